@@ -1,0 +1,6 @@
+#include "system/random.h"
+
+RandomGenerator& program_random() {
+  static RandomGenerator generator;
+  return generator;
+}
