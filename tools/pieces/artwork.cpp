@@ -13,19 +13,30 @@ double Smoothstep(double a, double b, double x) {
   return t * t * (3 - 2 * t);
 }
 
-// Marble: veins from a turbulent sine, on a cloudy base.
-Rgb Marble(double x, double y, int px, int py, uint32_t seed, const Rgb& base, const Rgb& cloud,
-           const Rgb& vein, double vein_amount, double scale) {
-  double n = Fbm(x * scale, y * scale, px, py, 5, seed);
-  double n2 = Fbm(x * scale * 0.5 + 7.3, y * scale * 0.5 + 1.1, std::max(1, px / 2), std::max(1, py / 2), 3, seed + 17);
-  double phase = (x * 0.6 + y * 0.8) * scale * 2 * M_PI / std::max(1, px) * 0 + 0;
-  (void)phase;
-  double m = std::sin((x + y * 0.7) / (px / scale) * 2 * M_PI * 1.0 + 5.0 * n);
-  double veins = std::pow(1.0 - std::abs(m), 9.0);
-  double fine = std::pow(1.0 - std::abs(std::sin(6.0 * n2 + 9.0 * n)), 14.0) * 0.5;
-  Rgb c = Mix(base, cloud, Clamp01(0.5 + 0.9 * n2));
-  c = Mix(c, vein, Clamp01((veins + fine) * vein_amount));
-  return c;
+// Marble: a cloudy base with veins from a sine warped by turbulence. Periodic over p x p
+// pixels (a and b whole numbers of vein bands across the period).
+double Turbulence(double x, double y, int period, int octaves, uint32_t seed) {
+  double sum = 0, amp = 1, norm = 0;
+  for (int o = 0; o < octaves; ++o) {
+    sum += amp * std::abs(Noise(x, y, period, period, seed + uint32_t(o) * 31u));
+    norm += amp;
+    amp *= 0.5, x *= 2, y *= 2, period *= 2;
+  }
+  return sum / norm;
+}
+
+Rgb Marble(double x, double y, int p, uint32_t seed, const Rgb& base, const Rgb& cloud, const Rgb& vein,
+           double vein_amount, int a = 1, int b = 2) {
+  double cells = 4.0;  // noise lattice cells across the period
+  double u = x / p * cells, v = y / p * cells;
+  double turb = Turbulence(u, v, int(cells), 4, seed);
+  double clouds = Fbm(u * 0.5 + 3.1, v * 0.5 + 7.7, int(cells / 2), int(cells / 2), 3, seed + 9);
+  double m = std::sin(2 * M_PI * (a * x / p + b * y / p) + 7.0 * turb);
+  double veins = std::pow(1.0 - std::abs(m), 6.0);
+  double m2 = std::sin(2 * M_PI * (2 * b * x / p - a * y / p) + 9.0 * turb + 1.3);
+  double thin = std::pow(1.0 - std::abs(m2), 18.0) * 0.6;
+  Rgb c = Mix(base, cloud, Clamp01(0.5 + 1.2 * clouds));
+  return Mix(c, vein, Clamp01((veins + thin) * vein_amount));
 }
 
 // Wood grain: rings distorted by noise, stretched along x.
@@ -105,10 +116,10 @@ ArtImage BoardPicture(const Theme& t) {
         bool light = (col + row) % 2 == 0;  // a8 (top left) is light
         double ox = x + col * 53.7 + row * 91.3, oy = y + row * 47.9 + col * 13.1;
         if (t.kind == 0) {
-          c = light ? Marble(ox, oy, 256, 256, t.seed + 1, RgbBytes(240, 236, 224), RgbBytes(222, 218, 206),
-                             RgbBytes(150, 150, 146), 0.75, 4)
-                    : Marble(ox, oy, 256, 256, t.seed + 2, RgbBytes(64, 104, 84), RgbBytes(38, 74, 58),
-                             RgbBytes(168, 204, 184), 0.7, 4);
+          c = light ? Marble(ox, oy, 320, t.seed + 1, RgbBytes(242, 238, 226), RgbBytes(220, 216, 204),
+                             RgbBytes(158, 156, 150), 0.55)
+                    : Marble(ox, oy, 320, t.seed + 2, RgbBytes(60, 102, 82), RgbBytes(34, 70, 54),
+                             RgbBytes(150, 196, 174), 0.5);
         } else {
           // Grain runs across alternate squares like an inlaid board.
           bool across = (col + row) % 2 == 0;
@@ -123,8 +134,8 @@ ArtImage BoardPicture(const Theme& t) {
       } else {
         // The frame: a polished moulding, light on the top-left faces and dark on the others.
         int d = std::min({x, y, n - 1 - x, n - 1 - y});
-        Rgb base = t.kind == 0 ? Marble(x, y, 256, 256, t.seed + 3, RgbBytes(58, 48, 46), RgbBytes(40, 32, 30),
-                                        RgbBytes(120, 104, 96), 0.5, 4)
+        Rgb base = t.kind == 0 ? Marble(x, y, 344, t.seed + 3, RgbBytes(62, 50, 48), RgbBytes(42, 33, 31),
+                                        RgbBytes(118, 100, 92), 0.45)
                                : Wood(y < f || y >= n - f ? x : y, y < f || y >= n - f ? y : x, 384, 48, t.seed + 3,
                                       RgbBytes(112, 60, 34), RgbBytes(70, 34, 18), 4);
         double shade = 1.0;
@@ -143,13 +154,13 @@ ArtImage BoardPicture(const Theme& t) {
 }
 
 ArtImage BackgroundTexture(const Theme& t) {
-  int n = 128;
+  int n = 160;
   ArtImage img(n, n);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       if (t.kind == 0)
-        img.at(x, y) = Marble(x, y, n, n, t.seed + 10, RgbBytes(44, 58, 53), RgbBytes(30, 42, 38),
-                              RgbBytes(82, 102, 94), 0.55, 4);
+        img.at(x, y) = Marble(x, y, n, t.seed + 10, RgbBytes(42, 56, 51), RgbBytes(31, 43, 39),
+                              RgbBytes(70, 90, 82), 0.45);
       else
         img.at(x, y) = Wood(x, y, n, n, t.seed + 10, RgbBytes(74, 48, 32), RgbBytes(50, 32, 22), 3);
     }
@@ -271,8 +282,8 @@ std::vector<ArtImage> InterfaceImages(const Theme& t) {
     ArtImage img(64, 64);
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x)
-        img.at(x, y) = t.kind == 0 ? Marble(x, y, 64, 64, t.seed + 30, RgbBytes(214, 214, 202), RgbBytes(198, 200, 188),
-                                            RgbBytes(164, 168, 160), 0.4, 2)
+        img.at(x, y) = t.kind == 0 ? Marble(x, y, 64, t.seed + 30, RgbBytes(214, 214, 202), RgbBytes(198, 200, 188),
+                                            RgbBytes(164, 168, 160), 0.35)
                                    : Wood(x, y, 64, 64, t.seed + 30, RgbBytes(222, 196, 150), RgbBytes(200, 170, 124), 2);
     out.push_back(img);
   }
@@ -295,8 +306,8 @@ ArtImage ClockPanel(const Theme& t) {
   // The plate.
   p.PaintWhere([](int) { return true; }, [&](double u, double v) {
     double x = u * w, y = v * h;
-    Rgb c = t.kind == 0 ? Marble(x, y, 256, 256, t.seed + 50, RgbBytes(46, 60, 55), RgbBytes(32, 44, 40),
-                                 RgbBytes(84, 104, 96), 0.5, 4)
+    Rgb c = t.kind == 0 ? Marble(x, y, 256, t.seed + 50, RgbBytes(46, 60, 55), RgbBytes(32, 44, 40),
+                                 RgbBytes(84, 104, 96), 0.45)
                         : Wood(x, y, 256, 128, t.seed + 50, RgbBytes(80, 52, 34), RgbBytes(54, 34, 22), 3);
     int d = int(std::min({x, y, w - 1 - x, h - 1 - y}));
     if (d < 1) c = (x < 1 || y < 1) ? Scale(c, 1.5) : Scale(c, 0.5);
