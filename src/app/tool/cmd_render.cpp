@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/tool/board_screen.h"
 #include "app/tool/tool.h"
 #include "engine/move.h"
 #include "platform/dos_files.h"
@@ -18,6 +19,8 @@
 #include "ui/screen.h"
 
 namespace {
+
+}  // namespace
 
 // The board field of a FEN: eight ranks from the eighth, '/' between them, digits for empty
 // squares. Returns an error text, or "" with the 64 squares filled (a1 = 0).
@@ -45,6 +48,8 @@ std::string ParseFenBoard(const std::string& fen, PieceIndex squares[64]) {
   return "";
 }
 
+namespace {
+
 bool ParseInt(const std::string& text, int lo, int hi, int* out) {
   char* end = nullptr;
   long v = std::strtol(text.c_str(), &end, 10);
@@ -53,31 +58,32 @@ bool ParseInt(const std::string& text, int lo, int hi, int* out) {
   return true;
 }
 
-int Render(const tool::Args& args) {
+}  // namespace
+
+int ShowBoardScreenFromArgs(const tool::Args& args, const char* command, platform::Backend backend) {
   tool::Args pos = tool::positional(args, {"--view-mode", "--orientation", "--out", "--set"});
-  std::string out = tool::option_value(args, "--out");
   std::string mode_text = tool::option_value(args, "--view-mode");
-  if (pos.size() != 1 || out.empty() || mode_text.empty()) {
-    std::fprintf(stderr, "usage: chesstool render FEN --view-mode M [--orientation O] --out FILE.png\n");
+  if (pos.size() != 1 || mode_text.empty()) {
+    std::fprintf(stderr, "chesstool %s: a FEN and --view-mode are needed\n", command);
     return 2;
   }
   PieceIndex squares[64];
   if (std::string error = ParseFenBoard(pos[0], squares); !error.empty()) {
-    std::fprintf(stderr, "chesstool render: bad FEN board field '%s': %s\n", pos[0].substr(0, pos[0].find(' ')).c_str(),
-                 error.c_str());
+    std::fprintf(stderr, "chesstool %s: bad FEN board field '%s': %s\n", command,
+                 pos[0].substr(0, pos[0].find(' ')).c_str(), error.c_str());
     return 2;
   }
   int mode = 0, orientation = 2;
   if (!ParseInt(mode_text, 1, 4, &mode)) {
-    std::fprintf(stderr, "chesstool render: view mode must be 1 to 4\n");
+    std::fprintf(stderr, "chesstool %s: view mode must be 1 to 4\n", command);
     return 2;
   }
   if (!ParseInt(tool::option_value(args, "--orientation", "2"), 0, 3, &orientation)) {
-    std::fprintf(stderr, "chesstool render: orientation must be 0 to 3\n");
+    std::fprintf(stderr, "chesstool %s: orientation must be 0 to 3\n", command);
     return 2;
   }
-  if (!platform::init(platform::Backend::Headless)) {
-    std::fprintf(stderr, "chesstool render: %s\n", platform::last_error().c_str());
+  if (!platform::init(backend)) {
+    std::fprintf(stderr, "chesstool %s: %s\n", command, platform::last_error().c_str());
     return 1;
   }
   if (!std::getenv("CHESS_HOME")) {
@@ -97,6 +103,18 @@ int Render(const tool::Args& args) {
   ApplyViewMode(1);
   SetPaletteLevel(current_palette, 64);
   faded_in = 1;
+  return 0;
+}
+
+namespace {
+
+int Render(const tool::Args& args) {
+  std::string out = tool::option_value(args, "--out");
+  if (out.empty()) {
+    std::fprintf(stderr, "usage: chesstool render FEN --view-mode M [--orientation O] --out FILE.png\n");
+    return 2;
+  }
+  if (int rc = ShowBoardScreenFromArgs(args, "render", platform::Backend::Headless); rc != 0) return rc;
   if (!platform::headless::write_png(out)) {
     std::fprintf(stderr, "chesstool render: cannot write %s\n", out.c_str());
     return 1;
