@@ -348,6 +348,7 @@ ArtImage LetterStrip(const Theme& t, const std::array<GlyphText, 256>& font, boo
     total += widths.back();
   }
   ArtImage img(total, h);
+  img.sprite = true;
   for (double& a : img.alpha) a = 0;
   Rgb top = t.kind == 0 ? RgbBytes(255, 244, 196) : RgbBytes(255, 236, 176);
   Rgb bottom = t.kind == 0 ? RgbBytes(214, 170, 70) : RgbBytes(226, 150, 60);
