@@ -31,16 +31,16 @@ bool read_count(std::string_view format, size_t& i, const FormatArg*& arg, const
   return true;
 }
 
-// One checked conversion, `spec` built here from the parsed parts and `value` of its type.
+// One checked conversion, `conversion_text` built here from the parsed parts and `value` of its type.
 template <typename T>
-void append_formatted(std::string& out, const std::string& spec, T value) {
+void append_formatted(std::string& out, const std::string& conversion_text, T value) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+  int n = std::snprintf(nullptr, 0, conversion_text.c_str(), value);
   if (n <= 0) return;
   size_t at = out.size();
   out.resize(at + static_cast<size_t>(n) + 1);
-  std::snprintf(out.data() + at, static_cast<size_t>(n) + 1, spec.c_str(), value);
+  std::snprintf(out.data() + at, static_cast<size_t>(n) + 1, conversion_text.c_str(), value);
   out.resize(at + static_cast<size_t>(n));
 #pragma GCC diagnostic pop
 }
@@ -65,20 +65,20 @@ std::optional<std::string> checked_format(std::string_view format,
       continue;
     }
     // Flags, width, precision, length, conversion.
-    std::string spec = "%";
+    std::string conversion_text = "%";
     while (i < format.size() && std::strchr("-+ #0", format[i]) && format[i] != '\0')
-      spec += format[i++];
+      conversion_text += format[i++];
     int width = 0;
     bool has_width = i < format.size() && (format[i] == '*' || is_digit(format[i]));
     if (has_width) {
       if (!read_count(format, i, arg, end, width, true)) return std::nullopt;
-      spec += std::to_string(width);
+      conversion_text += std::to_string(width);
     }
     if (i < format.size() && format[i] == '.') {
       ++i;
       int precision = 0;
       if (!read_count(format, i, arg, end, precision, false)) return std::nullopt;
-      if (precision >= 0) spec += "." + std::to_string(precision);
+      if (precision >= 0) conversion_text += "." + std::to_string(precision);
     }
     char length = 0;
     if (i < format.size() && (format[i] == 'h' || format[i] == 'l')) length = format[i++];
@@ -94,7 +94,7 @@ std::optional<std::string> checked_format(std::string_view format,
         long long v = a.integer();
         if (length == 'h') v = static_cast<short>(v);
         else if (length == 0) v = static_cast<int32_t>(v);
-        append_formatted(out, spec + "lld", v);
+        append_formatted(out, conversion_text + "lld", v);
         break;
       }
       case 'u':
@@ -106,17 +106,17 @@ std::optional<std::string> checked_format(std::string_view format,
         unsigned long long v = static_cast<unsigned long long>(a.integer());
         if (length == 'h') v = static_cast<unsigned short>(v);
         else if (length == 0) v = static_cast<uint32_t>(v);
-        append_formatted(out, spec + "ll" + conversion, v);
+        append_formatted(out, conversion_text + "ll" + conversion, v);
         break;
       }
       case 'c':
         if (length || (a.kind() != FormatArg::Kind::Char && a.kind() != FormatArg::Kind::Int))
           return std::nullopt;
-        append_formatted(out, spec + "c", static_cast<int>(static_cast<unsigned char>(a.integer())));
+        append_formatted(out, conversion_text + "c", static_cast<int>(static_cast<unsigned char>(a.integer())));
         break;
       case 's':
         if (length || a.kind() != FormatArg::Kind::String || !a.string()) return std::nullopt;
-        append_formatted(out, spec + "s", a.string());
+        append_formatted(out, conversion_text + "s", a.string());
         break;
       default:
         return std::nullopt;
