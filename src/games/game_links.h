@@ -42,6 +42,10 @@ struct GameLinks {
   void (*set_clock)(bool black, int32_t ticks) = nullptr;  // also tells the time control
   void (*replay_end)() = nullptr;     // clocks panel, game clock restarted
   GameModes (*modes)() = nullptr;
+  // Test positions: the busy pointer steps once per line read; a position that cannot be set
+  // up is reported (message 177 with its number).
+  void (*busy_pointer_step)() = nullptr;
+  void (*alert_position_refused)(int n) = nullptr;
 };
 
 void set_game_links(const GameLinks& links);
