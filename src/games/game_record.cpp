@@ -200,7 +200,8 @@ Move* game_current_move(uint16_t* root_flags) {
   static Move zero = 0;
   if (root_flags && engine_board_linked() && require_engine_board_link().king_in_check())
     *root_flags |= 0x80;
-  if (!list[0] || current_entry == kNoEntry) return list[0] ? &list[0] : &zero;
+  // Nothing played yet (empty list, or the start of a game that has moves): a 0 word.
+  if (!list[0] || current_entry == kNoEntry) return &zero;
   return &list[current_entry];
 }
 

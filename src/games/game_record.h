@@ -91,7 +91,7 @@ int game_prev_entry();
 int game_entry_before(int entry);
 // The entry stepping forward from `entry` plays next (kNoEntry: from the start), -1 at the end.
 int game_entry_after(int entry);
-// Points at the current move word (a 0 word when the list is empty); sets 0x80 in the root
+// Points at the current move word (a 0 word when nothing is played); sets 0x80 in the root
 // flag word when either king on the engine board stands in check.
 Move* game_current_move(uint16_t* root_flags);
 Move* game_line_moves(Move* array, int n, int* count);

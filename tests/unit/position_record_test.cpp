@@ -61,7 +61,7 @@ TEST(PositionRecord, PackAndUnpackThroughTheEngineBoard) {
   EXPECT_EQ(std::memcmp(back.squares, record.squares, 64), 0);
   EXPECT_EQ(back.side, 1);
   EXPECT_EQ(back.flags[0], 0);
-  EXPECT_EQ(back.move_counter, 77);
+  EXPECT_EQ(static_cast<int>(back.move_counter), 77);
 }
 
 TEST(TestPositions, FileLines) {
