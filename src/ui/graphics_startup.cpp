@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "control/command_line.h"
 #include "ui/font.h"
 #include "ui/font_loader.h"
 #include "ui/gfx_library.h"
@@ -19,7 +20,7 @@ void StartGraphics() {
   UiServices& services = ui_services();
   gfx::set_mode(gfx::kModeText);
   ProbeVesa();
-  if (services.command_line_options() & kOptionVesa) gfx::svga_chipset = 1;
+  if (command_line_options & kOptionVesa) gfx::svga_chipset = 1;
   bool mode_set = gfx::set_mode(gfx::kMode640x480);
   if (!mode_set && have_vesa_bios) {
     gfx::svga_chipset = 1;

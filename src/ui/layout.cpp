@@ -50,7 +50,7 @@ void ApplyViewMode(uint8_t reread) {
   heap_check("SM 1");
   if (view_mode != applied_view_mode) FadeOut();
   heap_check("SM 2");
-  if (no_3d_sets && view_mode == 0) view_mode = 1;
+  if (ThreeDSetsOff() && view_mode == 0) view_mode = 1;
   if (view_mode < 0 || view_mode >= kViewModeCount) view_mode = 1;
   if (view_mode >= 1 && view_mode <= 4) last_board_view_mode = view_mode;
   if ((view_mode == 0) != (applied_view_mode == 0)) {

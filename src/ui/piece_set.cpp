@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "control/command_line.h"
+#include "control/data_file_names.h"
 #include "platform/dos_files.h"
 #include "ui/board_view.h"
 #include "ui/image.h"
@@ -27,10 +29,8 @@ uint8_t graphics_ready = 0;
 uint8_t sprite_font = 1;
 int letter_height = 16;
 uint8_t no_background_texture = 0;
-uint8_t no_3d_sets = kThreeDSetsAvailable ? 0 : 1;
 char piece_set_2d_name[kPieceSetNameSize] = "PIECES\\marb.2ds";
 char piece_set_3d_name[kPieceSetNameSize] = "PIECES\\staunt.3ds";
-char piece_set_folder[kPieceSetNameSize] = "PIECES";
 
 namespace {
 
@@ -79,6 +79,8 @@ void log_line(const char* format, long value) {
 }
 
 }  // namespace
+
+bool ThreeDSetsOff() { return no_3d_sets || !kThreeDSetsAvailable; }
 
 void FreeBoardPictures() {
   FreeImage(&board_picture_2d);

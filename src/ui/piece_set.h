@@ -38,17 +38,18 @@ extern uint8_t graphics_ready;
 extern uint8_t sprite_font;
 extern int letter_height;
 extern uint8_t no_background_texture;
-extern uint8_t no_3d_sets;
 
-// The chosen sets (paths in the piece-set folder, preferences of the player profile).
+// The chosen sets (paths in the piece-set folder `piece_set_folder`, preferences of the player
+// profile).
 constexpr int kPieceSetNameSize = 80;
 extern char piece_set_2d_name[kPieceSetNameSize];
 extern char piece_set_3d_name[kPieceSetNameSize];
-extern char piece_set_folder[kPieceSetNameSize];
 
 // 3D sets are loaded only once the 3D board view is part of the program; until then the
 // chosen 3D set is neither opened nor loaded and the 3D view stays off.
 constexpr bool kThreeDSetsAvailable = false;
+// No 3D sets are loaded: the "no_3d" option, low memory, or no 3D view yet.
+bool ThreeDSetsOff();
 
 void LoadPieceSets();
 int LoadChosenSets();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "control/command_line.h"
 #include "platform/platform.h"
 #include "ui/blit.h"
 #include "ui/gfx_library.h"
@@ -33,7 +34,7 @@ uint8_t background_colour = 10;
 
 namespace {
 
-bool no_fade() { return (ui_services().command_line_options() & kOptionNoFade) != 0; }
+bool no_fade() { return (command_line_options & kOptionNoFade) != 0; }
 
 void nothing() {}
 

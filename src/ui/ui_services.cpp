@@ -3,16 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "system/program_exit.h"
+#include "system/report_log.h"
+
 namespace {
 
-void default_log(const char*) {}
-[[noreturn]] void default_fatal(const char* text) {
-  std::fprintf(stderr, "\nError: %s\n", text);
-  std::exit(100);
-}
+void default_log(const char* line) { report_log(line); }
+[[noreturn]] void default_fatal(const char* text) { fatal_error(text); }
+// Until the resource messages are loaded here, a message number stands for its text.
 [[noreturn]] void default_fatal_message(int message) {
-  std::fprintf(stderr, "\nError: message %d\n", message);
-  std::exit(100);
+  static char text[32];
+  std::snprintf(text, sizeof text, "message %d", message);
+  fatal_error(text);
 }
 void default_alert(int, const char*, const char*) {}
 void nothing() {}
@@ -20,7 +22,6 @@ void nothing_int(int) {}
 void nothing_mask(uint32_t, int) {}
 void nothing_text(const char*) {}
 long no_block() { return 0; }
-uint32_t no_options() { return 0; }
 bool not_connected() { return false; }
 
 }  // namespace
@@ -38,7 +39,6 @@ UiServices& ui_services() {
       nothing,
       nothing,
       no_block,
-      no_options,
       nothing,
       nothing_mask,
       nothing_int,
@@ -61,12 +61,12 @@ void ui_log(const char* line) { ui_services().log(line); }
 
 void ui_fatal(const char* text) {
   ui_services().fatal(text);
-  std::exit(100);  // a fatal handler must not return
+  fatal_error(text);  // a replaced handler must not return either
 }
 
 void ui_fatal_message(int message) {
   ui_services().fatal_message(message);
-  std::exit(100);
+  fatal_error("fatal message handler returned");
 }
 
 void HidePointer() { ui_services().hide_pointer(); }

@@ -1,7 +1,7 @@
 // What the screen, image and board code needs from the rest of the program: the start-up log,
 // fatal errors, alerts, the mouse pointer, the hash tables, the menus and the panels. Each entry
-// is a plain function pointer with a harmless default, so the user interface runs before (and
-// without) the modules that own these services; start-up installs the real ones.
+// is a plain function pointer; the log and fatal errors default to the system's start-up log
+// and fatal error, the others to harmless defaults until their modules install the real ones.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,7 @@
 struct UiServices {
   // One start-up log line (REPORT.TXT), text as given.
   void (*log)(const char* line);
-  // Ends the program with a fatal text or a resource message; must not return (the default
-  // prints the text and exits with code 100).
+  // Ends the program with a fatal text or a resource message; must not return.
   void (*fatal)(const char* text);
   void (*fatal_message)(int message);
   // An alert box with a resource message formatted with up to two texts.
@@ -25,8 +24,6 @@ struct UiServices {
   void (*allocate_hash_tables)();
   // Size of the largest free memory block (for the log lines of failed piece-set loads).
   long (*largest_free_block)();
-  // Command-line option bits (0x2 nofade, 0x4 vesa).
-  uint32_t (*command_line_options)();
   // Main-screen parts drawn by later modules: the menu bar, panels and clocks, the player names.
   void (*redraw_menu_bar)();
   void (*redraw_panels)(uint32_t mask, int titles);
@@ -56,7 +53,3 @@ void ui_log(const char* line);
 [[noreturn]] void ui_fatal_message(int message);
 void HidePointer();
 void ShowPointer();
-
-// Option bits of the command line that the screen reads.
-constexpr uint32_t kOptionNoFade = 0x2;
-constexpr uint32_t kOptionVesa = 0x4;

@@ -61,7 +61,7 @@ TEST_F(ViewModeTest, FadesOnlyWhenTheModeChanges) {
 }
 
 TEST_F(ViewModeTest, ThreeDModeWithoutThreeDSetsShowsModeOne) {
-  ASSERT_EQ(no_3d_sets, 1);
+  ASSERT_TRUE(ThreeDSetsOff());
   view_mode = 4;
   ApplyViewMode(0);
   view_mode = 0;

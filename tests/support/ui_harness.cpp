@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
+#include "control/data_file_names.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
 #include "ui/ui_services.h"
@@ -40,6 +42,7 @@ std::vector<AlertRecord>& CapturedAlerts() {
 void UseHeadlessScreen(const std::filesystem::path& home) {
   if (!platform::initialised()) platform::init(platform::Backend::Headless);
   dos::set_game_directory(home);
+  std::snprintf(piece_set_folder, kDataFileNameSize, "PIECES");
   InstallUiTestServices();
 }
 

@@ -23,7 +23,7 @@ void InstallUiTestServices();
 std::vector<std::string>& CapturedLog();
 std::vector<AlertRecord>& CapturedAlerts();
 
-// Starts the headless platform with `home` as the game directory.
+// Starts the headless platform with `home` as the game directory (piece sets in PIECES).
 void UseHeadlessScreen(const std::filesystem::path& home);
 // The built game directory (build/home).
 std::filesystem::path BuiltHome();

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "control/command_line.h"
 #include "platform/platform.h"
 #include "support/ui_harness.h"
 #include "ui/gfx_library.h"
@@ -12,20 +13,17 @@
 
 namespace {
 
-uint32_t g_options = 0;
-uint32_t options() { return g_options; }
 
 class PaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UseHeadlessScreen(BuiltHome());
-    ui_services().command_line_options = options;
-    g_options = 0;
+    command_line_options = 0;
     palette_gain = palette_saturation = 256;
     faded_in = 0;
   }
   void TearDown() override {
-    g_options = 0;
+    command_line_options = 0;
     palette_gain = palette_saturation = 256;
     faded_in = 0;
   }
@@ -87,7 +85,7 @@ TEST_F(PaletteTest, FadesFollowFadedInAndNofade) {
   Dac(dac);
   EXPECT_EQ(dac[0], 0);
 
-  g_options = kOptionNoFade;
+  command_line_options = kOptionNoFade;
   FadeIn();
   Dac(dac);
   EXPECT_EQ(dac[0], 50);
@@ -98,7 +96,7 @@ TEST_F(PaletteTest, FadesFollowFadedInAndNofade) {
   FadeIn();
   EXPECT_EQ(faded_in, 1);
 
-  g_options = 0;
+  command_line_options = 0;
   DimPalette();
   Dac(dac);
   EXPECT_EQ(dac[0], 200 * 16 / 64 / 4);

@@ -8,6 +8,7 @@
 
 #include "app/tool/board_screen.h"
 #include "app/tool/tool.h"
+#include "control/data_file_names.h"
 #include "engine/move.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
@@ -17,6 +18,7 @@
 #include "ui/layout.h"
 #include "ui/piece_set.h"
 #include "ui/screen.h"
+#include "ui/ui_services.h"
 
 namespace {
 
@@ -93,6 +95,9 @@ int ShowBoardScreenFromArgs(const tool::Args& args, const char* command, platfor
     if (!ec && std::filesystem::is_directory(exe.parent_path().parent_path() / "home"))
       dos::set_game_directory(exe.parent_path().parent_path() / "home");
   }
+  build_data_file_names();
+  // A picture tool: the start-up log of the game directory is left alone.
+  ui_services().log = [](const char*) {};
   std::string set = tool::option_value(args, "--set");
   if (!set.empty()) std::snprintf(piece_set_2d_name, kPieceSetNameSize, "PIECES\\%s", set.c_str());
   view_mode = int16_t(mode);

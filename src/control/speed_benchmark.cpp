@@ -1,0 +1,3 @@
+#include "control/speed_benchmark.h"
+
+uint32_t benchmark_speed = 0;

@@ -1,0 +1,52 @@
+// What the current game needs of modules built elsewhere: the move notation writers, the
+// clocks and the controller's commit step, the player names, the display and the play modes.
+// Each module registers its routine at start-up. An unregistered routine is simply not called:
+// texts stay empty, clocks read 0, nothing is shown, and every mode reads "off".
+#pragma once
+
+#include <cstdint>
+
+#include "engine/move.h"
+#include "games/piece_query.h"
+
+struct PlyInfo;
+
+// Modes of the program that the menu predicates of the game record test.
+struct GameModes {
+  bool setup_mode = false;
+  bool rated_game = false;
+  bool collection_screen = false;
+  bool suite_running = false;
+  bool search_running = false;
+};
+
+struct GameLinks {
+  // The short-algebraic and descriptive texts of a move on the queried board, written with the
+  // placeholder bytes 1-6 for the piece letters.
+  void (*write_move_texts)(Move move, PieceQueryFn query, const Move* legal_list, bool check,
+                           char short_text[9], char descriptive_text[12]) = nullptr;
+  // The long-algebraic (3) or numeric (5) text of a move word and its mover; returns the length.
+  int (*write_fresh_text)(char* out, Move move, int mover, int type) = nullptr;
+  int (*notation_type)() = nullptr;                 // the current notation (0-5; 1 when unset)
+  const char* (*language_piece_letters)() = nullptr;  // six letters P N B R Q K
+  int32_t (*mover_clock)(bool black) = nullptr;     // clock reading in ticks
+  void (*player_names)(char white[128], char black[128]) = nullptr;  // current player names
+  void (*set_display_names)(const char* white, const char* black, const char* event) = nullptr;
+  void (*show_comment)(const char* text) = nullptr;  // comment panel; null text = none
+  void (*redraw_notation)() = nullptr;
+  void (*report_error)(int code) = nullptr;         // database error alert
+  void (*clear_search_state)() = nullptr;           // predicted reply, evaluation trace panel
+  // The controller's rebuild of the engine position (game_goto_current).
+  void (*replay_begin)() = nullptr;   // kind of the side to move, fifty-move, key history, clocks
+  int (*commit_move)(Move move) = nullptr;  // commit step without the record update
+  void (*set_clock)(bool black, int32_t ticks) = nullptr;  // also tells the time control
+  void (*replay_end)() = nullptr;     // clocks panel, game clock restarted
+  GameModes (*modes)() = nullptr;
+  // Test positions: the busy pointer steps once per line read; a position that cannot be set
+  // up is reported (message 177 with its number).
+  void (*busy_pointer_step)() = nullptr;
+  void (*alert_position_refused)(int n) = nullptr;
+};
+
+void set_game_links(const GameLinks& links);
+const GameLinks& game_links();

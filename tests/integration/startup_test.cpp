@@ -1,0 +1,156 @@
+// The programs started as they are: the command line, the exit codes, the start-up log and
+// the fatal-error path.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/run_program.h"
+#include "support/temp_game_dir.h"
+
+using test_support::run_program;
+using test_support::TempDir;
+
+namespace {
+
+const char* const kFullListing =
+    "Chess options:\n"
+    "\t/nohash         /nofade         /vesa           /saitek         \n"
+    "\t/c232           /searchdump     /psnldump       /sendinfo       \n"
+    "\t/autot          /no_titles      /safety         /no_3d          \n";
+
+const char* const kReleaseListing =
+    "Chess options:\n"
+    "\t/nohash         /nofade         /vesa           /saitek         \n"
+    "\t/c232           /sendinfo       /autot          /cd_drive=      \n"
+    "\t/no_titles      /safety         /no_3d          \n";
+
+// A game directory in which start-up gets as far as it goes today: DATAFILE with a readable
+// resource file.
+struct Home : TempDir {
+  Home() {
+    make_dir("DATAFILE");
+    write("DATAFILE/eng.rsc", "resources");
+  }
+  std::map<std::string, std::optional<std::string>> env() const {
+    return {{"CHESS_HOME", path().string()},
+            {"CHESS_HEAP_KB", std::nullopt},
+            {"CHESS_VIRTUAL_MEMORY", std::nullopt}};
+  }
+};
+
+}  // namespace
+
+TEST(CommandLine, QuestionMarkListsTheOptions) {
+  for (const char* program : {"chess", "chess-black"}) {
+    SCOPED_TRACE(program);
+    auto r = run_program(program, {"/?"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, kFullListing);
+  }
+  auto cd = run_program("chess-cd", {"/?"});
+  EXPECT_EQ(cd.exit_code, 0);
+  EXPECT_EQ(cd.out, kReleaseListing);
+}
+
+TEST(CommandLine, InvalidArgumentsAreEchoedWithExitCode10) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"chess", {"/bogus"}, "Invalid command line:/bogus \n"},
+      {"chess", {"/nohash", "/bogus", "x"}, "Invalid command line:/nohash /bogus x \n"},
+      {"chess", {"/no"}, "Invalid command line:/no \n"},
+      {"chess", {"/?", "x"}, "Invalid command line:/? x \n"},
+      {"chess-cd", {"/searchdump"}, "Invalid command line:/searchdump \n"},
+      {"chess-cd", {"/cd_drive="}, "Invalid command line:/cd_drive= \n"},
+  };
+  Home home;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    auto r = run_program(c.program, c.args, home.env());
+    EXPECT_EQ(r.exit_code, 10);
+    EXPECT_EQ(r.out, c.out);
+  }
+  // Neither the listing nor the complaint empties the start-up log: the exit routine and the
+  // log come later.
+  EXPECT_FALSE(home.exists("DATAFILE/REPORT.TXT"));
+}
+
+TEST(Startup, AcceptedOptionsStartAndEndNormally) {
+  Home home;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/NOHASH"}, {"/nohashes"}, {"/nofade", "/VESA", "/safety"}}) {
+    auto r = run_program("chess", args, home.env());
+    EXPECT_EQ(r.exit_code, 0) << args[0] << "\n" << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  auto cd = run_program("chess-cd", {"/CD_DRIVE=F", "/no_titles"}, home.env());
+  EXPECT_EQ(cd.exit_code, 0) << cd.out << cd.err;
+}
+
+TEST(Startup, TheStartupLogRecordsTheSteps) {
+  Home home;
+  auto r = run_program("chess", {}, home.env());
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  std::string log = home.read("DATAFILE/REPORT.TXT");
+  EXPECT_EQ(log.rfind("Interupts hooked\r\nexpand heap reports ", 0), 0u) << log;
+  EXPECT_NE(log.find(" bytes free, currently "), std::string::npos) << log;
+  EXPECT_NE(log.find("DPMI - no virtual memory\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Low memory"), std::string::npos) << log;
+
+  auto env = home.env();
+  env["CHESS_VIRTUAL_MEMORY"] = "1";
+  ASSERT_EQ(run_program("chess", {}, env).exit_code, 0);
+  log = home.read("DATAFILE/REPORT.TXT");
+  EXPECT_NE(log.find("DPMI - with virtual memory - probably windows\r\n"), std::string::npos);
+  EXPECT_EQ(log.find("DPMI - no virtual memory"), std::string::npos) << "the log is emptied";
+
+  env = home.env();
+  env["CHESS_HEAP_KB"] = "1000";
+  ASSERT_EQ(run_program("chess", {}, env).exit_code, 0);
+  log = home.read("DATAFILE/REPORT.TXT");
+  EXPECT_NE(log.find("expand heap reports 1024000 bytes free"), std::string::npos) << log;
+  EXPECT_NE(log.find("Low memory\r\n"), std::string::npos) << log;
+}
+
+TEST(Startup, TooLittleMemoryStops) {
+  Home home;
+  auto env = home.env();
+  env["CHESS_HEAP_KB"] = "700";
+  auto r = run_program("chess", {}, env);
+  EXPECT_EQ(r.exit_code, 100);
+  EXPECT_EQ(r.out.rfind("\nError: ", 0), 0u) << r.out;
+}
+
+TEST(FatalError, MissingResourceFileIsLoggedPrintedAndExits100) {
+  for (const char* program : {"chess", "chess-black", "chess-cd"}) {
+    SCOPED_TRACE(program);
+    TempDir home;
+    home.make_dir("DATAFILE");
+    auto r = run_program(program, {}, {{"CHESS_HOME", home.path().string()}});
+    EXPECT_EQ(r.exit_code, 100) << r.err;
+    EXPECT_EQ(r.out, "\nError: DATAFILE\\eng.rsc\n");
+    EXPECT_EQ(home.read("DATAFILE/REPORT.TXT"),
+              "Interupts hooked\r\nDATAFILE\\eng.rscHeap enabled=1\r\n");
+  }
+}
+
+TEST(FatalError, TheLanguageChoosesTheResourceFile) {
+  Home home;
+  home.write("DATAFILE/HARDWARE.CFG", std::string("\x01", 1));
+  auto r = run_program("chess", {}, home.env());
+  EXPECT_EQ(r.exit_code, 100);
+  EXPECT_EQ(r.out, "\nError: DATAFILE\\ger.rsc\n");
+  home.write("DATAFILE/GER.RSC", "x");  // found without regard to case
+  EXPECT_EQ(run_program("chess", {}, home.env()).exit_code, 0);
+}
+
+TEST(FatalError, AnEmptyGameDirectoryWithoutDatafile) {
+  TempDir home;
+  auto r = run_program("chess", {}, {{"CHESS_HOME", home.path().string()}});
+  EXPECT_EQ(r.exit_code, 100);
+  EXPECT_EQ(r.out, "\nError: DATAFILE\\eng.rsc\n");
+  EXPECT_FALSE(home.exists("DATAFILE"));
+}

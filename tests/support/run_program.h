@@ -1,0 +1,25 @@
+// Runs one of the built programs as a subprocess and collects what it printed and its exit.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct ProgramResult {
+  int exit_code = -1;  // -1 when it did not exit normally
+  int signal = 0;      // the signal that ended it, 0 when it exited
+  std::string out;
+  std::string err;
+};
+
+// `program` is a name in CHESS_BIN_DIR ("chess", "chess-cd", ...). `env` entries are set
+// (an empty optional removes the variable); CHESS_PLATFORM is headless unless given. The
+// process is killed after `timeout_seconds`.
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::optional<std::string>>& env = {},
+                          int timeout_seconds = 60);
+
+}  // namespace test_support

@@ -1,0 +1,61 @@
+#include "support/test_engine_board.h"
+
+#include <cstring>
+
+#include "engine/move.h"
+#include "games/engine_board_link.h"
+
+namespace {
+uint16_t g_words[64];
+bool g_black = false;
+int g_resets = 0;
+bool g_used[32];
+
+int square_of(uint16_t cell) { return cell_rank(cell) * 8 + cell_file(cell); }
+
+void clear() {
+  std::memset(g_words, 0, sizeof g_words);
+  std::memset(g_used, 0, sizeof g_used);
+  g_black = false;
+}
+
+int place(int kind, uint16_t cell) {
+  const int base = kind >= 6 ? 16 : 0;
+  int number = -1;
+  if (kind % 6 == 5) {
+    if (g_used[base + 15]) return 3;
+    number = base + 15;
+  } else {
+    for (int n = base; n < base + 15; ++n)
+      if (!g_used[n]) {
+        number = n;
+        break;
+      }
+  }
+  if (number < 0) return 2;
+  g_used[number] = true;
+  g_words[square_of(cell)] = static_cast<uint16_t>(kKindBits[kind] | (number << 1));
+  return 0;
+}
+}  // namespace
+
+void use_test_engine_board() {
+  clear();
+  EngineBoardLink link;
+  link.clear_board = clear;
+  link.place_piece = place;
+  link.set_side_to_move = [](bool black) { g_black = black; };
+  link.clear_hash_tables = [] {};
+  link.rebuild_board_state = [] {};
+  link.piece_word = [](uint16_t cell) -> uint16_t {
+    return cell_off_board(cell) ? kPcBorder : g_words[square_of(cell)];
+  };
+  link.black_to_move = [] { return g_black; };
+  link.king_in_check = [] { return false; };
+  link.reset_history = [] { ++g_resets; };
+  set_engine_board_link(link);
+}
+
+uint16_t test_engine_word(int square) { return g_words[square]; }
+bool test_engine_black_to_move() { return g_black; }
+int test_engine_reset_count() { return g_resets; }
