@@ -346,7 +346,7 @@ TEST_F(SdlWindow, PatternAppearsInTheWindowAtAnIntegerScale) {
   std::remove(log.c_str());
 }
 
-TEST_F(SdlWindow, SigtermBecomesAQuitRequestAndSecondSignalLeavesAtOnce) {
+TEST_F(SdlWindow, SigtermBecomesAQuitRequest) {
   std::string png = temp("quit.png"), log = temp("quit.log");
   {
     Child tool;

@@ -3,6 +3,8 @@
 // mouse from SDL events pumped on the main thread, the timer interrupt on a thread of its own,
 // the speaker as a square wave on the audio device, real time and the local date.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <chrono>
@@ -114,6 +116,18 @@ class TimerThread {
   uint64_t generation_ = 0;
 };
 
+// SDL and the graphics and sound drivers load libraries with dlopen (X11 client libraries, the
+// Mesa DRI driver, ALSA or PulseAudio) and unload them at SDL_Quit. What those libraries keep
+// for the process's life would then look like leaks to LeakSanitizer, reported from an unknown
+// module, and a later SDL_Init would load them anew. Pinning every library loaded so far
+// (RTLD_NODELETE) keeps them mapped until the process ends, like directly linked ones.
+int pin_one(struct dl_phdr_info* info, size_t, void*) {
+  if (info->dlpi_name && info->dlpi_name[0])
+    dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  return 0;
+}
+void pin_loaded_libraries() { dl_iterate_phdr(pin_one, nullptr); }
+
 // ---------------------------------------------------------------- the speaker
 // A square wave generated in the audio callback from two atomics.
 struct Speaker {
@@ -175,6 +189,7 @@ struct Speaker {
     }
     rate = have.freq;
     SDL_PauseAudioDevice(device, 0);
+    pin_loaded_libraries();
     return true;
   }
 
@@ -242,6 +257,7 @@ class Sdl final : public BackendImpl {
       return false;
     }
     SDL_StartTextInput();
+    pin_loaded_libraries();
     install_signal_handlers();
     timer_ = std::make_unique<TimerThread>(origin_);
     timer_->start();
