@@ -258,3 +258,61 @@ SetupResult setup_from_fen(std::string_view fen) {
   if (!parsed.ok) return parsed;
   return setup_position(setup);
 }
+
+std::string board_to_fen(Move previous_move, int fullmove_number) {
+  static const char kLetters[] = "PNBRQKpnbrqk";
+  std::string fen;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      const PieceIndex p = piece_index_of_code(cell_piece(cell_offset(file, rank)));
+      if (p == kNoPiece) {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += static_cast<char>('0' + empty);
+      empty = 0;
+      fen += kLetters[p];
+    }
+    if (empty) fen += static_cast<char>('0' + empty);
+    if (rank) fen += '/';
+  }
+  fen += side_to_move() == kWhite ? " w " : " b ";
+
+  std::string castling;
+  for (int colour : {kWhite, kBlack}) {
+    const int back = colour == kWhite ? 0 : 7;
+    const uint16_t king = cell_piece(cell_offset(4, back));
+    if (piece_index_of_code(king) != piece_index(kKing, colour) || (king & kPcMoved)) continue;
+    const char letters[2] = {colour == kWhite ? 'K' : 'k', colour == kWhite ? 'Q' : 'q'};
+    const int rook_files[2] = {7, 0};
+    for (int wing = 0; wing < 2; ++wing) {
+      const uint16_t rook = cell_piece(cell_offset(rook_files[wing], back));
+      if (piece_index_of_code(rook) == piece_index(kRook, colour) && !(rook & kPcMoved))
+        castling += letters[wing];
+    }
+  }
+  fen += castling.empty() ? "-" : castling;
+
+  std::string ep = "-";
+  const unsigned to = previous_move >> 16;
+  if ((previous_move & kMoveEnPassant) == kMoveDoubleStep && is_board_cell(to)) {
+    const uint16_t pawn = cell_piece(static_cast<uint16_t>(to));
+    if ((pawn & kPcPawn) && !(pawn & kBorderCode)) {
+      const int colour = colour_of(pawn);
+      bool beside = false;
+      for (int df : {-1, 1}) {
+        const int f = cell_file(static_cast<uint16_t>(to)) + df;
+        if (f < 0 || f > 7) continue;
+        const uint16_t c = cell_piece(cell_offset(f, cell_rank(static_cast<uint16_t>(to))));
+        if ((c & kPcPawn) && !(c & kBorderCode) && colour_of(c) != colour) beside = true;
+      }
+      if (beside)
+        ep = square_name(cell_file(static_cast<uint16_t>(to)),
+                         cell_rank(static_cast<uint16_t>(to)) + (colour == kWhite ? -1 : 1));
+    }
+  }
+  fen += " " + ep + " " + std::to_string(board_state().fifty_move_count) + " " +
+         std::to_string(fullmove_number);
+  return fen;
+}

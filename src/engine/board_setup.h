@@ -46,3 +46,8 @@ SetupResult setup_from_fen(std::string_view fen);
 // The standard start position.
 inline constexpr std::string_view kStartFen =
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// The position on the board as a FEN. Castling rights are those the board still allows (king
+// and rook unmoved on their squares); the en-passant square is given after a double step of
+// `previous_move` that lands beside an enemy pawn. The move number is `fullmove_number`.
+std::string board_to_fen(Move previous_move, int fullmove_number = 1);

@@ -135,16 +135,20 @@ struct BoardState {
 };
 
 struct EngineDataArea {
-  uint8_t raw[kBoardStateStart];  // cells, piece-square rows, key bytes
-  BoardState state;
+  uint16_t words[kKeyTableStart / 2];        // cells and piece-square rows
+  uint8_t key_random_table[kKeyTableSize];  // at 0x2000
+  BoardState state;                         // at 0x2800
 };
+static_assert(offsetof(EngineDataArea, key_random_table) == kKeyTableStart);
 static_assert(offsetof(EngineDataArea, state) == kBoardStateStart);
 static_assert(sizeof(EngineDataArea) <= 0x10000);
 
 // The area, placed on a 64 KB boundary at start-up.
 extern EngineDataArea* const g_engine_area;
 inline EngineDataArea& engine_area() { return *g_engine_area; }
-inline uint8_t* board_base() { return g_engine_area->raw; }
+// The area's address; cells and piece-square rows are read and written through it by byte
+// offset (always even: every word of the first 8 KB is a 16-bit word).
+inline uint8_t* board_base() { return reinterpret_cast<uint8_t*>(g_engine_area->words); }
 inline BoardState& board_state() { return g_engine_area->state; }
 
 // Side to move.
@@ -157,18 +161,18 @@ inline void set_side_to_move(int colour) {
 inline void flip_side_to_move() { board_state().side_to_move_flags ^= kBlackToMove; }
 
 // ---------------------------------------------------------------- little-endian accessors
-inline uint16_t read_u16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-inline void write_u16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+// A word of the first 8 KB at an even byte offset from board_base(). The accesses are typed
+// 16-bit ones, so the compiler knows they leave the engine's other globals alone.
+inline uint16_t read_u16(const uint8_t* p) { return *reinterpret_cast<const uint16_t*>(p); }
+inline void write_u16(uint8_t* p, uint16_t v) { *reinterpret_cast<uint16_t*>(p) = v; }
+// Two consecutive words as one 32-bit value (low word first).
 inline uint32_t read_u32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
+  return static_cast<uint32_t>(read_u16(p)) | (static_cast<uint32_t>(read_u16(p + 2)) << 16);
 }
-inline void write_u32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void write_u32(uint8_t* p, uint32_t v) {
+  write_u16(p, static_cast<uint16_t>(v));
+  write_u16(p + 2, static_cast<uint16_t>(v >> 16));
+}
 
 // A 16-bit word of the area at a byte offset.
 inline uint16_t area_word(uint16_t offset) { return read_u16(board_base() + offset); }
@@ -201,11 +205,24 @@ inline void set_pst_entry(uint16_t cell, PieceIndex kind, int16_t value) {
 }
 
 // The key table: byte i of key_random_table, and the dword starting at byte i (unaligned).
-inline uint8_t key_random_byte(uint16_t i) { return board_base()[kKeyTableStart + i]; }
-inline uint32_t key_random_dword(uint16_t i) { return read_u32(board_base() + kKeyTableStart + i); }
+inline uint8_t key_random_byte(uint16_t i) { return g_engine_area->key_random_table[i]; }
+inline uint32_t key_random_dword(uint16_t i) {
+  uint32_t v;
+  std::memcpy(&v, g_engine_area->key_random_table + i, 4);
+  return v;
+}
 
 // Squares of the 64-square board (a1 = 0 ... h8 = 63) and cells.
 constexpr uint16_t square_to_cell(int square) {
   return cell_offset(square & 7, square >> 3);
 }
 constexpr int cell_to_square(uint16_t cell) { return cell_rank(cell) * 8 + cell_file(cell); }
+
+// Number of pieces in a set (0-16), without relying on a population-count instruction.
+constexpr int count_bits(PieceSet set) {
+  unsigned x = set;
+  x = x - ((x >> 1) & 0x5555u);
+  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+  x = (x + (x >> 4)) & 0x0F0Fu;
+  return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+}

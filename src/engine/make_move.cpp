@@ -7,7 +7,7 @@
 #include "engine/position_keys.h"
 
 UndoLogEntry undo_log[kUndoLogSize];
-uint32_t undo_log_ptr = 0;
+UndoLogEntry* undo_log_ptr = undo_log;
 UndoFrame undo_frames[kUndoFrameCount];
 int undo_frame_ptr = 0;
 KeyHistoryEntry key_history[kKeyHistorySize];
@@ -15,17 +15,11 @@ int null_move_count = 0;
 int current_ply = 0;
 
 namespace attack_detail {
-uint32_t g_log_serial = 1;
-uint32_t g_log_stamp[kCellCount * 2];
+uint64_t g_log_serial = 1;
+uint64_t g_log_stamp[kCellCount * 2];
 }  // namespace attack_detail
 
-void begin_logged_change() {
-  using namespace attack_detail;
-  if (++g_log_serial == 0) {
-    std::memset(g_log_stamp, 0, sizeof g_log_stamp);
-    g_log_serial = 1;
-  }
-}
+void begin_logged_change() { ++attack_detail::g_log_serial; }
 
 void reset_key_history() {
   BoardState& S = board_state();
@@ -34,7 +28,7 @@ void reset_key_history() {
 }
 
 void reset_undo_stacks() {
-  undo_log_ptr = 0;
+  undo_log_ptr = undo_log;
   undo_frame_ptr = 0;
 }
 
@@ -88,7 +82,7 @@ inline void lift_captured(uint8_t* B, BoardState& S, UndoFrame& F, unsigned cell
   F.captured_kind = kind;
   F.captured_coarse = read_u16(B + cell + kCellCoarse);
   F.captured_bit = bit;
-  piece_attacks<false, true>(B, S.running_sum, kind, bit, cell);
+  update_piece_attacks<false, true>(B, S, kind, bit, cell);
   const int k = kind % 6;
   S.kind_sets[kind_set_slot(k) + colour] &= static_cast<uint16_t>(~bit);
   if (is_slider_kind(k)) S.kind_sets[kSetSliders + colour] &= static_cast<uint16_t>(~bit);
@@ -114,7 +108,7 @@ inline void relocate_piece(uint8_t* B, BoardState& S, unsigned from, unsigned to
   const PieceIndex kind = static_cast<PieceIndex>(S.piece_kind[number]);
   const uint16_t bit = S.piece_bit[number];
 
-  piece_attacks<false, true>(B, S.running_sum, kind, bit, from);
+  update_piece_attacks<false, true>(B, S, kind, bit, from);
   sub_pst(S, from, kind);
   xor_piece_key(S, kind, from);
   if (kind % 6 == kPawn) {
@@ -139,7 +133,7 @@ inline void relocate_piece(uint8_t* B, BoardState& S, unsigned from, unsigned to
     set_pawn_file_bit(S, colour, to);
     xor_pawn_key(S, colour, to, number);
   }
-  piece_attacks<true, true>(B, S.running_sum, new_kind, bit, to);
+  update_piece_attacks<true, true>(B, S, new_kind, bit, to);
 }
 
 // The fifty-move and repetition test of the position just reached.
@@ -162,7 +156,7 @@ inline bool position_is_draw(const BoardState& S) {
 
 inline bool stacks_have_room(const BoardState& S) {
   return undo_frame_ptr < kUndoFrameCount &&
-         undo_log_ptr + kUndoLogEntriesPerMove <= static_cast<uint32_t>(kUndoLogSize) &&
+         undo_log_ptr + kUndoLogEntriesPerMove <= undo_log + kUndoLogSize &&
          S.key_history_index + 1 < kKeyHistorySize;
 }
 
@@ -255,7 +249,7 @@ MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
   F.pawn_key_high = S.pawn_key[1];
   F.running_sum = S.running_sum;
   F.fifty_move_count = S.fifty_move_count;
-  F.log_top = undo_log_ptr;
+  F.log_top = static_cast<uint32_t>(undo_log_ptr - undo_log);
   F.move = move;
   F.mover_code = mover;
   F.mover_coarse = read_u16(B + from + kCellCoarse);
@@ -325,10 +319,13 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
   S.position_key[1] = F.key_high;
   S.pawn_key[0] = F.pawn_key_low;
   S.pawn_key[1] = F.pawn_key_high;
-  while (undo_log_ptr > F.log_top) {
-    const UndoLogEntry& e = undo_log[--undo_log_ptr];
-    write_u32(B + e.address, e.old_value);
+  UndoLogEntry* top = undo_log_ptr;
+  UndoLogEntry* const bottom = undo_log + F.log_top;
+  while (top > bottom) {
+    --top;
+    write_u32(B + top->address, top->old_value);
   }
+  undo_log_ptr = top;
 
   auto put_occupant = [B](unsigned cell, uint16_t code, uint16_t bit, uint16_t coarse) {
     write_u16(B + cell + kCellPiece, code);
@@ -399,7 +396,7 @@ MakeResult make_null_move() {
   F.pawn_key_high = S.pawn_key[1];
   F.running_sum = S.running_sum;
   F.fifty_move_count = S.fifty_move_count;
-  F.log_top = undo_log_ptr;
+  F.log_top = static_cast<uint32_t>(undo_log_ptr - undo_log);
   F.move = kNullMoveWord;
   xor_null_move_key(S, static_cast<unsigned>(null_move_count));
   S.position_key[1] |= kNoEnPassantBit;

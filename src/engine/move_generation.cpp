@@ -75,7 +75,7 @@ class Generator {
       default:
         break;
     }
-    return std::popcount(both(cell, C)) >= std::popcount(defenders);
+    return count_bits(both(cell, C)) >= count_bits(defenders);
   }
 
   bool threat(unsigned from, unsigned to, int mover_kind, uint16_t bit) const {
@@ -119,7 +119,7 @@ class Generator {
     const uint16_t target_value = read_u16(B_ + to + kCellCoarse);
     const uint16_t defenders = both(to, kThem);
     if (defenders != 0 && target_value < mover_value &&
-        (cheapest(defenders, kThem) < mover_value || std::popcount(both(to, C)) == 1))
+        (cheapest(defenders, kThem) < mover_value || count_bits(both(to, C)) == 1))
       *bad_++ = m;
     else
       *good_++ = m;
@@ -135,8 +135,8 @@ class Generator {
         return;
       }
       const uint16_t defenders = static_cast<uint16_t>(both(to, C) & ~bit);
-      const int nd = std::popcount(defenders);
-      const int ne = std::popcount(enemies);
+      const int nd = count_bits(defenders);
+      const int ne = count_bits(enemies);
       if (nd < ne && (nd < 2 || cheapest_enemy < mover_value + cheapest(defenders, C))) {
         *bad_++ = m;
         return;
@@ -168,12 +168,12 @@ class Generator {
     const Move m = move_word(from, flags, to);
     const uint16_t enemies = both(to, kThem);
     if (enemies != 0 || straight_behind(from, kThem, att(from, kThem)) != 0) {
-      const int a = std::popcount(static_cast<uint16_t>(att(to, C) & S_.kind_sets[kSetPawns + C]));
+      const int a = count_bits(static_cast<uint16_t>(att(to, C) & S_.kind_sets[kSetPawns + C]));
       const int b =
-          std::popcount(static_cast<uint16_t>(att(to, kThem) & S_.kind_sets[kSetPawns + kThem]));
-      const int l = std::popcount(
+          count_bits(static_cast<uint16_t>(att(to, kThem) & S_.kind_sets[kSetPawns + kThem]));
+      const int l = count_bits(
           static_cast<uint16_t>(both(to, C) | straight_behind(from, C, both(from, C))));
-      const int n = std::popcount(
+      const int n = count_bits(
           static_cast<uint16_t>(enemies | straight_behind(from, kThem, both(from, kThem))));
       const bool safe = b < a || (b == a && l >= n) || (b == a + 1 && l > n);
       if (!safe) {
@@ -373,7 +373,7 @@ class Generator {
   void evasions() {
     const unsigned k = static_cast<uint16_t>(S_.piece_squares[15 + 16 * C]);
     const uint16_t checkers = att(k, kThem);
-    if (std::popcount(checkers) == 1) {
+    if (count_bits(checkers) == 1) {
       const unsigned checker = static_cast<uint16_t>(
           S_.piece_squares[std::countr_zero(checkers) + 16 * kThem]);
       const uint16_t checker_code = code(checker);
@@ -409,8 +409,8 @@ class Generator {
               pawn_flags = kMoveDoubleStep;
             }
           }
-          const int able = std::popcount(movers) + (pawn_from ? 1 : 0);
-          Move*& list = able > std::popcount(both(t, kThem)) ? good_ : bad_;
+          const int able = count_bits(movers) + (pawn_from ? 1 : 0);
+          Move*& list = able > count_bits(both(t, kThem)) ? good_ : bad_;
           each_piece(movers, [&](int n) {
             *list++ = move_word(static_cast<uint16_t>(S_.piece_squares[n]), 0, t);
           });

@@ -7,7 +7,7 @@
 
 void init_random_bytes() {
   program_srand(1);
-  uint8_t* table = board_base() + kKeyTableStart;
+  uint8_t* table = engine_area().key_random_table;
   for (int i = 0; i < kKeyTableSize; ++i) table[i] = static_cast<uint8_t>(program_rand() & 0xFF);
   std::memset(board_base() + kPstAreaStart, 0, kPstAreaSize);
   if constexpr (kBuild.release) {

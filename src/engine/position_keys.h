@@ -33,9 +33,8 @@ inline uint16_t piece_key_offset(PieceIndex kind, unsigned cell) {
 }
 
 inline void xor_key_pair(uint32_t* key, uint16_t table_offset) {
-  const uint8_t* p = board_base() + kKeyTableStart + table_offset;
-  key[0] ^= read_u32(p);
-  key[1] ^= read_u32(p + 4);
+  key[0] ^= key_random_dword(table_offset);
+  key[1] ^= key_random_dword(static_cast<uint16_t>(table_offset + 4));
 }
 // The position-key term of a piece, and the pawn-key term of a pawn (offset by its number).
 inline void xor_piece_key(BoardState& S, PieceIndex kind, unsigned cell) {
