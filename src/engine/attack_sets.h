@@ -132,6 +132,22 @@ inline int piece_attacks(uint8_t* B, PieceIndex kind, uint16_t bit, unsigned s) 
   return 0;
 }
 
+// A slider's rays in every direction but the two of one line (steps +line and -line, in cells);
+// returns their running-sum terms.
+template <bool Add, bool Log>
+inline int slider_rays_off_line(uint8_t* B, PieceIndex kind, uint16_t bit, unsigned s, int line) {
+  const RayDescriptor& d = kRayDescriptors[kind];
+  const int colour = kind >= 6 ? kBlack : kWhite;
+  int terms = 0;
+  for (uint32_t i = 0; i < d.count; ++i) {
+    if (d.steps[i] == line || d.steps[i] == -line) continue;
+    const int step = cell_step_bytes(d.steps[i]);
+    terms += slider_ray_from<Add, Log>(B, bit, colour, s + step, step, d.mobility[i],
+                                       d.xray_masks[i], false);
+  }
+  return terms;
+}
+
 // Adds piece_attacks' terms to (Add) or takes them from the running sum.
 template <bool Add, bool Log>
 inline void update_piece_attacks(uint8_t* B, BoardState& S, PieceIndex kind, uint16_t bit,
@@ -180,16 +196,18 @@ inline int apply_ray_effect(uint8_t* B, RayEffect effect, uint16_t bit, int colo
 // as an x-ray, of either colour) in line with the new occupant. Only what lies beyond t can
 // change: for a direct ray, the effect of the occupant (above); for an x-ray, whether it goes on
 // past t (t empty) or ends there. The pieces whose own attacks are being moved must have been
-// taken out of the attack words (and, when leaving the board, out of the sliders sets) before.
+// taken out of the attack words (and, when leaving the board, out of the sliders sets) before,
+// or be left out with `skip_number` (a slider whose rays along its line are kept).
 template <bool Log>
 inline void change_cell_occupant(uint8_t* B, BoardState& S, unsigned t, uint16_t code,
-                                 uint16_t bit, uint16_t coarse) {
+                                 uint16_t bit, uint16_t coarse, int skip_number = -1) {
   const uint16_t old_code = read_u16(B + t);
   int terms = 0;
   for (int colour = kWhite; colour <= kBlack; ++colour) {
     const uint16_t att = read_u16(B + t + attackers_word(colour));
     const uint16_t xr = read_u16(B + t + xray_word(colour));
     uint16_t sliders = static_cast<uint16_t>((att | xr) & S.kind_sets[kSetSliders + colour]);
+    if ((skip_number >> 4) == colour) sliders &= static_cast<uint16_t>(~(1u << (skip_number & 15)));
     while (sliders) {
       const int b = std::countr_zero(sliders);
       sliders &= static_cast<uint16_t>(sliders - 1);

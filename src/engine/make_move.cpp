@@ -108,14 +108,27 @@ inline void relocate_piece(uint8_t* B, BoardState& S, unsigned from, unsigned to
   const PieceIndex kind = static_cast<PieceIndex>(S.piece_kind[number]);
   const uint16_t bit = S.piece_bit[number];
 
-  update_piece_attacks<false, true>(B, S, kind, bit, from);
+  // A slider moving along one of its own lines keeps its rays along that line: they change
+  // only at the two ends (below). All its other rays are taken off here and walked again from
+  // the new cell.
+  int line = 0;
+  if (is_slider_kind(kind % 6) && new_kind == kind) {
+    const int step = line_step_cells(from, to);
+    if (step != 0 && (kLineMaskByStep[step + 17] & kKindBits[kind])) line = step;
+  }
+  if (line) {
+    S.running_sum = static_cast<uint16_t>(
+        S.running_sum - slider_rays_off_line<false, true>(B, kind, bit, from, line));
+  } else {
+    update_piece_attacks<false, true>(B, S, kind, bit, from);
+  }
   sub_pst(S, from, kind);
   xor_piece_key(S, kind, from);
   if (kind % 6 == kPawn) {
     clear_pawn_file_bit(S, colour, from);
     xor_pawn_key(S, colour, from, number);
   }
-  change_cell_occupant<true>(B, S, from, 0, 0, 0);
+  change_cell_occupant<true>(B, S, from, 0, 0, 0, number);
 
   if (new_kind != kind) {  // promotion: the pawn becomes the new piece and keeps its number
     const int k = new_kind % 6;
@@ -125,7 +138,8 @@ inline void relocate_piece(uint8_t* B, BoardState& S, unsigned from, unsigned to
     S.piece_kind[number] = static_cast<int8_t>(new_kind);
     S.piece_coarse_values[number] = S.coarse_values[k];
   }
-  change_cell_occupant<true>(B, S, to, new_code, bit, S.piece_coarse_values[number]);
+  const uint16_t victim = read_u16(B + to);
+  change_cell_occupant<true>(B, S, to, new_code, bit, S.piece_coarse_values[number], number);
   set_piece_place(S, number, to);
   add_pst(S, to, new_kind);
   xor_piece_key(S, new_kind, to);
@@ -133,7 +147,28 @@ inline void relocate_piece(uint8_t* B, BoardState& S, unsigned from, unsigned to
     set_pawn_file_bit(S, colour, to);
     xor_pawn_key(S, colour, to, number);
   }
-  update_piece_attacks<true, true>(B, S, new_kind, bit, to);
+  if (!line) {
+    update_piece_attacks<true, true>(B, S, new_kind, bit, to);
+    return;
+  }
+  int terms = slider_rays_off_line<true, true>(B, kind, bit, to, line);
+  // Along the line the old cell becomes attacked and the new one not; the cells between stay
+  // attacked (and empty), so the mobility moves from the new cell to the old one. Beyond the
+  // new cell nothing changes, unless a piece was captured there: then the ray went no further
+  // (or on as an x-ray) and now goes on.
+  change_attack_bit<true, true>(B, from, colour, bit);
+  change_attack_bit<false, true>(B, to, colour, bit);
+  if (victim != 0) {
+    const int step_bytes = cell_step_bytes(line);
+    const int mobility = kDirectionMobility[kind][line + 17];
+    const uint16_t mask = kLineMaskByStep[line + 17];
+    terms += mobility;
+    terms -= apply_ray_effect<false, true>(B, ray_effect(victim, colour, mask), bit, colour, to,
+                                           step_bytes, mobility, mask);
+    terms += slider_ray_from<true, true>(B, bit, colour, to + step_bytes, step_bytes, mobility,
+                                         mask, false);
+  }
+  S.running_sum = static_cast<uint16_t>(S.running_sum + terms);
 }
 
 // The fifty-move and repetition test of the position just reached.
