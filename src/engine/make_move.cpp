@@ -1,9 +1,7 @@
 #include "engine/make_move.h"
 
-#include <cstring>
 
 #include "engine/attack_sets.h"
-#include "engine/board.h"
 #include "engine/position_keys.h"
 
 UndoLogEntry undo_log[kUndoLogSize];
@@ -195,6 +193,20 @@ inline bool stacks_have_room(const BoardState& S) {
          S.key_history_index + 1 < kKeyHistorySize;
 }
 
+// The next frame with what every move restores: keys, sum, fifty count, the log top.
+inline UndoFrame& open_frame(const BoardState& S, Move move) {
+  UndoFrame& F = undo_frames[undo_frame_ptr];
+  F.key_low = S.position_key[0];
+  F.key_high = S.position_key[1];
+  F.pawn_key_low = S.pawn_key[0];
+  F.pawn_key_high = S.pawn_key[1];
+  F.running_sum = S.running_sum;
+  F.fifty_move_count = S.fifty_move_count;
+  F.log_top = static_cast<uint32_t>(undo_log_ptr - undo_log);
+  F.move = move;
+  return F;
+}
+
 inline void push_key_history(BoardState& S, Move move) {
   key_history[S.key_history_index].move = move;
   ++S.key_history_index;
@@ -277,15 +289,7 @@ MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
   }
   if (!stacks_have_room(S)) return MakeResult::Refused;
 
-  UndoFrame& F = undo_frames[undo_frame_ptr];
-  F.key_low = S.position_key[0];
-  F.key_high = S.position_key[1];
-  F.pawn_key_low = S.pawn_key[0];
-  F.pawn_key_high = S.pawn_key[1];
-  F.running_sum = S.running_sum;
-  F.fifty_move_count = S.fifty_move_count;
-  F.log_top = static_cast<uint32_t>(undo_log_ptr - undo_log);
-  F.move = move;
+  UndoFrame& F = open_frame(S, move);
   F.mover_code = mover;
   F.mover_coarse = read_u16(B + from + kCellCoarse);
   F.mover_bit = read_u16(B + from + kCellPieceBit);
@@ -424,15 +428,7 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
 MakeResult make_null_move() {
   BoardState& S = board_state();
   if (!stacks_have_room(S)) return MakeResult::Refused;
-  UndoFrame& F = undo_frames[undo_frame_ptr];
-  F.key_low = S.position_key[0];
-  F.key_high = S.position_key[1];
-  F.pawn_key_low = S.pawn_key[0];
-  F.pawn_key_high = S.pawn_key[1];
-  F.running_sum = S.running_sum;
-  F.fifty_move_count = S.fifty_move_count;
-  F.log_top = static_cast<uint32_t>(undo_log_ptr - undo_log);
-  F.move = kNullMoveWord;
+  open_frame(S, kNullMoveWord);
   xor_null_move_key(S, static_cast<unsigned>(null_move_count));
   S.position_key[1] |= kNoEnPassantBit;
   push_key_history(S, kNullMoveWord);

@@ -37,7 +37,7 @@ struct UndoFrame {
 };
 
 // The Move word of a null move in the key history and its frame.
-constexpr Move kNullMoveWord = 0x0F700F70;
+constexpr Move kNullMoveWord = kMoveSquaresMask;
 
 extern UndoFrame undo_frames[kUndoFrameCount];
 extern int undo_frame_ptr;  // index of the next free frame
