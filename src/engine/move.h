@@ -12,6 +12,10 @@ constexpr uint16_t kMovePromotion = 0x1000;  // promotion piece in bits 0-1
 constexpr uint16_t kMoveDoubleStep = 0x0080;
 constexpr uint16_t kMoveEnPassant = 0x4080;
 constexpr uint16_t kMoveFlagMask = 0xF000;
+// Two moves are the same move when they agree under the first mask (their squares), or under
+// the second when the promotion piece counts.
+constexpr Move kMoveSquaresMask = 0x0F700F70;
+constexpr Move kMoveSquaresPromotionMask = 0x0F700F73;
 // Promotion pieces in bits 0 and 1.
 enum PromotionPiece : uint16_t { kPromoKnight = 0, kPromoBishop = 1, kPromoRook = 2, kPromoQueen = 3 };
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "games/games_fatal.h"
+#include "system/program_exit.h"
 
 DbBoard db_board;
 
@@ -265,7 +265,7 @@ int db_move(Move move) {
   const uint16_t to_square = move_to(move);
   const uint16_t from_square = low & 0x0F70;
   if (!(from_square & 0x0800) || (to_square & 0xF88F) != 0x0800) return 4;
-  if (b.undo_top >= kDbUndoDepth) games_fatal("db_move stack");
+  if (b.undo_top >= kDbUndoDepth) internal_error("db_move stack");
   const int from = db_cell(from_square), to = db_cell(to_square);
   DbUndoEntry& e = b.undo[++b.undo_top];
   e.move = move;
@@ -276,7 +276,7 @@ int db_move(Move move) {
   const int colour = (piece & kPcBlack) ? 1 : 0;
   if (low & kMoveCastle) {
     int rook_from, rook_to;
-    if (!castling_rook(to, &rook_from, &rook_to)) games_fatal("db_move error");
+    if (!castling_rook(to, &rook_from, &rook_to)) internal_error("db_move error");
     b.cells[to] = piece;
     b.cells[from] = 0;
     b.cells[rook_to] = b.cells[rook_from];
@@ -320,7 +320,7 @@ void db_unmove() {
   const int colour = (piece & kPcBlack) ? 1 : 0;
   if (low & kMoveCastle) {
     int rook_from, rook_to;
-    if (!castling_rook(to, &rook_from, &rook_to)) games_fatal("db_unmove");
+    if (!castling_rook(to, &rook_from, &rook_to)) internal_error("db_unmove");
     b.cells[from] = piece;
     b.cells[to] = 0;
     b.cells[rook_from] = b.cells[rook_to];
@@ -407,7 +407,7 @@ int get_move_index2(Move move) {
     ++index;
     return false;
   });
-  if (!found) games_fatal("get_move_index2");
+  if (!found) internal_error("get_move_index2");
   return index;
 }
 
@@ -421,7 +421,7 @@ Move play_move_index(int n, Move* move_out) {
     }
     return false;
   });
-  if (!found) games_fatal("play_move_index");
+  if (!found) internal_error("play_move_index");
   db_move(found);
   db_board.last_found = found;
   if (move_out) *move_out = found;
@@ -441,7 +441,7 @@ int get_magic_index2(Move move, int* destination) {
     ++ordinal;
     return (m & kMoveSquaresPromo) == key;
   });
-  if (!found) games_fatal("get_magic_index2");
+  if (!found) internal_error("get_magic_index2");
   if (destination) *destination = magic_destination(to);
   return ordinal;
 }
@@ -457,7 +457,7 @@ Move play_move_from_magic(int ordinal, Move* move_out, int destination) {
     found = m;
     return true;
   });
-  if (!found) games_fatal("play_move_from_magic");
+  if (!found) internal_error("play_move_from_magic");
   db_move(found);
   db_board.last_found = found;
   if (move_out) *move_out = found;

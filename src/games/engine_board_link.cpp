@@ -1,6 +1,6 @@
 #include "games/engine_board_link.h"
 
-#include "games/games_fatal.h"
+#include "system/program_exit.h"
 #include "games/position_record.h"
 
 namespace {
@@ -18,7 +18,7 @@ void set_engine_board_link(const EngineBoardLink& link) {
 bool engine_board_linked() { return g_linked; }
 
 const EngineBoardLink& require_engine_board_link() {
-  if (!g_linked) games_fatal("engine board not linked");
+  if (!g_linked) internal_error("engine board not linked");
   return g_link;
 }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "games/engine_board_link.h"
-#include "games/games_fatal.h"
+#include "system/program_exit.h"
 
 uint32_t odds_pieces = 0;
 
@@ -89,7 +89,7 @@ void position_pack(PositionRecord* record) {
   const EngineBoardLink& e = require_engine_board_link();
   for (int i = 0; i < 64; ++i) {
     uint16_t word = e.piece_word(record_square_code(i));
-    if (word & kPcBorder) games_fatal("off board is on board");
+    if (word & kPcBorder) internal_error("off board is on board");
     record->squares[i] = word == 0 ? kNoPiece : piece_index(word);
   }
   record->side = e.black_to_move() ? 1 : 0;
@@ -101,7 +101,7 @@ void position_unpack(const PositionRecord& record) {
   for (int i = 0; i < 64; ++i) {
     uint8_t p = record.squares[i];
     if (p == kNoPiece) continue;
-    if (p > 11 || e.place_piece(p, record_square_code(i)) != 0) games_fatal("bad board unpack");
+    if (p > 11 || e.place_piece(p, record_square_code(i)) != 0) internal_error("bad board unpack");
   }
   e.set_side_to_move(record.side != 0);
   e.clear_hash_tables();

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Perft speed: chesstool perft and stockfish's "go perft" on the same position and depth, one
+# after the other on this machine. Prints nodes, seconds and nodes per second for both.
+#   bench/perft.sh [DEPTH] [FEN]      (default: the start position, depth 6)
+# Needs a built tree (build/bin/chesstool) and /usr/games/stockfish (scripts/install-deps.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+depth=${1:-6}
+fen=${2:-"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"}
+tool=build/bin/chesstool
+stockfish=/usr/games/stockfish
+[ -x "$tool" ] || { echo "build first: $tool not found" >&2; exit 1; }
+
+now() { date +%s.%N; }
+report() {  # name nodes start end
+  awk -v name="$1" -v nodes="$2" -v s="$3" -v e="$4" 'BEGIN {
+    t = e - s; printf "%-10s %12d nodes %8.3f s %14.0f nodes/s\n", name, nodes, t, (t > 0 ? nodes / t : 0) }'
+}
+
+start=$(now)
+ours=$("$tool" perft "$fen" "$depth" | awk '/^Nodes searched:/ { print $3 }')
+end=$(now)
+report chesstool "$ours" "$start" "$end"
+
+if [ -x "$stockfish" ]; then
+  start=$(now)
+  theirs=$(printf 'position fen %s\ngo perft %s\nquit\n' "$fen" "$depth" | "$stockfish" |
+           awk '/^Nodes searched:/ { print $3 }')
+  end=$(now)
+  report stockfish "$theirs" "$start" "$end"
+  [ "$ours" = "$theirs" ] || echo "node counts differ: $ours against $theirs" >&2
+else
+  echo "stockfish not installed ($stockfish)" >&2
+fi

@@ -1,0 +1,3 @@
+#include "engine/eval_weights.h"
+
+EvalWeights eval_weights;

@@ -1,0 +1,90 @@
+// Making and taking back moves on the engine board, the null move, the key history and the
+// fifty-move and repetition tests.
+//
+// make_move changes only what the move touches and logs every attack word it changes, so that
+// unmake_move restores the position by replaying the log. Neither flips the side to move: the
+// caller does (flip_side_to_move), as for the null move.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/engine_data.h"
+#include "engine/engine_limits.h"
+#include "engine/move.h"
+#include "engine/ply_record.h"
+
+// One per made move or null move.
+struct UndoFrame {
+  uint32_t key_low;
+  uint32_t key_high;
+  uint32_t pawn_key_low;
+  uint32_t pawn_key_high;
+  uint16_t running_sum;
+  uint32_t log_top;  // undo_log_ptr before the move
+  uint16_t mover_code;
+  uint16_t captured_code;
+  uint32_t captured_kind;  // PieceIndex
+  uint16_t captured_coarse;
+  uint16_t captured_bit;
+  uint16_t mover_coarse;
+  uint16_t mover_bit;
+  uint32_t promotion_kind;  // PieceIndex, kNoPiece without promotion
+  uint16_t fifty_move_count;
+  // The move made with this frame (kNullMoveWord for a null move): unmake_move takes back only
+  // the move on top of the stack.
+  Move move;
+  uint16_t rook_code;  // castling: the rook's word before the move
+};
+
+// The Move word of a null move in the key history and its frame.
+constexpr Move kNullMoveWord = kMoveSquaresMask;
+
+extern UndoFrame undo_frames[kUndoFrameCount];
+extern int undo_frame_ptr;  // index of the next free frame
+
+// The key history: one entry per position of the game and of the current search line.
+struct KeyHistoryEntry {
+  uint32_t key_low;
+  Move move;  // the move played from this position (filled when it is made)
+};
+extern KeyHistoryEntry key_history[kKeyHistorySize];
+// The entry of the position on the board.
+inline KeyHistoryEntry* key_history_ptr() {
+  return key_history + board_state().key_history_index;
+}
+// The game ply of the position on the board.
+inline int key_history_ply() { return board_state().key_history_index; }
+// Starts the history at the position on the board (entry 0).
+void reset_key_history();
+
+// Empties the frame and log stacks: before the controller makes a move at the root of the game.
+void reset_undo_stacks();
+
+// Set by the search: the null-move count of the line (selects the null-move key term) and the
+// ply of the node (the release build's repetition rule reads it).
+extern int null_move_count;
+extern int current_ply;
+
+enum class MakeResult {
+  Made,     // the move is on the board
+  Draw,     // made; the new position is a draw by the fifty-move count or by repetition
+  Refused,  // nothing was changed and nothing is to be unmade
+};
+
+// Refused: a marked move (0x8000), from = to, an occupied destination without the capture flag,
+// no piece on the from-cell, a capture of nothing, of an own piece or of a king, a castling or
+// promotion the board does not allow, and a move for which the frame, log or key-history stacks
+// have no room.
+MakeResult make_move(Move* move, PlyRecord* ply);
+// Takes back the last make_move, which must have been made with this move word. Returns false
+// (and changes nothing) when the top frame is not that move's.
+bool unmake_move(Move* move, PlyRecord* ply);
+
+// Passes the turn inside the search; the caller flips the side bit. Draw when the fifty-move
+// count reaches 100; Refused when the stacks are full.
+MakeResult make_null_move();
+bool unmake_null_move();
+
+// Clears the no-en-passant bit of the position key when the previous move was a pawn double
+// step that landed beside an enemy pawn (set-up from a FEN with an en-passant square).
+void apply_en_passant_key_bit(Move previous_move);

@@ -1,0 +1,66 @@
+// Hash keys: the 64-bit position key and the pawn key, made of terms read from the 2048 random
+// bytes of key_random_table. The scheme is also a stored format (book learning keeps the low
+// words of position keys), so the table and the terms must stay exactly as they are.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/engine_data.h"
+
+// Fixed terms, {low word, high word}.
+inline constexpr uint32_t kBlackToMoveKey[2] = {0x45FDF3B9, 0x74EB85E5};
+inline constexpr uint32_t kKingCastledKey[2][2] = {{0x6B4FCDE2, 0x87CEA345},
+                                                   {0x989FED23, 0x123FE635}};
+inline constexpr uint32_t kKingMovedKey[2][2] = {{0xCED26B4F, 0xA34587CE},
+                                                 {0xED23989F, 0xE635123F}};
+// Bit 26 of the high word: set in every position except right after a pawn double step that
+// lands beside an enemy pawn.
+constexpr uint32_t kNoEnPassantBit = 0x04000000;
+
+// Fills key_random_table from the program's random generator seeded with 1 (the same 2048 bytes
+// on every run) and clears the piece-square area. In the release build the generator is then
+// seeded from the clock. Once at start-up, before init_delta_tables.
+void init_random_bytes();
+// XOR of the 2048 key bytes: 0xF4 for a sound table.
+uint8_t random_key_table_checksum();
+constexpr uint8_t kRandomKeyTableChecksum = 0xF4;
+
+// Byte offset in key_random_table of the term of a piece of PieceIndex kind on a cell.
+inline uint16_t piece_key_offset(PieceIndex kind, unsigned cell) {
+  unsigned base = cell - kFirstCell + (kind >= 6 ? 0x80u : 0u);
+  unsigned k = kind % 6;
+  return static_cast<uint16_t>(k == kKing ? base + 1 : base + 2 * k);
+}
+
+inline void xor_key_pair(uint32_t* key, uint16_t table_offset) {
+  key[0] ^= key_random_dword(table_offset);
+  key[1] ^= key_random_dword(static_cast<uint16_t>(table_offset + 4));
+}
+// The position-key term of a piece, and the pawn-key term of a pawn (offset by its number).
+inline void xor_piece_key(BoardState& S, PieceIndex kind, unsigned cell) {
+  xor_key_pair(S.position_key, piece_key_offset(kind, cell));
+}
+inline void xor_pawn_key(BoardState& S, int colour, unsigned cell, int number) {
+  xor_key_pair(S.pawn_key, static_cast<uint16_t>(cell - kFirstCell + (colour == kBlack ? 0x80 : 0) +
+                                                 (number & 15)));
+}
+
+// The castling-state term of a king from its piece word: castled, moved without castling, or none.
+inline void xor_king_state_key(BoardState& S, int colour, uint16_t king_code) {
+  const uint32_t* term = nullptr;
+  if (king_code & kPcCastled)
+    term = kKingCastledKey[colour];
+  else if (king_code & kPcMoved)
+    term = kKingMovedKey[colour];
+  if (term) {
+    S.position_key[0] ^= term[0];
+    S.position_key[1] ^= term[1];
+  }
+}
+
+// The null-move term for null-move count s of the line (low 5 bits used).
+inline void xor_null_move_key(BoardState& S, unsigned s) {
+  s &= 31;
+  S.position_key[0] ^= (0x456789ABu << s) ^ kBlackToMoveKey[0];
+  S.position_key[1] ^= (0xBA987654u << s) ^ kBlackToMoveKey[1];
+}

@@ -1,0 +1,83 @@
+// Over random games: after every make the incrementally kept state (cells, attack and x-ray
+// sets, kind sets, pawn files, running sum, keys, piece tables) equals a full rebuild of the
+// new position, and after every unmake the data area is byte for byte what it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/position_keys.h"
+#include "support/engine_line.h"
+#include "system/random.h"
+
+namespace {
+
+// Compares the area after a make with a rebuild of the same position; returns a description
+// of the first difference, or "".
+std::string compare_with_rebuild(Move move) {
+  const std::vector<uint8_t> made = engine_area_bytes();
+  flip_side_to_move();
+  rebuild_board_state();
+  apply_en_passant_key_bit(move);
+  flip_side_to_move();
+  const std::vector<uint8_t> rebuilt = engine_area_bytes();
+  restore_engine_area(made);
+  for (size_t i = 0; i < made.size(); ++i) {
+    if (made[i] == rebuilt[i]) continue;
+    char text[160];
+    std::snprintf(text, sizeof text, "byte 0x%04zx: made 0x%02x, rebuilt 0x%02x", i, made[i],
+                  rebuilt[i]);
+    return text;
+  }
+  return "";
+}
+
+// Plays `plies` random legal moves from the FEN; at every position every generated move is
+// made, checked against a rebuild, and taken back.
+void random_game(const char* fen, uint32_t seed, int plies) {
+  EngineLine line(fen);
+  RandomGenerator random(seed);
+  for (int ply = 0; ply < plies; ++ply) {
+    const std::vector<Move> moves = line.generated();
+    std::vector<Move> legal;
+    for (Move m : moves) {
+      const std::vector<uint8_t> before = engine_area_bytes();
+      const int side = side_to_move();
+      Move copy = m;
+      ASSERT_NE(make_move(&copy, line.ply()), MakeResult::Refused) << coordinate_move_text(m);
+      const std::string difference = compare_with_rebuild(m);
+      ASSERT_EQ(difference, "") << board_to_fen(line.previous_move()) << " after "
+                                << coordinate_move_text(m);
+      const auto king =
+          static_cast<uint16_t>(board_state().piece_squares[kWhiteKingNumber + 16 * side]);
+      if (cell_attackers(king, 1 - side) == 0) legal.push_back(m);
+      ASSERT_TRUE(unmake_move(&copy, line.ply()));
+      ASSERT_TRUE(engine_area_bytes() == before)
+          << board_to_fen(line.previous_move()) << " unmake of " << coordinate_move_text(m);
+    }
+    if (legal.empty()) return;
+    line.commit(legal[static_cast<size_t>(random.next()) % legal.size()]);
+  }
+}
+
+}  // namespace
+
+TEST(BoardInvariant, IncrementalStateEqualsRebuildAlongRandomGames) {
+  const char* const starts[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+      "8/PPP4k/8/8/8/8/4Kppp/8 w - - 0 1",
+      "r3k2r/8/8/8/3pPp2/8/8/R3K2R b KQkq e3 0 1",
+  };
+  uint32_t seed = 7;
+  for (const char* fen : starts) {
+    for (int game = 0; game < 3; ++game) {
+      SCOPED_TRACE(std::string(fen) + " seed " + std::to_string(seed));
+      random_game(fen, seed++, 60);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
