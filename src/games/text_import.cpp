@@ -98,7 +98,11 @@ class TextGameReader {
     }
     for (const std::string& t : tokens) {
       const std::string move = after_move_number(t);
-      if (move.empty()) continue;  // a move number before the first move
+      if (move.empty()) {
+        // A move number before the first move, or a numeric move.
+        if (t.size() == 4 && std::strspn(t.c_str(), "12345678") == 4 && first_move(t)) return -1;
+        continue;
+      }
       return first_move(move) ? -1 : 0;
     }
     return 0;
