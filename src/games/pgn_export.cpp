@@ -63,10 +63,12 @@ void tag(std::string& out, const char* name, const std::string& value) {
   out += "\"]\n";
 }
 
-// The year of an event text (the first run of exactly four digits that starts with 1 or 2),
-// taken out together with one blank next to it. Empty when there is none.
+// The year of an event text (the last run of exactly four digits that starts with 1 or 2),
+// taken out together with one blank next to it. Empty when there is none. The import puts the
+// Date tag's year at the end of the text, so the last run is the one that reads back as the
+// year (with the first, a text holding two such numbers would swap them on every round).
 std::string take_year(std::string& event) {
-  for (size_t i = 0; i + 4 <= event.size(); ++i) {
+  for (size_t i = event.size() < 4 ? 0 : event.size() - 4 + 1; i-- > 0;) {
     auto digit = [&](size_t k) { return k < event.size() && std::isdigit(static_cast<unsigned char>(event[k])); };
     if ((event[i] != '1' && event[i] != '2') || (i > 0 && digit(i - 1))) continue;
     if (!digit(i + 1) || !digit(i + 2) || !digit(i + 3) || digit(i + 4)) continue;
@@ -99,6 +101,31 @@ const CommentNode* comment_of(const GameRecord& game, int entry) {
   for (const CommentNode* c = game.comments; c && c->entry <= entry; c = c->next)
     if (c->entry == entry) return c;
   return nullptr;
+}
+
+// Whether a move of the rules board's position is legal; sets its check mark.
+bool legal_with_check(Move* move) {
+  if (db_move(*move) != 0) return false;
+  Move tested = *move;
+  db_test_move(&tested, true);
+  db_unmove();
+  *move = tested & ~static_cast<Move>(kMoveMarked);
+  return !(tested & kMoveMarked);
+}
+
+// Tests the moves of the untested list that the short-algebraic writer compares with the move
+// (other pieces of its kind going to the same square), marking the illegal ones.
+void mark_rivals(Move* list, Move move) {
+  const int mover = db_piece_query(move_from_cell(move), 0);
+  for (Move* m = list; *m; ++m) {
+    if (move_to(*m) != move_to(move) || move_from_cell(*m) == move_from_cell(move)) continue;
+    if (db_piece_query(move_from_cell(*m), 0) != mover) continue;
+    Move tested = *m;
+    if (db_move(tested) != 0) continue;
+    db_test_move(&tested, true);
+    db_unmove();
+    *m = tested;
+  }
 }
 
 // The movetext: false when the game does not replay.
@@ -138,9 +165,10 @@ bool write_movetext(const GameRecord& game, LineBuilder& lines) {
       number_due = true;
     } else {
       Move* legal;
-      db_legal_moves(&legal, true);
+      db_legal_moves(&legal, false);
       Move move = entry;
-      if (db_resolve_move(&move, legal) != 0) return false;
+      if (db_resolve_move(&move, legal) != 0 || !legal_with_check(&move)) return false;
+      mark_rivals(legal, move);
       if (counter % 2 == 0) {
         lines.word(std::to_string(counter / 2 + 1) + ".");
       } else if (number_due) {

@@ -129,6 +129,7 @@ TEST(PgnExport, EventTextGivesEventSiteAndDate) {
       {"Linares 1985 round 3", "Linares round 3", "1985.??.??"},
       {"Cup 12345", "Cup 12345", "????.??.??"},
       {"Match 3333", "Match 3333", "????.??.??"},
+      {"Test 1002 1992", "Test 1002", "1992.??.??"},
       {"Say \"hi\"", "Say \\\"hi\\\"", "????.??.??"},
   };
   for (const EventCase& c : cases) {
