@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstring>
 
-#include "games/db_board.h"
 #include "games/notation.h"
 
 namespace {

@@ -288,15 +288,20 @@ int format_move(Move move, char* out, const Move* list, int check, PieceQueryFn 
 // ---------------------------------------------------------------- the game record's hooks
 namespace {
 
+// Copies a text into a fixed field, cut to fit.
+void copy_field(char* field, size_t size, const char* text, int length) {
+  const size_t n = static_cast<size_t>(length) < size - 1 ? static_cast<size_t>(length) : size - 1;
+  std::memcpy(field, text, n);
+  field[n] = 0;
+}
+
 void write_move_texts(Move move, PieceQueryFn query, const Move* list, bool check,
                       char short_text[9], char descriptive_text[12]) {
   char text[kMoveTextSize];
-  format_move_short(move, text, list, check, query, kPlaceholderLetters);
-  std::strncpy(short_text, text, 8);
-  short_text[8] = 0;
-  format_move_descriptive(move, text, list, check, query, kPlaceholderLetters);
-  std::strncpy(descriptive_text, text, 11);
-  descriptive_text[11] = 0;
+  int n = format_move_short(move, text, list, check, query, kPlaceholderLetters);
+  copy_field(short_text, 9, text, n);
+  n = format_move_descriptive(move, text, list, check, query, kPlaceholderLetters);
+  copy_field(descriptive_text, 12, text, n);
 }
 
 int write_fresh_text(char* out, Move move, int mover, int type) {

@@ -218,8 +218,9 @@ bool PgnReader::read_movetext(GameRecord* record, std::string line) {
   }
   Move* const moves = record->moves;
   struct Level {
-    Move replaced;
-    int made;
+    Move replaced;  // the move the variation replaces
+    int entry;      // its list entry
+    int made;       // moves made before it on the level above
   };
   Level levels[kMaxVariationDepth];
   int depth = 0, made = 0, count = 0, last_move = -1;
@@ -288,7 +289,7 @@ bool PgnReader::read_movetext(GameRecord* record, std::string line) {
       if (made == 0) return fail("a variation opens where no move was played");
       if (depth >= kMaxVariationDepth) return fail("variations are nested deeper than 99 levels");
       if (count + 1 + depth + 1 > kPgnMaxEntries) return cut();
-      levels[depth++] = Level{db_last_move(), made - 1};
+      levels[depth++] = Level{db_last_move(), last_move, made - 1};
       db_unmove();
       made = 0;
       moves[count++] = 1;
@@ -303,6 +304,7 @@ bool PgnReader::read_movetext(GameRecord* record, std::string line) {
       else moves[count++] = 2;
       db_move(level.replaced);
       made = level.made + 1;
+      last_move = level.entry;  // a comment after the variation is about the replaced move
       continue;
     }
     if (c == '$') {

@@ -245,14 +245,14 @@ TEST(PgnImport, CommentsAndGlyphs) {
   ASSERT_TRUE(read_one(tags() +
                        "{before the game} 1. e4 $1 e5 {first} {second\n"
                        "over two lines} 2. Nf3!? ; to the end of the line\n"
-                       "Nc6 $14 3. Bb5 ( {about Bb5} 3. Bc4 ) a6 $0 *\n",
+                       "Nc6 $14 3. Bb5 ( {about Bb5} 3. Bc4 ) {after} a6 $0 *\n",
                        g));
   EXPECT_EQ(list_text(g.record), "e2e4 e7e5 g1f3 b8c6 f1b5 ( f1c4 ) a7a6");
   EXPECT_EQ(comment_text(g.record, 0), "!");
   EXPECT_EQ(comment_text(g.record, 1), "first second over two lines");
   EXPECT_EQ(comment_text(g.record, 2), "!? to the end of the line");
   EXPECT_EQ(comment_text(g.record, 3), "$14");
-  EXPECT_EQ(comment_text(g.record, 4), "about Bb5");
+  EXPECT_EQ(comment_text(g.record, 4), "about Bb5 after");
   EXPECT_EQ(comment_text(g.record, 8), "<none>");
 }
 
