@@ -64,7 +64,8 @@ bool is_glyph(const std::string& t) {
   return false;
 }
 
-// A comment added to an entry: after the comment it already has, with a blank between.
+// A comment added to an entry: after the comment it already has, with a blank between. The
+// record has no place for a comment before the first move; such a comment is left out.
 void add_comment(GameRecord* record, int entry, std::string text) {
   trim(text);
   if (entry < 0 || text.empty()) return;

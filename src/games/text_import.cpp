@@ -114,6 +114,7 @@ class TextGameReader {
     if (line[p] == ';') p = line.find_first_not_of(" \t", p + 1);
     if (p == std::string::npos) return false;
     const std::string text = line.substr(p);
+    // The keywords are compared without regard to case ("WHITE", "white" and "White").
     const int keywords[4] = {140, 141, 158, 142};
     for (int k : keywords) {
       if (!starts_with_no_case(text, message_text(k))) continue;
