@@ -84,7 +84,7 @@ TEST_F(CompactGameTest, CarriesMovesPositionCurrentEntryAndEntryRecords) {
   for (int i = 0; i < 8; ++i) {
     EXPECT_STREQ(ply_info[i].short_text, info[i].short_text) << i;
     EXPECT_EQ(ply_info[i].piece, info[i].piece) << i;
-    EXPECT_EQ(ply_info[i].clock, info[i].clock) << i;
+    EXPECT_EQ(int{ply_info[i].clock}, int{info[i].clock}) << i;
   }
 }
 
@@ -143,7 +143,7 @@ TEST_F(CompactGameTest, AFullListHasAnEmptyRecordForItsEnd) {
   game_start();
   ASSERT_EQ(read_compact(bytes), 1);
   EXPECT_EQ(move_list_length(current_game.moves), kGameMaxEntries);
-  EXPECT_EQ(ply_info[1022].clock, 1022);
+  EXPECT_EQ(int{ply_info[1022].clock}, 1022);
 }
 
 TEST_F(CompactGameTest, RefusedRecordsLeaveTheGameAlone) {

@@ -63,8 +63,8 @@ TEST_F(ForeignGamesTest, BinarySavedGameFromTheStandardStart) {
   EXPECT_EQ(setup_flag, 0);
   EXPECT_EQ(current_game.position, nullptr);
   EXPECT_EQ(current_entry, 2);
-  EXPECT_EQ(ply_info[0].clock, 35);
-  EXPECT_EQ(ply_info[2].clock, 90);
+  EXPECT_EQ(int{ply_info[0].clock}, 35);
+  EXPECT_EQ(int{ply_info[2].clock}, 90);
   EXPECT_EQ(ply_info[2].piece, 1);  // a white knight
   EXPECT_EQ(current_game.comments, nullptr);
   // The full flags come back with the replay: e2e4 is a double step.
@@ -130,7 +130,7 @@ TEST_F(ForeignGamesTest, BinaryVariationsInBothLayouts) {
   ASSERT_EQ(load_cmg(plain), 28);
   EXPECT_EQ(game_list_text(), "e2e4 e7e5 ( c7c5 g1f3 ) g1f3");
   EXPECT_EQ(current_entry, 6);
-  EXPECT_EQ(ply_info[6].clock, 77);
+  EXPECT_EQ(int{ply_info[6].clock}, 77);
 
   CmgFixture tagged;
   tagged.tagged = true;
@@ -142,7 +142,7 @@ TEST_F(ForeignGamesTest, BinaryVariationsInBothLayouts) {
   tagged.tag_move("g1f3");
   ASSERT_EQ(load_cmg(tagged), 28);
   EXPECT_EQ(game_list_text(), "e2e4 e7e5 ( c7c5 g1f3 ) g1f3");
-  EXPECT_EQ(ply_info[6].clock, 77);
+  EXPECT_EQ(int{ply_info[6].clock}, 77);
 
   // A second variation: the record before each later "T" ends the one before it.
   tagged.tag_variation(3);  // after the fourth counted record (the main line's g1f3)

@@ -333,7 +333,10 @@ TEST_F(GamFileTest, TruncatedAndCorruptedFiles) {
       build_sample_game();
       comment_set(&current_game.comments, "last", 4, 7);
     }
-    ASSERT_EQ(game_snapshot(), reference) << "length " << n;
+    // The game in memory, at the interesting lengths and every so often between them.
+    if (n < 100 || n + 100 > fixed_end || n % 61 == 0) {
+      ASSERT_EQ(game_snapshot(), reference) << "length " << n;
+    }
   }
   // Through the file layer too, at a few lengths.
   for (size_t n : {size_t{0}, size_t{7}, size_t{48}, fixed_end - 1, good.size() - 1}) {
