@@ -1,5 +1,6 @@
 #include "games/foreign_games.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,8 +14,11 @@ namespace {
 
 constexpr int kVerbRebuild = 28;
 constexpr int kVerbNewGame = 2;
-// A saved game holds a few kilobytes; anything far larger is not one.
-constexpr uint32_t kCmgMaxSize = 4u << 20;
+// A saved game holds a few kilobytes (1,023 moves with their variation tags stay below 10 KB);
+// anything far larger is not one.
+constexpr uint32_t kCmgMaxSize = 64u << 10;
+// Characters of a text line kept: more than any directive, move or name needs.
+constexpr size_t kDotLineLimit = 1024;
 
 // ---------------------------------------------------------------- binary saved games
 
@@ -170,19 +174,16 @@ int finish_import(ImportedGame& g) {
 
 // ---------------------------------------------------------------- dot-directive text games
 
-// One line without its line end; false at the end of the file. A line longer than the buffer
-// is read whole.
+// One line without its line end (its first kDotLineLimit characters); false at the end of the
+// file.
 bool read_line(dos::File& f, std::string& line) {
   line.clear();
-  char buffer[512];
-  bool any = false;
-  while (f.gets(buffer, sizeof buffer)) {
-    any = true;
-    line += buffer;
-    if (!line.empty() && line.back() == '\n') break;
-  }
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  return any;
+  int c = f.getc();
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = f.getc())
+    if (line.size() < kDotLineLimit) line.push_back(static_cast<char>(c));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
 }
 
 std::string first_token(const std::string& line) {

@@ -1,6 +1,7 @@
 #include "support/game_builder.h"
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "games/db_board.h"
@@ -62,3 +63,9 @@ std::string game_list_text() {
 }
 
 std::vector<uint8_t> game_snapshot() { return gam_encode(false); }
+
+void write_new_file(const test_support::TempDir& dir, const std::string& name,
+                    const std::string& bytes) {
+  std::filesystem::remove(dir.path() / name);
+  dir.write(name, bytes);
+}

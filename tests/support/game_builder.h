@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "games/position_record.h"
+#include "support/temp_game_dir.h"
 
 // Replays the current game on the rules board up to its current entry, then adds the move
 // with this coordinate text (e2e4, e7e8q). False when it is not legal there.
@@ -22,3 +23,6 @@ void build_sample_game();
 std::string game_list_text();
 // Everything a .GAM file keeps of the current game, and the current entry, as bytes.
 std::vector<uint8_t> game_snapshot();
+// Writes a file anew (removed first: rewriting a file in place makes the disk wait).
+void write_new_file(const test_support::TempDir& dir, const std::string& name,
+                    const std::string& bytes);

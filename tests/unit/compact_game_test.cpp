@@ -34,7 +34,7 @@ class CompactGameTest : public ::testing::Test {
     return dir.read("LINK.DAT");
   }
   int read_compact(const std::string& bytes) {
-    dir.write("LINK.DAT", bytes);
+    write_new_file(dir, "LINK.DAT", bytes);
     auto f = dos::File::open("LINK.DAT", "rb");
     EXPECT_TRUE(f);
     return game_read_compact(*f);

@@ -14,6 +14,7 @@
 #include "support/game_builder.h"
 #include "support/temp_game_dir.h"
 #include "support/test_engine_board.h"
+#include "system/random.h"
 
 namespace {
 
@@ -27,11 +28,11 @@ class ForeignGamesTest : public ::testing::Test {
   void TearDown() override { game_clear(); }
 
   int load_cmg(const CmgFixture& f) {
-    dir.write("SAVED.CMG", f.bytes());
+    write_new_file(dir, "SAVED.CMG", f.bytes());
     return read_foreign_saved_game("SAVED.CMG");
   }
   int load_dot(const std::string& text) {
-    dir.write("GAME.GAM", text);
+    write_new_file(dir, "GAME.GAM", text);
     return read_dot_text_game("GAME.GAM");
   }
   // A refused file leaves the sample game as it was.
@@ -52,7 +53,7 @@ TEST_F(ForeignGamesTest, BinarySavedGameFromTheStandardStart) {
   f.record("g1f3", 90);
   f.end_of_list();
   f.record("a2a3");  // after the end: not read
-  dir.write("SAVED.CMG", f.bytes());
+  write_new_file(dir, "SAVED.CMG", f.bytes());
   EXPECT_EQ(is_foreign_saved_game("SAVED.CMG"), 1);
   ASSERT_EQ(read_foreign_saved_game("SAVED.CMG"), 28);
   EXPECT_EQ(game_list_text(), "e2e4 e7e5 g1f3");
@@ -195,7 +196,7 @@ TEST_F(ForeignGamesTest, RefusedBinaryGames) {
   {
     CmgFixture f;
     std::string cut = f.bytes().substr(0, 300);
-    dir.write("SHORT.CMG", cut);
+    write_new_file(dir, "SHORT.CMG", cut);
     expect_refused(read_foreign_saved_game("SHORT.CMG"), before, "short file");
   }
   // Castling with the right is fine.
@@ -262,4 +263,51 @@ TEST_F(ForeignGamesTest, RefusedDotDirectiveGames) {
   for (const auto& c : cases) expect_refused(load_dot(c.text), before, c.name);
   EXPECT_EQ(read_dot_text_game("MISSING.GAM"), 0);
   EXPECT_EQ(game_snapshot(), before);
+}
+
+// Cut and damaged saved games load or are refused; a refused one leaves the game alone.
+TEST_F(ForeignGamesTest, TruncatedAndCorruptedSavedGames) {
+  CmgFixture f;
+  f.tagged = true;
+  f.board = CmgFixture::board_from_fen("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R");
+  for (const char* m : {"e2e4", "e7e5", "e1g1", "e8c8", "d2d4"}) f.tag_move(m, 12);
+  f.tag_variation(1);
+  f.tag_move("d7d5");
+  f.tag_move("e4d5");
+  f.tag_variation(5);  // replaces d2d4 (the variation's e4d5 is counted too)
+  f.tag_move("a2a3", 0, 0);
+  f.end_of_list();
+  const std::string good = f.bytes();
+  ASSERT_EQ(load_cmg(f), 28);
+  ASSERT_EQ(game_list_text(), "e2e4 e7e5 ( d7d5 e4d5 ) e1g1 e8c8 d2d4 ( a2a3 )");
+  build_sample_game();
+  const std::vector<uint8_t> before = game_snapshot();
+  auto check = [&](const std::string& bytes, const std::string& what) {
+    write_new_file(dir, "FUZZ.CMG", bytes);
+    const int r = read_foreign_saved_game("FUZZ.CMG");
+    ASSERT_TRUE(r == 28 || r == 2) << what;
+    if (r == 2) {
+      ASSERT_EQ(game_snapshot(), before) << what;
+    } else {
+      build_sample_game();
+    }
+  };
+  for (size_t n = 0; n < good.size(); ++n) check(good.substr(0, n), "length " + std::to_string(n));
+  RandomGenerator random(4000);
+  for (int round = 0; round < 400; ++round) {
+    std::string bad = good;
+    for (int k = 0; k < 3; ++k) {
+      // Mostly the board, the side byte and the moves.
+      const size_t at = random.next() % 2 ? 383 + random.next() % (good.size() - 383)
+                                          : random.next() % good.size();
+      bad[at] = static_cast<char>(bad[at] ^ (1 + random.next() % 255));
+    }
+    check(bad, "round " + std::to_string(round));
+  }
+  // A text game with a very long line and a line of binary bytes.
+  std::string text = ".White\n" + std::string(100000, 'x') + "\n";
+  text += std::string("\x01\x02\xff\x00 e2e4\n", 10) + "e2e4\n";
+  ASSERT_EQ(load_dot(text), 28);
+  EXPECT_EQ(std::strlen(current_game.white), 127u);
+  EXPECT_EQ(game_list_text(), "e2e4");
 }

@@ -187,7 +187,7 @@ TEST_F(GamFileTest, VersionOneAndDescriptions) {
   std::string two = dir.read("TWO.GAM");
   std::string one = two.substr(0, 8) + two.substr(8 + kGamDescriptionSize);
   one[7] = 1;
-  dir.write("ONE.GAM", one);
+  write_new_file(dir, "ONE.GAM", one);
   EXPECT_EQ(gam_read_description("ONE.GAM"), nullptr);
   EXPECT_EQ(gam_read_description("NONE.GAM"), nullptr);
   game_clear();
@@ -199,7 +199,7 @@ TEST_F(GamFileTest, VersionOneAndDescriptions) {
   EXPECT_EQ(comment_at(6)->text, "Back to the main line");
 
   EXPECT_EQ(gam_is_own("ONE.GAM"), 1);
-  dir.write("OTHER.GAM", ".White\nSomebody\n");
+  write_new_file(dir, "OTHER.GAM", ".White\nSomebody\n");
   EXPECT_EQ(gam_is_own("OTHER.GAM"), 0);
   EXPECT_EQ(gam_is_own("MISSING.GAM"), 0);
   EXPECT_EQ(gam_load("MISSING.GAM", false), -1);
@@ -248,7 +248,7 @@ TEST_F(GamFileTest, RefusedFilesLeaveTheGameAlone) {
     const std::vector<uint8_t> before = game_snapshot();
     std::vector<uint8_t> bad = good;
     std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + c.at);
-    dir.write("BAD.GAM", text_of(bad));
+    write_new_file(dir, "BAD.GAM", text_of(bad));
     g_apply_count = 0;
     EXPECT_EQ(gam_load("BAD.GAM", true), 1) << c.name;
     EXPECT_EQ(game_snapshot(), before) << c.name;
@@ -340,7 +340,7 @@ TEST_F(GamFileTest, TruncatedAndCorruptedFiles) {
   }
   // Through the file layer too, at a few lengths.
   for (size_t n : {size_t{0}, size_t{7}, size_t{48}, fixed_end - 1, good.size() - 1}) {
-    dir.write("CUT.GAM", std::string(good.begin(), good.begin() + n));
+    write_new_file(dir, "CUT.GAM", std::string(good.begin(), good.begin() + n));
     EXPECT_EQ(gam_load("CUT.GAM", true), 1) << "length " << n;
     EXPECT_EQ(game_snapshot(), reference);
   }
