@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "games/game_import.h"
+#include "games/staged_game.h"
 #include "games/game_record.h"
 #include "games/le_bytes.h"
 #include "platform/dos_files.h"
@@ -52,7 +52,7 @@ int game_write_compact(dos::File& stream) {
 }
 
 int game_read_compact(dos::File& stream) {
-  auto g = std::make_unique<ImportedGame>();
+  auto g = std::make_unique<StagedGame>();
   std::vector<uint8_t> block;
   if (!read_block(stream, block, 4)) return 0;
   const uint32_t n = LeReader(block).u32();
@@ -85,9 +85,9 @@ int game_read_compact(dos::File& stream) {
     p.clock = static_cast<int32_t>(r.u32());
     if (i + 1 < n) g->info[i] = p;  // the terminating entry's record is ignored
   }
-  ImportChecks checks;
+  StagedChecks checks;
   checks.current_up_to_last_move = true;
-  if (!check_imported_game(*g, checks)) return 0;
-  install_imported_moves(*g);
+  if (!check_staged_game(*g, checks)) return 0;
+  install_staged_moves(*g);
   return 1;
 }

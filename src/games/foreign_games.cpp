@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "games/game_import.h"
+#include "games/staged_game.h"
 #include "games/game_record.h"
 #include "platform/dos_files.h"
 
@@ -113,7 +113,7 @@ bool cmg_move_word(uint16_t m, Move* out) {
 
 // The records as a move list: a 1 before each variation's first move, a 2 after its last.
 // A variation that never ends is closed at the end; records that do not fit are left out.
-bool cmg_move_list(const std::vector<CmgRecord>& records, ImportedGame& g) {
+bool cmg_move_list(const std::vector<CmgRecord>& records, StagedGame& g) {
   int length = 0, depth = 0;
   for (const CmgRecord& r : records) {
     const int open_depth = depth + (r.start ? 1 : 0);
@@ -156,19 +156,19 @@ bool cmg_board(const std::vector<uint8_t>& d, PositionRecord* r) {
   return true;
 }
 
-void put_current_on_last_move(ImportedGame& g) {
+void put_current_on_last_move(StagedGame& g) {
   int last = -1;
   for (int i = 0; g.moves[i]; ++i)
     if (is_move_entry(g.moves[i])) last = i;
   g.current = static_cast<uint16_t>(last < 0 ? 0 : last);
 }
 
-int finish_import(ImportedGame& g) {
+int finish_import(StagedGame& g) {
   put_current_on_last_move(g);
-  ImportChecks checks;
+  StagedChecks checks;
   checks.rules_castling = true;
-  if (!check_imported_game(g, checks)) return kVerbNewGame;
-  install_imported_game(g);
+  if (!check_staged_game(g, checks)) return kVerbNewGame;
+  install_staged_game(g);
   return kVerbRebuild;
 }
 
@@ -261,7 +261,7 @@ int read_foreign_saved_game(const char* path) {
   }
   if (d.size() < kCmgMoves + 2 || std::memcmp(d.data(), kCmgBanner, kCmgBannerSize) != 0)
     return kVerbNewGame;
-  auto g = std::make_unique<ImportedGame>();
+  auto g = std::make_unique<StagedGame>();
   cmg_name(d, kCmgWhiteName, g->white);
   cmg_name(d, kCmgBlackName, g->black);
   g->has_white = g->has_black = g->has_event = g->has_result = true;
@@ -282,7 +282,7 @@ int read_foreign_saved_game(const char* path) {
 int read_dot_text_game(const char* path) {
   std::unique_ptr<dos::File> f = dos::File::open(path, "rt");
   if (!f) return 0;
-  auto g = std::make_unique<ImportedGame>();
+  auto g = std::make_unique<StagedGame>();
   int moves = 0;
   std::string line, value;
   while (read_line(*f, line)) {

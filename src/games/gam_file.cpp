@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "games/game_import.h"
+#include "games/staged_game.h"
 #include "games/game_record.h"
 #include "games/le_bytes.h"
 #include "platform/dos_files.h"
@@ -98,7 +98,7 @@ void decode_position(LeReader& r, PositionRecord& p) {
 }
 
 // Reads the comment records up to the end of the file. False for a record cut short.
-bool read_comments(ByteSource& src, ImportedGame& g) {
+bool read_comments(ByteSource& src, StagedGame& g) {
   for (;;) {
     uint8_t head[8];
     const size_t got = src.read(head, 2);
@@ -115,12 +115,12 @@ bool read_comments(ByteSource& src, ImportedGame& g) {
     }
     // Comments of entries the list cannot hold are dropped.
     if (entry >= 0 && entry < kGameMaxEntries && !text.empty())
-      g.comments.push_back(ImportedComment{entry, std::move(text)});
+      g.comments.push_back(StagedComment{entry, std::move(text)});
   }
 }
 
 struct ParsedGam {
-  ImportedGame game;
+  StagedGame game;
   bool has_settings = false;
   GamSettings settings;
 };
@@ -131,7 +131,7 @@ int parse_gam(ByteSource& src, bool with_settings, ParsedGam& out) {
   if (!src.read_exact(header, sizeof header)) return 1;
   LeReader h(header, sizeof header);
   if (h.u32() != kGamMagic) return 1;
-  ImportedGame& g = out.game;
+  StagedGame& g = out.game;
   g.current = h.u16();
   const uint8_t setup = h.u8();
   const uint8_t version = h.u8();
@@ -166,11 +166,11 @@ int parse_gam(ByteSource& src, bool with_settings, ParsedGam& out) {
   }
   if (!r.ok()) return 1;
   if (!read_comments(src, g)) return 1;
-  return check_imported_game(g, ImportChecks{}) ? 0 : 1;
+  return check_staged_game(g, StagedChecks{}) ? 0 : 1;
 }
 
 void install(const ParsedGam& parsed) {
-  install_imported_game(parsed.game);
+  install_staged_game(parsed.game);
   if (parsed.has_settings) gam_apply_settings(parsed.settings);
 }
 

@@ -26,7 +26,7 @@ TEST(ChesstoolGam, PrintsTheGame) {
   game_clear();
 
   const std::string sample = (dir.path() / "SAMPLE.GAM").string();
-  test_support::ProgramResult r = test_support::run_program("chesstool", {"gam", sample, "--pgn"});
+  test_support::ProgramResult r = test_support::run_program("chesstool", {"gam", sample});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out,
             "White: Anderssen\n"
@@ -36,6 +36,21 @@ TEST(ChesstoolGam, PrintsTheGame) {
             "Start: standard\n"
             "Moves: 1. e2e4 {King's pawn} 1... e7e5 (1... c7c5 2. g1f3) 2. g1f3 "
             "{Back to the main line} 2... b8c6\n");
+
+  // As PGN, the way the program exports it.
+  r = test_support::run_program("chesstool", {"gam", sample, "--pgn"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("[Event \"London\"]\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("[White \"Anderssen\"]\n[Black \"Kieseritzky\"]\n[Result \"1-0\"]\n\n"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1. e4 { King's pawn } 1... e5 ( 1... c5 2. Nf3 ) 2. Nf3"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Nc6 1-0\n"), std::string::npos) << r.out;
+  r = test_support::run_program("chesstool", {"gam", (dir.path() / "SETUP.GAM").string(), "--pgn"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K2R b"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("1... Kd7 2. Rh7+ Kc6 *"), std::string::npos) << r.out;
 
   r = test_support::run_program("chesstool", {"gam", (dir.path() / "SETUP.GAM").string()});
   EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -7,6 +7,8 @@
 #include "games/db_board.h"
 #include "games/foreign_games.h"
 #include "games/gam_file.h"
+#include "games/game_file_readers.h"
+#include "games/load_game_file.h"
 #include "games/game_record.h"
 #include "games/move_text.h"
 #include "games/rules_fen.h"
@@ -310,4 +312,27 @@ TEST_F(ForeignGamesTest, TruncatedAndCorruptedSavedGames) {
   ASSERT_EQ(load_dot(text), 28);
   EXPECT_EQ(std::strlen(current_game.white), 127u);
   EXPECT_EQ(game_list_text(), "e2e4");
+}
+
+// The game-file command finds each reader by the file's extension and contents.
+TEST_F(ForeignGamesTest, GameFileCommandDispatch) {
+  register_game_file_readers();
+  ASSERT_EQ(gam_save("OWN.GAM", false), 0);
+  CmgFixture f;
+  f.record("d2d4");
+  f.end_of_list();
+  write_new_file(dir, "SAVED.CMG", f.bytes());
+  write_new_file(dir, "TEXT.GAM", "c2c4\n");
+
+  game_clear();
+  EXPECT_EQ(load_game_file_named("OWN.GAM"), 28);
+  EXPECT_EQ(game_list_text(), "e2e4 e7e5 ( c7c5 g1f3 ) g1f3 b8c6");
+  EXPECT_EQ(load_game_file_named("saved.cmg"), 28);
+  EXPECT_EQ(game_list_text(), "d2d4");
+  EXPECT_EQ(load_game_file_named("TEXT.GAM"), 28);
+  EXPECT_EQ(game_list_text(), "c2c4");
+  write_new_file(dir, "OWN.GAM", "sehC");  // our magic, but cut short
+  EXPECT_EQ(load_game_file_named("OWN.GAM"), 2);
+  EXPECT_EQ(game_list_text(), "c2c4");
+  set_saved_game_readers(SavedGameReaders{});
 }

@@ -1,6 +1,6 @@
-// chesstool gam FILE.GAM [--pgn]: loads a .GAM file and prints the game: its players, event,
-// result and start, then the moves in coordinate notation with move numbers, variations in
-// parentheses and comments in braces.
+// chesstool gam FILE.GAM [--pgn]: loads a .GAM file and prints the game: with --pgn as the
+// program exports it to PGN; without, its players, event, result and start, then the moves in
+// coordinate notation with move numbers, variations in parentheses and comments in braces.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +11,7 @@
 #include "games/gam_file.h"
 #include "games/game_record.h"
 #include "games/move_text.h"
+#include "games/pgn.h"
 #include "games/rules_fen.h"
 #include "platform/dos_files.h"
 
@@ -78,6 +79,15 @@ int run(const tool::Args& args) {
     std::fprintf(stderr, "gam: %s %s\n", pos[0].c_str(),
                  r < 0 ? "cannot be opened" : "is not a loadable game");
     return 1;
+  }
+  if (tool::has_flag(args, "--pgn")) {
+    const std::string text = pgn_game_text(current_game);
+    if (text.empty()) {
+      std::fprintf(stderr, "gam: %s does not replay\n", pos[0].c_str());
+      return 1;
+    }
+    std::fputs(text.c_str(), stdout);
+    return 0;
   }
   std::printf("White: %s\n", current_game.white);
   std::printf("Black: %s\n", current_game.black);

@@ -9,12 +9,12 @@
 
 #include "games/game_record.h"
 
-struct ImportedComment {
+struct StagedComment {
   int16_t entry;
   std::string text;
 };
 
-struct ImportedGame {
+struct StagedGame {
   // The texts as stored (all 128 bytes); a text not given keeps what clearing the game sets.
   char white[128] = {};
   char black[128] = {};
@@ -27,15 +27,15 @@ struct ImportedGame {
   bool has_position = false;
   PositionRecord position{};
   uint16_t current = 0;
-  std::vector<ImportedComment> comments;
+  std::vector<StagedComment> comments;
 };
 
 // The variation structure a game record builds: markers balanced and at most 99 deep, an
 // opening marker only after a move or a closing marker, no empty variation. Entries after the
 // terminating 0 are cleared (entry 1023 always is).
-bool imported_list_well_formed(Move* moves);
+bool staged_list_well_formed(Move* moves);
 
-struct ImportChecks {
+struct StagedChecks {
   // Castling needs the right (king and rook not moved), and a pawn move to the last rank
   // without a promotion piece promotes to a queen: for games written by other programs.
   bool rules_castling = false;
@@ -44,15 +44,15 @@ struct ImportChecks {
   bool current_up_to_last_move = false;
 };
 
-// Checks the list, the current entry and the start position (check_playable_position), then
+// Checks the list, the current entry and the start position (position_is_legal), then
 // replays the moves on the rules board, giving every move its full flags and rebuilding the
 // texts and movers. False when anything is refused.
-bool check_imported_game(ImportedGame& game, const ImportChecks& checks);
+bool check_staged_game(StagedGame& game, const StagedChecks& checks);
 
 // Makes a checked game the current game: cleared first, then texts, result, start position,
 // moves with their per-entry records, comments and the current entry. The start position is
 // set on the engine board.
-void install_imported_game(const ImportedGame& game);
+void install_staged_game(const StagedGame& game);
 // Replaces only the moves, the start position, the per-entry records and the current entry;
 // the comments are dropped, players, event and result stay (the compact record).
-void install_imported_moves(const ImportedGame& game);
+void install_staged_moves(const StagedGame& game);

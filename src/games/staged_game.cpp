@@ -1,9 +1,9 @@
-#include "games/game_import.h"
+#include "games/staged_game.h"
 
 #include <cstring>
 
 #include "games/db_board.h"
-#include "games/playable_position.h"
+#include "games/position_legality.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ void set_start_keeping_odds(const PositionRecord* position) {
   odds_pieces = odds;
 }
 
-bool current_entry_valid(const ImportedGame& g, bool up_to_last_move) {
+bool current_entry_valid(const StagedGame& g, bool up_to_last_move) {
   const int length = move_list_length(g.moves);
   if (g.current == kNoEntry) return true;
   if (length == 0) return g.current == 0;
@@ -55,7 +55,7 @@ bool resolve_with_rules(Move* moves, const PositionRecord* position) {
   return r == 0;
 }
 
-void copy_texts(const ImportedGame& g) {
+void copy_texts(const StagedGame& g) {
   if (g.has_white) std::memcpy(current_game.white, g.white, sizeof current_game.white);
   if (g.has_black) std::memcpy(current_game.black, g.black, sizeof current_game.black);
   if (g.has_event) std::memcpy(current_game.event, g.event, sizeof current_game.event);
@@ -63,7 +63,7 @@ void copy_texts(const ImportedGame& g) {
   if (g.has_result) current_game.result = g.result;
 }
 
-void copy_moves(const ImportedGame& g) {
+void copy_moves(const StagedGame& g) {
   std::memcpy(current_game.moves, g.moves, sizeof current_game.moves);
   current_game.moves[kGameListSize - 1] = 0;
   std::memcpy(ply_info, g.info, sizeof ply_info);
@@ -74,7 +74,7 @@ void copy_moves(const ImportedGame& g) {
 
 }  // namespace
 
-bool imported_list_well_formed(Move* moves) {
+bool staged_list_well_formed(Move* moves) {
   int length = 0;
   while (length < kGameMaxEntries && moves[length]) ++length;
   for (int i = length; i < kGameListSize; ++i) moves[i] = 0;
@@ -92,8 +92,8 @@ bool imported_list_well_formed(Move* moves) {
   return depth == 0;
 }
 
-bool check_imported_game(ImportedGame& g, const ImportChecks& checks) {
-  if (!imported_list_well_formed(g.moves)) return false;
+bool check_staged_game(StagedGame& g, const StagedChecks& checks) {
+  if (!staged_list_well_formed(g.moves)) return false;
   if (!current_entry_valid(g, checks.current_up_to_last_move)) return false;
   if (g.result > 4) return false;
   g.white[127] = g.black[127] = g.event[127] = 0;
@@ -103,25 +103,25 @@ bool check_imported_game(ImportedGame& g, const ImportChecks& checks) {
   }
   const PositionRecord* position = nullptr;
   if (g.has_position) {
-    if (check_playable_position(g.position) != kPositionPlayable) return false;
+    if (g.position.side > 1 || !position_is_legal(g.position, nullptr)) return false;
     position = &g.position;
   }
   if (checks.rules_castling && !resolve_with_rules(g.moves, position)) return false;
   return game_replay_moves(g.moves, g.info, position) == 1;
 }
 
-void install_imported_game(const ImportedGame& g) {
+void install_staged_game(const StagedGame& g) {
   game_clear();
   copy_texts(g);
   set_start_keeping_odds(g.has_position ? &g.position : nullptr);
   copy_moves(g);
-  for (const ImportedComment& c : g.comments)
+  for (const StagedComment& c : g.comments)
     comment_set(&current_game.comments, c.text.c_str(), static_cast<int>(c.text.size()),
                 c.entry);
   game_set_current_entry(g.current);
 }
 
-void install_imported_moves(const ImportedGame& g) {
+void install_staged_moves(const StagedGame& g) {
   comments_free(&current_game.comments);
   set_start_keeping_odds(g.has_position ? &g.position : nullptr);
   copy_moves(g);
