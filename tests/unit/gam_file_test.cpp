@@ -7,7 +7,9 @@
 #include "games/db_board.h"
 #include "games/gam_file.h"
 #include "games/game_record.h"
+#include "games/game_links.h"
 #include "games/le_bytes.h"
+#include "games/notation.h"
 #include "games/rules_fen.h"
 #include "platform/dos_files.h"
 #include "support/game_builder.h"
@@ -36,6 +38,7 @@ class GamFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     use_test_engine_board();
+    notation_install_game_links();
     odds_pieces = 0;
     gam_set_description("Immortal game");
     g_apply_count = 0;
@@ -52,6 +55,7 @@ class GamFileTest : public ::testing::Test {
   void TearDown() override {
     set_gam_settings_link(GamSettingsLink{});
     game_clear();
+    set_game_links(GameLinks{});
   }
 
   test_support::TempGameDir dir;
@@ -126,6 +130,9 @@ TEST_F(GamFileTest, RoundTripsByteForByte) {
     game_set_start_position(nullptr);
     ASSERT_EQ(gam_load("FIRST.GAM", c.with_settings), 0) << c.name;
     EXPECT_EQ(game_list_text(), list) << c.name;
+    // The texts are written afresh: Nf3 with the knight's placeholder byte 2.
+    EXPECT_STREQ(ply_info[c.setup ? 1 : 6].short_text, c.setup ? "\x04h7+" : "\x02" "f3")
+        << c.name;
     EXPECT_EQ(setup_flag, c.setup ? 1 : 0) << c.name;
     if (c.setup) {
       EXPECT_EQ(setup_record.side, 1) << c.name;
@@ -289,6 +296,8 @@ TEST_F(GamFileTest, RefusedStartPositions) {
 TEST_F(GamFileTest, TextsWithoutTerminatorAndStrayCommentsAreTamed) {
   std::vector<uint8_t> bytes = gam_encode(false);
   std::fill(bytes.begin() + kRecord, bytes.begin() + kRecord + 384, 'A');
+  // Texts of a move without a terminator: written afresh on loading.
+  std::fill(bytes.begin() + kPlyInfo, bytes.begin() + kPlyInfo + 21, 'B');
   // A comment for an entry the list cannot hold, and one for a negative entry.
   for (int16_t entry : {int16_t{1500}, int16_t{-3}}) {
     bytes.insert(bytes.end(), {static_cast<uint8_t>(entry), static_cast<uint8_t>(entry >> 8)});
@@ -299,6 +308,7 @@ TEST_F(GamFileTest, TextsWithoutTerminatorAndStrayCommentsAreTamed) {
   EXPECT_EQ(std::strlen(current_game.white), 127u);
   EXPECT_EQ(std::strlen(current_game.black), 127u);
   EXPECT_EQ(std::strlen(current_game.event), 127u);
+  EXPECT_STREQ(ply_info[0].short_text, "e4");
   int count = 0;
   for (const CommentNode* c = current_game.comments; c; c = c->next) ++count;
   EXPECT_EQ(count, 2);
