@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "games/games_fatal.h"
+#include "system/program_exit.h"
 
 extern const unsigned char kEnglishMessageSource[];
 extern const std::size_t kEnglishMessageSource_size;
@@ -121,7 +121,7 @@ const std::vector<std::string>& english_messages() {
     if (!parse_message_source(source, &parsed, &error)) {
       static std::string fatal;
       fatal = "messages.txt " + error;
-      games_fatal(fatal.c_str());
+      internal_error(fatal.c_str());
     }
     std::vector<std::string> out(parsed.empty() ? 0 : parsed.rbegin()->first + 1);
     for (auto& [n, text] : parsed) out[n] = std::move(text);

@@ -3,7 +3,7 @@
 
 #include "games/db_board.h"
 #include "games/game_links.h"
-#include "games/games_fatal.h"
+#include "system/program_exit.h"
 #include "games/message_source.h"
 #include "games/notation.h"
 #include "games/notation_internal.h"
@@ -276,7 +276,7 @@ int format_move(Move move, char* out, const Move* list, int check, PieceQueryFn 
                 const char* alphabet) {
   bool checks = check != 0;
   if (check == kCheckCompute) {
-    if (list) games_fatal("check-1");
+    if (list) internal_error("check-1");
     Move tested = move;
     db_move(move);
     checks = db_test_move(&tested, false) != 0;

@@ -262,8 +262,9 @@ TEST(NotationDeathTest, CheckComputeWithAListStops) {
   set_fen("k7/8/8/8/8/8/8/4K2R w K - 0 1");
   const Move m = find_move("h1h8");
   char out[kMoveTextSize];
-  EXPECT_DEATH(format_move(m, out, legal_list(), kCheckCompute, db_piece_query, "PNBRQK"),
-               "check-1");
+  // A failed internal check ends the program through the fatal-error path (exit code 100).
+  EXPECT_EXIT(format_move(m, out, legal_list(), kCheckCompute, db_piece_query, "PNBRQK"),
+              ::testing::ExitedWithCode(100), "");
 }
 
 // The writer also works on a board where the move has already been made (the engine board
