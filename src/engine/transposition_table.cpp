@@ -132,9 +132,10 @@ bool use_entry(PlyRecord* node, HashEntry* e, int* verdict, uint16_t* score, Mov
       *score = s;
       return true;
     }
-  } else {
-    e->score = kHashScoreSearching;
   }
+  // The node searches the position now: the entry is its own until it releases it, so that no
+  // other probe takes it over while the search runs below.
+  e->score = kHashScoreSearching;
 
   if (e->best_move & kPackedSquaresMask) {
     const Move best = unpack_move(e->best_move);
@@ -149,7 +150,6 @@ bool use_entry(PlyRecord* node, HashEntry* e, int* verdict, uint16_t* score, Mov
     *move = best;
     return true;
   }
-  e->score = kHashScoreNone;
   return false;
 }
 

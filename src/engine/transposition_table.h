@@ -69,10 +69,13 @@ inline uint8_t hash_required_depth(const PlyRecord* node) {
 //   is the stored score, root bias added back. Verdict 1: the child record gets the stored best
 //   move as hash_move (also in `move`), its category in best_category and the search kind in
 //   hash_flag; in the full build also the second move as second_hash_move and the null-move
-//   flag as null_not_allowed. An entry too shallow to use is marked as being searched.
-// - Not found (verdict 0): the node claims a fresh entry (keys and depth written, score 0xFFFF,
-//   moves 0), or none when there is no table or no room (node->hash_entry null).
-// A claimed entry is never matched, moved or replaced until the node releases it.
+//   flag as null_not_allowed (both cleared by every probe otherwise). Unless it cut off, the
+//   entry is marked as being searched (score 0xFFFF).
+// - Not found (verdict 0): the node claims a matching entry without a best move, or a fresh
+//   entry (keys and depth written, score 0xFFFF, moves 0), or none when there is no table or no
+//   room (node->hash_entry null).
+// An entry marked as being searched is never matched, moved or replaced until its node
+// releases it.
 bool probe_hash(PlyRecord* node, int* verdict, uint16_t* score, Move* move);
 // Fills the entry the node claimed (nothing when it has none): the depth, the score (ordinary
 // scores without the root bias), the bound kind, and the moves of the child record: its best
