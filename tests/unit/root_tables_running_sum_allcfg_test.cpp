@@ -13,6 +13,8 @@
 
 namespace {
 
+int g_moves_checked = 0;
+
 uint16_t rebuilt_running_sum(Move move) {
   const std::vector<uint8_t> made = engine_area_bytes();
   flip_side_to_move();
@@ -47,6 +49,7 @@ void random_game_with_root_tables(const char* fen, uint32_t seed, int plies) {
       if (cell_attackers(king, 1 - side) == 0) legal.push_back(m);
       ASSERT_TRUE(unmake_move(&copy, line.ply()));
       ASSERT_EQ(board_state().running_sum, before);
+      ++g_moves_checked;
     }
     if (legal.empty()) return;
     line.commit(legal[static_cast<size_t>(random.next()) % legal.size()]);
@@ -74,4 +77,5 @@ TEST(RootTablesRunningSum, MakeUnmakeAgreeWithRebuildAlongRandomGames) {
   }
   setup_flag = 0;
   ply_count = 0;
+  EXPECT_GT(g_moves_checked, 5000);  // the games really ran
 }
