@@ -1,0 +1,145 @@
+#include "engine/hash_tables.h"
+
+#include <bit>
+#include <cstring>
+
+#include "control/command_line.h"
+#include "control/startup.h"
+#include "engine/transposition_table.h"
+#include "system/heap.h"
+#include "system/program_exit.h"
+
+HashTable hash_table{};
+PawnHashTable pawn_hash_table{};
+
+int32_t hash_size_setting = kHashSizeAutomatic;
+int32_t pawn_hash_size_setting = kHashSizeAutomatic;
+
+uint32_t hash_probe_count = 0;
+uint32_t hash_found_count = 0;
+uint32_t hash_overwrite_count = 0;
+PawnHashCounts pawn_hash_counts{};
+
+namespace {
+
+// Tables start on a cache line, so that a bucket or a pawn slot half never straddles two.
+constexpr uintptr_t kTableAlignment = 64;
+
+// The heap blocks behind the two tables.
+void* main_block = nullptr;
+void* pawn_block = nullptr;
+
+bool (*collection_screen_shown)() = nullptr;
+
+bool on_collection_screen() { return collection_screen_shown && collection_screen_shown(); }
+
+// A table of `size` bytes on a cache line, or null. In low-memory mode the block is also
+// locked in memory; a block that cannot be locked counts as a failure.
+uint8_t* allocate_table(uint32_t size, void** block) {
+  void* b = allocate_block(size_t{size} + kTableAlignment);
+  if (!b) return nullptr;
+  auto address = reinterpret_cast<uintptr_t>(b);
+  uintptr_t aligned = (address + kTableAlignment - 1) & ~(kTableAlignment - 1);
+  if (low_memory && !lock_memory_region(aligned, size)) {
+    free_block(b);
+    return nullptr;
+  }
+  *block = b;
+  return reinterpret_cast<uint8_t*>(aligned);
+}
+
+// Halves the size after each failure down to the minimum; 0 when nothing could be had.
+uint32_t allocate_with_halving(uint32_t size, uint32_t minimum, uint8_t** table, void** block) {
+  for (; size >= minimum && size != 0; size /= 2) {
+    if ((*table = allocate_table(size, block))) return size;
+  }
+  *table = nullptr;
+  *block = nullptr;
+  return 0;
+}
+
+}  // namespace
+
+void reset_hash_counters() {
+  hash_probe_count = hash_found_count = hash_overwrite_count = 0;
+  pawn_hash_counts = {};
+}
+
+uint32_t hash_table_size(int32_t setting, uint32_t automatic_memory,
+                         const HashTableLimits& limits) {
+  const bool automatic = setting == kHashSizeAutomatic;
+  int64_t amount = automatic ? int64_t{automatic_memory} : int64_t{setting} + kHashMemoryReserve;
+  if (amount < limits.minimum) return 0;
+  amount -= kHashMemoryReserve;
+  if (amount < limits.minimum) amount = limits.minimum;
+  uint64_t size = std::bit_floor(static_cast<uint64_t>(amount));
+  if (size > limits.maximum) size = limits.maximum;
+  if (automatic && size > limits.automatic_maximum) size = limits.automatic_maximum;
+  return static_cast<uint32_t>(size);
+}
+
+uint32_t automatic_hash_memory() {
+  DpmiFreeMemoryInfo info;
+  uint32_t largest = query_free_memory(&info);
+  return virtual_memory ? largest : largest / 2;
+}
+
+void set_collection_screen_test(bool (*shown)()) { collection_screen_shown = shown; }
+
+void free_hash_tables() {
+  free_block(main_block);
+  free_block(pawn_block);
+  main_block = pawn_block = nullptr;
+  hash_table = {};
+  pawn_hash_table = {};
+}
+
+void allocate_hash_tables() {
+  set_exit_step(ExitStep::FreeHashTables, free_hash_tables);
+  const bool no_hash = !kBuild.release && (command_line_options & kOptionNoHash);
+  free_hash_tables();
+  if (no_hash || on_collection_screen()) return;
+
+  const uint32_t main_size =
+      hash_table_size(hash_size_setting, automatic_hash_memory(), kMainHashLimits);
+  if (main_size == 0) return;
+  uint8_t* table = nullptr;
+  const uint32_t got = allocate_with_halving(main_size, kMainHashLimits.minimum, &table,
+                                             &main_block);
+  if (got) {
+    const uint32_t low_bits = kBuild.release ? 0xF : 0x1F;
+    hash_table = {got, (got - 1) & ~low_bits, table, (got / 32) & ~0x7FFu};
+  }
+
+  const uint32_t pawn_size =
+      hash_table_size(pawn_hash_size_setting, automatic_hash_memory(), kPawnHashLimits);
+  if (pawn_size) {
+    const uint32_t pawn_got = allocate_with_halving(pawn_size, kPawnHashLimits.minimum, &table,
+                                                    &pawn_block);
+    if (pawn_got) pawn_hash_table = {pawn_got, (pawn_got - 1) & ~0x1Fu, table};
+  }
+  clear_hash_tables();
+}
+
+void clear_hash_tables() {
+  if (hash_table.table) std::memset(hash_table.table, 0, hash_table.size);
+  if (pawn_hash_table.table) std::memset(pawn_hash_table.table, 0, pawn_hash_table.size);
+}
+
+void start_search_tables(bool pondering) {
+  if (hash_table.table) {
+    auto* e = reinterpret_cast<HashEntry*>(hash_table.table);
+    auto* end = reinterpret_cast<HashEntry*>(hash_table.table + hash_table.size);
+    if (pondering) {
+      for (; e != end; ++e) {
+        e->key_depth = 0;
+        e->score = kHashScoreNone;
+        e->best_move = 0;
+        e->second_move = 0;
+      }
+    } else {
+      for (; e != end; ++e) e->key_depth = e->key_high = 0;
+    }
+  }
+  if (pawn_hash_table.table) std::memset(pawn_hash_table.table, 0, pawn_hash_table.size);
+}
