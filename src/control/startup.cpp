@@ -4,6 +4,7 @@
 
 #include "control/command_line.h"
 #include "control/data_file_names.h"
+#include "control/playing_style.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
 #include "system/build_config.h"
@@ -100,6 +101,7 @@ int chess_main(int argc, char** argv) {
     start_platform();
     hook_interrupts();
   }
+  load_default_style();
   check_resource_file();
   report_heap(free_heap);
   judge_memory(free_heap);

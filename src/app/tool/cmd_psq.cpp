@@ -1,0 +1,128 @@
+// chesstool psq FEN [--setup] [--plies N] [--mobility N] [--centipawns] [--dump DIR]: runs the
+// root analysis on a position and prints the phase, the root material figures and the twelve
+// piece-square tables (rank 8 first, files a-h; raw entries as stored, seen from Black's side,
+// or with --centipawns as the dump shows them: good values positive for both colours).
+//
+// The game behind the position: --setup marks it as begun from a set-up position; --plies gives
+// the plies played (default from the FEN's move number and side to move); --mobility the root
+// move count (default: the legal moves of the side to move). The style is DATAFILE\CHESS.STY of
+// the game directory when there is one, else the defaults. --dump DIR writes the personality
+// dumps (PSNLSTAR.DAT, PSNLEND.DAT, PSNL.DAT) into DIR (not in the release configuration).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/tool/tool.h"
+#include "control/command_line.h"
+#include "control/playing_style.h"
+#include "engine/board_setup.h"
+#include "engine/engine_data.h"
+#include "engine/perft.h"
+#include "engine/root_preprocessor.h"
+#include "games/game_record.h"
+#include "platform/dos_files.h"
+#include "system/build_config.h"
+
+namespace {
+
+const char* const kTableNames[12] = {"White pawn",   "White knight", "White bishop",
+                                     "White rook",   "White queen",  "White king",
+                                     "Black pawn",   "Black knight", "Black bishop",
+                                     "Black rook",   "Black queen",  "Black king"};
+
+bool parse_number(const std::string& text, int lo, int hi, int* out) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const int v = std::atoi(text.c_str());
+  if (v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+int run_psq(const tool::Args& args) {
+  const tool::Args words = tool::positional(args, {"--plies", "--mobility", "--dump"});
+  if (words.empty()) {
+    std::fprintf(stderr,
+                 "usage: chesstool psq FEN [--setup] [--plies N] [--mobility N] [--centipawns] "
+                 "[--dump DIR]\n");
+    return 2;
+  }
+  std::string fen;
+  for (const std::string& w : words) fen += (fen.empty() ? "" : " ") + w;
+
+  BoardSetup setup;
+  SetupResult parsed = parse_fen(fen, setup);
+  if (!parsed.ok) {
+    std::fprintf(stderr, "chesstool psq: bad FEN: %s\n", parsed.error.c_str());
+    return 1;
+  }
+  int plies = 2 * (setup.fullmove_number - 1) + (setup.side_to_move == kBlack ? 1 : 0);
+  if (plies < 0) plies = 0;
+  const std::string plies_text = tool::option_value(args, "--plies");
+  if (!plies_text.empty() && !parse_number(plies_text, 0, 9999, &plies)) {
+    std::fprintf(stderr, "chesstool psq: --plies needs a number from 0 to 9999\n");
+    return 2;
+  }
+  const SetupResult placed = setup_position(setup);
+  if (!placed.ok) {
+    std::fprintf(stderr, "chesstool psq: bad position: %s\n", placed.error.c_str());
+    return 1;
+  }
+  int mobility = static_cast<int>(perft(1, placed.previous_move));
+  const std::string mobility_text = tool::option_value(args, "--mobility");
+  if (!mobility_text.empty() && !parse_number(mobility_text, 0, 999, &mobility)) {
+    std::fprintf(stderr, "chesstool psq: --mobility needs a number from 0 to 999\n");
+    return 2;
+  }
+
+  const std::string dump_dir = tool::option_value(args, "--dump");
+  if (!dump_dir.empty()) {
+    if constexpr (kBuild.release) {
+      std::fprintf(stderr, "chesstool psq: this configuration has no personality dump\n");
+      return 2;
+    }
+    dos::set_game_directory(dump_dir);
+    personality_dump = 1;
+  } else {
+    reset_style_to_defaults();
+    if (dos::file_exists(kDefaultStylePath)) read_style(kDefaultStylePath);
+  }
+  apply_style_scaling();
+
+  setup_flag = tool::has_flag(args, "--setup") ? 1 : 0;
+  ply_count = static_cast<uint16_t>(plies);
+  root_mobility = static_cast<int16_t>(mobility);
+  prepare_root_position();
+
+  const BoardState& S = board_state();
+  const bool centipawns = tool::has_flag(args, "--centipawns");
+  std::printf("phase_flags 0x%02x\n", S.phase_flags);
+  std::printf("side_to_move_flags 0x%02x\n", S.side_to_move_flags);
+  std::printf("root_material %d balance %d pieces %d pawns %d home_minors %d\n", root_material,
+              root_material_balance, root_piece_count, root_pawn_count, root_home_minors);
+  std::printf("root_mobility %d king_pawn_step %d running_sum %d\n", root_mobility,
+              king_pawn_step, static_cast<int16_t>(S.running_sum));
+  const int unit = kBuild.param_set == 2 ? 896 : 768;
+  for (int t = 0; t < 12; ++t) {
+    std::printf("\n%s\n", kTableNames[t]);
+    const int sign = t < 6 ? -1 : 1;
+    for (int r = 7; r >= 0; --r) {
+      std::printf("%d", r + 1);
+      for (int f = 0; f < 8; ++f) {
+        const int entry = pst_entry(cell_offset(f, r), static_cast<PieceIndex>(t));
+        std::printf(" %6d", centipawns ? sign * entry * 100 / unit : entry);
+      }
+      std::printf("\n");
+    }
+    std::printf(" ");
+    for (int f = 0; f < 8; ++f) std::printf(" %6c", 'a' + f);
+    std::printf("\n");
+  }
+  return 0;
+}
+
+}  // namespace
+
+CHESSTOOL_COMMAND("psq",
+                  "psq FEN [--setup] [--plies N] [--mobility N] [--centipawns] [--dump DIR]",
+                  run_psq);
