@@ -1,10 +1,9 @@
 #include "engine/castling_term.h"
 
 #include "engine/evaluation_state.h"
+#include "engine/personality_terms.h"
 
 namespace {
-int16_t g_wing_values[4] = {101, 83, 101, 83};
-
 constexpr int kCastleBlocked = by_set(36);
 constexpr int kCastleBlockedNoQueen = by_set(18);
 constexpr int kNoShortCastle = by_set(120);
@@ -33,10 +32,7 @@ bool unmoved_piece(uint16_t cell) {
 }
 }  // namespace
 
-int wing_castle_value(int index) { return g_wing_values[index & 3]; }
-void set_wing_castle_values(const int16_t values[4]) {
-  for (int i = 0; i < 4; ++i) g_wing_values[i] = values[i];
-}
+int wing_castle_value(int index) { return wing_castle_values[index & 3]; }
 
 template <class C>
 int castle_cover_kingside() {

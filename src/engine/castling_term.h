@@ -6,11 +6,9 @@
 
 #include "engine/eval_colour.h"
 
-// The wing values of the castled king: White kingside, White queenside, Black kingside, Black
-// queenside. The root preparation computes them for every search; until it does, these hold
-// the values it starts from (101 kingside, 83 queenside).
+// The wing value of the castled king (wing_castle_values of the root preparation): White
+// kingside, White queenside, Black kingside, Black queenside.
 int wing_castle_value(int index);
-void set_wing_castle_values(const int16_t values[4]);
 
 // castling_side<C> - castling_side<Other>, with the open-file corrections; C is the mover.
 template <class C>

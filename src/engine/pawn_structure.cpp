@@ -13,7 +13,6 @@ constexpr int kPawnEndingFiles = by_set(385, 449);
 constexpr int kKingFileTable[8] = {0, 0, 111, 222, 333, 444, 555, 666};
 constexpr int kPassedPresence = 87;
 
-PawnHashView g_view;
 PawnHashEntry g_local_entry;
 const PawnHashEntry* g_current = &g_local_entry;
 
@@ -54,25 +53,20 @@ bool any_at_or_above(unsigned rel_set, int from) {
 }
 }  // namespace
 
-PawnHashCounts pawn_hash_counts;
-
-PawnHashView pawn_hash_view() { return g_view; }
-
 void set_pawn_hash_storage(void* base, uint32_t size) {
   if (base == nullptr || size < 64) {
-    g_view = PawnHashView{};
+    pawn_hash_table = PawnHashTable{0, 0, nullptr};
     return;
   }
-  g_view.base = static_cast<uint8_t*>(base);
-  g_view.mask = (size - 1) & ~0x1Fu;
+  pawn_hash_table = PawnHashTable{size, (size - 1) & ~0x1Fu, static_cast<uint8_t*>(base)};
 }
 
 PawnHashEntry* pawn_hash_slot(int mover) {
-  const PawnHashView view = pawn_hash_view();
-  if (view.mask == 0) return nullptr;
-  uint32_t offset = board_state().pawn_key[0] & view.mask;
+  const PawnHashTable& t = pawn_hash_table;
+  if (t.mask == 0 || t.table == nullptr) return nullptr;
+  uint32_t offset = board_state().pawn_key[0] & t.mask;
   offset = mover == kWhite ? (offset & ~0x20u) : (offset | 0x20u);
-  return reinterpret_cast<PawnHashEntry*>(view.base + offset);
+  return reinterpret_cast<PawnHashEntry*>(t.table + offset);
 }
 
 const PawnHashEntry& current_pawn_entry() { return *g_current; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/engine_data.h"
+#include "engine/hash_tables.h"
 
 // The record of the pawn hash table: two per 64-byte slot, the first for the evaluation after a
 // White move, the second (bit 5 of its offset set) after a Black move.
@@ -35,23 +36,9 @@ enum PassedSetIndex : int {
   kPassedCaptureLeft = 3,
 };
 
-// The pawn hash table as the pawn term sees it: the mask (table size - 1 with the low five bits
-// cleared; 0 = no table) and the table.
-struct PawnHashView {
-  uint32_t mask = 0;
-  uint8_t* base = nullptr;
-};
-// The table the pawn term probes now.
-PawnHashView pawn_hash_view();
-// Until the hash tables own the pawn table's descriptor, the pawn term probes a table given here
-// (size a power of two, at least 64 bytes; nullptr or 0 for none).
+// Points the pawn hash table's descriptor at a table of `size` bytes (a power of two, at least
+// 64; nullptr or 0 for none), for tests and tools that bring their own memory.
 void set_pawn_hash_storage(void* base, uint32_t size);
-
-struct PawnHashCounts {
-  uint32_t probes = 0;
-  uint32_t misses = 0;
-};
-extern PawnHashCounts pawn_hash_counts;
 
 // The entry of the position on the board for the mover's colour, or nullptr without a table.
 PawnHashEntry* pawn_hash_slot(int mover);

@@ -5,6 +5,7 @@
 #include "engine/bishop_term.h"
 #include "engine/castling_term.h"
 #include "engine/development_term.h"
+#include "engine/personality_terms.h"
 #include "engine/piece_placement.h"
 #include "engine/tactical_tests.h"
 #include "support/eval_fixture.h"
@@ -47,8 +48,10 @@ TEST(CastlingTerm, KingAtHome) {
 }
 
 TEST(CastlingTerm, CastledKingTakesTheWingWhereItStands) {
+  const int16_t saved[4] = {wing_castle_values[0], wing_castle_values[1], wing_castle_values[2],
+                            wing_castle_values[3]};
   const int16_t wings[4] = {101, 83, 90, 70};
-  set_wing_castle_values(wings);
+  for (int i = 0; i < 4; ++i) wing_castle_values[i] = wings[i];
   // A king castled short that walked to b1 takes the queenside value; no enemy queen halves it.
   put("r3k2r/8/8/8/8/8/8/1K6 b kq - 0 1", 0x01);
   board_state().piece_squares[15] = static_cast<int16_t>(cell_offset(1, 0));
@@ -57,8 +60,7 @@ TEST(CastlingTerm, CastledKingTakesTheWingWhereItStands) {
   int v = expected;
   for (int i = count_bits(minors_and_sliders_of(kBlack)); i < 5; ++i) v -= asr(v, 2);
   EXPECT_EQ(castling_side<WhiteSide>(), v);
-  const int16_t defaults[4] = {101, 83, 101, 83};
-  set_wing_castle_values(defaults);
+  for (int i = 0; i < 4; ++i) wing_castle_values[i] = saved[i];
 }
 
 // ---------------------------------------------------------------- development

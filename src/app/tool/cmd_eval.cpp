@@ -1,57 +1,24 @@
-// chesstool eval FEN: the static evaluation of a position for the side to move. The position is
-// evaluated as right after the move that led to it (the side not to move is the mover), at ply 1
-// of a search with an open window. Output: "score N" (the EvalScore relative to the level
+// chesstool eval FEN: the static evaluation of a position for the side to move. The root tables
+// are prepared for the position (as for a search of a game begun from it, default style) and
+// the position is evaluated as right after the move that led to it (the side not to move is the
+// mover), at ply 1 of a search with an open window. Output: "score N" (the EvalScore relative to the level
 // 0x8000, signed), the flags, then the 13 trace terms from the side to move's view.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/tool/tool.h"
+#include "control/playing_style.h"
 #include "engine/board_setup.h"
 #include "engine/eval_colour.h"
 #include "engine/eval_trace.h"
 #include "engine/evaluation.h"
 #include "engine/make_move.h"
+#include "engine/perft.h"
+#include "engine/root_preprocessor.h"
+#include "games/game_record.h"
 
 namespace {
-
-// The game phase of the root position by its material, as the root preparation classifies a
-// game begun from a set-up position (past the opening).
-uint8_t phase_flags_from_material() {
-  int material = 0, balance = 0, pawns = 0;
-  for (int colour = kWhite; colour <= kBlack; ++colour) {
-    const int sign = colour == kWhite ? -1 : 1;
-    const int units = kCoarseValues[kPawn] * count_bits(pawns_of(colour)) +
-                      kCoarseValues[kKnight] * count_bits(knights_of(colour)) +
-                      kCoarseValues[kBishop] * count_bits(bishops_of(colour)) +
-                      kCoarseValues[kRook] * count_bits(rooks_of(colour)) +
-                      kCoarseValues[kQueen] * count_bits(queens_of(colour));
-    material += units;
-    balance += sign * units;
-    pawns += count_bits(pawns_of(colour));
-  }
-  uint8_t flags = 0x01;
-  if (pawns == 0) flags |= 0x40;
-  if (material < by_set(792, 924)) {
-    flags |= 0x02;
-    if (material < by_set(600, 700)) {
-      flags |= 0x04;
-      bool few = material < by_set(396, 462);
-      for (int colour = kWhite; colour <= kBlack; ++colour) {
-        if (count_bits(rooks_of(colour)) > 1) few = false;
-        if (queens_of(colour) && count_bits(minors_and_sliders_of(colour)) > 1) few = false;
-      }
-      if (few) {
-        flags |= 0x08;
-        if (material < by_set(288, 336)) {
-          if (balance <= -by_set(60, 70)) flags |= 0x10;
-          if (balance >= by_set(60, 70)) flags |= 0x30;
-        }
-      }
-    }
-  }
-  return flags;
-}
 
 int run_eval(const tool::Args& args) {
   const tool::Args words = tool::positional(args, {});
@@ -66,7 +33,14 @@ int run_eval(const tool::Args& args) {
     std::fprintf(stderr, "chesstool eval: bad FEN: %s\n", setup.error.c_str());
     return 1;
   }
-  board_state().phase_flags = phase_flags_from_material();
+  // The root preparation of a search on this position: a game begun from a set-up position,
+  // the default style.
+  reset_style_to_defaults();
+  apply_style_scaling();
+  setup_flag = 1;
+  ply_count = 0;
+  root_mobility = static_cast<int16_t>(perft(1, setup.previous_move));
+  prepare_root_position();
   root_running_sum = board_state().running_sum;
   current_ply = 1;
 
