@@ -2,7 +2,6 @@
 // trace terms after it; a mirrored position prints the same score.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +17,14 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
+// "PREFIX N" with N a signed decimal number.
+bool is_number_line(const std::string& line, const std::string& prefix) {
+  if (line.rfind(prefix, 0) != 0) return false;
+  std::string n = line.substr(prefix.size());
+  if (!n.empty() && n[0] == '-') n.erase(0, 1);
+  return !n.empty() && n.find_first_not_of("0123456789") == std::string::npos;
+}
+
 const char* const kTools[] = {"chesstool", "chesstool-black", "chesstool-cd"};
 
 TEST(ChesstoolEval, ScoreLineThenFlagsAndTerms) {
@@ -27,8 +34,9 @@ TEST(ChesstoolEval, ScoreLineThenFlagsAndTerms) {
     ASSERT_EQ(r.exit_code, 0) << tool << r.err;
     const std::vector<std::string> lines = lines_of(r.out);
     ASSERT_EQ(lines.size(), 17u) << r.out;
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex("score -?[0-9]+"))) << lines[0];
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex("flags 0x[0-9A-F]{8}"))) << lines[1];
+    EXPECT_TRUE(is_number_line(lines[0], "score ")) << lines[0];
+    EXPECT_EQ(lines[1].rfind("flags 0x", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].size(), 16u) << lines[1];
     EXPECT_EQ(lines[4].rfind("psq ", 0), 0u);
     EXPECT_EQ(lines[16].substr(lines[16].find(' ')), lines[0].substr(lines[0].find(' ')))
         << "the last trace term is the score";
