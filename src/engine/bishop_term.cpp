@@ -1,0 +1,113 @@
+#include "engine/bishop_term.h"
+
+#include <algorithm>
+
+#include "engine/evaluation_state.h"
+
+namespace {
+constexpr int kPawnOnColour = by_set(14);
+constexpr int kBlockedOnColour = by_set(43);
+constexpr int kRookWings = by_set(12);
+constexpr int kWings = by_set(25);
+
+constexpr PieceSet kPairBits = 0x0C00;  // bishop numbers 10 and 11
+
+int row_at(const BishopRow& row, int pawns) { return row[std::clamp(pawns, 0, 8)]; }
+
+// Pawns on both wings (files a-c and f-h).
+bool pawns_on_both_wings(int colour) {
+  bool left = false, right = false;
+  for (int f = 0; f < 3; ++f) left |= file_has_pawn(colour, f);
+  for (int f = 5; f < 8; ++f) right |= file_has_pawn(colour, f);
+  return left && right;
+}
+
+// The pawns of S (those in `own_pawns`) and of the enemy against S's bishop on `bishop`.
+template <class S>
+int pawns_against_bishop(uint16_t bishop, PieceSet own_pawns) {
+  constexpr int us = S::us, them = S::them;
+  const int colour = square_colour(bishop);
+  int v = 0;
+  for (PieceSet s = own_pawns; s; s &= static_cast<PieceSet>(s - 1)) {
+    const uint16_t p = cell_of_piece(us, __builtin_ctz(s));
+    if (square_colour(p) != colour) {
+      v += kPawnOnColour;
+      continue;
+    }
+    const uint16_t stop = cell_add(p, S::up);
+    v -= (holds_pawn(stop, them) || pawn_attackers(stop, them)) ? kBlockedOnColour : kPawnOnColour;
+  }
+  for (PieceSet s = pawns_of(them); s; s &= static_cast<PieceSet>(s - 1)) {
+    const uint16_t p = cell_of_piece(them, __builtin_ctz(s));
+    if (square_colour(p) != colour) {
+      v -= kPawnOnColour;
+      continue;
+    }
+    const uint16_t stop = cell_add(p, -S::up);
+    v += (holds_pawn(stop, us) || pawn_attackers(stop, us)) ? kBlockedOnColour : kPawnOnColour;
+  }
+  return v;
+}
+
+// A lone bishop of S against knights: S's knights, queens and rooks as given.
+template <class S>
+int bishop_against_knights(PieceSet bishop, PieceSet knights, PieceSet queens, PieceSet rooks,
+                           PieceSet pawns, int rook_wings) {
+  const int np = count_bits(pawns_of(S::us));
+  int b = pawns_against_bishop<S>(cell_of_piece(S::us, lowest_bit(bishop)), pawns);
+  if (knights) return b + row_at(kBishopMinorOnly, np);
+  if (queens && rooks) return b + row_at(kBishopQueenAndRook, np);
+  if (queens) return b - row_at(kBishopQueenNoRook, np);
+  if (rooks) return b + row_at(kBishopRookNoQueen, np) + (pawns_on_both_wings(S::us) ? rook_wings : 0);
+  return b + row_at(kBishopMinorOnly, np) + (pawns_on_both_wings(S::us) ? kWings : 0);
+}
+}  // namespace
+
+template <class C>
+int bad_bishop(PieceSet own_bishop, PieceSet enemy_bishop) {
+  using O = typename C::Other;
+  int v = 0;
+  if (own_bishop)
+    v += pawns_against_bishop<C>(cell_of_piece(C::us, lowest_bit(own_bishop)),
+                                 static_cast<PieceSet>(pawns_of(C::us) & ~eval_state.lost_set[0]));
+  if (enemy_bishop)
+    v -= pawns_against_bishop<O>(cell_of_piece(C::them, lowest_bit(enemy_bishop)), pawns_of(C::them));
+  if (own_bishop && enemy_bishop) v /= 2;
+  return v;
+}
+
+template <class C>
+int bishop_term() {
+  constexpr int us = C::us, them = C::them;
+  EvalState& E = eval_state;
+  E.opposite_bishops = false;
+  const PieceSet m = E.surviving_pieces;
+  const PieceSet wb = static_cast<PieceSet>(bishops_of(us) & m), bb = bishops_of(them);
+  const bool pair_w = (wb & kPairBits) == kPairBits, pair_b = (bb & kPairBits) == kPairBits;
+  const int nw = count_bits(wb), nb = count_bits(bb);
+  if (pair_w || pair_b) {
+    if (pair_w && pair_b) return 0;
+    if (pair_w) return row_at(bb ? kPairAgainstOne : kPairAgainstNone, count_bits(pawns_of(us)));
+    return -row_at(wb ? kPairAgainstOne : kPairAgainstNone, count_bits(pawns_of(them)));
+  }
+  if (nw == 1 && nb == 1) {
+    const uint16_t w = cell_of_piece(us, lowest_bit(wb)), b = cell_of_piece(them, lowest_bit(bb));
+    if (square_colour(w) == square_colour(b)) return bad_bishop<C>(wb, bb);
+    if (knights_of(us) == 0 && knights_of(them) == 0) E.opposite_bishops = true;
+    return 0;
+  }
+  if (nw == 1 && nb == 0 && knights_of(them))
+    return bishop_against_knights<C>(wb, static_cast<PieceSet>(knights_of(us) & m),
+                                     static_cast<PieceSet>(queens_of(us) & m),
+                                     static_cast<PieceSet>(rooks_of(us) & m),
+                                     static_cast<PieceSet>(pawns_of(us) & ~E.lost_set[0]), kRookWings);
+  if (nb == 1 && nw == 0 && knights_of(us))
+    return -bishop_against_knights<typename C::Other>(bb, knights_of(them), queens_of(them),
+                                                      rooks_of(them), pawns_of(them), kWings);
+  return 0;
+}
+
+template int bishop_term<WhiteSide>();
+template int bishop_term<BlackSide>();
+template int bad_bishop<WhiteSide>(PieceSet, PieceSet);
+template int bad_bishop<BlackSide>(PieceSet, PieceSet);

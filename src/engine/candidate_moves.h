@@ -1,0 +1,44 @@
+// Candidate moves: the records through which the evaluation proposes moves to the search. The
+// plies of a search line share one candidate area; a ply's candidates lie between the previous
+// ply's write end and its own (PlyRecord::candidate_end).
+#pragma once
+
+#include <cstdint>
+
+struct PlyRecord;
+
+struct MoveListEntry {
+  int16_t from;      // cell offset of the moving piece; bit 15 marks the entry as taken
+  int16_t to;        // cell offset of the destination
+  int16_t score;     // first score
+  int16_t order;     // second score, by which the search orders candidates
+  int16_t extra;     // 0 unless the writer sets it
+  uint8_t sub_kind;  // the writer's sub-kind
+  uint8_t kind;      // kind code: 1-4 threats and checks, 5 check evasion
+  int16_t value;     // the writer's value (for example the material at stake)
+};
+static_assert(sizeof(MoveListEntry) == 14);
+
+constexpr uint16_t kCandidateTaken = 0x8000;
+
+// The shared area: room for a search line of 50 plies with 128 candidates each.
+constexpr int kCandidateAreaSize = 50 * 128;
+extern MoveListEntry candidate_area[kCandidateAreaSize];
+inline MoveListEntry* candidate_area_end() { return candidate_area + kCandidateAreaSize; }
+
+// Where the evaluation of the current move writes: the next ply's record. Set by the evaluation
+// driver for every evaluated move (the next ply's write end restarts at this ply's end).
+extern PlyRecord* candidate_ply;
+// Candidates written by the current evaluation, and candidates dropped over the whole run
+// because the area was full.
+extern int candidate_count;
+extern uint32_t candidates_dropped;
+
+// Starts the next ply's candidate list right after this ply's: called by the evaluation driver
+// before the terms run.
+void begin_candidates(PlyRecord* node);
+
+// Appends a candidate at the next ply's write end and counts it. At the end of the area the
+// candidate is dropped (counted in candidates_dropped) and false is returned.
+bool add_move_entry(int from, int to, int score, int order, int extra, int sub_kind, int kind,
+                    int value);

@@ -1,0 +1,207 @@
+#include "engine/development_term.h"
+
+#include <algorithm>
+
+#include "engine/evaluation_state.h"
+#include "engine/make_move.h"
+#include "engine/tactical_tests.h"
+
+namespace {
+constexpr int kSpaceUnit = by_set(17);
+constexpr int kOutpost = by_set(34);
+constexpr int kOutpostLoose = by_set(17);
+constexpr int kOutpostPawnInFront = by_set(34);
+constexpr int kOutpostLost = by_set(8);
+
+// The centre squares as (file, relative rank) for the mover, with the mover's and the other
+// side's weights.
+struct CentreSquare {
+  int file, rel, own, enemy;
+};
+constexpr CentreSquare kCentre[8] = {{3, 3, 10, 21}, {4, 3, 10, 21}, {2, 3, 7, 21}, {5, 3, 7, 21},
+                                     {3, 4, 21, 10}, {4, 4, 21, 10}, {2, 4, 21, 7}, {5, 4, 21, 7}};
+
+bool own_unmoved_pawn(int colour, uint16_t cell) {
+  return holds_pawn(cell, colour) && !(cell_piece(cell) & kPcMoved);
+}
+
+// The outpost value of a knight or bishop of `colour` on `cell` (the colour's rules for its
+// relative ranks; `lost` and `even` are the sets of its side's summary).
+template <class S>
+int outpost_value(uint16_t cell, int b, PieceSet lost, PieceSet even, bool enemy_form) {
+  constexpr int us = S::us, them = S::them;
+  int v;
+  if (enemy_form && (lost & set_bit_of_number(b))) {
+    v = kOutpostLost;
+  } else {
+    const PieceSet defenders = static_cast<PieceSet>(attackers_of(cell, us) & ~pinned_of(us));
+    const PieceSet attackers = static_cast<PieceSet>(attackers_of(cell, them) & ~pinned_of(them));
+    bool firm = false;
+    if (defenders != 0) {
+      const int cheapest_defender = coarse_of(us, cheapest_piece(us, defenders));
+      firm = attackers == 0 || coarse_of(them, cheapest_piece(them, attackers)) > cheapest_defender;
+    }
+    v = firm ? kOutpost : kOutpostLoose;
+    if (!(even & set_bit_of_number(b))) v += v / 2;
+  }
+  if (rel_rank_of<S>(cell) >= 4) v *= 2;
+  if (holds_pawn(cell_add(cell, S::up), them)) v += kOutpostPawnInFront;
+  return v;
+}
+}  // namespace
+
+template <class C>
+int development_count() {
+  constexpr int us = C::us, them = C::them;
+  int k = 0, u = 0, h = 0;
+  const uint16_t king = king_cell(us);
+  if (king == 0 || !(cell_piece(king) & kPcCastled)) k = 2;
+  const auto centre_file = [](uint16_t cell) {
+    const int f = cell_file(cell);
+    return f >= 2 && f <= 4;
+  };
+  for (PieceSet s = knights_of(us); s; s &= static_cast<PieceSet>(s - 1)) {
+    const uint16_t n = cell_of_piece(us, __builtin_ctz(s));
+    if (rel_rank_of<C>(n) == 0) {
+      ++u;
+      k += 2;
+    } else if (centre_file(n) && own_unmoved_pawn(us, cell_add(n, -C::up))) {
+      k += 2;
+    }
+    if (cell_file(n) == 0 || cell_file(n) == 7) k += 2;
+  }
+  const PieceSet heavy = static_cast<PieceSet>(rooks_of(us) | queens_of(us));
+  for (PieceSet s = bishops_of(us); s; s &= static_cast<PieceSet>(s - 1)) {
+    const uint16_t b = cell_of_piece(us, __builtin_ctz(s));
+    const bool home_c = b == rel_cell<C>(2, 0), home_f = b == rel_cell<C>(5, 0);
+    if (home_c || home_f) {
+      ++h;
+      const uint16_t corner = rel_cell<C>(home_c ? 0 : 7, 0);
+      const bool corner_rook = (holds_colour(corner, us) && (cell_piece_bit(corner) & heavy)) ||
+                               (attackers_of(corner, us) & rooks_of(us));
+      if (corner_rook) {
+        ++u;
+        k += home_c ? 2 : 3;
+        if (holds_pawn(cell_add(b, C::up - 0x10), us) && holds_pawn(cell_add(b, C::up + 0x10), us))
+          k += 2;
+      }
+    } else if (centre_file(b) && own_unmoved_pawn(us, cell_add(b, -C::up))) {
+      k += 2;
+    }
+  }
+  if (holds_kind(rel_cell<C>(0, 0), us, kRook) && holds_kind(rel_cell<C>(7, 0), us, kRook)) k += 1;
+  for (PieceSet s = rooks_of(us); s; s &= static_cast<PieceSet>(s - 1)) {
+    const uint16_t r = cell_of_piece(us, __builtin_ctz(s));
+    const uint8_t file_pawns = pawn_file_byte(us, cell_file(r));
+    if (file_pawns == 0) continue;
+    bool advanced = false;
+    for (int rank = 0; rank < 8; ++rank)
+      if ((file_pawns >> rank) & 1) advanced |= C::rel_rank(rank) >= 2 && C::rel_rank(rank) <= 6;
+    if (advanced || rel_rank_of<C>(r) == 7) k += 1;
+  }
+  const int queen_bit = lowest_bit(queens_of(us));
+  const uint16_t queen = queen_bit >= 0 ? cell_of_piece(us, queen_bit) : 0;
+  if (u == 0) {
+    if (queen && rel_rank_of<C>(queen) == 0) {
+      k += 1;
+      if (!file_has_pawn(them, cell_file(queen))) k += 2;
+    }
+  } else {
+    k += current_ply / 4;
+    const uint16_t d1 = rel_cell<C>(3, 0);
+    if (queen && queen != d1) {
+      const int not_castled = (king == 0 || !(cell_piece(king) & kPcCastled)) ? 1 : 0;
+      k += 1;
+      if (!(attackers_of(d1, us) & set_bit_of_number(queen_bit))) k += 1 + not_castled;
+      if (rel_rank_of<C>(queen) >= 2) k += 1 + not_castled;
+    }
+  }
+  const int n = u + h - 1;
+  if (n > 0) k += n;
+  return k;
+}
+
+template <class C>
+int development_term() {
+  const int index = std::clamp(development_count<typename C::Other>() - development_count<C>() + 36, 0, 72);
+  int v = kDevelopmentTable[index];
+  const EvalState& E = eval_state;
+  if (v > 0 && !(queens_of(C::us) & E.surviving_pieces)) v -= asr(v, 2);
+  else if (v < 0 && !queens_of(C::them)) v -= asr(v, 2);
+  return v;
+}
+
+template <class C>
+int centre_control() {
+  constexpr int us = C::us, them = C::them;
+  const EvalState& E = eval_state;
+  const PieceSet m = E.surviving_pieces;
+  int total = 0;
+
+  if (!(board_state().phase_flags & 0x04)) {
+    int space = 0;
+    for (int rel = 1; rel <= 6; ++rel) {
+      const int own_weight = rel == 1 ? 1 : rel <= 3 ? 2 : 3;
+      const int enemy_weight = rel <= 3 ? 3 : rel <= 5 ? 2 : 1;
+      for (int file = 1; file <= 6; ++file) {
+        const uint16_t x = rel_cell<C>(file, rel);
+        if (!cell_empty(x)) continue;
+        const PieceSet w = static_cast<PieceSet>(attackers_and_xrays(x, us) & m);
+        const PieceSet b = attackers_and_xrays(x, them);
+        if (w == 0) {
+          if (b != 0) space -= enemy_weight;
+          continue;
+        }
+        if (b == 0) {
+          space += own_weight;
+          continue;
+        }
+        const int wc = cheapest_piece(us, w), bc = cheapest_piece(them, b);
+        const int wv = coarse_of(us, wc), bv = coarse_of(them, bc);
+        if (bv < wv)
+          space -= enemy_weight;
+        else if (bv > wv)
+          space += own_weight;
+        if (count_bits(w) == 1 && count_bits(b) == 1) continue;
+        for (PieceSet s = static_cast<PieceSet>(b & ~set_bit_of_number(bc)); s; s &= static_cast<PieceSet>(s - 1))
+          if (coarse_of(them, __builtin_ctz(s)) > wv) ++space;
+        for (PieceSet s = static_cast<PieceSet>(w & ~set_bit_of_number(wc)); s; s &= static_cast<PieceSet>(s - 1))
+          if (coarse_of(us, __builtin_ctz(s)) > bv) --space;
+      }
+    }
+    total += kSpaceUnit * space;
+  }
+
+  const PieceSet own_pieces = static_cast<PieceSet>(minors_and_sliders_of(us) & m);
+  const PieceSet enemy_pieces = minors_and_sliders_of(them);
+  for (const CentreSquare& sq : kCentre) {
+    const uint16_t x = rel_cell<C>(sq.file, sq.rel);
+    total += sq.own * count_bits(attackers_and_xrays(x, us) & own_pieces);
+    total -= sq.enemy * count_bits(attackers_and_xrays(x, them) & enemy_pieces);
+  }
+
+  const PieceSet own_minors = static_cast<PieceSet>(knights_of(us) | bishops_of(us));
+  for (PieceSet s = static_cast<PieceSet>(own_minors & ~E.lost_set[0]); s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const uint16_t cell = cell_of_piece(us, b);
+    const int f = cell_file(cell);
+    if (rel_rank_of<C>(cell) < 3 || f < 2 || f > 5) continue;
+    total += outpost_value<C>(cell, b, E.lost_set[0], E.even_set[0], false);
+  }
+  const PieceSet enemy_minors = static_cast<PieceSet>(knights_of(them) | bishops_of(them));
+  for (PieceSet s = enemy_minors; s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const uint16_t cell = cell_of_piece(them, b);
+    const int f = cell_file(cell);
+    if (rel_rank_of<typename C::Other>(cell) < 3 || f < 2 || f > 5) continue;
+    total -= outpost_value<typename C::Other>(cell, b, E.lost_set[1], E.even_set[1], true);
+  }
+  return total;
+}
+
+#define INSTANTIATE_DEVELOPMENT(C)         \
+  template int development_count<C>();     \
+  template int development_term<C>();      \
+  template int centre_control<C>();
+INSTANTIATE_DEVELOPMENT(WhiteSide)
+INSTANTIATE_DEVELOPMENT(BlackSide)

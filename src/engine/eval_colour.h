@@ -1,0 +1,170 @@
+// The colour traits of the evaluation. Every evaluation routine is written once, for the side
+// `C` (a WhiteSide or BlackSide), and instantiated for both: the Black form is the White one with
+// rank steps negated, the relative ranks counted from the other end and the two colours' attack
+// words, piece sets and piece numbers exchanged. Files are not mirrored.
+//
+// Also the small board queries the terms share (pieces by kind and colour, pawns on cells,
+// attackers counted by kind) and the constants of the two parameter sets.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine/delta_tables.h"
+#include "engine/engine_data.h"
+#include "system/build_config.h"
+
+struct WhiteSide;
+struct BlackSide;
+
+struct WhiteSide {
+  using Other = BlackSide;
+  static constexpr int us = kWhite;
+  static constexpr int them = kBlack;
+  static constexpr int up = 0x100;          // one rank forward, in bytes
+  static constexpr int number_base = 0;     // piece numbers of the side: 0-15
+  static constexpr uint16_t colour_bit = 0;  // the PieceCode colour bit
+  // The relative rank (0 = own first rank) of an absolute rank 0-7, and back.
+  static constexpr int rel_rank(int rank) { return rank; }
+  static constexpr int abs_rank(int rel) { return rel; }
+};
+
+struct BlackSide {
+  using Other = WhiteSide;
+  static constexpr int us = kBlack;
+  static constexpr int them = kWhite;
+  static constexpr int up = -0x100;
+  static constexpr int number_base = 16;
+  static constexpr uint16_t colour_bit = kPcBlack;
+  static constexpr int rel_rank(int rank) { return 7 - rank; }
+  static constexpr int abs_rank(int rel) { return 7 - rel; }
+};
+
+// ---------------------------------------------------------------- constants by parameter set
+// A score constant of the first parameter set and its value in the second. Where the second
+// value is not given it is 7/6 of the first, rounded to nearest (halves away from zero).
+constexpr int seven_sixths(int v) { return v >= 0 ? (v * 14 + 6) / 12 : -((-v * 14 + 6) / 12); }
+constexpr int by_set(int first) { return kBuild.param_set == 2 ? seven_sixths(first) : first; }
+constexpr int by_set(int first, int second) { return kBuild.param_set == 2 ? second : first; }
+
+// ---------------------------------------------------------------- cells
+inline uint16_t cell_add(uint16_t cell, int bytes) { return static_cast<uint16_t>(cell + bytes); }
+inline bool on_board(uint16_t cell) { return !cell_off_board(cell); }
+// Cell of a relative rank (0-7) and file for the side.
+template <class C>
+inline uint16_t rel_cell(int file, int rel) {
+  return cell_offset(file, C::abs_rank(rel));
+}
+template <class C>
+inline int rel_rank_of(uint16_t cell) {
+  return C::rel_rank(cell_rank(cell));
+}
+inline int king_distance(uint16_t a, uint16_t b) { return delta_entry(a, b).king_distance; }
+inline int file_distance(uint16_t a, uint16_t b) { return std::abs(cell_file(a) - cell_file(b)); }
+// Distance of a cell to the nearest edge of the board (file or rank).
+inline int edge_distance(uint16_t cell) {
+  int f = cell_file(cell), r = cell_rank(cell);
+  int d = f < 7 - f ? f : 7 - f;
+  int e = r < 7 - r ? r : 7 - r;
+  return d < e ? d : e;
+}
+// Square colour: 0 dark (a1), 1 light.
+inline int square_colour(uint16_t cell) { return (cell_file(cell) + cell_rank(cell)) & 1; }
+
+// ---------------------------------------------------------------- pieces
+inline BoardState& bs() { return board_state(); }
+inline PieceSet kind_set(int slot, int colour) { return bs().kind_sets[slot + colour]; }
+inline PieceSet pawns_of(int colour) { return kind_set(kSetPawns, colour); }
+inline PieceSet knights_of(int colour) { return kind_set(kSetKnights, colour); }
+inline PieceSet bishops_of(int colour) { return kind_set(kSetBishops, colour); }
+inline PieceSet rooks_of(int colour) { return kind_set(kSetRooks, colour); }
+inline PieceSet queens_of(int colour) { return kind_set(kSetQueens, colour); }
+inline PieceSet sliders_of(int colour) { return kind_set(kSetSliders, colour); }
+inline PieceSet minors_and_sliders_of(int colour) {
+  return static_cast<PieceSet>(knights_of(colour) | sliders_of(colour));
+}
+constexpr PieceSet kKingBit = 0x8000;
+
+// The cell of piece (bit index b) of a colour; 0 when the piece is not on the board.
+inline uint16_t cell_of_piece(int colour, int b) {
+  int16_t s = bs().piece_squares[b + 16 * colour];
+  return s < 0 ? 0 : static_cast<uint16_t>(s);
+}
+inline uint16_t king_cell(int colour) { return cell_of_piece(colour, 15); }
+// The kind (kPawn..kKing) of piece bit b of a colour, -1 when absent.
+inline int kind_of_piece(int colour, int b) {
+  int8_t k = bs().piece_kind[b + 16 * colour];
+  return k < 0 ? -1 : k % 6;
+}
+// The lowest piece of a set (its cheapest, by numbering): bit index, or -1.
+inline int lowest_bit(PieceSet s) { return s ? __builtin_ctz(s) : -1; }
+
+// Occupant tests.
+inline bool cell_empty(uint16_t cell) { return cell_piece(cell) == 0; }
+inline bool holds_colour(uint16_t cell, int colour) {
+  uint16_t code = cell_piece(cell);
+  return code != 0 && !(code & kBorderCode) && colour_of(code) == colour;
+}
+inline bool holds_pawn(uint16_t cell, int colour) {
+  return (cell_piece(cell) & (kBorderCode | kPcPawn | kPcBlack)) ==
+         (kPcPawn | (colour == kBlack ? kPcBlack : 0));
+}
+// Kind (kPawn..kKing) of the occupant, -1 for empty or border.
+inline int occupant_kind(uint16_t cell) {
+  uint16_t code = cell_piece(cell);
+  if (code == 0 || (code & kBorderCode)) return -1;
+  return bs().piece_kind[piece_number_of(code)] % 6;
+}
+inline bool holds_kind(uint16_t cell, int colour, int kind) {
+  return holds_colour(cell, colour) && occupant_kind(cell) == kind;
+}
+
+// Attack words of a cell for a colour.
+inline PieceSet attackers_of(uint16_t cell, int colour) { return cell_attackers(cell, colour); }
+inline PieceSet xrays_of(uint16_t cell, int colour) { return cell_xray(cell, colour); }
+inline PieceSet attackers_and_xrays(uint16_t cell, int colour) {
+  return static_cast<PieceSet>(cell_attackers(cell, colour) | cell_xray(cell, colour));
+}
+// Pawns of a colour attacking a cell.
+inline PieceSet pawn_attackers(uint16_t cell, int colour) {
+  return static_cast<PieceSet>(cell_attackers(cell, colour) & pawns_of(colour));
+}
+// Sum of the coarse values of a colour's pieces in a set.
+inline int coarse_sum(int colour, PieceSet s) {
+  int sum = 0;
+  while (s) {
+    int b = __builtin_ctz(s);
+    s &= static_cast<PieceSet>(s - 1);
+    sum += bs().piece_coarse_values[b + 16 * colour];
+  }
+  return sum;
+}
+// Coarse value of a colour's piece b.
+inline int coarse_of(int colour, int b) { return bs().piece_coarse_values[b + 16 * colour]; }
+// The cheapest piece of a set by coarse value (ties: lowest number), -1 when empty.
+inline int cheapest_piece(int colour, PieceSet s) {
+  int best = -1, value = 0x7FFF;
+  while (s) {
+    int b = __builtin_ctz(s);
+    s &= static_cast<PieceSet>(s - 1);
+    int v = coarse_of(colour, b);
+    if (v < value) {
+      value = v;
+      best = b;
+    }
+  }
+  return best;
+}
+
+// Files of a colour's pawns: the pawn_files byte of a file (bit r for a pawn on rank r).
+inline uint8_t pawn_file_byte(int colour, int file) { return bs().pawn_files[colour][file]; }
+inline bool file_has_pawn(int colour, int file) {
+  return file >= 0 && file < 8 && pawn_file_byte(colour, file) != 0;
+}
+inline int count_pawn_files(int colour) {
+  int n = 0;
+  for (int f = 0; f < 8; ++f) n += pawn_file_byte(colour, f) != 0;
+  return n;
+}
+// Arithmetic halving and shifts of signed values (rounding towards minus infinity).
+constexpr int asr(int v, int n) { return v >> n; }

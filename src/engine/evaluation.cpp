@@ -1,0 +1,426 @@
+#include "engine/evaluation.h"
+
+#include <algorithm>
+
+#include "engine/bishop_term.h"
+#include "engine/candidate_moves.h"
+#include "engine/castling_term.h"
+#include "engine/development_term.h"
+#include "engine/eval_weights.h"
+#include "engine/evaluation_terms.h"
+#include "engine/pawn_structure.h"
+#include "engine/piece_placement.h"
+#include "engine/tactical_tests.h"
+
+namespace {
+
+constexpr int kCheckDeduction = by_set(8437, 9781);
+constexpr int kHangingThreshold = by_set(9, 10);
+constexpr int kDrawOffset = by_set(153, 179);
+constexpr int kScalingBand = by_set(11550, 13470);
+constexpr int kControlUnit = by_set(109);
+constexpr int kSimplifyLead = by_set(576, 672);
+constexpr int kSimplifyBigLead = by_set(1536, 1792);
+constexpr int kSimplifyKingDanger = by_set(384, 448);
+constexpr int kSimplifyPassed = by_set(154, 179);
+constexpr int kSimplifyConstant = by_set(2304, 2688);
+constexpr int kGainThreshold = by_set(385);
+constexpr int kGainBonus = by_set(128);
+constexpr int kOppositeBishopsCap = by_set(576);
+// King activity in queenless endgames: per safe neighbour cell of the king (our choice: the
+// text leaves the addition open).
+constexpr int kKingActivityUnit = by_set(8);
+
+int clamp16(int v) { return std::clamp(v, -32767, 32767); }
+uint16_t negate(uint16_t s) { return static_cast<uint16_t>(0x10000 - s); }
+bool score_positive(uint16_t s) { return s > kScoreLevel; }
+
+// The running sum (kept from Black's side) from C's side.
+template <class C>
+int side_view(uint16_t sum) {
+  const int v = static_cast<int16_t>(sum);
+  return C::us == kWhite ? -v : v;
+}
+
+bool gives_check() { return (eval_state.check_word & kFlagGivesCheck) != 0; }
+uint32_t all_flags() {
+  return eval_state.check_word | eval_state.flags2 | eval_state.move_word;
+}
+
+// Safe neighbour cells of a king: on the board, not holding an own piece, not attacked.
+int king_free_cells(int colour) {
+  const uint16_t k = king_cell(colour);
+  if (k == 0) return 0;
+  static constexpr int kSteps[8] = {0x100, 0x110, 0x10, -0xF0, -0x100, -0x110, -0x10, 0xF0};
+  int n = 0;
+  for (int step : kSteps) {
+    const uint16_t t = cell_add(k, step);
+    if (!on_board(t) || holds_colour(t, colour)) continue;
+    if (attackers_of(t, 1 - colour) == 0) ++n;
+  }
+  return n;
+}
+
+// The pressure adjustment of a draw reached in the search line.
+int draw_pressure() {
+  const EvalState& E = eval_state;
+  const uint32_t flags = all_flags();
+  const bool odd = (current_ply & 1) != 0;
+  const bool check = (flags & kFlagGivesCheck) != 0;
+  int v;
+  if (flags & kFlagMateThreat)
+    v = odd ? by_set(1574, 1836) : by_set(499, 582);
+  else if (flags & 0x4000)
+    v = odd ? by_set(882, 1030) : by_set(345, 403);
+  else if (!(flags & 0x08))
+    v = by_set(192, 224);
+  else
+    v = odd ? by_set(537, 626) : by_set(268, 313);
+  if (check) v = -v;
+  // The side whose pressure counts: the checking mover, else the side to move.
+  const int side = check ? E.mover : 1 - E.mover;
+  if (queens_of(side) == 0) v /= 2;
+  const int pieces = count_bits(minors_and_sliders_of(side));
+  if (pieces < 4) v /= 4 - pieces;
+  if (!draw_settings.full_adjustment) v /= 4;
+  return v;
+}
+
+template <class C>
+int evaluate_side_impl();
+
+}  // namespace
+
+// ---------------------------------------------------------------- scores
+uint16_t ordinary_score(int relative) {
+  const int e = std::clamp(static_cast<int>(kScoreLevel) + relative, static_cast<int>(kScoreFloor),
+                           static_cast<int>(kScoreCeiling));
+  return static_cast<uint16_t>(e & ~1);
+}
+
+uint16_t draw_score_for_ply(int ply) {
+  const int d = draw_settings.draw_value;
+  bool odd = (ply & 1) != 0;
+  if constexpr (kBuild.release) odd = odd || ply > 30;
+  const int v = odd ? kDrawOffset - d : d - kDrawOffset;
+  return static_cast<uint16_t>(v | 1);
+}
+
+uint16_t special_result_score(uint16_t e, bool line_draw, bool forced_draw) {
+  const uint16_t draw = draw_score_for_ply(current_ply);
+  if (line_draw || forced_draw || (e & 1)) {
+    int v = draw;
+    if (line_draw || forced_draw) v += draw_pressure();
+    return static_cast<uint16_t>(v | 1);
+  }
+  e = std::clamp(e, kScoreFloor, kScoreCeiling);
+  EvalState& E = eval_state;
+  uint8_t mover = E.cannot_win[0], other = E.cannot_win[1];
+  if (E.node != nullptr && E.node->depth_word <= 12) {
+    if (mover == 1) mover = 2;
+    if (other == 1) other = 2;
+  }
+  E.cannot_win[0] = mover;
+  E.cannot_win[1] = other;
+  auto drawn = [&](bool forced) {
+    int v = draw;
+    if (draw_settings.scaled_cannot_win) v += (static_cast<int>(e) - kScoreLevel) / 16;
+    return static_cast<uint16_t>(forced ? (v | 1) : (v & ~1));
+  };
+  if (mover && other) return drawn(mover == 2 && other == 2);
+  // The mover cannot win: the side to move is not worse than a draw, and the other way round.
+  if (mover && e < draw) return drawn(mover == 2);
+  if (other && e > draw) return drawn(other == 2);
+  return e;
+}
+
+ScoreComponents scale_score_components(ScoreComponents c) {
+  const int w = eval_weights.king_danger;
+  int p = c.positional * w / 256;
+  int kw = c.king_danger_mover * w / 256;
+  int kb = c.king_danger_other * w / 256;
+  int d = kBuild.release ? c.margin * w / 256 : c.margin;
+  if (!(board_state().phase_flags & 0x01)) {
+    p /= 2;
+    kw /= 2;
+    kb /= 2;
+    if constexpr (kBuild.release) d /= 2;
+  }
+  if (current_ply <= 4) {
+    if constexpr (kBuild.release) {
+      p = p + kw - kb - d + kb / 2 - kw / 2 + d / 2;
+      d /= 2;
+    } else {
+      p = p - kb + kw + kb / 2 - kw / 2;
+    }
+    kw /= 2;
+    kb /= 2;
+  }
+  while (p < -kScalingBand || p > kScalingBand) {
+    p -= p / 8;
+    kw -= kw / 8;
+    kb -= kb / 8;
+    if constexpr (kBuild.release) d -= d / 8;
+  }
+  return ScoreComponents{p, kw, kb, d};
+}
+
+// ---------------------------------------------------------------- the driver
+uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeResult made) {
+  Move no_move = 0;
+  if (move == nullptr) move = &no_move;
+  EvalState& E = eval_state;
+  E.node = node;
+  E.move = move;
+  const uint16_t to = move_to(*move);
+  if (*move != 0 && is_board_cell(to) && cell_piece(to) != 0)
+    E.mover = colour_of(cell_piece(to));
+  else
+    E.mover = 1 - side_to_move();
+  begin_candidates(node);
+
+  const int s = E.mover == kWhite ? evaluate_side<WhiteSide>() : evaluate_side<BlackSide>();
+  if (*move & kMoveMarked) {
+    if (gives_check_out) *gives_check_out = false;
+    return 0;
+  }
+  // The score for the side to move, bit 0 cleared.
+  uint16_t e = static_cast<uint16_t>(std::clamp(kScoreLevel - s, 2, 0xFFFE) & ~1);
+  const bool check = gives_check();
+
+  if (E.special != kNoSpecialResult) {
+    eval_flags = all_flags();
+    if (gives_check_out) *gives_check_out = check;
+    switch (E.special) {
+      case kSpecialMate:
+        return node ? node->mate_score : static_cast<uint16_t>(2);
+      case kSpecialForcedDraw:
+        return special_result_score(static_cast<uint16_t>(e | 1), false, true);
+      case kSpecialCheckingMate:
+        if (node) (node - 1)->flags |= 0x20008008;
+        return negate(static_cast<uint16_t>((node ? node->mate_score : 2) + 0x1800));
+      default: {
+        const uint16_t d = draw_score_for_ply(current_ply);
+        if (node && d > node->opponent_bound) {
+          (node - 1)->static_score = static_cast<uint16_t>((node - 1)->static_score - 294);
+          (node - 1)->flags |= 0x1000;
+        }
+        return d;
+      }
+    }
+  }
+
+  // Node score: the side to move's score less the pending material, plus its king danger.
+  int node_score = e - 64 * (E.pending_count + E.pending_second) + king_danger_black;
+  if (check && !(E.check_word & kFlagMovedPieceLost)) node_score -= kCheckDeduction;
+  E.node_score = static_cast<uint16_t>(std::clamp(node_score, 0, 0xFFFF));
+
+  if (node) {
+    // Hanging material that the side to move can take back down to the mover's bound.
+    if (E.hanging_material > kHangingThreshold && score_positive(node->static_score) && !check &&
+        node->alpha < negate(e) && e + 64 * E.hanging_material >= node->opponent_bound)
+      E.check_word |= kFlagHangingThreat;
+    if (negate(E.node_score) < node->alpha) {
+      E.flags2 &= ~0x0C000130u;
+    } else {
+      if ((E.check_word & 0x04) && (E.flags2 & 0x10)) E.flags2 |= 0x08000000;
+      if ((E.check_word & 0x08) && (E.flags2 & 0x30))
+        E.flags2 |= score_positive(node->static_score) ? 0x20 : 0x08000000;
+    }
+  }
+  eval_flags = all_flags();
+  if (gives_check_out) *gives_check_out = check;
+  return special_result_score(e, made == MakeResult::Draw, false);
+}
+
+template <class C>
+int evaluate_side() {
+  return evaluate_side_impl<C>();
+}
+
+namespace {
+template <class C>
+int evaluate_side_impl() {
+  constexpr int us = C::us, them = C::them;
+  EvalState& E = eval_state;
+  if (attackers_of(king_cell(us), them) != 0) {
+    *E.move |= kMoveMarked;
+    return 0;
+  }
+  reset_eval_state();
+  if (*E.move & kMoveCapture) E.move_word |= kFlagCapture;
+  find_pins<C>();
+  find_pins<typename C::Other>();
+
+  const int base = side_view<C>(board_state().running_sum);
+  pawn_structure_prepare<C>();
+  const int positional = positional_sum<C>();
+  E.positional_sum = static_cast<int16_t>(clamp16(positional));
+  E.trace[kTracePositional] = E.positional_sum;
+  if (E.special != kNoSpecialResult) return clamp16(base + positional);
+
+  const uint8_t phase = board_state().phase_flags;
+  const EvalWeights& w = eval_weights;
+
+  const int development = (phase & 0x08) ? 0 : development_term<C>() * w.development / 256;
+  int centre = centre_control<C>();
+  if (phase & 0x08) centre /= 2;
+  centre = centre * w.centre / 256;
+  const int control =
+      (count_bits(E.control_set[0] & ~E.contested_set[0] & ~pawns_of(us)) -
+       count_bits(E.control_set[1] & ~E.contested_set[1] & ~pawns_of(them))) *
+      kControlUnit;
+  // The bishop term runs before the pawn term: the runners read its opposite-bishops flag.
+  int bishops = bishop_term<C>();
+  if (phase & 0x04) bishops /= 2;
+  bishops = bishops * w.bishops / 256;
+  const int pawns = pawn_term<C>();
+  const int trapped = trapped_pieces_term<C>() * w.trapped_pieces / 256;
+  const int tactics = tactical_aggregate<C>();
+
+  int total = base + development + centre + control + bishops + pawns + trapped + tactics;
+  int knowledge = 0;
+  if (phase & 0x04) {
+    const int j = material_knowledge<C>(total);
+    knowledge = j - total;
+    total = j;
+  }
+  E.material_knowledge_delta = static_cast<int16_t>(clamp16(knowledge));
+  E.trace[kTraceDevelopment] = static_cast<int16_t>(clamp16(development));
+  E.trace[kTraceBishops] = static_cast<int16_t>(clamp16(bishops));
+  E.trace[kTraceCentre] = static_cast<int16_t>(clamp16(centre));
+  E.trace[kTraceControl] = static_cast<int16_t>(clamp16(control));
+  E.trace[kTraceTactics] = static_cast<int16_t>(clamp16(tactics + knowledge));
+  E.trace[kTraceTrapped] = static_cast<int16_t>(clamp16(trapped));
+  return clamp16(total + positional);
+}
+}  // namespace
+
+template <class C>
+int positional_sum() {
+  constexpr int us = C::us, them = C::them;
+  EvalState& E = eval_state;
+  king_danger_white = 0;
+  king_danger_black = 0;
+  int p = checking_moves_term<C>();
+  threat_analysis<C>();
+  E.pending_balance = -64 * E.pending_count + side_view<C>(board_state().running_sum);
+  E.pending_gain = E.pending_balance - side_view<C>(root_running_sum);
+  p += king_safety_terms<C>();
+  p += -king_danger_white + king_danger_black;
+  const ScoreComponents scaled = scale_score_components(
+      ScoreComponents{p, king_danger_white, king_danger_black, E.king_safety_margin});
+  p = scaled.positional;
+  king_danger_white = static_cast<int16_t>(clamp16(scaled.king_danger_mover));
+  king_danger_black = static_cast<int16_t>(clamp16(scaled.king_danger_other));
+  E.king_safety_margin = static_cast<int16_t>(clamp16(scaled.margin));
+  p += pin_penalty<C>();
+  p += castling_balance<C>();
+  p += king_activity<C>();
+  if constexpr (!kBuild.release) {
+    const PieceSet own = E.king_attack_set[0] & minors_and_sliders_of(us);
+    const int n_own = count_bits(own);
+    if (n_own == 2 || (n_own == 3 && !(own & queens_of(us)))) king_danger_black /= 2;
+    const PieceSet enemy = E.king_attack_set[1] & minors_and_sliders_of(them);
+    const int n_enemy = count_bits(enemy);
+    if (n_enemy == 2 || (n_enemy == 3 && !(enemy & queens_of(them)))) king_danger_white /= 2;
+  }
+  return p;
+}
+
+template <class C>
+int king_activity() {
+  const uint8_t phase = board_state().phase_flags;
+  if (!(phase & 0x04) || queens_of(kWhite) || queens_of(kBlack)) return 0;
+  const int a = kKingActivityUnit * (king_free_cells(C::us) - king_free_cells(C::them));
+  return (phase & 0x08) ? 2 * a : a;
+}
+
+template <class C>
+int tactical_aggregate() {
+  constexpr int us = C::us, them = C::them;
+  EvalState& E = eval_state;
+  const bool check = gives_check();
+  const uint32_t flags = all_flags();
+  int t = E.tactics_term + E.threat_term;
+
+  // 1. Pending material, balance and gain since the root.
+  const int d = 64 * (check ? 0 : E.pending_count) - 64 * E.pending_second;
+  t += d;
+  int balance = d + side_view<C>(board_state().running_sum);
+  const int gain = balance - side_view<C>(root_running_sum);
+  if (E.pending_second != 0 && E.pending_second <= hanging_total) balance += 64 * E.pending_second;
+
+  // 2. Simplification bonus for the side that is ahead (by the depth word's parity).
+  const bool even = E.node == nullptr || (E.node->depth_word & 1) == 0;
+  const int leader = even ? us : them;
+  const int sign = even ? 1 : -1;
+  const int lead = sign * balance;
+  const PieceSet attack = E.king_attack_set[even ? 0 : 1];
+  if (lead >= kSimplifyLead &&
+      count_bits(attack) >= count_bits(minors_and_sliders_of(1 - leader))) {
+    int n = 1;
+    const int leader_danger = even ? king_danger_white : king_danger_black;
+    if (leader_danger > kSimplifyKingDanger) ++n;
+    const bool passed_flag = E.unopposed_promotion[0] || E.unopposed_promotion[1];
+    if (passed_flag && sign * E.passed_pawn_part < -kSimplifyPassed) ++n;
+    if (flags & 0xC008) ++n;
+    int bonus = ((((eval_weights.threats * kSimplifyConstant / 4) * 10 / 3) / 6) / 256) / n;
+    if (E.opposite_bishops) {
+      const int heavy = count_bits(static_cast<PieceSet>(queens_of(leader) | rooks_of(leader)));
+      if (heavy == 0) bonus = 0;
+      else if (heavy == 1) bonus /= 2;
+    }
+    const bool big = lead >= kSimplifyBigLead;
+    const bool late = (board_state().phase_flags & 0x08) != 0;
+    int add;
+    if (queens_of(1 - leader))
+      add = bonus / 4 + (big ? (late ? bonus / 2 : 2 * bonus) : 0);
+    else
+      add = bonus / 2 + (big ? (late ? bonus : 4 * bonus) : 0);
+    t += sign * add;
+  }
+
+  // 3. Material gained or lost since the root.
+  if (gain > kGainThreshold) t += kGainBonus;
+  if (gain < -kGainThreshold) {
+    t -= kGainBonus;
+    if (E.pending_second * 64 - gain > kGainThreshold) E.pending_second += 2;
+  }
+
+  // 4. Hanging material.
+  int h = E.hanging_material;
+  if (h != 0) {
+    hanging_total += h;
+    const int pending = E.pending_second;
+    if (check) {
+      if (flags & 0x04) h = h >= pending ? h - pending / 2 : h / 2;
+    } else {
+      if (flags & 0xC008) h = h >= pending ? h - pending / 4 : h / 2;
+      if (flags & 0x05) h = h >= pending ? h - pending / 4 : h / 2;
+    }
+    h -= h / 8;
+    t += 64 * h;
+    hanging_total -= h;
+  }
+
+  // 5. Opposite-coloured bishops pull the tactics towards a draw.
+  if (E.opposite_bishops && t != 0) {
+    const int side = t > 0 ? us : them;
+    const int magnitude = t > 0 ? t : -t;
+    int cut = std::min(magnitude - magnitude / 4, kOppositeBishopsCap);
+    const int heavy = count_bits(static_cast<PieceSet>(queens_of(side) | rooks_of(side)));
+    if (heavy == 1) cut /= 2;
+    else if (heavy >= 2) cut /= 4;
+    t -= t > 0 ? cut : -cut;
+  }
+  return t;
+}
+
+#define INSTANTIATE_DRIVER(C)                  \
+  template int evaluate_side<C>();             \
+  template int positional_sum<C>();            \
+  template int king_activity<C>();             \
+  template int tactical_aggregate<C>();
+INSTANTIATE_DRIVER(WhiteSide)
+INSTANTIATE_DRIVER(BlackSide)

@@ -1,0 +1,93 @@
+// Pins against the king and their penalty.
+#include "engine/evaluation.h"
+#include "engine/ray_tables.h"
+#include "engine/tactical_tests.h"
+
+namespace {
+constexpr int kPinUndefended = by_set(385, 449);
+constexpr int kPinBase = by_set(43);
+constexpr int kPinBaseLate = by_set(86);
+constexpr int kPinPawnDefended = by_set(43);
+constexpr int kPinNotPawnDefended = by_set(86);
+constexpr int kPinPiece = by_set(91);
+constexpr int kPinPieceLate = by_set(182);
+
+// Coarse value of a set without the king.
+int defenders_value(int colour, PieceSet s) { return coarse_sum(colour, s & ~kKingBit); }
+}  // namespace
+
+template <class C>
+void find_pins() {
+  constexpr int us = C::us, them = C::them;
+  const uint16_t king = king_cell(us);
+  PieceSet pinned = 0, pinners = 0;
+  if (king != 0) {
+    PieceSet sliders = static_cast<PieceSet>(sliders_of(them) & ~attackers_of(king, them));
+    while (sliders) {
+      const int b = __builtin_ctz(sliders);
+      sliders &= static_cast<PieceSet>(sliders - 1);
+      const uint16_t s = cell_of_piece(them, b);
+      const int step = line_step_cells(king, s);
+      if (step == 0 || !(cell_piece(s) & kLineMaskByStep[step + 17])) continue;
+      uint16_t t = cell_add(king, step * 16);
+      while (t != s && cell_empty(t)) t = cell_add(t, step * 16);
+      if (t == s || !holds_colour(t, us)) continue;
+      if (attackers_of(t, them) & set_bit_of_number(b)) {
+        pinned |= cell_piece_bit(t);
+        pinners |= set_bit_of_number(b);
+      }
+    }
+  }
+  set_pins(us, pinned, pinners);
+  if (pinned) eval_state.pins_found = true;
+}
+
+template <class C>
+int pin_penalty() {
+  constexpr int us = C::us, them = C::them;
+  const PieceSet pinned = pinned_of(us);
+  if (pinned == 0) return 0;
+  const PieceSet pinners = pinners_against(us);
+  const bool opening = !(board_state().phase_flags & 0x01);
+  // The piece penalty is halved when the enemy queen is one of the pinners.
+  const bool halve = (pinners & queens_of(them)) != 0;
+  int piece_penalty = opening ? kPinPiece : kPinPieceLate;
+  if (halve) piece_penalty /= 2;
+  int r = 0;
+
+  for (PieceSet rest = pinned; rest; rest &= static_cast<PieceSet>(rest - 1)) {
+    const int b = __builtin_ctz(rest);
+    const uint16_t x = cell_of_piece(us, b);
+    const PieceSet defenders = static_cast<PieceSet>(attackers_of(x, us) & ~pinned);
+    if (defenders == 0) {
+      r -= kPinUndefended;
+      continue;
+    }
+    r -= opening ? kPinBase : kPinBaseLate;
+    const bool pawn_defended = (defenders & pawns_of(us)) != 0;
+    if (!(defenders & kKingBit)) r -= pawn_defended ? kPinPawnDefended : kPinNotPawnDefended;
+    if (kind_of_piece(us, b) != kPawn && !pawn_defended) r -= piece_penalty;
+    const PieceSet attackers = static_cast<PieceSet>(attackers_of(x, them) & ~pinned_of(them));
+    if (defenders_value(us, defenders) < defenders_value(them, attackers)) r -= kPinUndefended;
+  }
+
+  for (PieceSet rest = pinners; rest; rest &= static_cast<PieceSet>(rest - 1)) {
+    const int b = __builtin_ctz(rest);
+    const uint16_t y = cell_of_piece(them, b);
+    const PieceSet defenders = static_cast<PieceSet>(attackers_of(y, them) & ~pinned_of(them));
+    if (defenders == 0) {
+      r += kPinUndefended;
+      continue;
+    }
+    r += opening ? kPinBase : kPinBaseLate;
+    if (!(defenders & pawns_of(them))) r += piece_penalty;
+    const PieceSet attackers = static_cast<PieceSet>(attackers_of(y, us) & ~pinned);
+    if (defenders_value(them, defenders) < defenders_value(us, attackers)) r += kPinUndefended;
+  }
+  return r;
+}
+
+template void find_pins<WhiteSide>();
+template void find_pins<BlackSide>();
+template int pin_penalty<WhiteSide>();
+template int pin_penalty<BlackSide>();

@@ -1,0 +1,319 @@
+#include "engine/pawn_structure.h"
+
+#include <cstring>
+
+#include "engine/eval_colour.h"
+#include "engine/eval_weights.h"
+#include "engine/evaluation_state.h"
+#include "engine/evaluation_terms.h"
+
+namespace {
+constexpr int kCompressionThreshold = by_set(230, 268);
+constexpr int kPawnEndingFiles = by_set(385, 449);
+constexpr int kKingFileTable[8] = {0, 0, 111, 222, 333, 444, 555, 666};
+constexpr int kPassedPresence = 87;
+
+PawnHashEntry g_local_entry;
+const PawnHashEntry* g_current = &g_local_entry;
+
+// The file counters shared by the two colours' structure routines within one computation.
+struct FileCounters {
+  int count = 0;
+  int sum = 0;
+  unsigned mask = 0;
+} g_files;
+
+template <class C>
+bool own_pawn_defends(uint16_t cell) {
+  return pawn_attackers(cell, C::us) != 0;
+}
+template <class C>
+bool enemy_pawn_attacks(uint16_t cell) {
+  return pawn_attackers(cell, C::them) != 0;
+}
+template <class C>
+bool pawn_beside(uint16_t cell) {
+  return holds_pawn(cell_add(cell, -0x10), C::us) || holds_pawn(cell_add(cell, 0x10), C::us);
+}
+// Relative rank indexes (0-7) of a colour's pawns on a file, as a bit set by relative rank.
+template <class C>
+unsigned relative_ranks(int colour, int file) {
+  if (file < 0 || file > 7) return 0;
+  const uint8_t byte = pawn_file_byte(colour, file);
+  unsigned rel = 0;
+  for (int rank = 0; rank < 8; ++rank)
+    if ((byte >> rank) & 1) rel |= 1u << C::rel_rank(rank);
+  return rel;
+}
+// Whether the set (by relative rank) has a pawn at relative rank >= from.
+bool any_at_or_above(unsigned rel_set, int from) {
+  if (from > 7) return false;
+  if (from < 0) from = 0;
+  return (rel_set >> from) != 0;
+}
+}  // namespace
+
+void set_pawn_hash_storage(void* base, uint32_t size) {
+  if (base == nullptr || size < 64) {
+    pawn_hash_table = PawnHashTable{0, 0, nullptr};
+    return;
+  }
+  pawn_hash_table = PawnHashTable{size, (size - 1) & ~0x1Fu, static_cast<uint8_t*>(base)};
+}
+
+PawnHashEntry* pawn_hash_slot(int mover) {
+  const PawnHashTable& t = pawn_hash_table;
+  if (t.mask == 0 || t.table == nullptr) return nullptr;
+  uint32_t offset = board_state().pawn_key[0] & t.mask;
+  offset = mover == kWhite ? (offset & ~0x20u) : (offset | 0x20u);
+  return reinterpret_cast<PawnHashEntry*>(t.table + offset);
+}
+
+const PawnHashEntry& current_pawn_entry() { return *g_current; }
+
+int compress_pawn_score(int s) {
+  const int t = kCompressionThreshold;
+  // floor((s - t) / 2) and floor((s + t) / 2) by arithmetic shifts.
+  if (s > t) return s - ((s - t) >> 1);
+  if (s < -t) return s - ((s + t) >> 1);
+  return s;
+}
+
+template <class C>
+int doubled_rear_pawn(uint16_t x) {
+  const int rank = rel_rank_of<C>(x) + 1;
+  if (rank >= 5 || own_pawn_defends<C>(x) || enemy_pawn_attacks<C>(x)) return 0;
+  if (pawn_beside<C>(x)) return -28;
+  if (rank == 4) return -80;
+  const int f = cell_file(x);
+  return (f == 3 || f == 4) ? -128 : -100;
+}
+
+template <class C>
+int pawn_structure(PawnHashEntry& entry, int to_move) {
+  constexpr int us = C::us, them = C::them;
+  for (PieceSet& s : entry.passed_sets[us]) s = 0;
+  entry.advance_set[us] = 0;
+  const uint8_t phase = board_state().phase_flags;
+  int r = 0;
+  for (int f = 0; f < 8; ++f) {
+    const unsigned own = relative_ranks<C>(us, f);
+    if (own == 0) continue;
+    ++g_files.count;
+    g_files.sum += f;
+    g_files.mask |= 1u << f;
+
+    const int front_rel = 31 - __builtin_clz(own);
+    const int rear_rel = __builtin_ctz(own);
+    const int rank = front_rel + 1;  // relative rank 1-8
+    const uint16_t q = rel_cell<C>(f, front_rel);
+    const uint16_t stop = cell_add(q, C::up);
+    const PieceSet q_bit = cell_piece_bit(q);
+    const int on_file = __builtin_popcount(own);
+    const bool q_attacked = enemy_pawn_attacks<C>(q);
+    bool isolated = false;
+
+    // 2. The rearmost of several pawns.
+    if (on_file > 1) r += doubled_rear_pawn<C>(rel_cell<C>(f, rear_rel));
+
+    // 3. Isolated and doubled pawns.
+    const bool left = file_has_pawn(us, f - 1), right = file_has_pawn(us, f + 1);
+    if (!left && !right) {
+      if (!q_attacked) {
+        isolated = true;
+        r -= (f == 0 || f == 7) ? 35 : 70;
+        r -= (on_file - 1) * ((phase & 0x04) ? 282 : 186);
+        if (!file_has_pawn(them, f)) r -= 65;
+      }
+    } else if (on_file > 1 && !q_attacked) {
+      r -= ((own_pawn_defends<C>(q) || own_pawn_defends<C>(stop)) && rank >= 4) ? 50 : 106;
+      if (on_file > 2) r -= 225 * (on_file - 2);
+    }
+
+    const unsigned enemy_here = relative_ranks<C>(them, f);
+    const bool blocked = any_at_or_above(enemy_here, front_rel + 1);
+    bool skip_to_capture = false;
+    if (blocked) {
+      // 4. An enemy pawn ahead on the file (scored for White only).
+      if (us == kWhite && holds_pawn(stop, them)) {
+        if (rank <= 3) r -= 50;
+        else if (rank >= 5) r += 50;
+      }
+      skip_to_capture = true;
+    } else if (to_move == 0 && q_attacked) {
+      // 5. Attacked right after the move and not held by pawns: neither passed nor weak.
+      const int defenders = count_bits(pawn_attackers(q, us));
+      if (defenders == 0 || defenders < count_bits(pawn_attackers(q, them))) skip_to_capture = true;
+    }
+    if (!skip_to_capture) {
+      const unsigned beside = relative_ranks<C>(them, f - 1) | relative_ranks<C>(them, f + 1);
+      bool passed;
+      if (!any_at_or_above(beside, front_rel + 2))
+        passed = true;
+      else if (any_at_or_above(beside, front_rel + 3))
+        passed = false;
+      else
+        passed = count_bits(pawn_attackers(stop, us)) >= count_bits(pawn_attackers(stop, them));
+      if (passed) {
+        entry.passed_sets[us][kPassed] |= q_bit;
+        entry.passed_sets[us][kPassedByPosition] |= q_bit;
+        if (!(phase & 0x04)) r += 29;
+      }
+      // 6. Weak pawns.
+      if (rank <= 4 && !own_pawn_defends<C>(q) && !q_attacked) {
+        const bool centre = f == 3 || f == 4;
+        r -= 35;
+        if (pawn_beside<C>(q))
+          r -= rank == 4 ? 33 : 45 + (centre ? 18 : 0);
+        else
+          r -= rank == 4 ? 66 : 91 + (centre ? 36 : 0);
+      }
+    }
+
+    // 7. Passed by a capture (the side to move only).
+    if (to_move == 1) {
+      for (PieceSet xs = pawn_attackers(q, them); xs; xs &= static_cast<PieceSet>(xs - 1)) {
+        const uint16_t x = cell_of_piece(them, __builtin_ctz(xs));
+        const int x_defenders = count_bits(pawn_attackers(x, them));
+        if (x_defenders != 0 && count_bits(pawn_attackers(x, us)) <= x_defenders) continue;
+        const int g = cell_file(x);
+        if (any_at_or_above(relative_ranks<C>(them, g), front_rel + 2)) continue;
+        const unsigned around = relative_ranks<C>(them, g - 1) | relative_ranks<C>(them, g + 1);
+        if (any_at_or_above(around, front_rel + 3)) continue;
+        entry.passed_sets[us][kPassed] |= q_bit;
+        entry.passed_sets[us][g < f ? kPassedCaptureLeft : kPassedCaptureRight] |= q_bit;
+      }
+    }
+
+    const bool right_neighbour = holds_pawn(cell_add(q, 0x10), us);
+    const bool left_neighbour = holds_pawn(cell_add(q, -0x10), us);
+    const bool defended = own_pawn_defends<C>(q);
+    // 8. Duos and chains.
+    if (rank >= 4 && f >= 2 && f <= 5) {
+      if (right_neighbour) {
+        const int v = rank == 4 ? 75 : 150;
+        r += v;
+        if (defended) r += v;
+        if (own_pawn_defends<C>(cell_add(q, 0x10))) r += v;
+      } else {
+        for (PieceSet ds = pawn_attackers(q, us); ds; ds &= static_cast<PieceSet>(ds - 1)) {
+          const uint16_t d = cell_of_piece(us, __builtin_ctz(ds));
+          if (left_neighbour || own_pawn_defends<C>(d))
+            r += rank >= 5 ? 150 : 75;
+          else
+            r += rank >= 5 ? 75 : 37;
+        }
+      }
+    }
+    // 9. Support.
+    if (right_neighbour) {
+      r += 12;
+      if (rank == 4 && (f == 2 || f == 3)) r += 15;
+      else if (rank >= 5 && f >= 2 && f <= 5) r += 20;
+    }
+    if (defended) r += 8;
+    // 10. A front pawn with no pawn beside or behind it.
+    if (!right_neighbour && !defended && !left_neighbour) {
+      if (enemy_pawn_attacks<C>(stop) || holds_pawn(stop, them)) r -= isolated ? 40 : 80;
+      entry.advance_set[us] |= q_bit;
+    }
+  }
+  return r;
+}
+
+template <class C>
+void pawn_structure_prepare() {
+  constexpr int us = C::us;
+  EvalState& E = eval_state;
+  const BoardState& S = board_state();
+  // A pawnless position has pawn key 0, which an empty slot of the table also holds: it is
+  // computed (at no cost) rather than looked up.
+  const bool pawnless = S.pawn_key[0] == 0 && S.pawn_key[1] == 0;
+  PawnHashEntry* slot = pawnless ? nullptr : pawn_hash_slot(us);
+  PawnHashEntry* entry = slot ? slot : &g_local_entry;
+  bool hit = false;
+  if (slot) {
+    ++pawn_hash_counts.probes;
+    hit = slot->key_low == S.pawn_key[0] && slot->key_high == S.pawn_key[1];
+    if (!hit) ++pawn_hash_counts.misses;
+  }
+  if (!hit) {
+    g_files = FileCounters{};
+    const int s = pawn_structure<C>(*entry, 0) - pawn_structure<typename C::Other>(*entry, 1);
+    entry->static_score = static_cast<int16_t>(compress_pawn_score(s));
+    entry->pawnless_files = static_cast<uint8_t>(~g_files.mask & 0xFF);
+    entry->pawn_centre_file = static_cast<int8_t>(g_files.count ? g_files.sum / g_files.count : 4);
+    entry->key_low = S.pawn_key[0];
+    entry->key_high = S.pawn_key[1];
+  }
+  g_current = entry;
+  E.pawnless_files = entry->pawnless_files;
+  E.pawnless_file_count = __builtin_popcount(entry->pawnless_files);
+  E.pawn_centre_file = entry->pawn_centre_file;
+}
+
+template <class C>
+int pawn_term() {
+  constexpr int us = C::us, them = C::them;
+  using O = typename C::Other;
+  EvalState& E = eval_state;
+  const PawnHashEntry& entry = *g_current;
+  const uint8_t phase = board_state().phase_flags;
+
+  int s = entry.static_score;
+  if (phase & 0x08) s -= asr(s, 2);
+  s = s * eval_weights.pawn_structure / 256;
+  E.trace[kTracePawnStructure] = static_cast<int16_t>(s);
+  const PieceSet mover_passed = entry.passed_sets[us][kPassed];
+  const PieceSet other_passed = entry.passed_sets[them][kPassed];
+  E.passed_pawns_mover = mover_passed;
+  E.passed_pawns_other = other_passed;
+
+  int e = 0;
+  if (phase & 0x04) {
+    const int centre = E.pawn_centre_file;
+    const auto king_file_distance = [centre](int colour) {
+      const uint16_t k = king_cell(colour);
+      const int d = k ? cell_file(k) - centre : 0;
+      return d < 0 ? -d : d;
+    };
+    e -= kKingFileTable[king_file_distance(us) & 7];
+    e += kKingFileTable[king_file_distance(them) & 7];
+    if (mover_passed && !other_passed) e += kPassedPresence;
+    if (!mover_passed && other_passed) e -= kPassedPresence;
+    if (!mover_passed && !other_passed && minors_and_sliders_of(them) == 0 &&
+        (minors_and_sliders_of(us) & E.surviving_pieces) == 0) {
+      const int n = count_pawn_files(us) - count_pawn_files(them);
+      if (n > 0) e += kPawnEndingFiles;
+      if (n < 0) e -= kPawnEndingFiles;
+    }
+  }
+  E.unopposed_promotion[0] = E.unopposed_promotion[1] = false;
+  clear_runner_lists();
+  if (mover_passed) e += passed_pawns_term<C>(entry, 0);
+  if (other_passed) e -= passed_pawns_term<O>(entry, 1);
+  if (!(phase & 0x01)) e = asr(e, 1);
+  if ((phase & 0x02) && !runner_lists_empty()) e += pawn_race_term<C>();
+  E.trace[kTracePassedPawns] = static_cast<int16_t>(e);
+  E.passed_pawn_part = e;
+
+  int a = 0;
+  if (entry.advance_set[us]) {
+    a = pawn_advance_term<C>(entry, 0);
+    if (mover_passed) a = static_cast<int16_t>(a) >> count_bits(mover_passed & 0xFF);
+  }
+  if (entry.advance_set[them]) {
+    a -= pawn_advance_term<O>(entry, 1);
+    if (other_passed) a = static_cast<int16_t>(a) >> count_bits(other_passed & 0xFF);
+  }
+  E.trace[kTracePawnAdvance] = static_cast<int16_t>(a);
+  return static_cast<int16_t>(s + e + a);
+}
+
+#define INSTANTIATE_PAWNS(C)                                   \
+  template void pawn_structure_prepare<C>();                   \
+  template int pawn_term<C>();                                 \
+  template int pawn_structure<C>(PawnHashEntry&, int);         \
+  template int doubled_rear_pawn<C>(uint16_t);
+INSTANTIATE_PAWNS(WhiteSide)
+INSTANTIATE_PAWNS(BlackSide)

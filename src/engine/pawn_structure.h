@@ -1,0 +1,69 @@
+// The pawn term: the static pawn structure of both colours (isolated, doubled, weak, blocked and
+// passed pawns, duos and chains), kept per pawn position and side in the pawn hash table, and
+// the parts of the pawn contribution that depend on the pieces (king distance to the pawns in
+// the endgame, passed pawns, the advance term, the pawn race), computed on every call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/engine_data.h"
+#include "engine/hash_tables.h"
+
+// The record of the pawn hash table: two per 64-byte slot, the first for the evaluation after a
+// White move, the second (bit 5 of its offset set) after a Black move.
+struct PawnHashEntry {
+  uint32_t key_low;
+  uint32_t key_high;
+  int16_t static_score;  // from the mover's side, compressed, before phase and weight scaling
+  // Per colour (White, Black): passed, passed by position, passed by a capture to the right,
+  // passed by a capture to the left.
+  PieceSet passed_sets[2][4];
+  PieceSet advance_set[2];  // front pawns without a pawn defending them or beside them
+  int8_t pawn_centre_file;
+  uint8_t pawnless_files;
+};
+static_assert(sizeof(PawnHashEntry) == 32);
+static_assert(offsetof(PawnHashEntry, static_score) == 8);
+static_assert(offsetof(PawnHashEntry, passed_sets) == 10);
+static_assert(offsetof(PawnHashEntry, advance_set) == 26);
+static_assert(offsetof(PawnHashEntry, pawn_centre_file) == 30);
+
+enum PassedSetIndex : int {
+  kPassed = 0,
+  kPassedByPosition = 1,
+  kPassedCaptureRight = 2,
+  kPassedCaptureLeft = 3,
+};
+
+// Points the pawn hash table's descriptor at a table of `size` bytes (a power of two, at least
+// 64; nullptr or 0 for none), for tests and tools that bring their own memory.
+void set_pawn_hash_storage(void* base, uint32_t size);
+
+// The entry of the position on the board for the mover's colour, or nullptr without a table.
+PawnHashEntry* pawn_hash_slot(int mover);
+
+// Step one of the pawn term: the static entry of the node (probe, or computed on a miss and
+// stored), and the outputs that do not depend on the pieces: pawnless_files and their count,
+// pawn_centre_file. Runs before the positional sum, whose castling term reads the pawnless
+// files.
+template <class C>
+void pawn_structure_prepare();
+// The pawn contribution of the node from the mover's side (the rest of the pawn term; after
+// pawn_structure_prepare and the threat analysis).
+template <class C>
+int pawn_term();
+
+// The static pawn score of C's pawns, filling C's five sets in the entry and the shared file
+// counters. `to_move` is 1 when C is the side to move.
+template <class C>
+int pawn_structure(PawnHashEntry& entry, int to_move);
+// The penalty of the rearmost pawn (cell x) of a file with several pawns of C.
+template <class C>
+int doubled_rear_pawn(uint16_t x);
+
+// The entry the current node uses (the table's or the local one).
+const PawnHashEntry& current_pawn_entry();
+
+// The compression of the static score above the threshold.
+int compress_pawn_score(int s);

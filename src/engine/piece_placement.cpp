@@ -1,0 +1,356 @@
+#include "engine/piece_placement.h"
+
+#include "engine/evaluation_state.h"
+#include "engine/ray_tables.h"
+#include "engine/tactical_tests.h"
+
+namespace {
+constexpr int kOneMove = by_set(52);
+constexpr int kOneMoveQueen = by_set(65);
+constexpr int kNoMovePawnThreat = by_set(313);
+constexpr int kNoMovePawnThreatQueen = by_set(261);
+constexpr int kNoMove = by_set(209);
+constexpr int kNoMoveQueen = by_set(174);
+constexpr int kQueenPawnless = by_set(98);
+constexpr int kOnlyPawnless = by_set(61);
+constexpr int kQueenRookPawnless = by_set(86);
+constexpr int kQueenRookOnlyPawnless = by_set(42);
+constexpr int kQueenAgainstRooks = by_set(87);
+constexpr int kFileAccess = by_set(23);
+constexpr int kHalfOpenDefended = by_set(23);
+constexpr int kHalfOpenBishopDefended = by_set(34);
+constexpr int kHalfOpen = by_set(69);
+constexpr int kOpenSeventh = by_set(123);
+constexpr int kOpenReachesSeventh = by_set(159);
+constexpr int kOpenFile = by_set(98);
+constexpr int kKingOnFile = by_set(80);
+constexpr int kQueenOnFile = by_set(50);
+constexpr int kRookFacingRook = by_set(40);
+constexpr int kQueenAboveRook = by_set(98);
+constexpr int kRooksDefend = by_set(18);
+constexpr int kRooksSameFile = by_set(22);
+constexpr int kRooksApart = by_set(72);
+constexpr int kSeventh = by_set(101);
+constexpr int kSeventhDoubled = by_set(600, 715);
+constexpr int kSeventhKing = by_set(436, 494);
+constexpr int kMinorOpenFile = by_set(36);
+constexpr int kTrappedPawnDefended = by_set(384, 448);
+constexpr int kTrappedMover = by_set(153, 179);
+constexpr int kTrappedAttacked = by_set(384, 448);
+constexpr int kTrappedOther = by_set(76, 89);
+constexpr int kTrappedOtherAttacked = by_set(192, 224);
+
+constexpr int kKnightSteps[8] = {0x210, 0x120, -0xE0, -0x1F0, -0x210, -0x120, 0xE0, 0x1F0};
+constexpr int kKingSteps[8] = {0x100, 0x110, 0x10, -0xF0, -0x100, -0x110, -0x10, 0xF0};
+
+bool file_is_pawnless(int file) { return (eval_state.pawnless_files >> file) & 1; }
+
+// Can an enemy pawn of S move safely onto cell x (to attack a piece of S diagonally behind it)?
+template <class S>
+bool enemy_pawn_can_reach(uint16_t x) {
+  using O = typename S::Other;
+  constexpr int them = S::them;
+  if (!on_board(x)) return false;
+  if (holds_colour(x, S::us)) return pawn_attackers(x, them) != 0 && safe_square<O>(x, SafeForm::Pawn);
+  if (!cell_empty(x)) return false;
+  const uint16_t one = cell_add(x, S::up);  // the enemy pawn steps towards S's side
+  PieceSet pawn = 0;
+  if (holds_pawn(one, them)) {
+    pawn = cell_piece_bit(one);
+  } else if (cell_empty(one)) {
+    const uint16_t two = cell_add(one, S::up);
+    if (on_board(two) && holds_pawn(two, them) && rel_rank_of<O>(two) == 1) pawn = cell_piece_bit(two);
+  }
+  return pawn != 0 && safe_square<O>(x, SafeForm::Pawn, pawn);
+}
+
+// Whether a move of S's piece (bit `bit`, kind `kind`) to cell t counts as safe.
+template <class S>
+bool safe_move(uint16_t t, int kind, PieceSet bit) {
+  if (holds_colour(t, S::us)) return false;
+  const bool safe = safe_square<S>(t, safe_form_for_kind(kind), bit);
+  if (cell_empty(t)) return safe;
+  if (safe) return true;
+  const int value = cell_coarse_value(t);
+  switch (kind) {
+    case kBishop: return value >= kCoarseValues[kBishop];
+    case kRook: return value >= kCoarseValues[kRook];
+    case kQueen: return value >= kCoarseValues[kQueen];
+    default: return false;
+  }
+}
+
+// Rook on a file with pawns of S only on its second rank and the rook above its first rank
+// counts as a file free of own pawns.
+template <class S>
+bool file_free_of_own_pawns(uint16_t rook) {
+  const uint8_t pawns = pawn_file_byte(S::us, cell_file(rook));
+  if (pawns == 0) return true;
+  const uint8_t second = static_cast<uint8_t>(1u << S::abs_rank(1));
+  return pawns == second && rel_rank_of<S>(rook) > 0;
+}
+
+// The open-file rule of bishops and knights.
+template <class S>
+int minor_on_pawnless_file(uint16_t cell) {
+  if (rooks_of(S::them) == 0 || !file_is_pawnless(cell_file(cell))) return 0;
+  const bool pawn_defended = pawn_attackers(cell, S::us) != 0;
+  if (rel_rank_of<S>(cell) <= 3) return pawn_defended ? 0 : -kMinorOpenFile;
+  return pawn_defended ? kMinorOpenFile : 0;
+}
+}  // namespace
+
+template <class C>
+int trapped_piece(uint16_t cell, int kind) {
+  const PieceSet bit = cell_piece_bit(cell);
+  int moves = 0;
+  if (kind == kKnight) {
+    for (int step : kKnightSteps) {
+      const uint16_t t = cell_add(cell, step);
+      if (on_board(t) && safe_move<C>(t, kind, bit) && ++moves >= 2) return 0;
+    }
+  } else {
+    const int first = kind == kRook ? 0 : kind == kBishop ? 1 : 0;
+    const int stride = kind == kQueen ? 1 : 2;
+    for (int i = first; i < 8; i += stride) {
+      for (uint16_t t = cell_add(cell, kKingSteps[i]); on_board(t); t = cell_add(t, kKingSteps[i])) {
+        if (safe_move<C>(t, kind, bit) && ++moves >= 2) return 0;
+        if (!cell_empty(t)) break;
+      }
+    }
+  }
+  const bool queen = kind == kQueen;
+  if (moves == 1) return queen ? -kOneMoveQueen : -kOneMove;
+  const bool pawn_threat = enemy_pawn_can_reach<C>(cell_add(cell, C::up - 0x10)) ||
+                           enemy_pawn_can_reach<C>(cell_add(cell, C::up + 0x10));
+  if (pawn_threat) return queen ? -kNoMovePawnThreatQueen : -kNoMovePawnThreat;
+  return queen ? -kNoMoveQueen : -kNoMove;
+}
+
+template <class C>
+int rook_open_file_access(uint16_t rook) {
+  constexpr int us = C::us, them = C::them;
+  const int count = eval_state.pawnless_file_count;
+  if (count != 1 && count != 2) return -kFileAccess;
+  const PieceSet heavy = static_cast<PieceSet>(rooks_of(us) | queens_of(us));
+  const PieceSet rook_bit = cell_piece_bit(rook);
+  int r = 0;
+  bool any = false;
+  for (int f = 0; f < 8; ++f) {
+    if (!file_is_pawnless(f)) continue;
+    const uint16_t x = cell_offset(f, cell_rank(rook));
+    if (x == rook) continue;
+    bool reaches = (attackers_of(x, us) & rook_bit) != 0;
+    if (!reaches && (xrays_of(x, us) & rook_bit)) {
+      reaches = true;
+      const int step = line_step_cells(rook, x) * 16;
+      for (uint16_t t = cell_add(rook, step); t != x; t = cell_add(t, step))
+        if (!cell_empty(t) && !(holds_colour(t, us) && (cell_piece_bit(t) & heavy))) reaches = false;
+    }
+    if (!reaches) continue;
+    const PieceSet enemy = attackers_and_xrays(x, them);
+    const bool held = (holds_colour(x, us) && (cell_piece_bit(x) & heavy)) ||
+                      ((cell_empty(x) || holds_colour(x, them)) && attackers_of(x, them) == 0) ||
+                      (!(attackers_of(x, them) & (pawns_of(them) | knights_of(them) | bishops_of(them))) &&
+                       count_bits(enemy) < count_bits(attackers_and_xrays(x, us)));
+    if (held) {
+      r += kFileAccess;
+      any = true;
+    }
+  }
+  return any ? r : -kFileAccess;
+}
+
+template <class C>
+bool rooks_can_connect(uint16_t a, uint16_t b) {
+  constexpr int us = C::us, them = C::them;
+  const uint16_t cells[2] = {cell_offset(cell_file(b), cell_rank(a)), cell_offset(cell_file(a), cell_rank(b))};
+  const PieceSet cheap = static_cast<PieceSet>(pawns_of(them) | knights_of(them) | bishops_of(them));
+  for (uint16_t x : cells) {
+    if (!(cell_empty(x) || holds_colour(x, them))) continue;
+    if (count_bits(attackers_of(x, us) & rooks_of(us)) < 2) continue;
+    if (attackers_of(x, them) & cheap) continue;
+    return true;
+  }
+  return false;
+}
+
+template <class C>
+int trapped_pieces(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights, int flag) {
+  constexpr int us = C::us, them = C::them;
+  const EvalState& E = eval_state;
+  const uint8_t phase = board_state().phase_flags;
+  const bool only_pawnless = E.pawnless_file_count == 1;
+  int r = 0;
+
+  // 1. The queen.
+  if (queens) {
+    const uint16_t q = cell_of_piece(us, lowest_bit(queens));
+    if (phase & 0x02) r += trapped_piece<C>(q, kQueen);
+    const int file = cell_file(q);
+    if (file_is_pawnless(file)) {
+      const int enemy_rooks = count_bits(rooks_of(them));
+      if (enemy_rooks == 0) {
+        r += kQueenPawnless + (only_pawnless ? kOnlyPawnless : 0);
+      } else if (enemy_rooks == 1 && rooks) {
+        for (PieceSet s = rooks; s; s &= static_cast<PieceSet>(s - 1))
+          if (cell_file(cell_of_piece(us, __builtin_ctz(s))) == file)
+            r += kQueenRookPawnless + (only_pawnless ? kQueenRookOnlyPawnless : 0);
+      } else {
+        const int r1 = lowest_bit(rooks);
+        const int r2 = r1 >= 0 ? lowest_bit(static_cast<PieceSet>(rooks & ~(1u << r1))) : -1;
+        const bool both_on_file = r2 >= 0 && cell_file(cell_of_piece(us, r1)) == file &&
+                                  cell_file(cell_of_piece(us, r2)) == file;
+        if (!both_on_file) r -= kQueenAgainstRooks;
+      }
+    }
+  }
+
+  // 2. Each rook.
+  uint16_t rook_cells[2] = {0, 0};
+  int rook_count = 0;
+  for (PieceSet s = rooks; s; s &= static_cast<PieceSet>(s - 1)) {
+    const uint16_t rook = cell_of_piece(us, __builtin_ctz(s));
+    if (rook_count < 2) rook_cells[rook_count] = rook;
+    ++rook_count;
+    if (phase & 0x02) r += trapped_piece<C>(rook, kRook);
+    const int file = cell_file(rook);
+    if (!file_free_of_own_pawns<C>(rook)) {
+      r += rook_open_file_access<C>(rook);
+      continue;
+    }
+    const uint8_t enemy_pawns = pawn_file_byte(them, file);
+    if (enemy_pawns != 0) {
+      // The enemy pawn nearest to this side's end of the file.
+      uint16_t nearest = 0;
+      for (int rel = 0; rel < 8 && !nearest; ++rel)
+        if ((enemy_pawns >> C::abs_rank(rel)) & 1) nearest = rel_cell<C>(file, rel);
+      if (pawn_attackers(nearest, them) && !pawn_attackers(nearest, us))
+        r += kHalfOpenDefended;
+      else if ((attackers_of(nearest, them) & bishops_of(them)) &&
+               !(attackers_of(nearest, us) & (pawns_of(us) | knights_of(us) | bishops_of(us))))
+        r += kHalfOpenBishopDefended;
+      else
+        r += kHalfOpen;
+      r += rook_open_file_access<C>(rook);
+    } else {
+      if (rel_rank_of<C>(rook) == 6) {
+        r += kOpenSeventh;
+      } else {
+        const uint16_t seventh = rel_cell<C>(file, 6);
+        const PieceSet enemy = attackers_and_xrays(seventh, them);
+        const bool reaches = (attackers_of(seventh, us) & cell_piece_bit(rook)) &&
+                             !(attackers_of(seventh, them) & (knights_of(them) | bishops_of(them))) &&
+                             (enemy == 0 || count_bits(enemy) < count_bits(attackers_and_xrays(seventh, us)));
+        r += (reaches ? kOpenReachesSeventh : kOpenFile) + (only_pawnless ? kOnlyPawnless : 0);
+      }
+    }
+    // Half-open or open.
+    if (cell_file(king_cell(them)) == file) r += kKingOnFile;
+    const int enemy_queen = lowest_bit(queens_of(them));
+    if (enemy_queen >= 0 && cell_file(cell_of_piece(them, enemy_queen)) == file) {
+      r += kQueenOnFile;
+      if (enemy_pawns == 0) {
+        for (PieceSet e = rooks_of(them); e; e &= static_cast<PieceSet>(e - 1)) {
+          const uint16_t er = cell_of_piece(them, __builtin_ctz(e));
+          if (cell_file(er) != file) continue;
+          r -= kRookFacingRook;
+          if (rel_rank_of<C>(cell_of_piece(them, enemy_queen)) > rel_rank_of<C>(er)) r -= kQueenAboveRook;
+          break;
+        }
+      }
+    }
+  }
+
+  // 3. Two rooks.
+  bool defend_each_other = false;
+  if (rook_count == 2) {
+    const PieceSet b0 = cell_piece_bit(rook_cells[0]), b1 = cell_piece_bit(rook_cells[1]);
+    defend_each_other = (attackers_and_xrays(rook_cells[0], us) & b1) &&
+                        (attackers_and_xrays(rook_cells[1], us) & b0);
+    if (defend_each_other) {
+      r += kRooksDefend;
+      if (cell_file(rook_cells[0]) == cell_file(rook_cells[1])) r += kRooksSameFile;
+    } else if (cell_file(rook_cells[0]) == cell_file(rook_cells[1]) ||
+               cell_rank(rook_cells[0]) == cell_rank(rook_cells[1]) ||
+               !rooks_can_connect<C>(rook_cells[0], rook_cells[1])) {
+      r -= kRooksApart;
+    }
+  }
+
+  // 4. The seventh rank.
+  if (rook_count >= 1) {
+    const bool first = rel_rank_of<C>(rook_cells[0]) == 6;
+    const bool second = rook_count >= 2 && rel_rank_of<C>(rook_cells[1]) == 6;
+    const bool helpers = (queens | knights | bishops) != 0;
+    if (first) {
+      r += kSeventh;
+      if (second && defend_each_other) {
+        r += kSeventhDoubled + (helpers ? kSeventhDoubled : 0);
+        if (rel_rank_of<C>(king_cell(them)) == 7) r += kSeventhKing + (helpers ? kSeventhKing : 0);
+      }
+    } else if (second) {
+      r += kSeventh;
+    }
+  }
+
+  // 5. Bishops.
+  const bool mover_quiet = flag == 0 && !(E.check_word & 0x80);
+  for (PieceSet s = bishops; s; s &= static_cast<PieceSet>(s - 1)) {
+    const uint16_t b = cell_of_piece(us, __builtin_ctz(s));
+    r += trapped_piece<C>(b, kBishop);
+    r += minor_on_pawnless_file<C>(b);
+    for (int side = 0; side < 2; ++side) {
+      const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;
+      if (b != rel_cell<C>(corner, 6)) continue;
+      const uint16_t six = rel_cell<C>(inner, 5), seven = rel_cell<C>(inner, 6);
+      const bool attacked = attackers_of(six, them) != 0;
+      if (holds_pawn(six, them)) {
+        r -= kTrappedPawnDefended + (attacked ? kTrappedPawnDefended : 0);
+      } else if (cell_empty(six) && holds_pawn(seven, them)) {
+        if (mover_quiet)
+          r -= kTrappedMover + (attacked ? kTrappedAttacked : 0);
+        else
+          r -= kTrappedOther + (attacked ? kTrappedOtherAttacked : 0);
+      }
+    }
+  }
+
+  // 6. Knights.
+  for (PieceSet s = knights; s; s &= static_cast<PieceSet>(s - 1)) {
+    const uint16_t n = cell_of_piece(us, __builtin_ctz(s));
+    r += trapped_piece<C>(n, kKnight);
+    r += minor_on_pawnless_file<C>(n);
+    const int forward[4] = {2 * C::up + 0x10, C::up + 0x20, C::up - 0x20, 2 * C::up - 0x10};
+    int blocked = 0;
+    for (int step : forward) {
+      const uint16_t t = cell_add(n, step);
+      if (!on_board(t) || holds_pawn(t, us)) {
+        ++blocked;
+        continue;
+      }
+      const bool enemy_piece = holds_colour(t, them) && !holds_pawn(t, them);
+      if (pawn_attackers(t, them) && !enemy_piece) ++blocked;
+    }
+    r -= kKnightForwardTable[blocked];
+  }
+  return r;
+}
+
+template <class C>
+int trapped_pieces_term() {
+  const PieceSet m = eval_state.surviving_pieces;
+  constexpr int us = C::us, them = C::them;
+  return trapped_pieces<C>(static_cast<PieceSet>(queens_of(us) & m), static_cast<PieceSet>(rooks_of(us) & m),
+                           static_cast<PieceSet>(bishops_of(us) & m), static_cast<PieceSet>(knights_of(us) & m), 0) -
+         trapped_pieces<typename C::Other>(queens_of(them), rooks_of(them), bishops_of(them), knights_of(them), 1);
+}
+
+#define INSTANTIATE_PLACEMENT(C)                                                          \
+  template int trapped_pieces<C>(PieceSet, PieceSet, PieceSet, PieceSet, int);            \
+  template int trapped_pieces_term<C>();                                                  \
+  template int trapped_piece<C>(uint16_t, int);                                           \
+  template int rook_open_file_access<C>(uint16_t);                                        \
+  template bool rooks_can_connect<C>(uint16_t, uint16_t);
+INSTANTIATE_PLACEMENT(WhiteSide)
+INSTANTIATE_PLACEMENT(BlackSide)

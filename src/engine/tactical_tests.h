@@ -1,0 +1,80 @@
+// The small tactical tests that the evaluation terms share, all on the attack words of the board
+// cells and the evaluation's pin sets: whether a cell is safe for a piece of a given kind, which
+// side controls a cell, whether a line is clear, which sliders stand behind each other, and
+// whether a piece can capture back along the same line. Each test is written once for the side
+// `C` (its pieces; the other colour is the enemy).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/eval_colour.h"
+
+// ---------------------------------------------------------------- pin sets
+// The evaluation's four pin sets (BoardState::pin_sets, zeroed by rebuild_board_state): the
+// pieces of a colour pinned against their king, and the enemy sliders that pin them.
+inline PieceSet pinned_of(int colour) { return bs().pin_sets[2 * colour]; }
+// The sliders of the colour's enemy that pin the colour's pieces (a set of the enemy's bits).
+inline PieceSet pinners_against(int colour) { return bs().pin_sets[2 * colour + 1]; }
+inline void set_pins(int colour, PieceSet pinned, PieceSet pinners) {
+  bs().pin_sets[2 * colour] = pinned;
+  bs().pin_sets[2 * colour + 1] = pinners;
+}
+
+// ---------------------------------------------------------------- safe squares
+enum class SafeForm : uint8_t {
+  PawnAttackersOnly,   // A without x-rays; cheaper kinds: pawns
+  Pawn,                // pawns
+  PawnPinCorrected,    // pawns; defenders less pin_exclusion
+  Minor,               // knight or bishop: pawns, knights, bishops
+  MinorPinCorrected,
+  Rook,                // pawns, knights, bishops, rooks
+  RookPinCorrected,
+  MinorAttackersOnly,  // knight or bishop, A without x-rays
+  Queen,               // every kind but the king
+  QueenPinCorrected,
+};
+// The form of the safe-square test for a piece kind (kPawn..kQueen); the king uses the queen's.
+SafeForm safe_form_for_kind(int kind);
+
+// Is cell X safe for a piece of C of the form's kind? `mover` is left out of C's defenders (the
+// piece that would move to X does not defend it there).
+template <class C>
+bool safe_square(uint16_t x, SafeForm form, PieceSet mover = 0);
+
+// ---------------------------------------------------------------- lines
+// The sliders of C standing one behind the other from `cell` along `step_bytes` (bishop-movers on
+// diagonal steps, rook-movers otherwise), empty cells passed, up to the first other piece.
+template <class C>
+PieceSet xray_line_scan(uint16_t cell, int step_bytes);
+
+// Every cell strictly between a and b (on one line) is empty or holds a piece whose bit (by
+// piece number mod 16) is in `allowed`; an allowed set of 0xFFFF allows nothing. False when a
+// and b are not on a line.
+bool clear_line(uint16_t a, uint16_t b, PieceSet allowed);
+
+// The enemy pieces of C (the other colour) that attack along a direction of the kind of
+// `direction` (0-3 straight, 4-7 diagonal): queens, plus rooks or bishops, plus the enemy pawns
+// when the cell is on C's first rank.
+template <class C>
+PieceSet line_attackers(uint16_t cell, int direction);
+
+// A rook or queen of C that attacks `cell` along its file from behind the pawn standing on it
+// (below a White pawn, above a Black pawn); its piece bit, 0 when none.
+template <class C>
+PieceSet heavy_piece_behind_pawn(uint16_t cell);
+
+// C's pinned pieces that do not count as defenders of the cell: all of them, except when the
+// cell holds one of the enemy sliders that pin C's pieces (then none); 0 for an empty cell.
+template <class C>
+PieceSet pin_exclusion(uint16_t cell);
+
+// Can a piece of C from set S capture the enemy piece on T by the kind of move with which that
+// piece attacks (from cell F)?
+template <class C>
+bool can_capture(uint16_t t, uint16_t f, PieceSet s);
+
+// Does C control the cell? Pawn attackers (pinned ones left out) decide first; with equal pawn
+// counts all attackers and x-rays count, C's with a heavy piece behind a pawn on the cell.
+// `leave_out_enemy` leaves pieces out of the enemy's count, `add_own` adds pieces to C's.
+template <class C>
+bool controls_cell(uint16_t cell, PieceSet leave_out_enemy = 0, PieceSet add_own = 0);

@@ -1,0 +1,147 @@
+// Properties of the whole evaluation over positions from random games (fixed seeds): the
+// mirrored position (ranks flipped, colours exchanged) scores the same, and the pawn hash table
+// changes no score.
+//
+// Deliberate asymmetries, which the comparison leaves out:
+//  - the blocked-pawn rule of the pawn structure scores a White front pawn with a Black pawn on
+//    its stop cell (-50 up to its third rank, +50 from its fifth); a Black pawn gets nothing.
+//  - rules that pick "the lowest-numbered" piece of a kind (the queen of the placement term,
+//    the bishop pair by its two numbers) see the piece numbers, and promoted pieces are numbered
+//    by the order in which the set-up places them, rank 8 first: a second queen, a third rook,
+//    knight or bishop can get another number in the mirrored position.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/board_setup.h"
+#include "support/engine_line.h"
+#include "support/eval_fixture.h"
+#include "system/random.h"
+
+namespace {
+
+std::string mirror_fen(const std::string& fen) {
+  std::istringstream in(fen);
+  std::string board, side, castling, ep, half, full;
+  in >> board >> side >> castling >> ep >> half >> full;
+  std::vector<std::string> rows;
+  std::stringstream rs(board);
+  for (std::string row; std::getline(rs, row, '/');) rows.push_back(row);
+  std::reverse(rows.begin(), rows.end());
+  std::string out;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i) out += '/';
+    for (char c : rows[i])
+      out += std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
+                                                         : static_cast<char>(std::toupper(c));
+  }
+  std::string rights;
+  for (char c : std::string("KQkq")) {
+    const char swapped = std::isupper(static_cast<unsigned char>(c))
+                             ? static_cast<char>(std::tolower(c))
+                             : static_cast<char>(std::toupper(c));
+    if (castling.find(swapped) != std::string::npos) rights += c;
+  }
+  if (rights.empty()) rights = "-";
+  if (ep != "-") ep = std::string(1, ep[0]) + (ep[1] == '3' ? "6" : "3");
+  return out + " " + (side == "w" ? "b" : "w") + " " + rights + " " + ep + " " + half + " " + full;
+}
+
+// More pieces of a kind than the initial set (promotions).
+bool has_promoted_piece() {
+  for (int colour = kWhite; colour <= kBlack; ++colour)
+    if (count_bits(queens_of(colour)) > 1 || count_bits(rooks_of(colour)) > 2 ||
+        count_bits(knights_of(colour)) > 2 || count_bits(bishops_of(colour)) > 2)
+      return true;
+  return false;
+}
+
+// A front pawn with an enemy pawn directly on its stop cell (the White-only rule).
+bool has_blocked_pawn() {
+  for (int colour = kWhite; colour <= kBlack; ++colour)
+    for (PieceSet s = pawns_of(colour); s; s &= static_cast<PieceSet>(s - 1)) {
+      const uint16_t p = cell_of_piece(colour, __builtin_ctz(s));
+      const uint16_t stop = cell_add(p, colour == kWhite ? 0x100 : -0x100);
+      if (on_board(stop) && holds_pawn(stop, 1 - colour)) return true;
+    }
+  return false;
+}
+
+constexpr uint8_t kPhases[] = {0x00, 0x01, 0x03, 0x07, 0x0F, 0x1F};
+
+// Positions (FEN) from random games.
+std::vector<std::string> random_positions(uint32_t seed, int games, int plies) {
+  std::vector<std::string> out;
+  RandomGenerator random(seed);
+  for (int g = 0; g < games; ++g) {
+    EngineLine line;
+    for (int p = 0; p < plies; ++p) {
+      const std::vector<Move> moves = line.legal();
+      if (moves.empty()) break;
+      line.commit(moves[static_cast<size_t>(random.next()) % moves.size()]);
+      out.push_back(board_to_fen(line.previous_move(), 1 + p / 2));
+    }
+  }
+  return out;
+}
+
+struct Evaluation {
+  uint16_t score;
+  uint32_t flags;
+  bool operator==(const Evaluation&) const = default;
+};
+
+Evaluation evaluate_fen(const std::string& fen, uint8_t phase, int ply) {
+  EvalFixture f;
+  f.set(fen, phase);
+  current_ply = ply;
+  f.node->depth_word = static_cast<uint16_t>(ply + 10);
+  const uint16_t score = f.evaluate();
+  return Evaluation{score, eval_flags};
+}
+
+TEST(EvaluationProperties, MirroredPositionsScoreTheSame) {
+  const std::vector<std::string> positions = random_positions(20240607, 24, 90);
+  int compared = 0;
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const std::string& fen = positions[i];
+    EvalFixture f;
+    ASSERT_TRUE(f.set(fen, 0));
+    if (has_blocked_pawn() || has_promoted_piece()) continue;
+    const uint8_t phase = kPhases[i % std::size(kPhases)];
+    const int ply = 1 + static_cast<int>(i % 6);
+    const Evaluation a = evaluate_fen(fen, phase, ply);
+    const std::string mirrored = mirror_fen(fen);
+    const Evaluation b = evaluate_fen(mirrored, phase, ply);
+    EXPECT_EQ(a.score, b.score) << fen << "\n" << mirrored << "\nphase " << int(phase);
+    EXPECT_EQ(a.flags, b.flags) << fen;
+    ++compared;
+  }
+  EXPECT_GT(compared, 500);
+}
+
+TEST(EvaluationProperties, PawnHashTableChangesNoScore) {
+  alignas(64) static uint8_t table[1 << 14];
+  std::memset(table, 0, sizeof table);
+  const std::vector<std::string> positions = random_positions(77, 12, 100);
+  // A search clears the table at its start and keeps one phase: so do the rounds here.
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const uint8_t phase = kPhases[(i / 100) % std::size(kPhases)];
+    if (i % 100 == 0) std::memset(table, 0, sizeof table);
+    set_pawn_hash_storage(nullptr, 0);
+    const Evaluation plain = evaluate_fen(positions[i], phase, 2);
+    set_pawn_hash_storage(table, sizeof table);
+    const Evaluation first = evaluate_fen(positions[i], phase, 2);
+    const Evaluation again = evaluate_fen(positions[i], phase, 2);
+    EXPECT_EQ(plain, first) << positions[i];
+    EXPECT_EQ(plain, again) << positions[i];
+  }
+  EXPECT_GT(pawn_hash_counts.probes, pawn_hash_counts.misses);
+  set_pawn_hash_storage(nullptr, 0);
+}
+
+}  // namespace

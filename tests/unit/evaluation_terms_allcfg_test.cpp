@@ -1,0 +1,215 @@
+// The evaluation terms: castling, development, bishops, piece placement, pawn structure and the
+// shared tactical tests, with the values of every configuration.
+#include <gtest/gtest.h>
+
+#include "engine/bishop_term.h"
+#include "engine/castling_term.h"
+#include "engine/development_term.h"
+#include "engine/personality_terms.h"
+#include "engine/piece_placement.h"
+#include "engine/tactical_tests.h"
+#include "support/eval_fixture.h"
+#include "system/build_config.h"
+
+namespace {
+
+constexpr bool kSecond = kBuild.param_set == 2;
+
+void put(const char* fen, uint8_t phase, int mover = kWhite) {
+  EvalFixture f;
+  ASSERT_TRUE(f.set(fen, phase));
+  fresh_eval_state(mover);
+  find_pins<WhiteSide>();
+  find_pins<BlackSide>();
+}
+
+// ---------------------------------------------------------------- castling
+TEST(CastlingTerm, KingAtHome) {
+  struct Case {
+    const char* fen;
+    uint8_t phase;
+    int first, second;
+  } cases[] = {
+      // Short castling open: nothing to pay.
+      {"rn1qkbnr/pppppppp/8/8/8/8/8/4K2R b Kkq - 0 1", 0x00, 0, 0},
+      // Only long castling open: -120 + 36, without the enemy queen -60 + 18.
+      {"rn1qkbnr/pppppppp/8/8/8/8/8/R3K3 b Qkq - 0 1", 0x00, -84, -98},
+      {"rnb1kbnr/pppppppp/8/8/8/8/8/R3K3 b Qkq - 0 1", 0x00, -42, -49},
+      // Moved without castling: by phase.
+      {"rnbqkbnr/pppppppp/8/8/8/8/8/3K4 b kq - 0 1", 0x00, -136, -159},
+      {"rnbqkbnr/pppppppp/8/8/8/8/8/3K4 b kq - 0 1", 0x07, 0, 0},
+      // One enemy piece left: a quarter off four times (-68 -> -21; second set -79 -> -24).
+      {"4k3/8/8/8/3n4/8/8/3K4 b - - 0 1", 0x00, -21, -24},
+  };
+  for (const Case& c : cases) {
+    put(c.fen, c.phase);
+    EXPECT_EQ(castling_side<WhiteSide>(), kSecond ? c.second : c.first) << c.fen;
+  }
+}
+
+TEST(CastlingTerm, CastledKingTakesTheWingWhereItStands) {
+  const int16_t saved[4] = {wing_castle_values[0], wing_castle_values[1], wing_castle_values[2],
+                            wing_castle_values[3]};
+  const int16_t wings[4] = {101, 83, 90, 70};
+  for (int i = 0; i < 4; ++i) wing_castle_values[i] = wings[i];
+  // A king castled short that walked to b1 takes the queenside value; no enemy queen halves it.
+  put("r3k2r/8/8/8/8/8/8/1K6 b kq - 0 1", 0x01);
+  board_state().piece_squares[15] = static_cast<int16_t>(cell_offset(1, 0));
+  set_area_word(cell_offset(1, 0), static_cast<uint16_t>(cell_piece(cell_offset(1, 0)) | kPcCastled));
+  const int expected = 83 / 2;
+  int v = expected;
+  for (int i = count_bits(minors_and_sliders_of(kBlack)); i < 5; ++i) v -= asr(v, 2);
+  EXPECT_EQ(castling_side<WhiteSide>(), v);
+  for (int i = 0; i < 4; ++i) wing_castle_values[i] = saved[i];
+}
+
+// ---------------------------------------------------------------- development
+TEST(DevelopmentTerm, TableRangeAndStartPosition) {
+  EXPECT_EQ(kDevelopmentTable[0], -774);
+  EXPECT_EQ(kDevelopmentTable[35], -39);
+  EXPECT_EQ(kDevelopmentTable[36], 0);
+  EXPECT_EQ(kDevelopmentTable[37], 39);
+  EXPECT_EQ(kDevelopmentTable[38], 60);
+  EXPECT_EQ(kDevelopmentTable[72], 774);
+  for (int i = 1; i < 73; ++i) EXPECT_LT(kDevelopmentTable[i - 1], kDevelopmentTable[i]);
+  put(kStartFen.data(), 0x00);
+  EXPECT_EQ(development_count<WhiteSide>(), development_count<BlackSide>());
+  EXPECT_EQ(development_term<WhiteSide>(), 0);
+  EXPECT_EQ(development_term<BlackSide>(), 0);
+}
+
+// ---------------------------------------------------------------- bishops
+TEST(BishopTerm, PairByPawns) {
+  put("2b1k3/pppppppp/8/8/8/8/PPPPPPPP/2B1KB2 b - - 0 1", 0x01);
+  EXPECT_EQ(bishop_term<WhiteSide>(), 111);
+  put("4k3/pppppppp/8/8/8/8/PPPPPPPP/2B1KB2 b - - 0 1", 0x01);
+  EXPECT_EQ(bishop_term<WhiteSide>(), 225);
+  // Seen by Black after its move: the other side's pair counts against it.
+  put("4k3/pppppppp/8/8/8/8/PPPPPPPP/2B1KB2 w - - 0 1", 0x01, kBlack);
+  EXPECT_EQ(bishop_term<BlackSide>(), -225);
+}
+
+TEST(BishopTerm, OppositeBishopsSetTheFlag) {
+  put("2b1k3/8/8/8/8/8/8/4KB2 b - - 0 1", 0x01);  // c8 light, f1 light: same colour
+  bishop_term<WhiteSide>();
+  EXPECT_FALSE(eval_state.opposite_bishops);
+  put("5b2/4k3/8/8/8/8/8/4KB2 b - - 0 1", 0x01);  // f8 dark, f1 light
+  EXPECT_EQ(bishop_term<WhiteSide>(), 0);
+  EXPECT_TRUE(eval_state.opposite_bishops);
+}
+
+// ---------------------------------------------------------------- piece placement
+TEST(PiecePlacement, BishopTrappedOnA7) {
+  put("4k3/B1p5/1p6/8/8/8/8/4K3 b - - 0 1", 0x01);
+  // One safe move (b8): -52; b6 is held by c7: -384 - 384.
+  const int expected = kSecond ? -61 - 896 : -52 - 768;
+  EXPECT_EQ(trapped_pieces<WhiteSide>(0, 0, bishops_of(kWhite), 0, 0), expected);
+}
+
+TEST(PiecePlacement, RooksDoubledOnTheSeventh) {
+  put("4k3/RR6/8/8/8/8/8/Q3K3 b - - 0 1", 0x01);
+  const int all = trapped_pieces<WhiteSide>(queens_of(kWhite), rooks_of(kWhite), 0, 0, 0);
+  // Queen on a pawnless file 98, two open-file rooks on the seventh 123 each, rooks defending
+  // each other 18, then 101 + 600 + 600 + 436 + 436.
+  EXPECT_EQ(all, kSecond ? 114 + 288 + 21 + 118 + 1430 + 988 : 98 + 246 + 18 + 101 + 1200 + 872);
+  put("8/RR6/4k3/8/8/8/8/Q3K3 b - - 0 1", 0x01);
+  const int king_away = trapped_pieces<WhiteSide>(queens_of(kWhite), rooks_of(kWhite), 0, 0, 0);
+  EXPECT_EQ(all - king_away, kSecond ? 988 : 872);
+}
+
+// ---------------------------------------------------------------- pawn structure
+TEST(PawnStructure, CompressionAboveTheThreshold) {
+  if constexpr (kSecond) {
+    EXPECT_EQ(compress_pawn_score(300), 284);
+    EXPECT_EQ(compress_pawn_score(-269), -268);
+    EXPECT_EQ(compress_pawn_score(269), 269);
+  } else {
+    EXPECT_EQ(compress_pawn_score(300), 265);
+    EXPECT_EQ(compress_pawn_score(-300), -265);
+    EXPECT_EQ(compress_pawn_score(-231), -230);
+    EXPECT_EQ(compress_pawn_score(231), 231);
+  }
+  EXPECT_EQ(compress_pawn_score(0), 0);
+}
+
+int structure_white(const char* fen, int to_move, uint8_t phase, PawnHashEntry& entry) {
+  put(fen, phase);
+  return pawn_structure<WhiteSide>(entry, to_move);
+}
+
+TEST(PawnStructure, AttackedPawnIsNeitherPassedNorWeakAfterTheMove) {
+  PawnHashEntry entry{};
+  EXPECT_EQ(structure_white("4k3/8/8/3p4/4P3/8/8/4K3 b - - 0 1", 0, 0x01, entry), 0);
+  EXPECT_EQ(entry.passed_sets[kWhite][kPassed], 0);
+  // With White to move the pawn takes on d5 and is passed, even with a pawn on e5.
+  structure_white("4k3/8/8/3pp3/4P3/8/8/4K3 w - - 0 1", 1, 0x01, entry);
+  const PieceSet e4 = cell_piece_bit(cell_offset(4, 3));
+  EXPECT_EQ(entry.passed_sets[kWhite][kPassedCaptureLeft], e4);
+  EXPECT_EQ(entry.passed_sets[kWhite][kPassed], e4);
+  // A black pawn on d6 guards the way.
+  structure_white("4k3/8/3p4/3pp3/4P3/8/8/4K3 w - - 0 1", 1, 0x01, entry);
+  EXPECT_EQ(entry.passed_sets[kWhite][kPassedCaptureLeft], 0);
+}
+
+TEST(PawnStructure, BlockedPawnScoresForWhiteOnly) {
+  PawnHashEntry entry{};
+  // Isolated -70, blocked on the fifth +50, stop cell taken -40.
+  EXPECT_EQ(structure_white("4k3/8/4p3/4P3/8/8/8/4K3 b - - 0 1", 0, 0x01, entry), -60);
+  put("4k3/8/8/8/4p3/4P3/8/4K3 w - - 0 1", 0x01, kBlack);
+  EXPECT_EQ(pawn_structure<BlackSide>(entry, 0), -110);
+}
+
+TEST(PawnStructure, ThreePawnsOnTheAFile) {
+  PawnHashEntry entry{};
+  // Rearmost on a3 -100, isolated on the a-file -35, two more pawns 2 x 186, no black a-pawn
+  // -65, the front pawn passed +29.
+  EXPECT_EQ(structure_white("4k3/8/8/P7/P7/P7/8/4K3 b - - 0 1", 0, 0x01, entry),
+            -100 - 35 - 372 - 65 + 29);
+  EXPECT_EQ(structure_white("4k3/8/8/P7/P7/P7/8/4K3 b - - 0 1", 0, 0x07, entry),
+            -100 - 35 - 564 - 65);
+}
+
+TEST(PawnStructure, PawnlessPositionWithAnEmptyTable) {
+  alignas(64) static uint8_t table[4096];
+  std::memset(table, 0, sizeof table);
+  set_pawn_hash_storage(table, sizeof table);
+  put("4k3/8/8/8/8/8/8/R3K3 b - - 0 1", 0x01);
+  pawn_structure_prepare<WhiteSide>();
+  EXPECT_EQ(eval_state.pawn_centre_file, 4);
+  EXPECT_EQ(eval_state.pawnless_files, 0xFF);
+  EXPECT_EQ(eval_state.pawnless_file_count, 8);
+  EXPECT_EQ(current_pawn_entry().static_score, 0);
+  set_pawn_hash_storage(nullptr, 0);
+}
+
+// ---------------------------------------------------------------- tactical tests
+TEST(TacticalTests, SafeSquares) {
+  // The black knight on e7 is pinned: d5 counts as not attacked.
+  put("4k3/4n3/8/8/8/8/8/4R1K1 b - - 0 1", 0x01);
+  EXPECT_NE(pinned_of(kBlack), 0);
+  EXPECT_TRUE(safe_square<WhiteSide>(cell_offset(3, 4), SafeForm::Minor));
+  // A knight on a cell attacked by a black bishop is unsafe whatever defends it.
+  put("4k3/8/1b6/8/3P1P2/2N1N3/8/4K3 b - - 0 1", 0x01);
+  EXPECT_FALSE(safe_square<WhiteSide>(cell_offset(3, 3), SafeForm::Minor));  // d4 by b6
+  // A rook on a cell attacked only by the queen is safe with more defenders.
+  put("3qk3/8/8/8/8/8/3R4/3RK3 b - - 0 1", 0x01);
+  EXPECT_TRUE(safe_square<WhiteSide>(cell_offset(3, 3), SafeForm::Rook));
+  put("3qk3/8/8/8/8/8/3R4/4K3 b - - 0 1", 0x01);
+  EXPECT_FALSE(safe_square<WhiteSide>(cell_offset(3, 3), SafeForm::Rook));
+}
+
+TEST(TacticalTests, LinesAndPins) {
+  EXPECT_TRUE(clear_line(cell_offset(0, 0), cell_offset(1, 1), 0xFFFF));
+  put("4k3/4n3/8/8/8/8/8/4R1K1 b - - 0 1", 0x01);
+  EXPECT_FALSE(clear_line(cell_offset(4, 0), cell_offset(4, 7), 0xFFFF));
+  EXPECT_TRUE(clear_line(cell_offset(4, 0), cell_offset(4, 6), 0xFFFF));
+  EXPECT_EQ(pinners_against(kBlack), cell_piece_bit(cell_offset(4, 0)));
+  EXPECT_EQ(pin_exclusion<BlackSide>(cell_offset(4, 0)), 0);  // taking the pinner
+  EXPECT_EQ(pin_exclusion<BlackSide>(cell_offset(3, 4)), 0);  // empty cell
+  // Two rooks one behind the other on the first rank, seen from a1.
+  put("4k3/8/8/8/8/8/8/R1RR2K1 b - - 0 1", 0x01);
+  EXPECT_EQ(count_bits(xray_line_scan<WhiteSide>(cell_offset(0, 0), 0x10)), 2);
+  EXPECT_TRUE(controls_cell<WhiteSide>(cell_offset(1, 0)));
+}
+
+}  // namespace
