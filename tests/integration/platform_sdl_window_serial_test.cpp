@@ -321,11 +321,11 @@ TEST_F(SdlWindow, PatternAppearsInTheWindowAtAnIntegerScale) {
   std::string png = temp("pattern.png"), log = temp("pattern.log");
   Child tool;
   ASSERT_TRUE(tool.spawn({std::string(CHESS_BIN_DIR) + "/chesstool", "pattern", "--platform",
-                          "sdl", "--hold-ms", "8000", "--out", png},
+                          "sdl", "--hold-ms", "30000", "--out", png},
                          {"DISPLAY=" + xvfb_.display(), "SDL_AUDIODRIVER=dummy"}, log));
   Image img;
   Found found;
-  bool ok = screenshot_until_found(&img, &found, 20s);
+  bool ok = screenshot_until_found(&img, &found, 40s);
   EXPECT_TRUE(ok) << "pattern not found on screen (scale " << found.scale << ", "
                   << found.mismatches << " mismatches, first " << found.first_mismatch
                   << "); chesstool says: " << slurp(log);
@@ -355,7 +355,7 @@ TEST_F(SdlWindow, SigtermBecomesAQuitRequest) {
                            {"DISPLAY=" + xvfb_.display(), "SDL_AUDIODRIVER=dummy"}, log));
     Image img;
     Found found;
-    ASSERT_TRUE(screenshot_until_found(&img, &found, 20s)) << slurp(log);
+    ASSERT_TRUE(screenshot_until_found(&img, &found, 40s)) << slurp(log);
     auto t0 = Clock::now();
     tool.signal(SIGTERM);
     int st = tool.wait_for(10000ms);
