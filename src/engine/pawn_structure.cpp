@@ -54,7 +54,6 @@ bool any_at_or_above(unsigned rel_set, int from) {
 }
 }  // namespace
 
-PawnHashCounts pawn_hash_counts;
 
 PawnHashView pawn_hash_view() { return g_view; }
 
