@@ -1,0 +1,145 @@
+#include "engine/static_exchange.h"
+
+#include "engine/ray_tables.h"
+#include "engine/tactical_tests.h"
+
+namespace {
+constexpr int kNoGain = -3000;
+// A recapture by a pawn onto the last rank promotes: it costs the capturer a queen's worth.
+constexpr int kPromotionValue = by_set(132, 153);
+
+inline PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
+inline int pop_lowest(PieceSet& s) {
+  const int b = __builtin_ctz(s);
+  s &= static_cast<PieceSet>(s - 1);
+  return b;
+}
+// A rook, or a queen standing on a rank or file through x.
+inline bool straight_slider(int colour, int b, uint16_t x) {
+  const PieceSet bit = bit_of(b);
+  if (rooks_of(colour) & bit) return true;
+  if (!(queens_of(colour) & bit)) return false;
+  return delta_entry(x, cell_of_piece(colour, b)).line_word == 0x8000;
+}
+// The rooks and queens of a colour (not in `exclude`) that stand behind piece b on its line
+// from x and attack b's cell.
+PieceSet heavy_behind(int colour, int b, uint16_t x, PieceSet exclude) {
+  const uint16_t cell = cell_of_piece(colour, b);
+  const int step = line_step_cells(x, cell);
+  if (step == 0) return 0;
+  PieceSet found = 0;
+  PieceSet heavy = static_cast<PieceSet>((rooks_of(colour) | queens_of(colour)) &
+                                         attackers_of(cell, colour) & ~exclude);
+  while (heavy) {
+    const int h = pop_lowest(heavy);
+    if (line_step_cells(x, cell_of_piece(colour, h)) == step) found |= bit_of(h);
+  }
+  return found;
+}
+}  // namespace
+
+template <class C>
+int static_exchange(uint16_t x, int value, PieceSet d, PieceSet a) {
+  constexpr int us = C::us, them = C::them;
+  int alpha = kNoGain;
+  int beta = value;
+  int bal = value - coarse_of(them, pop_lowest(a));
+  if (bal >= 0) {
+    const bool promotes = rel_rank_of<C>(x) == 7 && d && (pawns_of(us) & bit_of(lowest_bit(d)));
+    if (!promotes)
+      alpha = bal;
+    else if (bal - kPromotionValue >= 0)
+      alpha = bal - kPromotionValue;
+  }
+  // The enemy's x-rays; those that also hit a pinned defender's cell stay behind it.
+  PieceSet xb = xrays_of(x, them);
+  if (xb) {
+    for (PieceSet p = static_cast<PieceSet>(d & pinned_of(us)); p;) {
+      const int b = pop_lowest(p);
+      xb &= static_cast<PieceSet>(~attackers_of(cell_of_piece(us, b), them));
+    }
+  }
+  const PieceSet direct = attackers_of(x, them);
+  const PieceSet own_xray = xrays_of(x, us);
+  const PieceSet own_direct = attackers_of(x, us);
+  bool xrays_joined = false, reserve_tried = false;
+  for (;;) {
+    if (!xrays_joined && static_cast<int16_t>(a) <= 0 && xb) {
+      PieceSet extra = 0;
+      for (PieceSet s = xb; s;) {
+        const int b = pop_lowest(s);
+        if (straight_slider(them, b, x))
+          extra |= heavy_behind(them, b, x, static_cast<PieceSet>(xb | direct));
+      }
+      a |= xb | extra;
+      xb = 0;
+      xrays_joined = true;
+    }
+    if (a == 0) return alpha;
+    bal += coarse_of(us, pop_lowest(d));
+    if (bal < beta) {
+      if (bal < alpha) return alpha;
+      beta = bal;
+    }
+    if (d == 0) {
+      if (!reserve_tried) {
+        reserve_tried = true;
+        for (PieceSet s = own_xray; s && d == 0;) {
+          const int b = pop_lowest(s);
+          if (!straight_slider(us, b, x)) continue;
+          const PieceSet behind =
+              heavy_behind(us, b, x, static_cast<PieceSet>(own_xray | own_direct));
+          if (behind) d = bit_of(lowest_bit(behind));
+        }
+      }
+      if (d == 0) return beta;
+    }
+    bal -= coarse_of(them, pop_lowest(a));
+    if (bal < alpha) continue;
+    if (bal >= beta) return beta;
+    alpha = bal;
+  }
+}
+
+template <class C>
+int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign, bool skewer,
+                          const HangingContext& context) {
+  constexpr int us = C::us, them = C::them;
+  const PieceSet b = bit_of(bit);
+  int h = (pawns_of(us) & b) ? 45 : (skewer ? 154 : 90);
+  int r = 0;
+  if ((t & pawns_of(us)) && !(s & pawns_of(them))) {
+    if (sign >= 0 && file_has_pawn(us, cell_file(x))) {
+      // Pair the enemy's attackers (cheapest first, pawns left out) with the defenders after
+      // the first: a defender worth more than the attacker it meets loses the exchange.
+      PieceSet att = static_cast<PieceSet>(s & ~pawns_of(them));
+      PieceSet def = t;
+      pop_lowest(def);
+      while (att && def) {
+        const int av = coarse_of(them, pop_lowest(att));
+        const int dv = coarse_of(us, pop_lowest(def));
+        if (dv > av) {
+          r = -h;
+          break;
+        }
+        if (dv < av) break;
+      }
+    }
+    h = h / 2 - (h / 2) / 4;
+  } else if (count_bits(t) <= count_bits(s)) {
+    r = -(h / 4);
+  }
+  if (sign >= 0) h += h / 4;
+  r -= h;
+  const int members = count_bits(t);
+  r -= (h / 4) * (members > 0 ? members : 1);
+  if (context.second_half && (context.lost_or_needed & b)) r /= 4;
+  return r;
+}
+
+#define INSTANTIATE_STATIC_EXCHANGE(C)                                          \
+  template int static_exchange<C>(uint16_t, int, PieceSet, PieceSet);           \
+  template int hanging_piece_penalty<C>(uint16_t, int, PieceSet, PieceSet, int, \
+                                        bool, const HangingContext&);
+INSTANTIATE_STATIC_EXCHANGE(WhiteSide)
+INSTANTIATE_STATIC_EXCHANGE(BlackSide)

@@ -1,0 +1,86 @@
+// The threat analysis of the evaluation: for every piece of both sides, what an exchange on it
+// would yield, which pieces are lost, even, overloaded or skewered, the largest threats, and the
+// candidate moves that take threatened pieces. Written for the side `C` that has just moved (the
+// mover); the other side is the side to move.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/eval_colour.h"
+
+// An exchange that is balanced (or has a single attacker): the pieces needed to hold the cell and
+// the pieces attacking it.
+struct ExchangeEntry {
+  uint16_t cell = 0;
+  PieceSet needed = 0;
+  PieceSet attackers = 0;
+  int value = 0;  // the coarse value of the piece on the cell
+};
+
+constexpr int kExchangeEntries = 16;
+
+struct PieceThreatSummary {
+  PieceSet lost = 0;  // exchange value positive
+  PieceSet even = 0;  // exchange value 0
+  int16_t exchange_value[16] = {};  // by piece number; -1 for a piece saved by the check
+  int threats[3] = {};              // the three largest threat values, largest first
+  uint16_t threat_cell = 0;         // the cell of the piece with the largest
+  int pawn_fork[2] = {};            // the two largest pawn-and-fork threat values
+  int overload[2] = {};             // the two largest overload gains
+  PieceSet skewered = 0;            // pieces skewered by an enemy slider
+  PieceSet skewer_sliders = 0;      // the enemy sliders doing it
+  int skewer_gain = 0;
+  ExchangeEntry entries[kExchangeEntries];
+  int entry_count = 0;
+  PieceSet needed_union = 0;
+  PieceSet attacker_union = 0;
+  int double_threat[2] = {};  // the side to move's summary only
+};
+
+// [0] the mover's pieces, [1] the side to move's; rebuilt on every evaluation.
+extern PieceThreatSummary threat_summary[2];
+// The cell of the mover's most threatened piece (or of the capturable checking piece), 0 when
+// none: what the search can mark as answered.
+extern uint16_t threatened_piece_cell;
+// The cell the search has marked as answered: the piece there is left out of the analysis.
+extern uint16_t answered_threat_cell;
+// Twice the largest coarse value under attack in the last analysis (a search margin), and the
+// check margin (the largest value saved by the check, times 64).
+extern int threat_search_margin;
+extern int check_margin;
+
+// Inserts v into a descending list of n values.
+void keep_largest(int* list, int n, int v);
+
+// The analysis of C's pieces when C has just moved (`moved` the cell of the piece that has just
+// moved, or of the capturable checking piece): fills summary 0, surviving_pieces, flags and
+// candidates. Returns the score of exchanges, defences and skewers.
+template <class C>
+int threats_of_mover(uint16_t moved);
+// The same for C's pieces when C is to move (summary 1; no candidates); `mask` limits the
+// attackers.
+template <class C>
+int threats_of_opponent(PieceSet mask);
+// The exchange-list entry and overload test for a balanced exchange on x (C's piece); `role` 0
+// for the mover's pieces, 1 for the side to move's.
+template <class C>
+int exchange_threat(uint16_t x, PieceSet attackers, PieceSet defenders, int role);
+// Which pawn of C can move safely (push, double step or capture) onto cell y: its bit, 0 when
+// none.
+template <class C>
+PieceSet pawn_attack_in_one(uint16_t y);
+// Penalties for C's pinned pieces that are attacked (flag 0: C the mover, 1: C to move).
+template <class C>
+int pinned_piece_threats(int flag);
+// The tactics term after a move of C.
+template <class C>
+int eval_tactics();
+// The threats term and the threat margin after a move of C.
+template <class C>
+int threats_against();
+// The whole analysis after a move of C: eval_state's tactics and threat terms, margin, sets.
+template <class C>
+void full_threat_analysis();
+// Whether the side to move can save its lost pieces, after a move of C.
+template <class C>
+int threat_defence();
