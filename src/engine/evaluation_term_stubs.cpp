@@ -23,11 +23,6 @@ void threat_analysis() {
   hanging_total = 0;
 }
 
-// King safety: no danger.
-template <class C>
-int king_safety_terms() {
-  return 0;
-}
 
 template <class C>
 int passed_pawns_term(const PawnHashEntry&, int) {
@@ -50,7 +45,6 @@ bool runner_lists_empty() { return true; }
 #define INSTANTIATE_TERM_STUBS(C)                                       \
   template int checking_moves_term<C>();                                \
   template void threat_analysis<C>();                                   \
-  template int king_safety_terms<C>();                                  \
   template int passed_pawns_term<C>(const PawnHashEntry&, int);         \
   template int pawn_advance_term<C>(const PawnHashEntry&, int);         \
   template int pawn_race_term<C>();

@@ -1,0 +1,676 @@
+#include "engine/king_safety.h"
+
+#include "control/playing_style.h"
+#include "engine/candidate_moves.h"
+#include "engine/evaluation_state.h"
+#include "engine/king_lines.h"
+#include "engine/ply_record.h"
+#include "engine/tactical_tests.h"
+
+KingSafetyScratch king_scratch;
+
+namespace {
+
+constexpr int kPressureLow = by_set(64, 74);
+constexpr int kPressureMid = by_set(256, 298);
+constexpr int kPressureHigh = by_set(576, 672);
+constexpr int kDecidedBalance = by_set(385, 449);
+constexpr int kPawnUnitCoarse = by_set(12, 14);
+constexpr int kMinorUnitCoarse = by_set(44, 51);
+
+// Byte steps of the eight neighbours (White's view; rank steps mirrored through K::up).
+template <class K>
+constexpr int neighbour_step(int i) {
+  constexpr int files[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+  constexpr int ranks[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+  return ranks[i] * K::up + files[i] * 0x10;
+}
+
+bool switch_on(int word, uint32_t bit) { return (engine_switches[word] & bit) != 0; }
+
+template <class K>
+PieceSet enemy_pieces_set() {
+  return minors_and_sliders_of(K::them);
+}
+
+}  // namespace
+
+void reset_king_scratch(bool enemy_flag) {
+  const bool ran = king_scratch.own_step_ran;
+  king_scratch = KingSafetyScratch{};
+  king_scratch.enemy_flag = enemy_flag;
+  king_scratch.own_step_ran = enemy_flag && ran;
+}
+
+int attackers_pair_value(int colour, PieceSet set, int* count) {
+  int v = 0, n = 0;
+  bool queen = false, knight_or_rook = false;
+  for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const int kind = kind_of_piece(colour, b);
+    if (kind < 0) continue;
+    ++n;
+    if (kind == kKnight || kind == kBishop)
+      v += by_set(56, 65);
+    else
+      v += coarse_of(colour, b);
+    if (kind == kQueen) queen = true;
+    if (kind == kKnight || kind == kRook) knight_or_rook = true;
+  }
+  if (n == 1) {
+    v >>= 1;
+  } else if (n == 2) {
+    v = (queen && knight_or_rook) ? (v + 1) >> 1 : v >> 1;
+  } else if (n == 3) {
+    if (!(queen && knight_or_rook)) v >>= 1;
+  }
+  if (count) *count = n;
+  return v;
+}
+
+int scale_king_safety(int v, PieceSet enemy_pieces) {
+  KingSafetyScratch& S = king_scratch;
+  if (S.half_all) {
+    v = asr(v, 1);
+    S.danger = asr(S.danger, 1);
+    S.attack_bonus = asr(S.attack_bonus, 1);
+  }
+  if (!S.full_scale) S.attack_bonus = asr(S.attack_bonus, 2);
+  const int n = count_bits(enemy_pieces);
+  for (int i = n; i < 5; ++i) {
+    v -= asr(v, 2);
+    S.danger -= asr(S.danger, 2);
+    S.attack_bonus -= asr(S.attack_bonus, 2);
+  }
+  return v;
+}
+
+template <class K>
+PieceSet king_zone_attackers() {
+  KingSafetyScratch& S = king_scratch;
+  if (S.zone_reach_set >= 0) return S.zone_attack_set;
+  constexpr int them = K::them;
+  const uint16_t k = king_cell(K::us);
+  PieceSet direct = 0, reach = 0;
+  auto add = [&](uint16_t c) {
+    if (!on_board(c)) return;
+    direct |= attackers_of(c, them);
+    reach |= attackers_and_xrays(c, them);
+  };
+  for (int i = 0; i < 8; ++i) add(cell_add(k, neighbour_step<K>(i)));
+  for (int f = -1; f <= 1; ++f) add(cell_add(k, 2 * K::up + f * 0x10));
+  const PieceSet keep = static_cast<PieceSet>(~pinned_of(them) & ~kKingBit);
+  S.zone_attack_set = static_cast<PieceSet>(direct & keep);
+  S.zone_reach_set = static_cast<PieceSet>(reach & keep);
+  return S.zone_attack_set;
+}
+
+template <class K>
+int zone_cell(uint16_t n) {
+  constexpr int us = K::us, them = K::them;
+  KingSafetyScratch& S = king_scratch;
+  if (!on_board(n)) return 0;
+  const PieceSet a = static_cast<PieceSet>(attackers_of(n, them) & ~pinned_of(them));
+  int cost = 0;
+  if (a != 0) {
+    const PieceSet own = static_cast<PieceSet>(attackers_of(n, us) & ~kKingBit & ~pinned_of(us));
+    if (own != 0) {
+      S.backed_attackers |= a;
+    } else {
+      S.direct_attackers |= a;
+      if (!S.in_check) {
+        const PieceSet q = queens_of(them);
+        bool contested = false;
+        if (a == (a & q))
+          contested = gen_moves_to_square<K>(n, static_cast<PieceSet>(~kKingBit & ~pinned_of(us)),
+                                             true, false, 0, 0, 0) != 0;
+        else if (!(a & q) && queens_of(us))
+          contested = gen_moves_to_square<K>(n, queens_of(us), true, false, 0, 0, 0) != 0;
+        if (contested) cost = S.enemy_flag ? 64 : 129;
+      }
+    }
+  }
+  if (cell_empty(n) || holds_colour(n, them)) {
+    ++S.free_cells;
+    if (a != 0) ++S.attacked_free_cells;
+  }
+  return -cost;
+}
+
+template <class K>
+int zone_attack_value() {
+  constexpr int them = K::them;
+  const KingSafetyScratch& S = king_scratch;
+  int v = 0;
+  const PieceSet d = S.direct_attackers;
+  v -= (d & queens_of(them)) ? 133 : 0;
+  v -= 162 * count_bits(static_cast<PieceSet>(d & rooks_of(them)));
+  v -= 54 * count_bits(static_cast<PieceSet>(d & bishops_of(them)));
+  v -= 108 * count_bits(static_cast<PieceSet>(d & knights_of(them)));
+  const PieceSet b = static_cast<PieceSet>(S.backed_attackers & ~d);
+  v -= (b & queens_of(them)) ? 43 : 0;
+  v -= 64 * count_bits(static_cast<PieceSet>(b & rooks_of(them)));
+  v -= 21 * count_bits(static_cast<PieceSet>(b & bishops_of(them)));
+  v -= 43 * count_bits(static_cast<PieceSet>(b & knights_of(them)));
+  if (!S.full_scale) v = asr(v, 2);
+  return v;
+}
+
+template <class K>
+int king_escape_value(uint16_t k) {
+  const KingSafetyScratch& S = king_scratch;
+  int e = S.free_cells - S.attacked_free_cells;
+  for (int f = -1; f <= 1; ++f) {
+    const uint16_t c = cell_add(k, K::up + f * 0x10);
+    if (on_board(c) && (holds_pawn(c, kWhite) || holds_pawn(c, kBlack))) ++e;
+  }
+  e /= 2;
+  if (e > 2) return 0;
+  int v = e == 0 ? -162 : e == 1 ? -105 : -64;
+  if (!queens_of(K::them)) v /= 2;
+  if (!S.full_scale) v = asr(v, 2);
+  return v;
+}
+
+template <class K>
+int king_shelter(uint16_t k) {
+  constexpr int us = K::us, them = K::them;
+  KingSafetyScratch& S = king_scratch;
+  if (!queens_of(them)) {
+    S.half_all = true;
+    return 0;
+  }
+  const PieceSet zone = king_zone_attackers<K>();
+  const uint8_t phase = board_state().phase_flags;
+  int r = 0, n = 0, q = 0;
+  const uint16_t code = cell_piece(k);
+  if (!(phase & 0x04) && !(code & (kPcCastled | kPcMoved))) {
+    q = (phase & 0x02) ? 3 : (phase & 0x01) ? 2 : 1;
+  } else {
+    const int file = cell_file(k);
+    int sf = file;
+    if (file == 0 || file == 2) sf = 1;
+    if (file == 5 || file == 7) sf = 6;
+    const uint16_t s = cell_offset(sf, cell_rank(k));
+    const uint16_t front = cell_add(s, K::up);
+    if (on_board(front)) {
+      if (holds_kind(front, us, kBishop))
+        n -= 2;
+      else if (cell_empty(front) && (attackers_of(front, us) & bishops_of(us)))
+        n -= 1;
+    }
+    int u = 0;
+    const int shelter_steps[5] = {K::up - 0x10, K::up, K::up + 0x10, -0x10, 0x10};
+    for (int step : shelter_steps) {
+      const uint16_t c = cell_add(s, step);
+      if (!on_board(c) || !holds_pawn(c, us)) continue;
+      if (!(cell_piece(c) & kPcMoved)) ++u;
+      if (pawn_attackers(c, them)) n += 2;
+    }
+    if (u == 3 || (u == 2 && n == -2)) {
+      S.half_all = true;
+      goto zone_attack;
+    }
+    n += 3 - u;
+    {
+      int pattern = 0;
+      for (int df = -1; df <= 1; ++df) {
+        const int f = sf + df;
+        pattern <<= 1;
+        if (f < 0 || f > 7) continue;
+        const uint8_t byte = pawn_file_byte(us, f);
+        const int r2 = K::abs_rank(1), r3 = K::abs_rank(2);
+        if (byte & ((1 << r2) | (1 << r3))) pattern |= 1;
+        // The most advanced own pawn of ranks 2 to 4 on the file.
+        uint16_t pawn = 0;
+        for (int rel = 3; rel >= 1 && !pawn; --rel)
+          if (byte & (1 << K::abs_rank(rel))) pawn = rel_cell<K>(f, rel);
+        if (!pawn) continue;
+        const PieceSet att = static_cast<PieceSet>(attackers_of(pawn, them) & ~queens_of(them) &
+                                                   ~pinned_of(them));
+        if (!att || (attackers_of(pawn, us) & kKingBit)) continue;
+        PieceSet enemy_lost = S.enemy_flag ? eval_state.lost_set[1] : PieceSet{0};
+        const int enemies = count_bits(static_cast<PieceSet>(
+            (attackers_of(pawn, them) | (xrays_of(pawn, them) & queens_of(them))) & ~enemy_lost));
+        const int defenders = count_bits(static_cast<PieceSet>(attackers_of(pawn, us) & ~pinned_of(us)));
+        if (defenders != 0 && defenders >= enemies) continue;
+        const PieceSet qset = queens_of(them);
+        if (!((zone | attackers_and_xrays(pawn, them)) & qset)) continue;
+        auto raise = [&](int d) {
+          if (S.danger < d) S.danger = d;
+          S.attack_bonus = d / 2;
+        };
+        if (!pawn_attackers(pawn, us)) {
+          raise(kPressureLow);
+        } else if (attackers_of(pawn, them) & qset) {
+          const uint16_t qc = cell_of_piece(them, lowest_bit(qset));
+          const bool on_king_line = delta_entry(qc, k).slider_bit != 0 &&
+                                    delta_entry(pawn, k).step == delta_entry(qc, k).step;
+          if (on_king_line)
+            raise(clear_line(pawn, k, attackers_of(pawn, us)) ? kPressureHigh : kPressureMid);
+          else
+            raise(kPressureMid);
+        } else {
+          raise(kPressureMid);
+        }
+      }
+      static constexpr int f_of_k[8] = {6, 4, 2, 1, 4, 3, 1, -1};
+      n += (pattern == 7) ? (u >= 2 ? -1 : 0) : f_of_k[pattern];
+    }
+    q = n;
+    if (n > 0 && queens_of(them)) r = (zone & queens_of(them) & S.direct_attackers) ? -60 * n : -30 * n;
+  }
+zone_attack:
+  {
+    PieceSet z = zone;
+    if (S.enemy_flag) {
+      const PieceSet lost = static_cast<PieceSet>(eval_state.lost_set[1] | eval_state.even_set[1]);
+      if (lost & z) z &= static_cast<PieceSet>(~(1u << (31 - __builtin_clz(static_cast<unsigned>(lost & z)))));
+    }
+    if (z) {
+      int v = 5 * attackers_pair_value(them, static_cast<PieceSet>(z & ~queens_of(them)));
+      if (z & queens_of(them)) {
+        v *= 2;
+        if (q > 2) v += v / 4;
+        if (q > 5) v += v / 4;
+      }
+      if (S.danger < v) S.danger = v;
+      S.attack_bonus = v / 8;
+    }
+  }
+  {
+    const int gain = eval_state.pending_gain;
+    const bool even = eval_state.node == nullptr || (eval_state.node->depth_word & 1) == 0;
+    const bool decided = S.enemy_flag ? gain < -kDecidedBalance : gain > kDecidedBalance;
+    if (decided && even) S.danger /= 2;
+  }
+  return r;
+}
+
+template <class K>
+int knight_check_threats(uint16_t k) {
+  constexpr int us = K::us, them = K::them;
+  KingSafetyScratch& S = king_scratch;
+  int sum = 0;
+  for (PieceSet ns = static_cast<PieceSet>(knights_of(them) & ~pinned_of(them)); ns;
+       ns &= static_cast<PieceSet>(ns - 1)) {
+    const int b = __builtin_ctz(ns);
+    const uint16_t from = cell_of_piece(them, b);
+    if (!from) continue;
+    const DeltaEntry& e = delta_entry(k, from);
+    for (int slot = 0; slot < 2; ++slot) {
+      if (e.knight_route[slot] == 0) continue;
+      const uint16_t x = cell_add(from, e.knight_route[slot] * 16);
+      if (!on_board(x) || holds_colour(x, them)) continue;
+      int cost = 34;
+      const PieceSet own = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
+      S.cover_count = count_bits(static_cast<PieceSet>(own & ~kKingBit));
+      S.interposition_count = 0;
+      S.threat_flags = 0x2000;
+      S.route_count = 0;
+      S.other_route_count = 0;
+      // Flight cells: the king's neighbours the knight would not attack from x.
+      for (int i = 0; i < 8; ++i) {
+        const uint16_t y = cell_add(k, neighbour_step<K>(i));
+        if (!on_board(y) || holds_colour(y, us)) continue;
+        if (delta_entry(y, x).knight_flag) continue;
+        if (attackers_of(y, them) == 0) ++S.route_count;
+      }
+      cost -= mate_threat_step<K>(k, x, from, static_cast<PieceSet>(1u << b));
+      const PieceSet pawn_def = static_cast<PieceSet>(own & pawns_of(us));
+      if (own != 0 && own == pawn_def) {
+        bool all = true;
+        for (PieceSet p = pawn_def; p; p &= static_cast<PieceSet>(p - 1))
+          if (!(attackers_of(cell_of_piece(us, __builtin_ctz(p)), them) & kKingBit)) all = false;
+        if (all) cost += 162;
+      }
+      if (own == 0 && !S.enemy_flag) {
+        // The most valuable own piece the knight would attack from x.
+        int best = 0;
+        for (int j = 0; j < 8; ++j) {
+          static constexpr int jumps[8] = {0x210, 0x1F0, 0x120, 0xE0, -0x210, -0x1F0, -0x120, -0xE0};
+          const uint16_t t = cell_add(x, jumps[j]);
+          if (!on_board(t) || !holds_colour(t, us) || occupant_kind(t) == kKing) continue;
+          int v = cell_coarse_value(t);
+          if (attackers_of(t, us)) v -= kMinorUnitCoarse;
+          if (v > best) best = v;
+        }
+        if (-best < eval_state.pending_count) eval_state.pending_count = -best;
+      }
+      sum -= cost;
+    }
+  }
+  return sum;
+}
+
+template <class K>
+int pawn_storm_cell(uint16_t x) {
+  constexpr int us = K::us, them = K::them;
+  KingSafetyScratch& S = king_scratch;
+  if (!on_board(x)) return 0;
+  const uint16_t k = king_cell(us);
+  auto value_arrival = [&](uint16_t from) {
+    const int b = cell_piece_bit(from) ? __builtin_ctz(cell_piece_bit(from)) : 0;
+    const int own = count_bits(static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us)));
+    const int support = count_bits(static_cast<PieceSet>(attackers_of(x, them) & ~cell_piece_bit(from)));
+    S.cover_count = own > support ? own - support : (own == 0 ? 0 : -1);
+    S.interposition_count = 0;
+    S.threat_flags = 0;
+    S.route_count = 0;
+    S.other_route_count = 0;
+    return mate_threat_step<K>(k, x, from, static_cast<PieceSet>(1u << b));
+  };
+  // Enemy pawns come towards the king: from x one rank further up (in K's view).
+  if (holds_colour(x, us)) {
+    if (!pawn_attackers(x, them)) return 0;
+    int v = 0;
+    for (int f = -1; f <= 1; f += 2) {
+      const uint16_t p = cell_add(x, K::up + f * 0x10);
+      if (on_board(p) && holds_pawn(p, them) &&
+          (attackers_of(x, them) & cell_piece_bit(p)) &&
+          !(pinned_of(them) & cell_piece_bit(p) && !(pin_exclusion<typename K::Other>(x))))
+        v += value_arrival(p);
+    }
+    return v;
+  }
+  if (!cell_empty(x)) return 0;
+  const uint16_t p1 = cell_add(x, K::up);
+  if (!on_board(p1)) return 0;
+  if (holds_pawn(p1, them)) {
+    if (pinned_of(them) & cell_piece_bit(p1)) return 0;
+    return value_arrival(p1);
+  }
+  if (!cell_empty(p1)) return 0;
+  const uint16_t p2 = cell_add(x, 2 * K::up);
+  if (on_board(p2) && holds_pawn(p2, them) && !(cell_piece(p2) & kPcMoved) &&
+      !(pinned_of(them) & cell_piece_bit(p2)) && rel_rank_of<K>(p2) == 6)
+    return value_arrival(p2);
+  return 0;
+}
+
+template <class K>
+bool blocked_stalemate_test() {
+  constexpr int us = K::us, them = K::them;
+  const KingSafetyScratch& S = king_scratch;
+  if (S.free_cells != S.attacked_free_cells) return false;
+  if (minors_and_sliders_of(us)) return false;
+  // A neighbour cell holding an enemy piece that the king may take is a move too.
+  const uint16_t k = king_cell(us);
+  for (int i = 0; i < 8; ++i) {
+    const uint16_t y = cell_add(k, neighbour_step<K>(i));
+    if (on_board(y) && !holds_colour(y, us) && attackers_of(y, them) == 0) return false;
+  }
+  // En passant: a capture of the pawn that has just made a double step.
+  const Move m = eval_state.move ? *eval_state.move : 0;
+  const bool double_step = (move_from(m) & (kMoveCapture | kMoveDoubleStep)) == kMoveDoubleStep;
+  for (PieceSet s = pawns_of(us); s; s &= static_cast<PieceSet>(s - 1)) {
+    const uint16_t p = cell_of_piece(us, __builtin_ctz(s));
+    const uint16_t front = cell_add(p, K::up);
+    if (cell_empty(front)) return false;
+    for (int f = -1; f <= 1; f += 2) {
+      const uint16_t t = cell_add(front, f * 0x10);
+      if (on_board(t) && holds_colour(t, them)) return false;
+      if (double_step && on_board(t) && cell_add(p, f * 0x10) == move_to(m) && cell_empty(t))
+        return false;
+    }
+  }
+  return true;
+}
+
+template <class C>
+int king_safety() {
+  constexpr int them = C::them;
+  KingSafetyScratch& S = king_scratch;
+  reset_king_scratch(false);
+  const uint16_t k = king_cell(C::us);
+  if (!k) return 0;
+  int s = 0;
+  if (switch_on(0, kSwKingShelter)) s = king_shelter<C>(k);
+  s += king_line_threats<C>(k);
+  int a = zone_attack_value<C>();
+  if ((board_state().phase_flags & 0x08) || !queens_of(them)) a = asr(a, 1);
+  s += a;
+  if (S.attacked_free_cells != 0 && S.free_cells - S.attacked_free_cells <= 2)
+    s += king_escape_value<C>(k);
+  if (knights_of(them)) s += knight_check_threats<C>(k);
+  s += pawn_storm_cell<C>(cell_add(k, C::up - 0x10)) + pawn_storm_cell<C>(cell_add(k, C::up + 0x10));
+  const int r = scale_king_safety(s, enemy_pieces_set<C>());
+  king_danger_white = static_cast<int16_t>(S.danger);
+  eval_state.king_attack_set[1] = static_cast<PieceSet>(S.zone_attack_set);
+  return r - S.attack_bonus;
+}
+
+template <class C>
+int enemy_king_safety() {
+  using O = typename C::Other;
+  constexpr int us = C::us;
+  KingSafetyScratch& S = king_scratch;
+  reset_king_scratch(true);
+  const uint16_t b = king_cell(C::them);
+  if (!b) return 0;
+  const bool in_check = (eval_state.check_word & kFlagGivesCheck) != 0;
+  S.in_check = in_check;
+  int s = 0;
+  if (switch_on(0, kSwKingShelter)) {
+    int sh = king_shelter<O>(b);
+    if (in_check) sh = asr(sh, 1);
+    s = -sh;
+  }
+  if (!in_check) {
+    s -= king_line_threats<O>(b);
+    int a = zone_attack_value<O>();
+    if ((board_state().phase_flags & 0x08) || !queens_of(us)) a = asr(a, 1);
+    s -= a;
+    if (blocked_stalemate_test<O>()) {
+      eval_state.special = kSpecialRecognisedDraw;
+      return s;
+    }
+    if (S.attacked_free_cells != 0 && S.free_cells - S.attacked_free_cells <= 2)
+      s -= king_escape_value<O>(b);
+    if (knights_of(us)) s -= knight_check_threats<O>(b);
+    s -= pawn_storm_cell<O>(cell_add(b, O::up - 0x10)) + pawn_storm_cell<O>(cell_add(b, O::up + 0x10));
+  }
+  king_zone_attackers<O>();
+  const int r = scale_king_safety(s, enemy_pieces_set<O>());
+  king_danger_black = static_cast<int16_t>(king_danger_black + S.danger);
+  eval_state.king_attack_set[0] = static_cast<PieceSet>(S.zone_attack_set);
+  return r + S.attack_bonus;
+}
+
+template <class C>
+int king_safety_terms() {
+  // The switches name the kings by colour.
+  const uint32_t own_bit = C::us == kWhite ? kSwWhiteKingSafety : kSwBlackKingSafety;
+  const uint32_t other_bit = C::us == kWhite ? kSwBlackKingSafety : kSwWhiteKingSafety;
+  int p = 0;
+  king_scratch.own_step_ran = false;
+  if (switch_on(0, own_bit)) p += king_safety<C>();
+  if (switch_on(0, other_bit)) p += enemy_king_safety<C>();
+  return p;
+}
+
+// ---------------------------------------------------------------- move finders
+template <class C>
+PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool generate,
+                             int value, int sub_kind, int kind, uint16_t* landing,
+                             bool pin_corrected) {
+  constexpr int us = C::us;
+  PieceSet found = 0;
+  const PieceSet on_target = holds_colour(target, us) ? cell_piece_bit(target) : PieceSet{0};
+  pieces &= static_cast<PieceSet>(~on_target);
+  auto route = [&](int b, uint16_t from, uint16_t to, int knight) -> bool {
+    if (generate) {
+      int score = value;
+      if (score < 0) {
+        score = cell_coarse_value(target) - (knight ? kMinorUnitCoarse : kPawnUnitCoarse);
+        if (score < 0) score = 0;
+      }
+      add_move_entry(from, to, score, 0, 0, sub_kind, kind, 0);
+    }
+    found |= static_cast<PieceSet>(1u << b);
+    if (landing) *landing = to;
+    return query;
+  };
+  auto safe_for = [&](uint16_t to, int k) {
+    SafeForm f = safe_form_for_kind(k);
+    if (pin_corrected) {
+      if (f == SafeForm::Pawn) f = SafeForm::PawnPinCorrected;
+      else if (f == SafeForm::Minor) f = SafeForm::MinorPinCorrected;
+      else if (f == SafeForm::Rook) f = SafeForm::RookPinCorrected;
+      else f = SafeForm::QueenPinCorrected;
+    }
+    return safe_square<C>(to, f);
+  };
+  // Pawns: cells from which a pawn of C attacks the target.
+  for (int f = -1; f <= 1; f += 2) {
+    const uint16_t to = cell_add(target, -C::up + f * 0x10);
+    if (!on_board(to) || !cell_empty(to)) continue;
+    const uint16_t p1 = cell_add(to, -C::up);
+    if (on_board(p1) && holds_pawn(p1, us) && (pieces & cell_piece_bit(p1))) {
+      if (route(__builtin_ctz(cell_piece_bit(p1)), p1, to, 0)) return found;
+    } else if (on_board(p1) && cell_empty(p1) && rel_rank_of<C>(to) == 3) {
+      const uint16_t p2 = cell_add(p1, -C::up);
+      if (holds_pawn(p2, us) && (pieces & cell_piece_bit(p2)))
+        if (route(__builtin_ctz(cell_piece_bit(p2)), p2, to, 0)) return found;
+    }
+  }
+  // Knights, by the first steps of their two-jump routes.
+  for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const uint16_t from = cell_of_piece(us, b);
+    const DeltaEntry& e = delta_entry(target, from);
+    for (int slot = 0; slot < 2; ++slot) {
+      if (!e.knight_route[slot]) continue;
+      const uint16_t to = cell_add(from, e.knight_route[slot] * 16);
+      if (!on_board(to) || holds_colour(to, us) || !safe_for(to, kKnight)) continue;
+      if (route(b, from, to, 1)) return found;
+    }
+  }
+  // Sliders: along each of their directions to a cell on a line of the target.
+  for (PieceSet s = static_cast<PieceSet>(pieces & sliders_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const uint16_t from = cell_of_piece(us, b);
+    const int k = kind_of_piece(us, b);
+    for (int d = 0; d < 8; ++d) {
+      if ((d < 4 && k == kBishop) || (d >= 4 && k == kRook)) continue;
+      const int step = d < 4 ? kLineSteps[d] : kLineSteps[d];
+      for (uint16_t to = cell_add(from, step); on_board(to); to = cell_add(to, step)) {
+        if (holds_colour(to, us)) break;
+        if (to != target) {
+          const DeltaEntry& e = delta_entry(target, to);
+          const bool straight = e.slider_bit == 0x2000, diag = e.slider_bit == 0x0400;
+          const bool fits = (straight && k != kBishop) || (diag && k != kRook);
+          if (fits && clear_line(to, target, 0) && safe_for(to, k))
+            if (route(b, from, to, 0)) return found;
+        }
+        if (!cell_empty(to)) break;
+      }
+    }
+  }
+  return query ? PieceSet{0} : found;
+}
+
+template <class C>
+PieceSet escape_square(uint16_t cell, int* count, uint16_t* out) {
+  constexpr int us = C::us, them = C::them;
+  const uint16_t code = cell_piece(cell);
+  if (!holds_colour(cell, us)) return 0;
+  const int k = occupant_kind(cell);
+  const PieceSet bit = cell_piece_bit(cell);
+  PieceSet first = 0;
+  auto found = [&](uint16_t to) {
+    if (count) ++*count;
+    if (!first) {
+      first = bit;
+      if (out) *out = to;
+    }
+  };
+  auto landing = [&](uint16_t to, int kind) {
+    if (!on_board(to) || holds_colour(to, us)) return false;
+    if (!cell_empty(to)) {
+      const int v = cell_coarse_value(to);
+      const int floor = kind == kRook ? 68 : kind == kQueen ? 131 : 43;
+      if (v > by_set(floor)) return true;
+    }
+    return safe_square<C>(to, safe_form_for_kind(kind), bit);
+  };
+  if (k == kPawn) {
+    const uint16_t f1 = cell_add(cell, C::up);
+    if (on_board(f1) && cell_empty(f1)) {
+      if (safe_square<C>(f1, SafeForm::Pawn, bit)) found(f1);
+      const uint16_t f2 = cell_add(f1, C::up);
+      if (!(code & kPcMoved) && rel_rank_of<C>(cell) == 1 && cell_empty(f2) &&
+          !pawn_attackers(f2, them) && safe_square<C>(f2, SafeForm::Pawn, bit))
+        found(f2);
+    }
+    for (int f = -1; f <= 1; f += 2) {
+      const uint16_t t = cell_add(f1, f * 0x10);
+      if (on_board(t) && holds_colour(t, them) && landing(t, kPawn)) found(t);
+    }
+  } else if (k == kKnight) {
+    static constexpr int jumps[8] = {0x210, 0x1F0, 0x120, 0xE0, -0x210, -0x1F0, -0x120, -0xE0};
+    for (int j : jumps)
+      if (landing(cell_add(cell, j), kKnight)) found(cell_add(cell, j));
+  } else if (k == kBishop || k == kRook || k == kQueen) {
+    for (int d = 0; d < 8; ++d) {
+      if ((d < 4 && k == kBishop) || (d >= 4 && k == kRook)) continue;
+      for (uint16_t t = cell_add(cell, kLineSteps[d]); on_board(t); t = cell_add(t, kLineSteps[d])) {
+        if (holds_colour(t, us)) break;
+        if (landing(t, k)) found(t);
+        if (!cell_empty(t)) break;
+      }
+    }
+  }
+  return first;
+}
+
+template <class C>
+PieceSet defender_routes(uint16_t target, uint16_t attacker, PieceSet pieces) {
+  constexpr int us = C::us;
+  PieceSet result = 0;
+  // Pawns stepping beside the target (onto a cell that guards it).
+  for (int f = -1; f <= 1; f += 2) {
+    const uint16_t to = cell_add(target, -C::up + f * 0x10);
+    if (!on_board(to) || !cell_empty(to)) continue;
+    const uint16_t p = cell_add(to, -C::up);
+    if (on_board(p) && holds_pawn(p, us) && (pieces & cell_piece_bit(p)) &&
+        safe_square<C>(to, SafeForm::Pawn, cell_piece_bit(p)))
+      result |= cell_piece_bit(p);
+  }
+  const PieceSet others = static_cast<PieceSet>(pieces & (knights_of(us) | sliders_of(us)));
+  result |= gen_moves_to_square<C>(target, others, false, false, 0, 0, 0);
+  // Sliders blocking the line from the attacker.
+  const DeltaEntry& line = delta_entry(target, attacker);
+  if (line.slider_bit && occupant_kind(attacker) >= kBishop && occupant_kind(attacker) <= kQueen) {
+    const int step = line.step * 16;
+    for (uint16_t y = cell_add(attacker, step); on_board(y) && y != target; y = cell_add(y, step)) {
+      const PieceSet s = static_cast<PieceSet>(attackers_of(y, us) & pieces & ~kKingBit &
+                                               ~pawns_of(us));
+      for (PieceSet t = s; t; t &= static_cast<PieceSet>(t - 1)) {
+        const int b = __builtin_ctz(t);
+        if (safe_square<C>(y, safe_form_for_kind(kind_of_piece(us, b)), static_cast<PieceSet>(1u << b)))
+          result |= static_cast<PieceSet>(1u << b);
+      }
+    }
+  }
+  return result;
+}
+
+#define INSTANTIATE_KING_SAFETY(C)                                                         \
+  template int king_safety_terms<C>();                                                     \
+  template int king_safety<C>();                                                           \
+  template int enemy_king_safety<C>();                                                     \
+  template int king_shelter<C>(uint16_t);                                                  \
+  template PieceSet king_zone_attackers<C>();                                              \
+  template int zone_cell<C>(uint16_t);                                                     \
+  template int zone_attack_value<C>();                                                     \
+  template int king_escape_value<C>(uint16_t);                                             \
+  template int knight_check_threats<C>(uint16_t);                                          \
+  template int pawn_storm_cell<C>(uint16_t);                                               \
+  template bool blocked_stalemate_test<C>();                                               \
+  template PieceSet gen_moves_to_square<C>(uint16_t, PieceSet, bool, bool, int, int, int,  \
+                                           uint16_t*, bool);                               \
+  template PieceSet escape_square<C>(uint16_t, int*, uint16_t*);                           \
+  template PieceSet defender_routes<C>(uint16_t, uint16_t, PieceSet);
+INSTANTIATE_KING_SAFETY(WhiteSide)
+INSTANTIATE_KING_SAFETY(BlackSide)
