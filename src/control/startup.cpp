@@ -5,6 +5,10 @@
 #include "control/command_line.h"
 #include "control/data_file_names.h"
 #include "control/playing_style.h"
+#include "engine/board.h"
+#include "games/game_file_readers.h"
+#include "games/message_source.h"
+#include "games/notation.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
 #include "system/build_config.h"
@@ -79,6 +83,14 @@ int on_critical_error(int) {
   return 0;
 }
 
+// The game-record layer's links: notation texts for every recorded move, the readers of the
+// game-file formats, and the language's piece and colour letters.
+static void connect_game_modules() {
+  notation_install_game_links();
+  register_game_file_readers();
+  notation_set_letters(message_text(21), message_text(159));
+}
+
 void exit_before_startup_completed() { exit_without_exit_routine(kExitStartupIncomplete); }
 
 int chess_main(int argc, char** argv) {
@@ -102,9 +114,11 @@ int chess_main(int argc, char** argv) {
     hook_interrupts();
   }
   load_default_style();
+  connect_game_modules();
   check_resource_file();
   report_heap(free_heap);
   judge_memory(free_heap);
+  init_engine_tables();
   engine_segment_init();
   exit_cleanup();
   return kExitNormal;

@@ -141,8 +141,8 @@ bool use_entry(PlyRecord* node, HashEntry* e, int* verdict, uint16_t* score, Mov
     const Move best = unpack_move(e->best_move);
     child->hash_move = best;
     child->best_category = e->category;
-    child->hash_flag = e->search_kind;
     if constexpr (!kBuild.release) {
+      child->hash_flag = e->search_kind;
       child->second_hash_move = unpack_move(e->second_move);
       child->null_not_allowed = (e->second_move & kHashNullBelow) ? 1 : 0;
     }

@@ -67,9 +67,9 @@ inline uint8_t hash_required_depth(const PlyRecord* node) {
 // Looks up the position after the node's move and returns whether it was found.
 // - Found (verdict 1 or 3): the node claims the entry (node->hash_entry). Verdict 3: `score`
 //   is the stored score, root bias added back. Verdict 1: the child record gets the stored best
-//   move as hash_move (also in `move`), its category in best_category and the search kind in
-//   hash_flag; in the full build also the second move as second_hash_move and the null-move
-//   flag as null_not_allowed (both cleared by every probe otherwise). Unless it cut off, the
+//   move as hash_move (also in `move`) and its category in best_category; in the full build
+//   also the search kind in hash_flag, the second move as second_hash_move and the null-move
+//   flag as null_not_allowed (all cleared by every probe otherwise). Unless it cut off, the
 //   entry is marked as being searched (score 0xFFFF).
 // - Not found (verdict 0): the node claims a matching entry without a best move, or a fresh
 //   entry (keys and depth written, score 0xFFFF, moves 0), or none when there is no table or no

@@ -302,10 +302,12 @@ TEST_F(TranspositionTable, ProbeHandsTheStoredMovesToTheChild) {
   EXPECT_EQ(r.move, kE2E4);
   EXPECT_EQ(child_->hash_move, kE2E4);
   EXPECT_EQ(child_->best_category, 6);
-  EXPECT_EQ(child_->hash_flag, 3);
   if constexpr (kBuild.release) {
-    EXPECT_EQ(child_->second_hash_move, 0x1234u);  // the release has no second move
+    // The release gives no search-kind hint and has no second move.
+    EXPECT_EQ(child_->hash_flag, 0);
+    EXPECT_EQ(child_->second_hash_move, 0x1234u);
   } else {
+    EXPECT_EQ(child_->hash_flag, 3);
     EXPECT_EQ(child_->second_hash_move, kD7D5);
     EXPECT_EQ(child_->null_not_allowed, 1);
   }

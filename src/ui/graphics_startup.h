@@ -1,0 +1,6 @@
+// Graphics start-up and shut-down: the screen mode, the drawing hooks, the font, the mono set,
+// the piece sets and the first view.
+#pragma once
+
+void StartGraphics();
+void StopGraphics();

@@ -1,0 +1,73 @@
+#include "ui/ui_services.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "system/program_exit.h"
+#include "system/report_log.h"
+
+namespace {
+
+void default_log(const char* line) { report_log(line); }
+[[noreturn]] void default_fatal(const char* text) { fatal_error(text); }
+// Until the resource messages are loaded here, a message number stands for its text.
+[[noreturn]] void default_fatal_message(int message) {
+  static char text[32];
+  std::snprintf(text, sizeof text, "message %d", message);
+  fatal_error(text);
+}
+void default_alert(int, const char*, const char*) {}
+void nothing() {}
+void nothing_int(int) {}
+void nothing_mask(uint32_t, int) {}
+void nothing_text(const char*) {}
+long no_block() { return 0; }
+bool not_connected() { return false; }
+
+}  // namespace
+
+UiServices& ui_services() {
+  static UiServices services{
+      default_log,
+      default_fatal,
+      default_fatal_message,
+      default_alert,
+      nothing,
+      nothing,
+      nothing_int,
+      nothing,
+      nothing,
+      nothing,
+      no_block,
+      nothing,
+      nothing_mask,
+      nothing_int,
+      nothing_int,
+      nothing,
+      nothing,
+      nothing,
+      nothing,
+      nothing,
+      nothing,
+      nothing,
+      nothing_text,
+      not_connected,
+      nothing,
+  };
+  return services;
+}
+
+void ui_log(const char* line) { ui_services().log(line); }
+
+void ui_fatal(const char* text) {
+  ui_services().fatal(text);
+  fatal_error(text);  // a replaced handler must not return either
+}
+
+void ui_fatal_message(int message) {
+  ui_services().fatal_message(message);
+  fatal_error("fatal message handler returned");
+}
+
+void HidePointer() { ui_services().hide_pointer(); }
+void ShowPointer() { ui_services().show_pointer(); }

@@ -1,0 +1,231 @@
+// Loading piece sets from disk: the good sets, the fallback to the smallest set with its alert
+// when the chosen one is missing, damaged or short of images, the mono set, and the letters.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "support/ui_harness.h"
+#include "ui/board_view.h"
+#include "ui/image.h"
+#include "ui/piece_set.h"
+#include "ui/ui_services.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+class PieceSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = FreshTempDir("pieceset");
+    fs::create_directories(home_ / "DATAFILE");
+    fs::create_directories(home_ / "PIECES");
+    fs::copy_file(BuiltHome() / "DATAFILE" / "BWPIECES.MON", home_ / "DATAFILE" / "BWPIECES.MON");
+    good_ = ReadBytes(BuiltHome() / "PIECES" / "marb.2ds");
+    ASSERT_GT(good_.size(), 2000u);
+    UseHeadlessScreen(home_);
+    CapturedLog().clear();
+    CapturedAlerts().clear();
+    sprite_font = 1;
+    no_background_texture = 0;
+    graphics_ready = 0;
+    std::snprintf(piece_set_2d_name, kPieceSetNameSize, "PIECES\\marb.2ds");
+  }
+  void TearDown() override {
+    FreeAllImages();
+    FreeMonoImages();
+    no_background_texture = 0;
+    sprite_font = 1;
+    std::snprintf(piece_set_2d_name, kPieceSetNameSize, "PIECES\\marb.2ds");
+    fs::remove_all(home_);
+  }
+  // A damaged copy made larger than the good set, so that the good one is the smallest file.
+  void WriteDamaged(const std::string& name, std::vector<uint8_t> bytes) {
+    bytes.resize(std::max(bytes.size(), good_.size()) + 100, 0);
+    WriteBytes(home_ / "PIECES" / name, bytes);
+  }
+  void Choose(const std::string& name) { std::snprintf(piece_set_2d_name, kPieceSetNameSize, "PIECES\\%s", name.c_str()); }
+  bool Logged(const std::string& prefix) {
+    for (const std::string& line : CapturedLog())
+      if (line.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+
+  fs::path home_;
+  std::vector<uint8_t> good_;
+};
+
+TEST_F(PieceSetTest, GoodSetFillsTheImageTable) {
+  WriteBytes(home_ / "PIECES" / "marb.2ds", good_);
+  LoadMonoSet();
+  LoadPieceSets();
+  EXPECT_TRUE(CapturedAlerts().empty());
+  EXPECT_EQ(graphics_ready, 1);
+  for (int slot = 0; slot < 16; ++slot) EXPECT_NE(image_table[slot], nullptr) << slot;
+  for (int slot = 32; slot < 95; ++slot) {
+    if (slot == kSlotLetterStripUpper || slot == kSlotLetterStripLower) continue;
+    EXPECT_NE(image_table[slot], nullptr) << slot;
+  }
+  // The strips are cut into 52 letters and freed.
+  EXPECT_EQ(image_table[kSlotLetterStripUpper], nullptr);
+  EXPECT_EQ(sprite_font, 1);
+  for (Image* sprite : letter_sprites) ASSERT_NE(sprite, nullptr);
+  EXPECT_GT(letter_height, 8);
+  ASSERT_NE(board_picture_2d, nullptr);
+  EXPECT_EQ(board_picture_2d->width, 8 * 40 + 2 * piece_set_header_2d.Word(kHeaderFrameWidth));
+  EXPECT_EQ(piece_set_header_2d.Word(kHeaderSquareSize), 40);
+  // Three size classes of twelve pieces, each fitting its squares.
+  EXPECT_EQ(image_table[kSlotPieces2D]->height, 18);
+  EXPECT_EQ(image_table[kSlotPieces2D + 12]->height, 23);
+  EXPECT_EQ(image_table[kSlotPieces2D + 24]->height, 38);
+  EXPECT_EQ(largest_piece_height_2d, 38);
+  ASSERT_NE(sprite_buffer, nullptr);
+  EXPECT_GE(sprite_buffer->width, 3 * 39);
+}
+
+TEST_F(PieceSetTest, MissingChosenSetFallsBackToTheSmallestWithBothNames) {
+  WriteBytes(home_ / "PIECES" / "marb.2ds", good_);
+  Choose("absent.2ds");
+  LoadPieceSets();
+  ASSERT_EQ(CapturedAlerts().size(), 1u);
+  EXPECT_EQ(CapturedAlerts()[0].message, 38);
+  EXPECT_EQ(CapturedAlerts()[0].text1, "PIECES\\absent.2ds");
+  EXPECT_EQ(CapturedAlerts()[0].text2, piece_set_3d_name);
+  EXPECT_TRUE(Logged("Failed loading main sets "));
+  EXPECT_STRCASEEQ(piece_set_2d_name, "PIECES\\marb.2ds");
+  EXPECT_EQ(graphics_ready, 1);
+  EXPECT_NE(image_table[kSlotPieces2D + 35], nullptr);
+}
+
+TEST_F(PieceSetTest, DamagedSetsFallBackWithTheNotAPieceSetMessage) {
+  WriteBytes(home_ / "PIECES" / "marb.2ds", good_);
+  auto with_count = [&](int count) {
+    std::vector<uint8_t> b = good_;
+    b[kImageCountOffset] = uint8_t(count), b[kImageCountOffset + 1] = uint8_t(count >> 8);
+    return b;
+  };
+  std::vector<uint8_t> bad_magic = good_;
+  bad_magic[3] = 'X';
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"magic.2ds", bad_magic},
+      {"few.2ds", with_count(40)},     // too few images for the pieces
+      {"many.2ds", with_count(300)},   // more images than the slots hold
+  };
+  for (Case& c : cases) {
+    WriteDamaged(c.name, c.bytes);
+    CapturedAlerts().clear();
+    Choose(c.name);
+    LoadPieceSets();
+    ASSERT_EQ(CapturedAlerts().size(), 1u) << c.name;
+    EXPECT_EQ(CapturedAlerts()[0].message, 37) << c.name;
+    EXPECT_STRCASEEQ(piece_set_2d_name, "PIECES\\marb.2ds") << c.name;
+    EXPECT_EQ(graphics_ready, 1);
+    fs::remove(home_ / "PIECES" / c.name);
+  }
+}
+
+TEST_F(PieceSetTest, ShortFileIsNotAPieceSet) {
+  std::vector<uint8_t> truncated(good_.begin(), good_.begin() + long(good_.size() / 2));
+  WriteBytes(home_ / "PIECES" / "short.2ds", truncated);
+  auto file = dos::File::open("PIECES\\short.2ds", "rb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(LoadPieceSetFile(*file, true), 3);
+}
+
+TEST_F(PieceSetTest, NoUsableSetIsFatal) {
+  Choose("absent.2ds");
+  EXPECT_THROW(LoadPieceSets(), UiFatal);  // "No 2d pieces": nothing at all
+  std::vector<uint8_t> truncated(good_.begin(), good_.begin() + 5000);
+  WriteBytes(home_ / "PIECES" / "broken.2ds", truncated);
+  try {
+    LoadPieceSets();
+    FAIL() << "a broken only set must stop the program";
+  } catch (const UiFatal& e) {
+    EXPECT_STREQ(e.what(), "message 94");
+  }
+  EXPECT_TRUE(Logged("Failed loading any sets "));
+}
+
+TEST_F(PieceSetTest, NoBackgroundTextureSkipsSlot58) {
+  WriteBytes(home_ / "PIECES" / "marb.2ds", good_);
+  no_background_texture = 1;
+  LoadPieceSets();
+  EXPECT_TRUE(CapturedAlerts().empty());
+  EXPECT_EQ(image_table[kSlotBackgroundTexture], nullptr);
+  EXPECT_NE(image_table[kSlotBackgroundTexture - 1], nullptr);
+  EXPECT_EQ(image_table[kSlotPieces2D]->height, 18);
+  EXPECT_EQ(image_table[kSlotPieces2D + 35]->height, 38);
+}
+
+TEST_F(PieceSetTest, LetterStripWithTooFewMarksIsRefused) {
+  Image* strips[2];
+  for (Image*& strip : strips) {
+    strip = CreateImage(100, 10);
+    std::memset(strip->pixels, 4, 1000);
+    std::memset(strip->pixels, 0, 100);
+  }
+  for (int k = 1; k <= 10; ++k) strips[0]->pixels[k * 9] = 1;  // ten marks only
+  for (int k = 1; k <= 26; ++k) strips[1]->pixels[k * 3] = 1;
+  image_table[kSlotLetterStripUpper] = strips[0];
+  image_table[kSlotLetterStripLower] = strips[1];
+  sprite_font = 1;
+  int32_t bytes = live_image_bytes;
+  EXPECT_EQ(CutLetterSprites(), 1);
+  for (Image* sprite : letter_sprites) EXPECT_EQ(sprite, nullptr);
+  EXPECT_EQ(image_table[kSlotLetterStripUpper], nullptr);
+  EXPECT_EQ(image_table[kSlotLetterStripLower], nullptr);
+  EXPECT_EQ(live_image_bytes, bytes - 2 * (1000 + 8));
+}
+
+TEST_F(PieceSetTest, MonoSetLoadsRaisedAndStopsWhenBad) {
+  LoadMonoSet();
+  for (int i = 0; i < kMonoImageCount; ++i) ASSERT_NE(mono_images[i], nullptr) << i;
+  int lowest = 255;
+  const Image* king = mono_images[35];
+  for (int i = 0; i < king->width * king->height; ++i)
+    if (king->pixels[i]) lowest = std::min<int>(lowest, king->pixels[i]);
+  EXPECT_GE(lowest, 2);
+  EXPECT_EQ(mono_images[kMonoLamps]->width, 10);
+
+  std::vector<uint8_t> mono = ReadBytes(home_ / "DATAFILE" / "BWPIECES.MON");
+  std::vector<uint8_t> bad = mono;
+  bad[kImageCountOffset] = 60;
+  WriteBytes(home_ / "DATAFILE" / "BWPIECES.MON", bad);
+  EXPECT_THROW(LoadMonoSet(), UiFatal);
+  bad = mono;
+  bad[5] = '?';
+  WriteBytes(home_ / "DATAFILE" / "BWPIECES.MON", bad);
+  EXPECT_THROW(LoadMonoSet(), UiFatal);
+  fs::remove(home_ / "DATAFILE" / "BWPIECES.MON");
+  try {
+    LoadMonoSet();
+    FAIL();
+  } catch (const UiFatal& e) {
+    EXPECT_STREQ(e.what(), "DATAFILE\\BWPIECES.MON?");
+  }
+}
+
+TEST_F(PieceSetTest, SmallestFileIsChosen) {
+  WriteBytes(home_ / "PIECES" / "big.2ds", std::vector<uint8_t>(300, 1));
+  WriteBytes(home_ / "PIECES" / "small.2ds", std::vector<uint8_t>(100, 1));
+  WriteBytes(home_ / "PIECES" / "other.3ds", std::vector<uint8_t>(10, 1));
+  EXPECT_STRCASEEQ(FindSmallestFile("PIECES\\*.2DS").c_str(), "PIECES\\small.2ds");
+  EXPECT_EQ(FindSmallestFile("PIECES\\*.XYZ"), "");
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// Applying view modes: fades only on a change of mode, the 3D mode refused without 3D sets,
+// the palette and image set kept between 2D modes, board pictures mirrored only when the
+// orientation's second bit changes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/platform.h"
+#include "support/ui_harness.h"
+#include "ui/board_view.h"
+#include "ui/graphics_startup.h"
+#include "ui/image.h"
+#include "ui/layout.h"
+#include "ui/piece_set.h"
+#include "ui/screen.h"
+
+namespace {
+
+class ViewModeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    UseHeadlessScreen(BuiltHome());
+    view_mode = 1;
+    board_orientation = 2;
+    plain_board = 0;
+    std::snprintf(piece_set_2d_name, kPieceSetNameSize, "PIECES\\marb.2ds");
+    StartGraphics();
+  }
+  static void TearDownTestSuite() {
+    FreeAllImages();
+    FreeMonoImages();
+    view_mode = 1, board_orientation = 2;
+  }
+  void SetUp() override { UseHeadlessScreen(BuiltHome()); }
+  // Virtual milliseconds an ApplyViewMode takes: each fade steps through the palette.
+  static uint64_t TimedApply() {
+    uint64_t before = platform::milliseconds();
+    ApplyViewMode(0);
+    return platform::milliseconds() - before;
+  }
+};
+
+TEST_F(ViewModeTest, FadesOnlyWhenTheModeChanges) {
+  view_mode = 1;
+  ApplyViewMode(0);
+  FadeIn();
+  EXPECT_EQ(TimedApply(), 0u);  // the mode already shown: rebuilt and repainted, no fade
+  EXPECT_EQ(faded_in, 1);
+  Image* picture_before = view_images[0];
+  uint8_t palette_before[768];
+  std::memcpy(palette_before, current_palette, 768);
+  view_mode = 3;
+  EXPECT_GT(TimedApply(), 0u);
+  EXPECT_EQ(faded_in, 1);
+  EXPECT_EQ(applied_view_mode, 3);
+  EXPECT_EQ(last_board_view_mode, 3);
+  EXPECT_EQ(current_layout, &screen_layouts[3]);
+  // Between 2D modes the palette and the view image set stay.
+  EXPECT_EQ(view_images[0], picture_before);
+  EXPECT_EQ(std::memcmp(palette_before, current_palette, 768), 0);
+}
+
+TEST_F(ViewModeTest, ThreeDModeWithoutThreeDSetsShowsModeOne) {
+  ASSERT_TRUE(ThreeDSetsOff());
+  view_mode = 4;
+  ApplyViewMode(0);
+  view_mode = 0;
+  ApplyViewMode(0);
+  EXPECT_EQ(view_mode, 1);
+  EXPECT_EQ(applied_view_mode, 1);
+  EXPECT_EQ(last_board_view_mode, 1);
+}
+
+TEST_F(ViewModeTest, PictureMirroredOnlyWhenTheSecondOrientationBitChanges) {
+  view_mode = 1;
+  board_orientation = 2;
+  ApplyViewMode(0);
+  ASSERT_NE(board_picture_2d, nullptr);
+  std::vector<uint8_t> stored(board_picture_2d->pixels,
+                              board_picture_2d->pixels + board_picture_2d->width * board_picture_2d->height);
+  auto same = [&] {
+    return std::memcmp(stored.data(), board_picture_2d->pixels, stored.size()) == 0;
+  };
+  board_orientation = 3;
+  ApplyViewMode(0);
+  EXPECT_TRUE(same());
+  board_orientation = 0;
+  ApplyViewMode(0);
+  EXPECT_FALSE(same());
+  EXPECT_EQ(picture_orientation, 0);
+  board_orientation = 1;
+  ApplyViewMode(0);
+  EXPECT_FALSE(same());
+  board_orientation = 2;
+  ApplyViewMode(0);
+  EXPECT_TRUE(same());
+}
+
+TEST_F(ViewModeTest, AfterAPieceSetLoadTheNextApplyFades) {
+  view_mode = 2;
+  ApplyViewMode(0);
+  LoadPieceSets();
+  EXPECT_NE(applied_view_mode, view_mode);
+  EXPECT_GT(TimedApply(), 0u);
+  EXPECT_EQ(applied_view_mode, 2);
+}
+
+}  // namespace
