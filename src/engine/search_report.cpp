@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "control/command_line.h"
+#include "platform/dos_files.h"
 #include "engine/engine_data.h"
 #include "engine/make_move.h"
 #include "engine/search.h"
@@ -12,7 +14,6 @@ Move pv_move_list[kPvListSize + 1];
 int pv_trace_length = 0;
 PvRow pv_table[kPvRows];
 int pv_current_row = -1;
-std::FILE* sendinfo_stream = nullptr;
 std::FILE* analysis_file = nullptr;
 Move ponder_predicted_reply = 0;
 
@@ -85,17 +86,20 @@ void report_iteration(uint16_t score, int kind) {
   notify(kNotifyPreviousScore, previous_iteration_score, "");
   char pv[kPvListSize * 5 + 16];
   format_pv(pv, pv_move_list);
-  if (sendinfo_stream) {
+  if (sendinfo_file && sendinfo_file->is_open()) {
     char st[16];
     if (kind == 1) std::strcpy(st, "!");
     else if (kind != 0) std::strcpy(st, "?");
     else format_score(score, st);
     const uint32_t ticks = search_interfaces.ticks ? search_interfaces.ticks() : 0;
     const uint32_t secs = ticks / 18;
-    std::fprintf(sendinfo_stream, "%03d:%02d %04dn/s d%d %-7s", static_cast<int>(secs / 60),
-                 static_cast<int>(secs % 60), secs ? static_cast<int>(node_count / secs) : 0,
-                 iteration_depth, st);
-    std::fprintf(sendinfo_stream, "%s\n", pv);
+    char line[64];
+    std::snprintf(line, sizeof line, "%03d:%02d %04dn/s d%d %-7s", static_cast<int>(secs / 60),
+                  static_cast<int>(secs % 60), secs ? static_cast<int>(node_count / secs) : 0,
+                  iteration_depth, st);
+    sendinfo_file->puts(line);
+    sendinfo_file->puts(pv);
+    sendinfo_file->puts("\n");
   }
   notify(kNotifyLine, 0, pv);
 }

@@ -51,8 +51,6 @@ void set_pv_from_row(int row);
 // Evaluates the principal line ply by ply into pv_eval_trace; returns the line's score.
 uint16_t trace_pv_evaluation(PlyRecord* root);
 
-// sendinfo.dat as a stream; written when non-null.
-extern std::FILE* sendinfo_stream;
 // analysis.dat of the search dump; open when non-null.
 extern std::FILE* analysis_file;
 void dump_search_line(char marker, PlyRecord* node, uint16_t alpha, uint16_t score,
