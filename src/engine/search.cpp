@@ -1,0 +1,1051 @@
+#include "engine/search.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "control/playing_style.h"
+#include "engine/candidate_moves.h"
+#include "engine/decision_handlers.h"
+#include "engine/eval_colour.h"
+#include "engine/eval_weights.h"
+#include "engine/evaluation.h"
+#include "engine/hash_tables.h"
+#include "engine/make_move.h"
+#include "engine/move_generation.h"
+#include "engine/search_interfaces.h"
+#include "engine/search_report.h"
+#include "control/command_line.h"
+#include "engine/transposition_table.h"
+#include "platform/platform.h"
+#include "system/program_exit.h"
+
+SearchInterfaces search_interfaces;
+
+PlyRecord ply_base[kPlyRecordCount];
+PlyRecord* search_root_ply = nullptr;
+int search_abort = kAbortNone;
+int iteration_depth = 1;
+int max_search_ply = 8;
+uint32_t node_count = 0;
+uint32_t search_counters[16];
+int root_best_changed = 0;
+Move predicted_reply = 0;
+Move* root_best_move = nullptr;
+uint16_t previous_iteration_score = 1;
+uint32_t node_budget_1 = 1;
+uint32_t node_budget_2 = 0;
+uint32_t budget_factor = 4;
+bool budget_flag = true;
+int threat_extension_count = 0;
+bool explosion_flag = false;
+bool pondering = false;
+bool edit_clocks_pending = false;
+bool engine_interruptible = false;
+uint16_t last_search_score = 0x8000;
+PlyProgress ply_progress[kPlyRecordCount];
+ScoreHistoryEntry score_history[kScoreHistorySize];
+LastSearchScores last_search_scores;
+
+namespace {
+
+constexpr int kMaxTriedSaved = 60;
+constexpr int kMaxBestList = 127;
+// A child that keeps reporting a mate threat is searched again at most this often.
+constexpr int kMaxMateThreatResearches = 2;
+constexpr uint16_t kAspiration = kBuild.param_set == 2 ? 336 : 288;
+constexpr uint16_t kFirstWindow = kBuild.param_set == 2 ? 672 : 576;
+constexpr uint16_t kNullMargin = kBuild.param_set == 2 ? 89 : 76;
+constexpr int kFarBelow = kBuild.param_set == 2 ? 673 : 577;
+
+Move root_best_list[kMaxBestList];
+int root_best_count = 0;
+uint32_t unreported_nodes = 0;
+int line_null_count = 0;
+int line_null_ply = -1;
+int line_mate_threats = 0;
+bool improvement_mark[kPlyRecordCount];
+Move null_lists[kPlyRecordCount][2];
+bool root_research = false;
+int root_move_number = 0;
+uint32_t root_move_start_nodes = 0;
+uint32_t best_move_nodes = 0;
+
+uint32_t search_switches() { return engine_switches[2] & 0xFF; }
+
+void count_node() {
+  ++node_count;
+  if (++unreported_nodes >= 64) {
+    platform::count_nodes(unreported_nodes);
+    unreported_nodes = 0;
+  }
+}
+
+bool has_knight_or_slider() {
+  const int us = side_to_move();
+  return (knights_of(us) | board_state().kind_sets[kSetSliders + us]) != 0;
+}
+
+bool only_king_and_pawns() {
+  const int us = side_to_move();
+  return (knights_of(us) | board_state().kind_sets[kSetSliders + us]) == 0;
+}
+
+void poll_input() {
+  if (search_abort) return;
+  if (search_interfaces.time_up_in_node && search_interfaces.time_up_in_node()) {
+    search_abort = kAbortStop;
+    return;
+  }
+  if (!search_interfaces.tick_pending || !search_interfaces.tick_pending()) return;
+  if (!search_interfaces.input_poll) return;
+  const int verb = search_interfaces.input_poll();
+  if (verb == 0) return;
+  if (verb == kVerbClockForm) {
+    edit_clocks_pending = true;
+    return;
+  }
+  if (verb == kVerbMoveEntered) {
+    // While pondering the entered move is the ponder-hit test's; otherwise it ends the search
+    // with its own code, apart from a plain stop.
+    search_abort = kAbortMoveEntered;
+    return;
+  }
+  search_abort = verb;
+}
+
+}  // namespace
+
+uint32_t iteration_budget_1(int iteration) {
+  const int k = (iteration + 1) / 2;
+  uint32_t b = 1;
+  for (int i = 0; i < k; ++i) b = budget_multiply(b, 4);
+  return b;
+}
+
+uint32_t iteration_budget_2(int iteration) {
+  const int k = (iteration + 1) / 2;
+  if (k < 3) return 0;
+  uint32_t b = 1;
+  for (int i = 0; i < k - 2; ++i) b = budget_multiply(b, 4);
+  return b;
+}
+
+// ---------------------------------------------------------------- root preparation
+int prepare_search_root(Move previous_move, uint16_t root_estimate) {
+  std::memset(static_cast<void*>(ply_base), 0, sizeof ply_base);
+  PlyRecord* root = root_ply_record();
+  PlyRecord* list_record = root - 1;
+  (root - 2)->next_list = move_list_stack;
+  list_record->move = previous_move;
+  root->move = previous_move;
+  generate_moves(list_record);
+  // Drop the moves that leave the own king attacked.
+  Move* list = (root - 2)->next_list;
+  Move* out = list;
+  const int us = side_to_move();
+  for (Move* m = list; *m; ++m) {
+    Move mv = *m;
+    if (make_move(&mv, root) == MakeResult::Refused) continue;
+    const bool legal = attackers_of(king_cell(us), 1 - us) == 0;
+    unmake_move(&mv, root);
+    if (legal) *out++ = *m;
+  }
+  *out = 0;
+  const int count = static_cast<int>(out - list);
+  list_record->next_list = out + 1;
+  list_record->moves_generated = static_cast<uint16_t>(count);
+  root->next_list = out + 1;
+  root->moves_generated = static_cast<uint16_t>(count);
+  root->move_count_shown = static_cast<uint8_t>(std::min(count, 255));
+  root->static_score = root_estimate;
+  return count;
+}
+
+// ---------------------------------------------------------------- candidates
+void score_candidates(PlyRecord* node) {
+  MoveListEntry* begin = (node - 1)->candidate_end;
+  MoveListEntry* end = node->candidate_end;
+  if (begin == nullptr || end == nullptr || end - begin < 2) return;
+  for (MoveListEntry* c = end - 1; c >= begin; --c) {
+    if (c->score == 0) continue;
+    const Move squares = make_move_word(static_cast<uint16_t>(c->from & 0x0F70),
+                                        static_cast<uint16_t>(c->to & 0x0F70));
+    if constexpr (!kBuild.release) {
+      if (c->kind == 2 && c->sub_kind == 1) {
+        const uint16_t target = static_cast<uint16_t>(c->to & 0x0F70);
+        const uint16_t piece = is_board_cell(target) ? cell_piece(target) : 0;
+        if (piece & kPcPawn) {
+          const int rank = cell_rank(target);
+          const int advanced = (piece & kPcBlack) ? 6 - rank : rank - 1;
+          const int bonus = std::max(0, advanced) / 2;
+          c->score = static_cast<int16_t>(c->score + bonus);
+          c->order = static_cast<int16_t>(c->order + bonus);
+        }
+      }
+    }
+    if ((squares & kMoveSquaresMask) == (node->killer1 & kMoveSquaresMask)) {
+      c->score = static_cast<int16_t>(c->score + 2);
+      c->order = static_cast<int16_t>(c->order + 2);
+    } else if ((squares & kMoveSquaresMask) == (node->killer2 & kMoveSquaresMask)) {
+      c->score = static_cast<int16_t>(c->score + 1);
+      c->order = static_cast<int16_t>(c->order + 1);
+    }
+    for (MoveListEntry* o = c - 1; o >= begin; --o) {
+      if (o->score == 0 || (o->from & 0x0F70) != (c->from & 0x0F70) ||
+          (o->to & 0x0F70) != (c->to & 0x0F70))
+        continue;
+      const int16_t cs = c->score, co = c->order;
+      c->score = static_cast<int16_t>(c->score + (o->score >> 5) + 1);
+      c->order = static_cast<int16_t>(c->order + (o->order >> 5) + 1);
+      o->score = static_cast<int16_t>(o->score + (cs >> 5) + 1);
+      o->order = static_cast<int16_t>(o->order + (co >> 5) + 1);
+    }
+  }
+}
+
+void mark_searched_moves(Move* list, const Move* saved, int saved_count) {
+  for (Move* m = list; *m; ++m)
+    for (int i = 0; i < saved_count; ++i)
+      if ((*m & kMoveSquaresPromotionMask) == (saved[i] & kMoveSquaresPromotionMask)) {
+        *m |= kMoveMarked;
+        break;
+      }
+}
+
+void order_root_moves(Move* list) {
+  for (int i = 0; i < root_best_count; ++i) {
+    Move* found = nullptr;
+    for (Move* m = list; *m; ++m)
+      if ((*m & kMoveSquaresPromotionMask) == (root_best_list[i] & kMoveSquaresPromotionMask)) {
+        found = m;
+        break;
+      }
+    if (!found) internal_error("cannot find bestmove");
+    const Move v = *found;
+    std::memmove(list + 1, list, static_cast<size_t>(found - list) * sizeof(Move));
+    list[0] = v;
+  }
+}
+
+bool is_capture_safe(const Move* move) {
+  const Move m = *move;
+  if ((m & kMovePromotion) || (m & kMoveEnPassant) == kMoveEnPassant) return true;
+  const uint16_t from = move_from_cell(m), to = move_to(m) & 0x0F70;
+  if (!is_board_cell(from) || !is_board_cell(to)) return false;
+  const uint16_t mover = cell_piece(from);
+  if (mover == 0 || (mover & kBorderCode)) return false;
+  const int us = colour_of(mover), them = 1 - us;
+  if (mover & kPcPawn) {
+    const int rank = cell_rank(to);
+    if (us == kWhite ? rank >= 4 : rank <= 3) return true;
+  }
+  const int mover_value = cell_coarse_value(from);
+  const PieceSet enemy = attackers_of(to, them);
+  const PieceSet own = attackers_of(to, us) & ~cell_piece_bit(from);
+  if (enemy == 0) return true;
+  int cheapest = 999;
+  for (int n = 0; n < 16; ++n)
+    if (enemy & (1u << n)) {
+      const int16_t sq = board_state().piece_squares[n + 16 * them];
+      (void)sq;
+      cheapest = std::min<int>(cheapest, board_state().piece_coarse_values[n + 16 * them]);
+    }
+  const uint16_t victim = cell_piece(to);
+  if (victim == 0) return !(cheapest < mover_value || own == 0);
+  const int gain = cell_coarse_value(to);
+  if (gain >= mover_value) return true;
+  return !(cheapest < mover_value - gain || own == 0);
+}
+
+// ---------------------------------------------------------------- threat margin
+void prepare_child_record(PlyRecord* child) {
+  PlyRecord* parent = child - 1;
+  if (child->flags & 0x01) {
+    child->threat_margin = parent->threat_margin;
+    return;
+  }
+  const uint32_t f = child->flags;
+  int base = 98;
+  if (f & 0x80) {
+    base = (f & 0x40) ? -294 : (f & 0x20) ? -196 : -98;
+  } else if (f & 0x40) {
+    base = 294;
+  } else if (f & 0x20) {
+    base = 196;
+  } else if (f & 0x10) {
+    base = 98;
+  } else if (f & 0x04) {
+    base = 0;
+  } else if (f & 0x0200) {
+    base = -98;
+  } else if (f & 0x0800) {
+    base = 0;
+  } else if (f & 0x2000) {
+    base = 196;
+  }
+  int pm = parent->threat_margin;
+  if (base < 0) base -= base / 8;
+  if (pm < 0) pm -= pm / 4;
+  int m = base + pm;
+  if (m > 0 && (parent->flags & 0x80)) m = -98;
+  child->threat_margin = static_cast<int16_t>(std::clamp(m, -32000, 32000));
+}
+
+// ---------------------------------------------------------------- node search
+namespace {
+
+Move* root_list() { return (search_root_ply - 2)->next_list; }
+
+// Tries one stored move (hash, killer, threat) in an ordering phase.
+int try_stored_move(PlyRecord* node, Move stored, int category, bool* found_legal, uint16_t* best,
+                    int ply, uint32_t ba, uint32_t bb, int* tried, Move** list_end) {
+  if (stored == 0 || *tried >= kMaxTriedSaved) return 0;
+  Move* m = validate_move(list_end, stored & kMoveSquaresPromotionMask, node);
+  if (!m) return 0;
+  const int r = search_move(&node->alpha, &node->opponent_bound, best, m, ply, node, category, ba,
+                            bb, tried);
+  if (r == 0 || r == 3) *found_legal = true;
+  if (r == 2) return 2;
+  return r == 3 ? 1 : 0;
+}
+
+}  // namespace
+
+int search_ordered_moves(PlyRecord* node, bool* found_legal, uint16_t* best, int ply,
+                         uint32_t ba, uint32_t bb, int* tried, Move** list_end) {
+  const bool in_check = (node->flags & 0x80) != 0;
+  const bool selective = (node->flag_word & 0x0004) != 0;
+  const bool class_0100 = (node->flag_word & 0x0100) != 0;
+  auto phase = [&](Move stored, int category) {
+    return try_stored_move(node, stored, category, found_legal, best, ply, ba, bb, tried, list_end);
+  };
+  int r;
+  if (class_0100) {
+    node->leaf_flag = 1;
+    const uint16_t floor = static_cast<uint16_t>(node->static_copy - node->stand_pat_deduction);
+    if (floor > node->alpha) node->alpha = floor;
+  }
+  if ((r = phase(node->hash_move, node->best_category ? node->best_category : 0))) return r;
+  if constexpr (!kBuild.release)
+    if ((r = phase(node->second_hash_move, 0))) return r;
+  if (!in_check || selective)
+    if ((r = phase(node->threat_move, 6))) return r;
+
+  // The evaluation's candidates, best second score first.
+  MoveListEntry* begin = (node - 1)->candidate_end;
+  MoveListEntry* end = node->candidate_end;
+  if (begin == nullptr || end == nullptr || end < begin) begin = end = nullptr;
+  if (!in_check) score_candidates(node);
+  const int floor = selective ? -2000 : (in_check ? -999 : -1);
+  for (;;) {
+    if (search_abort) return 2;
+    MoveListEntry* pick = nullptr;
+    for (MoveListEntry* c = begin; c && c < end; ++c) {
+      if (c->from & kCandidateTaken) continue;
+      if (in_check ? c->kind != 5 : c->kind == 5) continue;
+      if (!pick || c->order >= pick->order) pick = c;
+    }
+    if (!pick || pick->order <= floor) break;
+    pick->from = static_cast<int16_t>(pick->from | kCandidateTaken);
+    if (!in_check && pick->kind == 4 && *best >= node->alpha && *best != 1) continue;
+    int category = pick->score > 0 ? 3 : 0;
+    if (in_check) category = 8;
+    else if (pick->kind == 1 || (pick->kind == 2 && (pick->sub_kind == 1 || pick->sub_kind == 2)))
+      category = pick->score > 0 ? 7 : 0;
+    const Move squares = make_move_word(static_cast<uint16_t>(pick->from & 0x0F70),
+                                        static_cast<uint16_t>(pick->to & 0x0F70));
+    if ((r = phase(squares, category))) return r;
+  }
+  if (!in_check && !selective) {
+    const Move k1 = node->killer1;
+    if (k1 && (k1 & 0x8000)) {
+      if ((r = phase(k1 & ~0x8000u, 5))) return r;
+    } else if (k1) {
+      Move probe = k1;
+      const uint16_t to = move_to(k1) & 0x0F70;
+      if (is_board_cell(to) && cell_piece(to) == 0 && is_capture_safe(&probe))
+        if ((r = phase(k1, 5))) return r;
+    }
+    if ((r = phase(node->killer2 & ~0x8000u, 5))) return r;
+  }
+  if (in_check && node->evasion_killer)
+    if ((r = phase(node->evasion_killer, 8))) return r;
+  return 0;
+}
+
+uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord* node,
+                     int category, bool null_allowed, int pending, uint32_t budget_a,
+                     uint32_t budget_b, bool* mate_threat_out) {
+  if (search_abort) return 0xFFFF;
+  ply_progress[ply] = PlyProgress{0, 1};
+  node->flag_word |= 0x0002;
+  current_ply = ply;
+  count_node();
+  node->alpha = alpha;
+  node->opponent_bound = opponent_bound;
+  node->leaf_flag = 0;
+  improvement_mark[ply] = false;
+  uint16_t best = 1;
+  bool found_legal = false;
+  int tried = 0;
+  Move* list = nullptr;
+
+  if (ply == 0) {
+    node_budget_1 = iteration_budget_1(iteration_depth);
+    node_budget_2 = iteration_budget_2(iteration_depth);
+    list = root_list();
+  } else {
+    flip_side_to_move();
+    node->null_done = 0;
+    prepare_child_record(node);
+    node->best_move = 0;
+    node->best_child_move = 0;
+    node->best_child_score = 1;
+    node->second_best_child_score = 1;
+    const bool in_check = (node->flags & 0x80) != 0;
+
+    // Null move.
+    if (node->null_not_allowed) {
+      node->null_done = 1;
+    } else if (!(node->flag_word & 0x0170) && static_cast<int16_t>(node->depth_word) > line_null_count + 10 &&
+               (search_switches() & kSwNullMove) && null_allowed && has_knight_or_slider() &&
+               !in_check && !(node->flags & 0x05) && node->static_copy > 0x3000 &&
+               static_cast<uint16_t>(node->static_copy - 64 * pending) >=
+                   score_negate(opponent_bound)) {
+      Move* nl = null_lists[ply];
+      const uint16_t king = king_cell(side_to_move());
+      nl[0] = make_move_word(king, king);
+      nl[1] = 0;
+      const int r = search_move(&node->alpha, &node->opponent_bound, &best, nl, ply, node, 1,
+                                budget_a, budget_b, &tried);
+      tried = 0;
+      if (r == 3 || search_abort) {
+        flip_side_to_move();
+        return search_abort ? node->alpha : node->alpha;
+      }
+    }
+
+    // Ordering phases.
+    Move* start = (node - 1)->next_list;
+    *start = 0;
+    node->next_list = start + 1;
+    Move* list_end = start;
+    const int r = search_ordered_moves(node, &found_legal, &best, ply, budget_a, budget_b, &tried,
+                                       &list_end);
+    if (r != 0 || search_abort) {
+      flip_side_to_move();
+      return node->alpha;
+    }
+    Move saved[kMaxTriedSaved];
+    const int saved_count = std::min<int>(static_cast<int>(list_end - start), kMaxTriedSaved);
+    std::memcpy(saved, start, sizeof(Move) * static_cast<size_t>(saved_count));
+
+    if (node->flag_word & 0x0004) {
+      // Selective node: captures and promotions beyond the candidates, then the stand-pat.
+      if (!(node->flag_word & 0x0170)) {
+        generate_moves(node);
+        Move* l = (node - 1)->next_list;
+        mark_searched_moves(l, saved, saved_count);
+        for (Move* m = l; *m; ++m) {
+          if (!(*m & (kMoveCapture | kMovePromotion))) continue;
+          const int rr = search_move(&node->alpha, &node->opponent_bound, &best, m, ply, node, 0,
+                                     budget_a, budget_b, &tried);
+          if (rr == 0 || rr == 3) found_legal = true;
+          if (rr == 3 || rr == 2) break;
+        }
+      }
+      poll_input();
+      flip_side_to_move();
+      if (search_abort) return node->alpha;
+      node->leaf_flag = 1;
+      const uint16_t s = node->static_copy;
+      uint16_t result;
+      if (node->alpha >= score_negate(opponent_bound)) {
+        result = node->alpha;
+      } else if (s <= node->alpha) {
+        result = (found_legal && best > s && best != 1) ? best : s;
+      } else if (node->flag_word & 0x0070) {
+        const uint16_t v = static_cast<uint16_t>((s - node->stand_pat_deduction) & ~1);
+        result = std::max<uint16_t>(best == 1 ? 0 : best, v);
+      } else if (node->flag_word & 0x0100) {
+        const uint16_t d = node->stand_pat_deduction < 641 ? 0 : node->stand_pat_deduction;
+        const uint16_t v = static_cast<uint16_t>((s - d) & ~1);
+        result = std::max<uint16_t>(best == 1 ? 0 : best, v);
+        if (d && static_cast<uint16_t>(s - d - 385) > best && mate_threat_out &&
+            !*mate_threat_out && (search_switches() & kSwMateThreats))
+          *mate_threat_out = true;
+      } else if (!in_check && only_king_and_pawns() && !(node->flags & 0x01)) {
+        flip_side_to_move();
+        Move* nl = null_lists[ply];
+        const uint16_t king = king_cell(side_to_move());
+        nl[0] = make_move_word(king, king);
+        nl[1] = 0;
+        uint16_t pass_best = 1;
+        int pass_tried = 0;
+        search_move(&node->alpha, &node->opponent_bound, &pass_best, nl, ply, node, 2, budget_a,
+                    budget_b, &pass_tried);
+        flip_side_to_move();
+        result = found_legal && best != 1 ? std::max(best, s) : s;
+        if (pass_best != 1 && pass_best < result) result = pass_best > best ? pass_best : result;
+      } else {
+        result = (found_legal && best > s && best != 1) ? best : s;
+      }
+      return result;
+    }
+    // Full-width node.
+    generate_moves(node);
+    list = (node - 1)->next_list;
+    ply_progress[ply].count = node->moves_generated;
+    mark_searched_moves(list, saved, saved_count);
+  }
+
+  // Every move of the list.
+  int number = 0;
+  for (Move* m = list; *m; ++m) {
+    if (ply == 0) {
+      ++number;
+      root_move_number = number;
+      pv_current_row = number - 1 < kPvRows ? number - 1 : -1;
+      show_current_root_move(number, node->moves_generated, *m);
+    }
+    const int r = search_move(&node->alpha, &node->opponent_bound, &best, m, ply, node, 0,
+                              budget_a, budget_b, &tried);
+    if (r == 0 || r == 3) found_legal = true;
+    ++ply_progress[ply].tried;
+    if (r == 3 || r == 2 || search_abort) break;
+  }
+
+  poll_input();
+  if (ply != 0) flip_side_to_move();
+  if (search_abort) return node->alpha;
+
+  if (!found_legal) {
+    if (ply == 0) internal_error("no moves at ply 0");
+    uint16_t score;
+    if (node->flags & 0x80) {
+      score = node->mate_score;
+      if (ply >= 2 && !((node - 2)->flags & 0x1280)) {
+        (node - 2)->threat_margin = static_cast<int16_t>((node - 2)->threat_margin - 294);
+        (node - 2)->flags |= 0x1000;
+        if (ply >= 3) (node - 3)->flag_word |= 0x0080;
+      }
+    } else {
+      score = draw_score_for_ply(ply);
+    }
+    if (search_dump) dump_search_line('.', node, alpha, score, opponent_bound, ply, 0);
+    (node - 1)->leaf_flag = 1;
+    return score;
+  }
+  if (node->leaf_flag) return best;
+  return node->alpha;
+}
+
+// ---------------------------------------------------------------- move search step
+int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move* move, int ply,
+                PlyRecord* node, int category, uint32_t budget_a, uint32_t budget_b,
+                int* moves_tried) {
+  if (*move & kMoveMarked) return 1;
+  node->leaf_flag = 0;
+  PlyRecord* child = node + 1;
+  const bool is_null = category == 1 || category == 2;
+  if (ply == 0) {
+    root_move_start_nodes = node_count;
+    if (iteration_depth >= 4 && !is_null) replay_pv(move, node, -1);
+  }
+  node->alpha = *alpha;
+  node->opponent_bound = *opponent_bound;
+  const int16_t saved_margin = node->threat_margin;
+  const int saved_null_count = line_null_count;
+  const int saved_null_ply = line_null_ply;
+  const int saved_extensions = threat_extension_count;
+  const int saved_mate_threats = line_mate_threats;
+  const int saved_current_ply = current_ply;
+  const uint16_t beta = score_negate(*opponent_bound);
+
+  MakeResult made = is_null ? make_null_move() : make_move(move, node);
+  if (made == MakeResult::Refused) return 1;
+  child->move = is_null ? kNullMoveWord : *move;
+  child->flag_word = 0;
+  child->hash_move = 0;
+  child->second_hash_move = 0;
+  child->threat_move = 0;
+  child->null_not_allowed = 0;
+  child->stand_pat_deduction = 0;
+
+  auto take_back = [&]() {
+    if (is_null) unmake_null_move();
+    else unmake_move(move, node);
+  };
+
+  uint16_t result = 0;
+  bool mate_flag = false;
+  int researches = 0;
+  bool child_searched = false;
+  uint16_t child_best = 1;
+  for (;;) {  // step 3; again when the child reports a mate threat
+    bool check = false;
+    const uint16_t score = evaluate_node(node, move, &check, made);
+    if (score == 0 && (*move & kMoveMarked)) {
+      *move &= ~static_cast<Move>(kMoveMarked);
+      take_back();
+      return 1;
+    }
+    if (researches == 0) {
+      ++*moves_tried;
+      count_node();
+    }
+    child->static_score = score;
+    child->static_copy = score;
+    child->flags = eval_flags;
+    const uint16_t mover_static = score_negate(score);
+    if (is_null && mover_static < static_cast<uint16_t>(*alpha + kNullMargin)) {
+      take_back();
+      ++node->null_move_failures;
+      return 1;
+    }
+    ++search_counters[(ply & 1) * 4 + std::min(3, static_cast<int>(score >> 14))];
+
+    // Threat-margin adjustments of the node.
+    if constexpr (!kBuild.release) {
+      int adj = 0;
+      if (node->flag_word & 0x1000) adj += 80;
+      const Move sq = *move & kMoveSquaresMask;
+      if (node->second_hash_move) {
+        if (sq == (node->second_hash_move & kMoveSquaresMask)) {
+          eval_flags |= 0x238;
+          if (sq == (node->hash_move & kMoveSquaresMask)) adj -= 50;
+        } else if (sq == (node->hash_move & kMoveSquaresMask)) {
+          adj -= 50;
+        } else {
+          adj += 100;
+        }
+      } else if (node->hash_move) {
+        adj += sq == (node->hash_move & kMoveSquaresMask) ? -50 : 50 + 8 * *moves_tried;
+      }
+      node->threat_margin = static_cast<int16_t>(std::clamp(node->threat_margin + adj, -32000, 32000));
+    }
+    if (check) ++node->checks;
+    child->flags = eval_flags;
+
+    bool leaf = false;
+    uint16_t leaf_score = score;
+    // Static cutoff.
+    if (category != 1 && (node->flag_word & 0x01) && !((node - 1)->flag_word & 0x01) &&
+        mover_static > *alpha) {
+      take_back();
+      node->threat_margin = saved_margin;
+      *alpha = beta;
+      *best = beta;
+      node->alpha = beta;
+      node->leaf_flag = 1;
+      return 3;
+    }
+    if (is_mate_score(score) || (score & 1)) {
+      leaf = true;
+      if (score < 0x1800) {
+        mate_flag = true;
+        if (!(node->flags & 0x1000) && ply >= 1) {
+          node->threat_margin = -294;
+        }
+      }
+    }
+    // Ply limit.
+    const int n = line_null_count;
+    if (!leaf && (ply + n >= 42 || ply >= 42)) leaf = true;
+    if (!leaf && line_null_count > 0 && ((ply ^ line_null_ply) & 1) && score <= *opponent_bound)
+      leaf = true;
+
+    // Budgets.
+    uint32_t ca = budget_a, cb = budget_b;
+    uint32_t O = 0;
+    budget_flag = true;
+    const int dw = static_cast<int16_t>(node->depth_word);
+    if (!leaf) {
+      const uint32_t u = static_cast<uint32_t>(*moves_tried);
+      if (dw < 4) {
+        O = budget_multiply((ply & 1) ? budget_b : budget_a, u);
+        ca = cb = O;
+        const uint32_t limit =
+            (board_state().phase_flags & 0x04) ? budget_multiply(4, budget_factor) : budget_factor;
+        if (O > limit && !(eval_flags & 0x30000000)) leaf = true;
+      } else {
+        O = (ply & 1) ? budget_a : budget_b;
+        if (mover_static > *alpha && !improvement_mark[ply]) {
+          improvement_mark[ply] = true;
+          if (dw > 4) O = budget_multiply(O, 2);
+        } else {
+          if (mover_static > *alpha) O = O / 2 + 1;
+          if (dw > 4) {
+            uint32_t N = 0;
+            const uint32_t f = eval_flags;
+            if (f & 0x880) {
+              if (f & 0x04) { O = O / 2 + 1; N = u / 4 + 1; }
+              else { O = O / 4 + 1; N = u / 8 + 1; }
+            } else if (f & 0x620) {
+              O = O / 2 + 1;
+              N = u / 4 + 1;
+            } else if (f & 0x10) {
+              N = u / 2 + 1;
+            }
+            O = budget_multiply(O, N ? N + 1 : u + 1);
+          } else {
+            uint32_t uu = u;
+            if (check && (*move & kMoveSquaresMask) != (node->threat_move & kMoveSquaresMask))
+              uu = std::min<uint32_t>(uu, 3);
+            if (uu > 1) O = budget_multiply(O, uu);
+          }
+        }
+        if (mover_static <= *alpha && !(*move & kMovePromotion) && !(eval_flags & 0x8B) &&
+            !(node->flags & 0x8B)) {
+          const uint32_t L = line_null_count > 0 ? node_budget_2 : node_budget_1;
+          if (O > L) {
+            budget_flag = false;
+            const uint64_t two = 2ull * L, four = 4ull * L;
+            if (dw < 3 && O > two) leaf = true;
+            else if (dw >= 3 && dw <= 6 && O > ((dw & 1) ? four : two)) leaf = true;
+          }
+        }
+        if (dw == 4) O = ca = cb = 1;
+        if (dw != 4) {
+          if (ply & 1) ca = O;
+          else cb = O;
+        }
+      }
+    }
+
+    // The decision handler.
+    int verdict = 3;
+    if (!leaf) {
+      handler_offset = line_null_count + threat_extension_count;
+      if (line_null_count > 0 && (line_null_ply & 1)) handler_offset += 2;
+      const int index = std::min(ply + handler_offset, kPlyRecordCount - kPlyRecordsBefore - 1);
+      PlyRecord* h = search_root_ply + index;
+      const uint16_t a = static_cast<uint16_t>(
+          (score + static_cast<uint16_t>(eval_state.king_safety_margin)) & ~1);
+      verdict = h->handler ? h->handler(node, a, move) : 1;
+      switch (verdict) {
+        case 1: child->flag_word |= 0x0400; break;
+        case 2: child->flag_word |= 0x0004; break;
+        case 3: leaf = true; break;
+        case 4: child->flag_word |= 0x0014; break;
+        case 5: child->flag_word |= 0x0024; break;
+        case 6: child->flag_word |= 0x0034; break;
+        case 7: child->flag_word |= 0x0044; break;
+        case 8: child->flag_word |= 0x0214; break;
+        case 9: child->flag_word |= 0x0224; break;
+        case 10:
+          if (researches > 0) leaf = true;
+          else child->flag_word |= 0x0104;
+          break;
+        default: internal_error("strange prune result");
+      }
+    }
+    // The transposition table.
+    if (!leaf) {
+      int hv = kHashVerdictNone;
+      uint16_t hs = 0;
+      Move hm = 0;
+      probe_hash(node, &hv, &hs, &hm);
+      if (hv == kHashVerdictCutoff) {
+        leaf = true;
+        leaf_score = hs;
+        child->flag_word &= static_cast<uint16_t>(~0x0400);
+      } else if (hv != kHashVerdictNone && hv != kHashVerdictMove) {
+        internal_error("unknown hash cutoff");
+      }
+    }
+    if (leaf) {
+      result = score_negate(leaf_score);
+      node->leaf_flag = 1;
+      break;
+    }
+
+    // Recurse.
+    if (is_null) {
+      line_null_ply = ply;
+      line_null_count += 2;
+    }
+    bool child_mate = false;
+    const uint16_t v = search_node(*opponent_bound, *alpha, ply + 1, child, category,
+                                   !is_null, eval_state.pending_count, ca, cb, &child_mate);
+    result = score_negate(v);
+    child_searched = true;
+    child_best = v;
+    line_null_count = saved_null_count;
+    line_null_ply = saved_null_ply;
+    threat_extension_count = saved_extensions;
+    line_mate_threats = saved_mate_threats;
+    current_ply = saved_current_ply;
+    release_hash_entry(node);
+    if (!search_abort && child_mate && (child->flags & 0x01) && child->threat_words[0] &&
+        researches < kMaxMateThreatResearches) {
+      ++researches;
+      child->research_word = child->threat_words[0];
+      continue;
+    }
+    break;
+  }
+
+  take_back();
+  node->threat_margin = saved_margin;
+  if (search_abort) return 2;
+
+  if (is_null) {
+    if (result < beta) {
+      store_hash(node, kHashUpperBound, score_negate(result));
+      return 1;
+    }
+    *alpha = result;
+    *best = result;
+    node->alpha = result;
+    store_hash(node, kHashLowerBound, score_negate(result));
+    return 3;
+  }
+
+  // Record keeping.
+  const uint16_t child_score = child_searched ? child_best : child->static_score;
+  if (node->best_child_score == 1 || child_score > node->best_child_score) {
+    node->second_best_child_score = node->best_child_score;
+    node->best_child_score = child_score;
+  }
+  if (result < 0x2800) node->flag_word |= 0x1000;
+  if (*best == 1 || result > *best) {
+    *best = result;
+    node->best_move = *move & kMoveSquaresPromotionMask;
+    node->best_category = static_cast<uint8_t>(category);
+    const bool last = !child_searched;
+    if (ply < kPvPlies) record_pv(ply, *move, last);
+  }
+  if (ply == 0 && search_interfaces.root_score) {
+    int flag = 0;
+    if (previous_iteration_score != 1) {
+      if (result + 256 < previous_iteration_score) flag = 1;
+      else if (result > previous_iteration_score + 76) flag = 3;
+    }
+    search_interfaces.root_score(result, flag);
+  }
+
+  if (result > *alpha) {
+    const uint16_t old_alpha = *alpha;
+    *alpha = result;
+    node->alpha = result;
+    node->flag_word &= static_cast<uint16_t>(~0x1000);
+    if (line_null_count == 0 && !(node->flag_word & 0x01) && !(*move & kMoveCapture)) {
+      const Move sq = *move & kMoveSquaresPromotionMask;
+      if (node->flags & 0x80) {
+        if (!(*move & kMovePromotion)) node->evasion_killer = sq;
+      } else if (sq != (node->killer1 & kMoveSquaresPromotionMask)) {
+        node->killer2 = node->killer1 & ~0x8000u;
+        node->killer1 = sq | (is_capture_safe(move) ? 0x8000u : 0);
+      }
+    }
+    if (ply == 0) {
+      root_best_changed = 1;
+      root_best_move = move;
+      if (root_best_count < kMaxBestList) root_best_list[root_best_count++] = *move;
+      predicted_reply = child->best_move;
+      best_move_nodes = node_count - root_move_start_nodes;
+    }
+    if (beta <= *alpha || (beta < 0x2800 && ply > 1)) {
+      store_hash(node, kHashLowerBound, score_negate(result));
+      if (ply == 0) {
+        set_pv_from_row(pv_current_row);
+        report_iteration(result, 1);
+        if (!root_research && beta != 0xFFFF) {
+          // Fail high at the root: search the move again with the window opened upwards.
+          root_research = true;
+          *opponent_bound = 1;
+          node->opponent_bound = 1;
+          *alpha = old_alpha;
+          node->alpha = old_alpha;
+          int tried = *moves_tried - 1;
+          const int r = search_move(alpha, opponent_bound, best, move, ply, node, category,
+                                    budget_a, budget_b, &tried);
+          root_research = false;
+          return r;
+        }
+        return 0;
+      }
+      node->flag_word &= static_cast<uint16_t>(~0x0002);
+      return 3;
+    }
+    store_hash(node, kHashExact, score_negate(result));
+    if (ply == 0) {
+      set_pv_from_row(pv_current_row);
+      report_iteration(result, 0);
+      if (*opponent_bound == 1 && score_negate(*alpha) > kAspiration)
+        *opponent_bound = static_cast<uint16_t>((score_negate(*alpha) - kAspiration) & ~1);
+      node->opponent_bound = *opponent_bound;
+    }
+    node->flag_word &= static_cast<uint16_t>(~0x0002);
+  } else {
+    node->flag_word |= 0x2000;
+    store_hash(node, kHashUpperBound, score_negate(result));
+    if (ply == 0 && (node->flag_word & 0x0002) && !root_research && root_best_move == nullptr) {
+      // The first root move failed low with no best move yet: again with the window open.
+      node->flag_word &= static_cast<uint16_t>(~0x0002);
+      root_research = true;
+      *alpha = 1;
+      *opponent_bound = 1;
+      node->alpha = 1;
+      node->opponent_bound = 1;
+      int tried = *moves_tried - 1;
+      const int r = search_move(alpha, opponent_bound, best, move, ply, node, category, budget_a,
+                                budget_b, &tried);
+      root_research = false;
+      return r;
+    }
+    node->flag_word &= static_cast<uint16_t>(~0x0002);
+  }
+  if (mate_flag || (result > 0xE000 && static_cast<int16_t>(node->depth_word) < 9)) return 3;
+  return 0;
+}
+
+// ---------------------------------------------------------------- iterative deepening
+Move* think(PlyRecord* root) {
+  if (search_interfaces.display_notify) search_interfaces.display_notify(kNotifyNewSearch, 0, "");
+  start_search_tables(pondering);
+  search_abort = kAbortNone;
+  search_root_ply = root;
+  const uint32_t start_ticks = search_interfaces.ticks ? search_interfaces.ticks() : 0;
+  for (PlyRecord* r = root; r < ply_base + kPlyRecordCount; ++r) {
+    r->killer1 = r->killer2 = 0;
+    r->threat_move = 0;
+    r->threat_words[0] = r->threat_words[1] = 0;
+    r->best_move = 0;
+    r->hash_entry = nullptr;
+    r->threat_extensions = r->checks = r->null_move_failures = 0;
+    r->node_counter = 0;
+    r->evasion_killer = 0;
+    r->mate_score = static_cast<uint16_t>(2 * (r - root + 1));
+  }
+  clear_pv_table();
+  std::memset(search_counters, 0, sizeof search_counters);
+  node_count = 0;
+  unreported_nodes = 0;
+  root_best_count = 0;
+  root_best_move = nullptr;
+  predicted_reply = 0;
+  explosion_flag = false;
+  line_null_count = 0;
+  line_null_ply = -1;
+  threat_extension_count = 0;
+  engine_interruptible = !pondering;
+  Move* list = root_list();
+  const int root_moves = root->moves_generated;
+
+  // Root static evaluation.
+  flip_side_to_move();
+  Move* context = root_moves >= 5 ? list + 4 : list;
+  Move ctx = root->move;
+  (void)context;
+  root_running_sum = board_state().running_sum;
+  evaluate_node(root - 1, &ctx, nullptr);
+  flip_side_to_move();
+  root->flags = eval_flags;
+
+  const uint16_t R = root->static_score ? root->static_score : 0x8000;
+  uint16_t alpha = score_negate(R);
+  if (alpha > kFirstWindow) alpha = static_cast<uint16_t>(alpha - kFirstWindow);
+  uint16_t opp = R > kFirstWindow ? static_cast<uint16_t>(R - kFirstWindow) : R;
+  alpha &= ~1;
+  opp &= ~1;
+  const EvalWeights saved_weights = eval_weights;
+  iteration_depth = 1;
+  previous_iteration_score = 1;
+  uint16_t u = 1;
+  bool extra_time_granted = false;
+  bool new_best_last = false;
+
+  for (;;) {
+    root->best_move = root_best_move ? *root_best_move : 0;
+    order_root_moves(list);
+    root_best_count = 0;
+    root_best_move = nullptr;
+    root->threat_margin = 0;
+    max_search_ply = std::min(((iteration_depth + 1) & ~1) + 6, kMaxSearchPly);
+    load_prune_handlers(root);
+    reset_hash_counters();
+    root_bias_words[0] = root_bias_words[1] = 0;
+    for (int i = 0; i <= 3; ++i) (root - i)->flag_word |= 0x0002;
+    const uint32_t sw = search_switches();
+    budget_factor = (sw & kSwUnlimitedBudget) ? (kBuild.release ? 64u : 10000u)
+                    : (sw & kSwMateThreats)   ? 16u
+                    : (sw & kSwNullMove)      ? 8u
+                                              : 4u;
+    root_best_changed = 0;
+    const uint32_t nodes_at_start = node_count;
+    u = search_node(alpha, opp, 0, root, 0, false, 0, 1, 1, nullptr);
+    new_best_last = root_best_changed != 0;
+    (void)nodes_at_start;
+    for (Move* m = list; *m; ++m) *m &= ~static_cast<Move>(kMoveMarked);
+    if (search_abort) {
+      if (!root_best_move) root_best_move = list;
+      break;
+    }
+    if (!root_best_move) {
+      root_best_move = list;
+      alpha = 1;
+      opp = 1;
+    } else {
+      if (is_mate_score(u) || root_moves == 1 || iteration_depth >= kMaxIterations) {
+        search_abort = kAbortStop;
+        previous_iteration_score = u;
+        break;
+      }
+      alpha = u <= kAspiration ? 1 : static_cast<uint16_t>((u - kAspiration) & ~1);
+      const uint16_t nu = score_negate(u);
+      opp = nu <= kAspiration ? 1 : static_cast<uint16_t>((nu - kAspiration) & ~1);
+      if (search_interfaces.time_up_after_iteration &&
+          search_interfaces.time_up_after_iteration()) {
+        const bool fell = previous_iteration_score != 1 &&
+                          (u + 960 < previous_iteration_score ||
+                           (u + 832 < previous_iteration_score && u <= 0x8000));
+        if (!fell || extra_time_granted || !search_interfaces.grant_extra_time) {
+          previous_iteration_score = u;
+          break;
+        }
+        extra_time_granted = true;
+        if (search_interfaces.grant_extra_time()) {
+          previous_iteration_score = u;
+          break;
+        }
+      }
+    }
+    previous_iteration_score = u;
+    ++iteration_depth;
+  }
+  if (unreported_nodes) {
+    platform::count_nodes(unreported_nodes);
+    unreported_nodes = 0;
+  }
+  eval_weights = saved_weights;
+  const uint32_t ticks =
+      (search_interfaces.ticks ? search_interfaces.ticks() : 0) - start_ticks;
+  char text[96];
+  std::snprintf(text, sizeof text, "%ld nodes in %d.%02d secs (%d) ", static_cast<long>(node_count),
+                static_cast<int>(ticks / 18), static_cast<int>(ticks % 18 * 100 / 18),
+                ticks ? static_cast<int>(node_count * 18ull / ticks) : -1);
+  if (search_interfaces.display_notify)
+    search_interfaces.display_notify(kNotifyEndOfSearch, 0, text);
+  if (!root_best_move) root_best_move = list;
+  uint16_t final_score = u;
+  if (u == 1 || u == 0xFFFF || search_abort > kAbortStop ||
+      (search_abort == kAbortStop && !new_best_last && (previous_iteration_score & 1)))
+    final_score = previous_iteration_score;
+  else
+    final_score = static_cast<uint16_t>(u & ~1);
+  last_search_score = final_score;
+  const int n = key_history_ply();
+  if (n >= 0 && n < kScoreHistorySize) {
+    score_history[n] = ScoreHistoryEntry{static_cast<int16_t>(final_score - 0x8000), *root_best_move};
+    if (n >= last_search_scores.ply) {
+      last_search_scores.ply = n;
+      last_search_scores.score = final_score;
+      last_search_scores.parity_score[n & 1] = final_score;
+      ++last_search_scores.parity_count[n & 1];
+    }
+  }
+  engine_interruptible = false;
+  return root_best_move;
+}

@@ -1,0 +1,100 @@
+// The search: iterative deepening (think), the node search with its ordering phases, and the
+// move search step with the node budgets and the verdict dispatch.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/move.h"
+#include "engine/ply_record.h"
+
+// The records of the search line: plies -3 to 48.
+constexpr int kPlyRecordsBefore = 3;
+constexpr int kPlyRecordCount = 52;
+extern PlyRecord ply_base[kPlyRecordCount];
+inline PlyRecord* root_ply_record() { return ply_base + kPlyRecordsBefore; }
+extern PlyRecord* search_root_ply;
+
+constexpr int kMaxIterations = 42;
+constexpr int kMaxSearchPly = 47;
+
+// search_abort: 0 running, 1 stopped (time, mate, iteration limit), else the ActionVerb that
+// interrupted. A move entered while not pondering keeps its own code (kAbortMoveEntered) so it
+// is told apart from a plain stop.
+constexpr int kAbortNone = 0;
+constexpr int kAbortStop = 1;
+constexpr int kAbortMoveEntered = 0x101;
+extern int search_abort;
+extern int iteration_depth;
+extern int max_search_ply;
+extern uint32_t node_count;
+extern uint32_t search_counters[16];
+extern int root_best_changed;
+extern Move predicted_reply;
+extern Move* root_best_move;
+extern uint16_t previous_iteration_score;
+extern uint32_t node_budget_1;
+extern uint32_t node_budget_2;
+extern uint32_t budget_factor;
+extern bool budget_flag;          // read by the decision handlers
+extern int threat_extension_count;
+extern bool explosion_flag;
+extern bool pondering;
+extern bool edit_clocks_pending;
+extern bool engine_interruptible;
+extern uint16_t last_search_score;  // the final score of the last think
+
+struct PlyProgress {
+  uint16_t tried;
+  uint16_t count;
+};
+extern PlyProgress ply_progress[kPlyRecordCount];
+
+struct ScoreHistoryEntry {
+  int16_t score;
+  Move move;
+};
+constexpr int kScoreHistorySize = 200;
+extern ScoreHistoryEntry score_history[kScoreHistorySize];
+struct LastSearchScores {
+  int ply;
+  uint16_t score;
+  uint16_t parity_score[2];
+  int parity_count[2];
+};
+extern LastSearchScores last_search_scores;
+
+// Puts the position on the board at the root of a search: generates the root moves into the
+// list of the record before the root, drops illegal ones, and sets the root record. Returns
+// the number of legal moves. `previous_move` is the move that led to the position (0 none).
+int prepare_search_root(Move previous_move, uint16_t root_estimate = 0x8000);
+
+// The search. Returns the best root move (nullptr when the root has no legal move).
+Move* think(PlyRecord* root);
+
+uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord* node,
+                     int category, bool null_allowed, int pending, uint32_t budget_a,
+                     uint32_t budget_b, bool* mate_threat_out);
+int search_ordered_moves(PlyRecord* node, bool* found_legal, uint16_t* best, int ply,
+                         uint32_t budget_a, uint32_t budget_b, int* tried, Move** list_end);
+int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move* move, int ply,
+                PlyRecord* node, int category, uint32_t budget_a, uint32_t budget_b,
+                int* moves_tried);
+void prepare_child_record(PlyRecord* child);
+void score_candidates(PlyRecord* node);
+void mark_searched_moves(Move* list, const Move* saved, int saved_count);
+void order_root_moves(Move* list);
+bool is_capture_safe(const Move* move);
+
+// Node budgets of an iteration: 4^k and 4^(k-2) (0 for k below 3), k = (iteration + 1) / 2,
+// held at 0xFFFFFFFF instead of wrapping.
+uint32_t iteration_budget_1(int iteration);
+uint32_t iteration_budget_2(int iteration);
+// Multiplication of budgets that sticks at 0xFFFFFFFF.
+inline uint32_t budget_multiply(uint32_t a, uint32_t b) {
+  const uint64_t p = static_cast<uint64_t>(a) * b;
+  return p > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(p);
+}
+
+// Scores.
+inline uint16_t score_negate(uint16_t s) { return static_cast<uint16_t>(0x10000 - s); }
+inline bool is_mate_score(uint16_t s) { return s < 0x1800 || s > 0xE800; }

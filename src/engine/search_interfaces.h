@@ -1,0 +1,34 @@
+// The four ways the search reaches the rest of the program: the time budget, the input poll,
+// the display, and the root position the caller prepares (prepare_search_root in search.h).
+// The style weights and strength reach the engine through eval_weights and engine_switches.
+// Until game control installs its own, search_interfaces holds do-nothing defaults: no time
+// limit, no input, no display.
+#pragma once
+
+#include <cstdint>
+
+struct SearchInterfaces {
+  // Checked at the end of every node: true stops the search at once.
+  bool (*time_up_in_node)() = nullptr;
+  // Checked after every iteration: true ends the search with the iteration's result.
+  bool (*time_up_after_iteration)() = nullptr;
+  // Grants extra time once when the score drops; returns whether the time is still up.
+  bool (*grant_extra_time)() = nullptr;
+  // The root's current score for the time control (flag 1 falling, 3 rising, else 0).
+  void (*root_score)(uint16_t score, int flag) = nullptr;
+  // Called on every timer tick while the search runs: 0 or the ActionVerb entered.
+  int (*input_poll)() = nullptr;
+  // Whether a timer tick passed since the last poll.
+  bool (*tick_pending)() = nullptr;
+  // Display notifications (kinds as the display defines them) with a value and a text.
+  void (*display_notify)(int kind, uint32_t value, const char* text) = nullptr;
+  // Clock ticks (18 a second) since an arbitrary start, for the reports.
+  uint32_t (*ticks)() = nullptr;
+};
+
+extern SearchInterfaces search_interfaces;
+
+// ActionVerbs the search knows.
+constexpr int kVerbMoveEntered = 1;
+constexpr int kVerbStopSearch = 21;
+constexpr int kVerbClockForm = 23;

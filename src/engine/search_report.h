@@ -1,0 +1,63 @@
+// What the search tells the outside: score and line texts, the per-iteration report, the
+// principal-variation table of the root moves, the line trace and the ponder board.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/move.h"
+#include "engine/ply_record.h"
+
+// Display notification kinds the search sends.
+constexpr int kNotifyNewSearch = 7;
+constexpr int kNotifyIteration = 8;
+constexpr int kNotifyScore = 9;
+constexpr int kNotifyLine = 10;
+constexpr int kNotifyRootMove = 11;
+constexpr int kNotifyEndOfSearch = 15;
+constexpr int kNotifyPreviousScore = 18;
+
+// "+1.00", "-34.66", "+99"/"-99" for mates.
+void format_score(uint16_t score, char* out);
+// The line as coordinate moves, each followed by a blank ("NULL" for a null move).
+void format_pv(char* out, const Move* moves);
+void report_iteration(uint16_t score, int kind);
+void show_current_root_move(int number, int count, Move move);
+
+// The principal line shown by the display, zero-terminated, and its length.
+constexpr int kPvListSize = 24;
+extern Move pv_move_list[kPvListSize + 1];
+extern int pv_trace_length;
+
+// The principal-variation table: one row per root move in search order, each a triangular
+// table of 30 plies.
+constexpr int kPvRows = 63;
+constexpr int kPvPlies = 30;
+constexpr int kPvRowMoves = 33;
+struct PvRow {
+  Move line[kPvPlies][kPvRowMoves];
+  uint8_t length[kPvPlies];
+};
+extern PvRow pv_table[kPvRows];
+extern int pv_current_row;  // row of the root move being searched, -1 none
+void clear_pv_table();
+void record_pv(int ply, Move move, bool last);
+// The line of the current row from `ply` (at most `max` moves) into out, zero-terminated.
+int current_pv_line(int ply, Move* out, int max);
+// Seeds the transposition table with the row of `root_move`'s previous line.
+void replay_pv(Move* root_move, PlyRecord* root, int row_hint);
+// Copies the best root move's line into pv_move_list.
+void set_pv_from_row(int row);
+// Evaluates the principal line ply by ply into pv_eval_trace; returns the line's score.
+uint16_t trace_pv_evaluation(PlyRecord* root);
+
+// analysis.dat of the search dump; open when non-null.
+extern std::FILE* analysis_file;
+void dump_search_line(char marker, PlyRecord* node, uint16_t alpha, uint16_t score,
+                      uint16_t opponent_bound, int ply, uint32_t budget);
+
+// The ponder board.
+void save_ponder_board(Move predicted);
+void swap_ponder_board();
+int ponder_board_piece_query(int square, int kind);
+extern Move ponder_predicted_reply;
