@@ -6,7 +6,7 @@
 #include "engine/mate_finder_ui.h"
 #include "games/db_board.h"
 #include "games/game_record.h"
-#include "games/move_text.h"
+#include "engine/move_text.h"
 
 std::vector<MateResult> mate_results;
 int mate_max_depth = 1;
@@ -136,7 +136,7 @@ std::vector<MateResult> mate_results_sorted() {
 }
 
 std::string mate_result_text(const MateResult& r) {
-  return coordinate_text(r.move) + " " + g_ui->result_text(mate_half_moves(r));
+  return coordinate_move_text(r.move) + " " + g_ui->result_text(mate_half_moves(r));
 }
 
 int mate_finder() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/move.h"
+#include "engine/move_text.h"
 
 constexpr int kMaxPerftDepth = 20;
 
@@ -22,6 +23,3 @@ uint64_t perft(int depth, Move previous_move);
 // The count below each legal root move, in the generator's order.
 std::vector<PerftDivideEntry> perft_divide(int depth, Move previous_move);
 
-// The move in coordinate form: "e2e4", a promotion with its piece letter "e7e8q", castling as
-// the king's move "e1g1".
-std::string coordinate_move_text(Move move);

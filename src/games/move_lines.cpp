@@ -5,7 +5,7 @@
 
 #include "games/game_links.h"
 #include "games/game_record.h"
-#include "games/move_text.h"
+#include "engine/move_text.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ int entry_text(char* out, const Move* entry, const PlyInfo* info, int type) {
   int length = 0;
   switch (type) {
     case 0: {
-      std::string s = coordinate_text(*entry).substr(0, 4);
+      std::string s = coordinate_move_text(*entry).substr(0, 4);
       if (*entry & 0x0004) s += '+';
       std::memcpy(out, s.c_str(), s.size() + 1);
       length = static_cast<int>(s.size());

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/mate_finder.h"
-#include "games/move_text.h"
+#include "engine/move_text.h"
 #include "games/rules_fen.h"
 #include "oracle/stockfish_process.h"
 
@@ -83,7 +83,7 @@ TEST(MateFinderOracle, MateLengthsAgreeWithStockfish) {
 
     bool key_found = false;
     for (const MateResult& r : results) {
-      const std::string move = coordinate_text(r.move);
+      const std::string move = coordinate_move_text(r.move);
       if (move == p.key) {
         key_found = true;
         EXPECT_EQ(mate_moves(r), p.mate) << p.fen << " " << move;

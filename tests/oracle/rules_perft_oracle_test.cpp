@@ -5,7 +5,7 @@
 #include <string>
 
 #include "games/db_perft.h"
-#include "games/move_text.h"
+#include "engine/move_text.h"
 #include "games/rules_fen.h"
 #include "oracle/stockfish_process.h"
 
@@ -32,7 +32,7 @@ TEST(RulesPerftOracle, DivideMatchesStockfish) {
     std::string error;
     ASSERT_TRUE(db_set_fen(c.fen, &error)) << error;
     std::map<std::string, uint64_t> ours;
-    for (const auto& [move, count] : db_perft_divide(c.depth)) ours[coordinate_text(move)] = count;
+    for (const auto& [move, count] : db_perft_divide(c.depth)) ours[coordinate_move_text(move)] = count;
 
     sf.send(std::string("position fen ") + c.fen);
     sf.send("go perft " + std::to_string(c.depth));

@@ -7,7 +7,7 @@
 #include "games/db_board.h"
 #include "games/gam_file.h"
 #include "games/game_record.h"
-#include "games/move_text.h"
+#include "engine/move_text.h"
 #include "support/rules_moves.h"
 
 bool game_play(const char* text) {
@@ -57,7 +57,7 @@ std::string game_list_text() {
   for (int i = 0; current_game.moves[i]; ++i) {
     const Move m = current_game.moves[i];
     if (!out.empty()) out += ' ';
-    out += is_variation_open(m) ? "(" : is_variation_close(m) ? ")" : coordinate_text(m);
+    out += is_variation_open(m) ? "(" : is_variation_close(m) ? ")" : coordinate_move_text(m);
   }
   return out;
 }

@@ -3,13 +3,13 @@
 #include <sstream>
 
 #include "games/db_board.h"
-#include "games/move_text.h"
+#include "engine/move_text.h"
 
 Move rules_move(std::string_view text) {
   Move* list;
   db_legal_moves(&list, true);
   for (; *list; ++list)
-    if (!(*list & kMoveMarked) && coordinate_text(*list) == text) return *list;
+    if (!(*list & kMoveMarked) && coordinate_move_text(*list) == text) return *list;
   return 0;
 }
 
@@ -28,6 +28,6 @@ std::vector<std::string> rules_legal_texts() {
   Move* list;
   db_legal_moves(&list, true);
   for (; *list; ++list)
-    if (!(*list & kMoveMarked)) out.push_back(coordinate_text(*list));
+    if (!(*list & kMoveMarked)) out.push_back(coordinate_move_text(*list));
   return out;
 }

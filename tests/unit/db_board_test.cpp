@@ -4,7 +4,7 @@
 
 #include "games/db_board.h"
 #include "games/db_perft.h"
-#include "games/move_text.h"
+#include "engine/move_text.h"
 #include "games/rules_fen.h"
 #include "support/rules_moves.h"
 #include "system/random.h"
@@ -20,7 +20,7 @@ int pseudo_index(const char* text) {
   Move buffer[kDbMaxMoves];
   db_pseudo_moves(buffer);
   for (int i = 0; buffer[i]; ++i)
-    if (coordinate_text(buffer[i]) == text) return i;
+    if (coordinate_move_text(buffer[i]) == text) return i;
   return -1;
 }
 
@@ -37,7 +37,7 @@ TEST(DbBoard, StartPositionOrderAndMoveIndex) {
   EXPECT_EQ(get_move_index2(rules_move("b1c3")), 3);
   Move made;
   play_move_index(3, &made);
-  EXPECT_EQ(coordinate_text(made), "b1c3");
+  EXPECT_EQ(coordinate_move_text(made), "b1c3");
   EXPECT_TRUE(db_black_to_move());
 }
 
@@ -46,7 +46,7 @@ TEST(DbBoard, PromotionGivesFourMovesQueenFirst) {
   Move buffer[kDbMaxMoves];
   db_pseudo_moves(buffer);
   std::vector<std::string> texts;
-  for (int i = 0; buffer[i]; ++i) texts.push_back(coordinate_text(buffer[i]));
+  for (int i = 0; buffer[i]; ++i) texts.push_back(coordinate_move_text(buffer[i]));
   // a1 king first (file a, rank 1), then the a7 pawn: steps before captures, Q R B N each.
   const std::vector<std::string> pawn = {"a7a8q", "a7a8r", "a7a8b", "a7a8n",
                                          "a7b8q", "a7b8r", "a7b8b", "a7b8n"};
@@ -78,7 +78,7 @@ TEST(DbBoard, CastlingIsGeneratedByPlacementAndTestedByRights) {
   db_rules_legal_moves(&list);
   bool found_legal = false;
   for (; *list; ++list)
-    if (coordinate_text(*list) == "e1g1") found_legal = !(*list & kMoveMarked);
+    if (coordinate_move_text(*list) == "e1g1") found_legal = !(*list & kMoveMarked);
   EXPECT_FALSE(found_legal);
 
   // Attacks: in check, crossing an attacked square, landing in check.
@@ -97,7 +97,7 @@ TEST(DbBoard, CastlingIsGeneratedByPlacementAndTestedByRights) {
     Move* l;
     db_legal_moves(&l, true);
     for (; *l; ++l)
-      if (coordinate_text(*l) == c.move) m = *l;
+      if (coordinate_move_text(*l) == c.move) m = *l;
     ASSERT_NE(m, 0u) << c.fen;
     EXPECT_EQ(!(m & kMoveMarked), c.legal) << c.fen;
   }
@@ -202,7 +202,7 @@ TEST(DbBoard, MagicIndexDestinations) {
   EXPECT_EQ(get_magic_index2(rules_move("f1d1"), &destination), 2);
   Move made;
   play_move_from_magic(2, &made, destination);
-  EXPECT_EQ(coordinate_text(made), "f1d1");
+  EXPECT_EQ(coordinate_move_text(made), "f1d1");
 }
 
 TEST(DbBoard, CodesRoundTripOverRandomGames) {

@@ -10,7 +10,7 @@
 #include "games/game_file_readers.h"
 #include "games/load_game_file.h"
 #include "games/game_record.h"
-#include "games/move_text.h"
+#include "engine/move_text.h"
 #include "games/rules_fen.h"
 #include "support/cmg_writer.h"
 #include "support/game_builder.h"

@@ -9,7 +9,7 @@
 #include "games/game_record.h"
 #include "games/import_links.h"
 #include "games/load_game_file.h"
-#include "games/move_text.h"
+#include "engine/move_text.h"
 #include "games/notation.h"
 #include "games/text_import.h"
 #include "support/temp_game_dir.h"
@@ -19,7 +19,7 @@ namespace {
 
 std::string list_text(const GameRecord& g) {
   std::string out;
-  for (int i = 0; g.moves[i]; ++i) out += (out.empty() ? "" : " ") + coordinate_text(g.moves[i]);
+  for (int i = 0; g.moves[i]; ++i) out += (out.empty() ? "" : " ") + coordinate_move_text(g.moves[i]);
   return out;
 }
 

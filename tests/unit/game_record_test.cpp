@@ -6,7 +6,7 @@
 
 #include "games/db_board.h"
 #include "games/game_record.h"
-#include "games/move_text.h"
+#include "engine/move_text.h"
 #include "support/rules_moves.h"
 #include "support/test_engine_board.h"
 
@@ -42,7 +42,7 @@ class GameRecordTest : public ::testing::Test {
     for (int i = 0; current_game.moves[i]; ++i) {
       const Move m = current_game.moves[i];
       if (!out.empty()) out += ' ';
-      out += is_variation_open(m) ? "(" : is_variation_close(m) ? ")" : coordinate_text(m);
+      out += is_variation_open(m) ? "(" : is_variation_close(m) ? ")" : coordinate_move_text(m);
     }
     return out;
   }
@@ -177,7 +177,7 @@ TEST_F(GameRecordTest, NavigationAlongLinesAndVariations) {
   int count = 0;
   game_line_moves(line, 10, &count);
   EXPECT_EQ(count, 4);
-  EXPECT_EQ(coordinate_text(line[3]), "d7d6");
+  EXPECT_EQ(coordinate_move_text(line[3]), "d7d6");
   EXPECT_EQ(line[4], 0u);
   // Stepping from the start follows the expanded variation.
   EXPECT_EQ(game_entry_after(kNoEntry), 0);

@@ -7,7 +7,7 @@
 #include "engine/mate_finder_ui.h"
 #include "games/db_board.h"
 #include "games/game_record.h"
-#include "games/move_text.h"
+#include "engine/move_text.h"
 #include "games/rules_fen.h"
 #include "support/test_engine_board.h"
 
@@ -20,7 +20,7 @@ std::vector<std::string> solve(const char* fen, int half_moves) {
   EXPECT_EQ(find_mates_here(half_moves), 1);
   std::vector<std::string> out;
   for (const MateResult& r : mate_results_sorted())
-    out.push_back(coordinate_text(r.move) + " " +
+    out.push_back(coordinate_move_text(r.move) + " " +
                   (r.score > 0 ? std::to_string(mate_moves(r)) : std::string("none")));
   return out;
 }
@@ -163,7 +163,7 @@ TEST(MateFinder, MenuCommandPlaysThePickedMove) {
   EXPECT_EQ(ui.progress_last, 100);
   EXPECT_TRUE(ui.progress_closed);
   EXPECT_EQ(current_entry, 6);
-  EXPECT_EQ(coordinate_text(current_game.moves[6]), "f3f7");
+  EXPECT_EQ(coordinate_move_text(current_game.moves[6]), "f3f7");
   EXPECT_EQ(current_game.moves[6] & kMoveCheck, kMoveCheck);
   EXPECT_EQ(ply_info[6].piece, 4);
 

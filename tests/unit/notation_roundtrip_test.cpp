@@ -4,7 +4,7 @@
 #include <string>
 
 #include "games/db_board.h"
-#include "games/move_text.h"
+#include "engine/move_text.h"
 #include "games/notation.h"
 #include "support/random_games.h"
 
@@ -46,10 +46,10 @@ TEST(NotationRoundTrip, EveryMoveOfRandomGamesReadsBack) {
             const int r = parse_move_as(type, "PNBRQK", &cursor, &back, list,
                                         with_query ? db_piece_query : nullptr);
             ASSERT_EQ(r, kParseFound) << "type " << type << " " << text << " for "
-                                      << coordinate_text(m) << " (game " << game << ", ply "
+                                      << coordinate_move_text(m) << " (game " << game << ", ply "
                                       << ply << ")";
             ASSERT_EQ(back & kMoveSquaresPromo, m & kMoveSquaresPromo)
-                << "type " << type << " " << text << " read as " << coordinate_text(back);
+                << "type " << type << " " << text << " read as " << coordinate_move_text(back);
             ASSERT_EQ(*cursor, 0) << text;
           }
         }

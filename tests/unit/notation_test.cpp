@@ -5,7 +5,7 @@
 
 #include "games/db_board.h"
 #include "games/game_record.h"
-#include "games/move_text.h"
+#include "engine/move_text.h"
 #include "games/notation.h"
 #include "games/rules_fen.h"
 #include "support/rules_moves.h"
@@ -28,7 +28,7 @@ Move* legal_list() {
 // A legal move by its coordinate text (e2e4, e7e8q).
 Move find_move(const char* text) {
   for (Move* m = legal_list(); *m; ++m)
-    if (!(*m & kMoveMarked) && coordinate_text(*m) == text) return *m;
+    if (!(*m & kMoveMarked) && coordinate_move_text(*m) == text) return *m;
   return 0;
 }
 
@@ -55,7 +55,7 @@ ParseOutcome parse(int type, const char* text, bool with_query = true) {
   const char* cursor = text;
   Move m = 0;
   const int r = parse_move_as(type, "PNBRQK", &cursor, &m, list, with_query ? db_piece_query : nullptr);
-  return {r, r == kParseFound ? coordinate_text(m) : "", static_cast<size_t>(cursor - text)};
+  return {r, r == kParseFound ? coordinate_move_text(m) : "", static_cast<size_t>(cursor - text)};
 }
 
 struct WriteCase {

@@ -7,7 +7,7 @@
 #include "games/db_board.h"
 #include "games/game_record.h"
 #include "games/import_links.h"
-#include "games/move_text.h"
+#include "engine/move_text.h"
 #include "games/pgn.h"
 #include "games/rules_fen.h"
 #include "platform/dos_files.h"
@@ -33,7 +33,7 @@ std::string list_text(const GameRecord& g) {
   for (int i = 0; g.moves[i]; ++i) {
     if (!out.empty()) out += ' ';
     const Move m = g.moves[i];
-    out += is_variation_open(m) ? "(" : is_variation_close(m) ? ")" : coordinate_text(m);
+    out += is_variation_open(m) ? "(" : is_variation_close(m) ? ")" : coordinate_move_text(m);
   }
   return out;
 }

@@ -5,7 +5,7 @@
 
 #include "app/tool/tool.h"
 #include "games/db_perft.h"
-#include "games/move_text.h"
+#include "engine/move_text.h"
 #include "games/rules_fen.h"
 
 namespace {
@@ -30,7 +30,7 @@ int run(const tool::Args& args) {
   if (tool::has_flag(args, "--divide")) {
     uint64_t total = 0;
     for (const auto& [move, count] : db_perft_divide(static_cast<int>(depth))) {
-      std::printf("%s: %llu\n", coordinate_text(move).c_str(),
+      std::printf("%s: %llu\n", coordinate_move_text(move).c_str(),
                   static_cast<unsigned long long>(count));
       total += count;
     }

@@ -10,7 +10,7 @@
 #include "games/db_board.h"
 #include "games/gam_file.h"
 #include "games/game_record.h"
-#include "games/move_text.h"
+#include "engine/move_text.h"
 #include "games/pgn.h"
 #include "games/rules_fen.h"
 #include "platform/dos_files.h"
@@ -50,9 +50,9 @@ std::string move_listing() {
     }
     const int number = (ply + start_side) / 2 + 1;
     const bool white = (ply + start_side) % 2 == 0;
-    if (white) add(std::to_string(number) + ". " + coordinate_text(m));
-    else if (need_number) add(std::to_string(number) + "... " + coordinate_text(m));
-    else add(coordinate_text(m));
+    if (white) add(std::to_string(number) + ". " + coordinate_move_text(m));
+    else if (need_number) add(std::to_string(number) + "... " + coordinate_move_text(m));
+    else add(coordinate_move_text(m));
     need_number = false;
     ++ply;
     if (const CommentNode* c = comment_at(i)) {

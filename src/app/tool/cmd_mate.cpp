@@ -7,7 +7,7 @@
 
 #include "app/tool/tool.h"
 #include "engine/mate_finder.h"
-#include "games/move_text.h"
+#include "engine/move_text.h"
 #include "games/rules_fen.h"
 
 namespace {
@@ -35,9 +35,9 @@ int run(const tool::Args& args) {
   }
   for (const MateResult& r : mate_results_sorted()) {
     if (r.score > 0)
-      std::printf("%s %d\n", coordinate_text(r.move).c_str(), mate_moves(r));
+      std::printf("%s %d\n", coordinate_move_text(r.move).c_str(), mate_moves(r));
     else
-      std::printf("%s none\n", coordinate_text(r.move).c_str());
+      std::printf("%s none\n", coordinate_move_text(r.move).c_str());
   }
   return 0;
 }
