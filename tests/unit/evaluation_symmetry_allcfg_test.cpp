@@ -11,6 +11,8 @@
 //    knight or bishop can get another number in the mirrored position.
 #include <gtest/gtest.h>
 
+#include "support/fen_mirror.h"
+
 #include <algorithm>
 #include <cctype>
 #include <sstream>
@@ -23,33 +25,6 @@
 #include "system/random.h"
 
 namespace {
-
-std::string mirror_fen(const std::string& fen) {
-  std::istringstream in(fen);
-  std::string board, side, castling, ep, half, full;
-  in >> board >> side >> castling >> ep >> half >> full;
-  std::vector<std::string> rows;
-  std::stringstream rs(board);
-  for (std::string row; std::getline(rs, row, '/');) rows.push_back(row);
-  std::reverse(rows.begin(), rows.end());
-  std::string out;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (i) out += '/';
-    for (char c : rows[i])
-      out += std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
-                                                         : static_cast<char>(std::toupper(c));
-  }
-  std::string rights;
-  for (char c : std::string("KQkq")) {
-    const char swapped = std::isupper(static_cast<unsigned char>(c))
-                             ? static_cast<char>(std::tolower(c))
-                             : static_cast<char>(std::toupper(c));
-    if (castling.find(swapped) != std::string::npos) rights += c;
-  }
-  if (rights.empty()) rights = "-";
-  if (ep != "-") ep = std::string(1, ep[0]) + (ep[1] == '3' ? "6" : "3");
-  return out + " " + (side == "w" ? "b" : "w") + " " + rights + " " + ep + " " + half + " " + full;
-}
 
 // More pieces of a kind than the initial set (promotions).
 bool has_promoted_piece() {

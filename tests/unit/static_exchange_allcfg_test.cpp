@@ -2,6 +2,8 @@
 // form and, on the mirrored position, the Black form.
 #include <gtest/gtest.h>
 
+#include "support/fen_mirror.h"
+
 #include <algorithm>
 #include <cctype>
 #include <sstream>
@@ -16,25 +18,6 @@
 namespace {
 
 constexpr int P = kCoarseValues[kPawn], N = kCoarseValues[kKnight], R = kCoarseValues[kRook];
-
-// Ranks flipped and colours exchanged (board part and side only).
-std::string mirror(const std::string& fen) {
-  std::istringstream in(fen);
-  std::string board, side;
-  in >> board >> side;
-  std::vector<std::string> rows;
-  std::stringstream rs(board);
-  for (std::string row; std::getline(rs, row, '/');) rows.push_back(row);
-  std::reverse(rows.begin(), rows.end());
-  std::string out;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (i) out += '/';
-    for (char c : rows[i])
-      out += std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
-                                                         : static_cast<char>(std::toupper(c));
-  }
-  return out + (side == "w" ? " b" : " w") + " - - 0 1";
-}
 
 void set_board(const std::string& fen) {
   const SetupResult r = setup_from_fen(fen);
@@ -81,7 +64,7 @@ TEST(StaticExchange, WhiteFormTable) {
 
 TEST(StaticExchange, BlackFormOnMirroredPositions) {
   for (const ExchangeCase& c : kCases) {
-    set_board(mirror(c.fen));
+    set_board(mirror_fen(c.fen));
     EXPECT_EQ(exchange_on<BlackSide>(cell_offset(c.file, 7 - c.rank)), c.expected) << c.name;
   }
 }
