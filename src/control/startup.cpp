@@ -6,6 +6,7 @@
 #include "control/data_file_names.h"
 #include "control/playing_style.h"
 #include "engine/board.h"
+#include "engine/game_record_link.h"
 #include "games/game_file_readers.h"
 #include "games/message_source.h"
 #include "games/notation.h"
@@ -83,9 +84,10 @@ int on_critical_error(int) {
   return 0;
 }
 
-// The game-record layer's links: notation texts for every recorded move, the readers of the
+// The game-record layer's links: the engine board, notation texts for every recorded move, the readers of the
 // game-file formats, and the language's piece and colour letters.
 static void connect_game_modules() {
+  link_engine_board_to_game_records();
   notation_install_game_links();
   register_game_file_readers();
   notation_set_letters(message_text(21), message_text(159));

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "app/tool/tool.h"
-#include "app/tool/tool_engine_board.h"
+#include "engine/board.h"
+#include "engine/game_record_link.h"
+#include "engine/move_text.h"
 #include "games/db_board.h"
 #include "games/gam_file.h"
 #include "games/game_record.h"
-#include "engine/move_text.h"
 #include "games/pgn.h"
 #include "games/rules_fen.h"
 #include "platform/dos_files.h"
@@ -72,7 +73,8 @@ int run(const tool::Args& args) {
   const std::filesystem::path path = std::filesystem::absolute(pos[0]);
   dos::set_game_directory(path.parent_path());
   const std::string name = path.filename().string();
-  use_tool_engine_board();
+  init_engine_tables();
+  link_engine_board_to_game_records();
   db_alloc_board();
   const int r = gam_load(name.c_str(), false);
   if (r != 0) {
