@@ -303,6 +303,8 @@ int positional_sum() {
   king_danger_white = 0;
   king_danger_black = 0;
   int p = checking_moves_term<C>();
+  // A mate or a perpetual check decides the position: nothing else counts.
+  if (E.special != kNoSpecialResult) return p;
   threat_analysis<C>();
   E.pending_balance = -64 * E.pending_count + side_view<C>(board_state().running_sum);
   E.pending_gain = E.pending_balance - side_view<C>(root_running_sum);

@@ -3,16 +3,6 @@
 #include "engine/evaluation_state.h"
 #include "engine/evaluation_terms.h"
 
-// Checking moves: only the check flag.
-template <class C>
-int checking_moves_term() {
-  if (attackers_of(king_cell(C::them), C::us) != 0) {
-    eval_state.check_word |= kFlagGivesCheck;
-    eval_state.move_word |= kFlagGivesCheck;
-  }
-  return 0;
-}
-
 // Threats: nothing found lost, no threat.
 template <class C>
 void threat_analysis() {
@@ -43,7 +33,6 @@ void clear_runner_lists() {}
 bool runner_lists_empty() { return true; }
 
 #define INSTANTIATE_TERM_STUBS(C)                                       \
-  template int checking_moves_term<C>();                                \
   template void threat_analysis<C>();                                   \
   template int passed_pawns_term<C>(const PawnHashEntry&, int);         \
   template int pawn_advance_term<C>(const PawnHashEntry&, int);         \
