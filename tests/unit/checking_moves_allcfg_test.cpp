@@ -196,6 +196,25 @@ TEST(CheckingMoves, CaptureCandidatesAndTheWhatIfTest) {
   EXPECT_FALSE(A.safe_flag);
 }
 
+TEST(CheckingMoves, KnightForkOfTheQueen) {
+  EvalFixture f;
+  // Nc7+ forks the king and the undefended queen on a8; nothing can take the knight.
+  ASSERT_TRUE(f.set("q3k3/2N5/8/8/8/8/8/4K3 b - - 0 1", 0x01));
+  f.evaluate();
+  const CheckAnalysis& A = check_analysis;
+  const int queen = kSecondSet ? 153 : 132, knight = kSecondSet ? 51 : 44;
+  EXPECT_EQ(A.captures, 0);
+  EXPECT_EQ(A.fork_value, (queen - knight) * 64);
+  EXPECT_EQ(A.threat_value, queen * 64);
+  EXPECT_EQ(check_threat_word.high, queen);
+  bool stored = false;
+  const MoveListEntry* end = f.plies[2].candidate_end ? f.plies[2].candidate_end : candidate_area;
+  for (const MoveListEntry* e = candidate_area; e < end; ++e)
+    if (e->kind == 2 && cell_name(e->from) + cell_name(e->to) == "c7a8")
+      stored = static_cast<uint16_t>(e->score) == 33153 && e->order == e->score;
+  EXPECT_TRUE(stored) << "the capture of the queen is a threat candidate";
+}
+
 TEST(CheckingMoves, AttackBonusThresholds) {
   EvalFixture f;
   ASSERT_TRUE(f.set("4R1k1/5pp1/7p/8/8/8/3Q4/6K1 b - - 0 1", 0x01));
