@@ -132,7 +132,9 @@ void add_evasion(const Evasion& e) {
 }
 
 // The checking side's pieces attacking the landing cell of an evasion afterwards (its pinned
-// pieces left out): the what-if test.
+// pieces left out): the what-if test. The landing cell's occupant plays no part in whether the
+// cell is attacked, so the release build's copy (which keeps the former occupant's words there)
+// gives the same answer.
 template <class C>
 PieceSet landing_attackers(uint16_t from, uint16_t to, uint16_t captured, PieceSet captured_bit) {
   return attackers_after<C>(to, from, captured, 0,
