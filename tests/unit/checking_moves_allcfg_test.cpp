@@ -93,6 +93,15 @@ TEST(CheckingMoves, InterpositionsWithTheirSubCounts) {
   EXPECT_EQ(A.king_moves, 3);
   EXPECT_EQ(A.captures, 0);
   EXPECT_NE(eval_state.flags2 & 0x02, 0u);
+  // Scores without a White queen (no what-if test): 2, +2 next to the king, +2 for a queen that
+  // moves along the rank but is worth more than the rook.
+  std::vector<std::pair<std::string, int>> blocks;
+  for (const MoveListEntry& e : evasion_candidates(f))
+    if (e.sub_kind == 2) blocks.emplace_back(cell_name(e.from) + cell_name(e.to), e.score);
+  std::sort(blocks.begin(), blocks.end());
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"c6b8", 2}, {"c6d8", 4}, {"d5d8", 6}};
+  EXPECT_EQ(blocks, expected);
 }
 
 TEST(CheckingMoves, PerpetualCheckByRepetition) {
