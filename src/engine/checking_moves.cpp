@@ -484,8 +484,11 @@ int checker_threat_value() {
   return best;
 }
 
-// The rows of three cells that the escaping king leaves behind: for direction i the ring cells
-// i + 3, i + 4 and i + 5, around the cell opposite the escape.
+// The table of rows of three cells that the escaping king leaves behind: for direction i the
+// ring cells i + 3, i + 4 and i + 5, the cell opposite the escape and its two ring neighbours.
+// From its new cell the king guards none of them any more (for a straight step the whole back
+// row, for a diagonal one the far corner and the two cells beside it), so an undefended piece
+// there is the price of that escape.
 void escape_row(int dir, int rows[3]) {
   rows[0] = (dir + 3) & 7;
   rows[1] = (dir + 4) & 7;
