@@ -270,12 +270,14 @@ int write_own_candidate(uint16_t x, uint16_t from, int m, int t, uint32_t flags)
   int value = 0;
   if (!covered || series) {
     if (h == 0 && S.interposition_count <= 0) {
-      // Neither cover nor flight nor interposition: a mate threat.
-      if (side_to_move_in_check()) return 0;
-      eval_state.check_word |= kCheckWordMateThreat;
-      const int score = (t > kScoreFloor ? t : kScoreFloor);
-      if (add_move_entry(from, x, score, score, extra, 9, 1, 0)) ++line_cell.candidates;
-      value = -asr(m, 3);
+      // Neither cover nor flight nor interposition: a mate threat, unless the side to move
+      // must first answer a check.
+      if (!side_to_move_in_check()) {
+        eval_state.check_word |= kCheckWordMateThreat;
+        const int score = (t > kScoreFloor ? t : kScoreFloor);
+        if (add_move_entry(from, x, score, score, extra, 9, 1, 0)) ++line_cell.candidates;
+        value = -asr(m, 3);
+      }
     } else {
       static constexpr uint32_t kBits[4] = {kSwLineThreat1, kSwLineThreat2, kSwLineThreat3,
                                             kSwLineThreat4};

@@ -544,8 +544,9 @@ Measure measure_fen(const std::string& fen, uint8_t phase, bool mirror_cells) {
                                   : measure_lines<BlackSide>(f, mirror_cells);
 }
 
-// Two pieces of one kind and colour off one rank get their numbers in another order in the
-// mirrored position; rules that pick the lowest-numbered piece may then differ.
+// Promoted pieces (a third knight, bishop or rook, a second queen) are numbered in the set-up's
+// placing order, which the mirror changes; rules that pick the lowest-numbered piece may then
+// differ.
 bool numbering_may_differ() {
   for (int colour = kWhite; colour <= kBlack; ++colour)
     for (int slot : {kSetKnights, kSetBishops, kSetRooks, kSetQueens}) {
