@@ -37,10 +37,8 @@ struct LineFixture : EvalFixture {
     fresh_eval_state(mover);
     eval_state.node = node;
     eval_state.move = &move;
-    if (mover == kWhite)
-      find_pins<WhiteSide>();
-    else
-      find_pins<BlackSide>();
+    find_pins<WhiteSide>();
+    find_pins<BlackSide>();
     if (attackers_of(king_cell(1 - mover), mover) != 0) eval_state.check_word |= kFlagGivesCheck;
     begin_candidates(node);
   }
@@ -94,6 +92,28 @@ TEST(KingLines, CheckingCellCostsByHowTheKingHoldsIt) {
     f.white_king(true);
     const uint16_t x = sq(c.x);
     EXPECT_EQ(check_threat_value<WhiteSide>(king_cell(kWhite), x, c.dir, black_line_attackers(x)),
+              c.expected)
+        << c.why;
+  }
+}
+
+TEST(KingLines, PinnedDefenderDoesNotHoldTheCell) {
+  struct Case {
+    const char* fen;
+    int expected;
+    const char* why;
+  } cases[] = {
+      {"5r1k/8/8/8/8/6n1/3N4/4K3 w - - 0 1", -28,
+       "the knight d2 and the king hold f1 against the rook and the knight g3"},
+      {"5r1k/8/8/8/1b6/6n1/3N4/4K3 w - - 0 1", -28 - 228,
+       "the knight is pinned: only the king holds f1, and the knight g3 supports the rook"},
+  };
+  for (const auto& c : cases) {
+    LineFixture f;
+    f.prepare(c.fen);
+    f.white_king(true);
+    const uint16_t x = sq("f1");
+    EXPECT_EQ(check_threat_value<WhiteSide>(king_cell(kWhite), x, kLineRight, black_line_attackers(x)),
               c.expected)
         << c.why;
   }
