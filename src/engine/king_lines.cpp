@@ -1,5 +1,7 @@
 #include "engine/king_lines.h"
 
+#include <cstdint>
+
 #include "control/playing_style.h"
 #include "engine/candidate_moves.h"
 #include "engine/evaluation_state.h"
@@ -7,6 +9,7 @@
 #include "engine/make_move.h"
 #include "engine/ply_record.h"
 #include "engine/ray_tables.h"
+#include "engine/search.h"
 #include "engine/tactical_tests.h"
 
 LineCellState line_cell;
@@ -235,6 +238,11 @@ bool continues_check_series() {
   const PlyRecord* node = eval_state.node;
   const Move* move = eval_state.move;
   if (node == nullptr || move == nullptr || current_ply < 8) return false;
+  // Only inside the search's records, where seven records before the node exist.
+  const auto at = reinterpret_cast<std::uintptr_t>(node);
+  if (at < reinterpret_cast<std::uintptr_t>(ply_base + 7) ||
+      at >= reinterpret_cast<std::uintptr_t>(ply_base + kPlyRecordCount))
+    return false;
   // node is the record of the side to move's last move; the records before it hold the line.
   for (int back = 0; back <= 6; back += 2)
     if (!((node - back)->flags & kFlagGivesCheck)) return false;
