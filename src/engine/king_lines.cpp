@@ -154,11 +154,6 @@ bool strictly_between(uint16_t a, uint16_t b, uint16_t x) {
   if (step == 0 || x == a || x == b) return false;
   return line_step_cells(a, x) == step && king_distance(a, x) < king_distance(a, b);
 }
-// Is cell c on the ray from `origin` along `step_bytes` (origin itself left out)?
-bool on_ray(uint16_t origin, int step_bytes, uint16_t c) {
-  return c != origin && line_step_cells(origin, c) * 16 == step_bytes;
-}
-
 bool side_to_move_in_check() { return (eval_state.check_word & kFlagGivesCheck) != 0; }
 bool switch_on(int word, uint32_t bit) { return (engine_switches[word] & bit) != 0; }
 
@@ -201,8 +196,8 @@ PieceSet excluded_for_candidates(uint16_t cell, PieceSet a) {
   return line_step_cells(s, cell) != 0 ? pinned_of(us) : PieceSet{0};
 }
 
-// Can the own side win the enemy piece standing on `cell` (worth `value`) at once: an own piece
-// that may capture it, and the piece undefended or the capturer cheaper.
+// Can the own side win the enemy piece `a` standing on `cell` at once: an own piece that may
+// capture it, and the piece undefended or the capturer cheaper.
 template <class K>
 bool own_side_wins(uint16_t cell, PieceSet a) {
   constexpr int us = K::us, them = K::them;
@@ -264,7 +259,8 @@ int enemy_kind(PieceSet a) {
 // ---------------------------------------------------------------- candidate writing
 // The own king's form: writes the checking move of the side to move and returns its value.
 template <class K>
-int write_own_candidate(uint16_t x, uint16_t from, int m, int t, uint32_t flags) {
+int write_own_candidate(uint16_t x, uint16_t from, int m, int t, uint32_t flags,
+                        bool cover_in_doubt) {
   KingSafetyScratch& S = king_scratch;
   const int n = S.cover_count;
   const bool covered = n > 0;
@@ -304,8 +300,8 @@ int write_own_candidate(uint16_t x, uint16_t from, int m, int t, uint32_t flags)
           ++line_cell.candidates;
       }
     }
-  } else if (n == 1) {
-    // A covered cell is written when its cover rests on one defence.
+  } else if (cover_in_doubt) {
+    // A covered cell is written when its single defender can be driven off or taken.
     const int score = -kScoreFloor - h;
     if (add_move_entry(from, x, score, score, extra, h <= 1 ? 0x11 : h == 2 ? 0x12 : 0x10, 1,
                        h + 4 * n))
@@ -517,6 +513,7 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   int m = 0;
   int t = 0;
   bool a_in_zone = true;
+  bool cover_in_doubt = false;
   if (n > 0) {
     const PieceSet cover = static_cast<PieceSet>(attackers_of(x, us) & ~kKingBit & ~pinned_of(us));
     if (count_bits(cover) == 1 && !(board_state().phase_flags & 0x04)) {
@@ -537,6 +534,7 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
                                     line_step_cells(from, x) != 0 &&
                                     line_step_cells(from, x) == line_step_cells(x, d);
         if (!king_alone && !holds && !slider_on_line) {
+          cover_in_doubt = true;
           if (!S.enemy_flag) {
             if (S.danger < kCoverLostOwn) S.danger = kCoverLostOwn;
             eval_state.check_word |= kCheckWordCoverLost;
@@ -657,7 +655,7 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
         gain -= coarse_of(them, b);
       if (gain > 0) value -= 32 * gain;
     }
-    value += write_own_candidate<K>(x, from, m, t, flags);
+    value += write_own_candidate<K>(x, from, m, t, flags, cover_in_doubt);
   } else {
     value += write_enemy_candidate<K>(from, m, a_in_zone, a);
   }

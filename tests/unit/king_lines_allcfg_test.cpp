@@ -510,6 +510,14 @@ TEST(KingLines, SingleCoverAttackedRaisesTheDanger) {
     EXPECT_EQ(king_scratch.danger, c.danger) << c.why;
     EXPECT_EQ((eval_state.check_word & 0x08) != 0, c.cover_flag) << c.why;
     EXPECT_EQ(king_scratch.mate_threat, 0);
+    // A cover in doubt puts the check among the candidates, with the covered cell's scores.
+    const std::vector<MoveListEntry> list = f.entries();
+    ASSERT_EQ(list.size(), c.cover_flag ? 1u : 0u) << c.why;
+    if (c.cover_flag) {
+      EXPECT_EQ(list[0].score, -by_cfg(12, 14) - 1);
+      EXPECT_EQ(list[0].sub_kind, 0x11);
+      EXPECT_EQ(list[0].value, 1 + 4);
+    }
   }
 }
 
