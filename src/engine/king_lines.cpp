@@ -1,165 +1,991 @@
 #include "engine/king_lines.h"
 
+#include <cstdint>
+
+#include "control/playing_style.h"
+#include "engine/candidate_moves.h"
 #include "engine/evaluation_state.h"
 #include "engine/king_safety.h"
+#include "engine/make_move.h"
+#include "engine/ply_record.h"
+#include "engine/ray_tables.h"
+#include "engine/search.h"
 #include "engine/tactical_tests.h"
 
-namespace {
-constexpr int kBatteryOwn = by_set(3080, 3592);
-constexpr int kBatteryEnemy = by_set(1540, 1796);
-constexpr int kBatteryBonus = by_set(96, 112);
-}  // namespace
+LineCellState line_cell;
 
+namespace {
+
+// Battery valuation.
+constexpr int kBatteryDangerOwn = by_set(3080, 3592);
+constexpr int kBatteryDangerEnemy = by_set(1540, 1796);
+constexpr int kBatteryBonus = by_set(96, 112);
+constexpr int kHeavyAddition = by_set(132, 153);
+constexpr int kBatteryEnemyLimit = by_set(6, 7);
+
+// Check-threat costs (the same in both sets).
+constexpr int kBaseSlider = 28;
+constexpr int kBaseOther = 34;
+constexpr int kFollowCost = 45;
+
+// Mate-threat step.
+constexpr int kCoverAttacked = by_set(77, 89);
+constexpr int kCoverLostEnemy = by_set(128, 149);
+constexpr int kCoverLostOwn = by_set(192, 224);
+constexpr int kPromotionThreat = by_set(1540, 1796);
+constexpr int kPromotionAttack = by_set(264, 306);
+constexpr int kRookAttack = by_set(24, 28);
+constexpr int kUnitAttack = by_set(12, 14);
+constexpr int kFewPieces = by_set(44, 51);
+constexpr int kInterposed = by_set(132, 153);
+constexpr int kStrongLimit = by_set(176, 204);
+constexpr int kBonusOwn = by_set(77, 89);
+constexpr int kBonusOwnReduced = by_set(64, 74);
+constexpr int kBonusEnemy = by_set(64, 74);
+constexpr int kBonusEnemyReduced = by_set(51, 59);
+constexpr int kScoreFloor = by_set(12, 14);
+
+// M of the mate-threat step for the mover's own king and for the king of the side to move.
+constexpr int kOwnFive = by_set(5701, 6700);
+constexpr int kOwnTwoRook = by_set(1694, 1975);
+constexpr int kOwnTwoSupported = by_set(847, 987);
+constexpr int kOwnTwoPlain = by_set(158, 184);
+constexpr int kOwnFourRooks = by_set(1900, 2233);
+constexpr int kOwnThreeAll = by_set(5263, 6184);
+constexpr int kOwnThreeKnight = by_set(3409, 3946);
+constexpr int kOwnThreeMinor = by_set(1363, 1578);
+constexpr int kOwnThreeQueen = by_set(1386, 1616);
+constexpr int kEnemyFive = by_set(3693, 4275);
+constexpr int kEnemyTwoRook = by_set(423, 493);
+constexpr int kEnemyTwoSupported = by_set(281, 328);
+constexpr int kEnemyTwoPlain = by_set(140, 163);
+constexpr int kEnemyFourRooks = by_set(1231, 1424);
+constexpr int kEnemyThreeHeavy = by_set(2556, 2959);
+constexpr int kEnemyThreeLight = by_set(1278, 1479);
+
+// The own king's candidate values by defence count 1, 2, 3, 4 and more.
+constexpr int kOwnEntryValue[4] = {-216, -144, -72, -54};
+// The enemy king's danger floor and attack bonus by defence count 0-3: [h][0] while the checking
+// piece stays in the zone set, [h][1] when it has left it (found lost or overloaded).
+struct DangerPair {
+  int danger, bonus;
+};
+constexpr DangerPair kEnemyDangerFirst[4][2] = {{{770, 96}, {96, 48}},
+                                                {{96, 38}, {48, 30}},
+                                                {{77, 30}, {38, 25}},
+                                                {{51, 25}, {25, 12}}};
+constexpr DangerPair kEnemyDangerSecond[4][2] = {{{898, 112}, {112, 56}},
+                                                 {{112, 44}, {56, 35}},
+                                                 {{89, 35}, {44, 29}},
+                                                 {{59, 29}, {29, 14}}};
+constexpr const DangerPair (&kEnemyDanger)[4][2] =
+    kBuild.param_set == 2 ? kEnemyDangerSecond : kEnemyDangerFirst;
+
+// Threat flags of a checking cell.
+constexpr uint32_t kFlagPromotion = 0x40;
+constexpr uint32_t kFlagLineOutnumbered = 0x80;
+constexpr uint32_t kFlagOutnumbered = 0x0100;
+constexpr uint32_t kFlagSupported = 0x20;
+constexpr uint32_t kFlagLossLimit = 0x10;
+constexpr uint32_t kFlagKnightCheck = 0x2000;
+constexpr uint32_t kThreatClasses = 0x0E00;
+
+// Check word bits.
+constexpr uint32_t kCheckWordCoverLost = 0x08;
+constexpr uint32_t kCheckWordBattery = 0x0008;
+constexpr uint32_t kCheckWordHeavyBattery = 0x8008;
+constexpr uint32_t kCheckWordBatteryClear = 0x00040000;
+constexpr uint32_t kCheckWordMateThreat = 0x20008008;
+
+// The king's neighbours named by a flight list, as line directions; a cell with `if_occupied`
+// counts only when the neighbour in that direction is occupied.
+struct FlightEntry {
+  int8_t dir;
+  int8_t if_occupied;  // -1: always
+};
+struct FlightList {
+  int8_t count;
+  FlightEntry cells[6];
+};
+constexpr FlightEntry flight(int d, int occ = -1) {
+  return FlightEntry{static_cast<int8_t>(d), static_cast<int8_t>(occ)};
+}
+// [0: list 1, 1: lists 2 and 3, 2: list 4][line direction]
+constexpr FlightList kFlightLists[3][8] = {
+    {
+        {2, {flight(kLineDownRight), flight(kLineUpRight)}},
+        {2, {flight(kLineDownLeft), flight(kLineDownRight)}},
+        {2, {flight(kLineUpLeft), flight(kLineDownLeft)}},
+        {2, {flight(kLineUpRight), flight(kLineUpLeft)}},
+        {4, {flight(kLineRight), flight(kLineDown), flight(kLineDownLeft, kLineLeft), flight(kLineUpRight, kLineUp)}},
+        {4, {flight(kLineLeft), flight(kLineUp), flight(kLineUpRight, kLineRight), flight(kLineDownLeft, kLineDown)}},
+        {4, {flight(kLineUp), flight(kLineRight), flight(kLineUpLeft, kLineLeft), flight(kLineDownRight, kLineDown)}},
+        {4, {flight(kLineDown), flight(kLineLeft), flight(kLineDownRight, kLineRight), flight(kLineUpLeft, kLineUp)}},
+    },
+    {
+        {4, {flight(kLineUp), flight(kLineUpRight), flight(kLineDown), flight(kLineDownRight)}},
+        {4, {flight(kLineLeft), flight(kLineRight), flight(kLineDownLeft), flight(kLineDownRight)}},
+        {4, {flight(kLineUp), flight(kLineUpLeft), flight(kLineDown), flight(kLineDownLeft)}},
+        {4, {flight(kLineLeft), flight(kLineUpLeft), flight(kLineRight), flight(kLineUpRight)}},
+        {6, {flight(kLineUp), flight(kLineUpRight), flight(kLineRight), flight(kLineDown), flight(kLineDownLeft), flight(kLineLeft)}},
+        {6, {flight(kLineUp), flight(kLineUpRight), flight(kLineRight), flight(kLineDown), flight(kLineDownLeft), flight(kLineLeft)}},
+        {6, {flight(kLineLeft), flight(kLineUpLeft), flight(kLineUp), flight(kLineRight), flight(kLineDownRight), flight(kLineDown)}},
+        {6, {flight(kLineLeft), flight(kLineUpLeft), flight(kLineUp), flight(kLineRight), flight(kLineDownRight), flight(kLineDown)}},
+    },
+    {
+        {6, {flight(kLineUp), flight(kLineUpRight), flight(kLineDown), flight(kLineDownRight), flight(kLineUpLeft), flight(kLineDownLeft)}},
+        {6, {flight(kLineLeft), flight(kLineRight), flight(kLineDownLeft), flight(kLineDownRight), flight(kLineUpRight), flight(kLineUpLeft)}},
+        {6, {flight(kLineUp), flight(kLineUpRight), flight(kLineDown), flight(kLineDownRight), flight(kLineUpLeft), flight(kLineDownLeft)}},
+        {6, {flight(kLineLeft), flight(kLineRight), flight(kLineDownLeft), flight(kLineDownRight), flight(kLineUpRight), flight(kLineUpLeft)}},
+        {6, {flight(kLineUp), flight(kLineUpRight), flight(kLineRight), flight(kLineDown), flight(kLineDownLeft), flight(kLineLeft)}},
+        {6, {flight(kLineUp), flight(kLineUpRight), flight(kLineRight), flight(kLineDown), flight(kLineDownLeft), flight(kLineLeft)}},
+        {6, {flight(kLineLeft), flight(kLineUpLeft), flight(kLineUp), flight(kLineRight), flight(kLineDownRight), flight(kLineDown)}},
+        {6, {flight(kLineLeft), flight(kLineUpLeft), flight(kLineUp), flight(kLineRight), flight(kLineDownRight), flight(kLineDown)}},
+    },
+};
+
+PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
+PieceSet piece_bit_at(uint16_t cell) { return cell_piece_bit(cell); }
+int bit_index(PieceSet bit) { return __builtin_ctz(bit); }
+
+// Is x strictly between a and b on their line?
+bool strictly_between(uint16_t a, uint16_t b, uint16_t x) {
+  const int step = line_step_cells(a, b);
+  if (step == 0 || x == a || x == b) return false;
+  return line_step_cells(a, x) == step && king_distance(a, x) < king_distance(a, b);
+}
+bool side_to_move_in_check() { return (eval_state.check_word & kFlagGivesCheck) != 0; }
+bool switch_on(int word, uint32_t bit) { return (engine_switches[word] & bit) != 0; }
+
+// The cheapest own defender in the order pawn first, then the lowest-numbered other piece, the
+// king last: its bit index, -1 for none.
 template <class K>
-int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
+int cheapest_defender(PieceSet d) {
+  const PieceSet pawns = static_cast<PieceSet>(d & pawns_of(K::us));
+  if (pawns) return lowest_bit(pawns);
+  const PieceSet others = static_cast<PieceSet>(d & ~kKingBit);
+  if (others) return lowest_bit(others);
+  return d ? 15 : -1;
+}
+
+// Excluded pieces among the defenders of a checking cell x against the enemy piece `a`.
+template <class K>
+PieceSet excluded_for_cell(uint16_t x, PieceSet a) {
+  constexpr int us = K::us;
+  if (pinners_against(us) & a) return 0;
+  const PieceSet pinned = pinned_of(us);
+  if (!pinned) return 0;
+  const uint16_t p = cell_of_piece(us, lowest_bit(pinned));
+  if (strictly_between(p, king_cell(us), x)) return 0;
+  return pinned;
+}
+// Excluded pieces among the defenders of a defender.
+template <class K>
+PieceSet excluded_for_defender(PieceSet a) {
+  return (pinners_against(K::us) & a) ? PieceSet{0} : pinned_of(K::us);
+}
+// Excluded pieces for the candidate writing: the own pinned pieces when the cell shares a line
+// with the lowest-numbered enemy pinning slider.
+template <class K>
+PieceSet excluded_for_candidates(uint16_t cell, PieceSet a) {
+  constexpr int us = K::us, them = K::them;
+  if (pinners_against(us) & a) return 0;
+  const PieceSet pinners = pinners_against(us);
+  if (!pinners) return 0;
+  const uint16_t s = cell_of_piece(them, lowest_bit(pinners));
+  return line_step_cells(s, cell) != 0 ? pinned_of(us) : PieceSet{0};
+}
+
+// Can the own side win the enemy piece `a` standing on `cell` at once: an own piece that may
+// capture it, and the piece undefended or the capturer cheaper.
+template <class K>
+bool own_side_wins(uint16_t cell, PieceSet a) {
+  constexpr int us = K::us, them = K::them;
+  PieceSet capturers = static_cast<PieceSet>(attackers_of(cell, us) &
+                                             ~excluded_for_candidates<K>(cell, a));
+  const bool defended = attackers_of(cell, them) != 0;
+  if (defended) capturers &= static_cast<PieceSet>(~kKingBit);
+  if (!capturers) return false;
+  if (!defended) return true;
+  const int c = cheapest_piece(us, capturers);
+  return c >= 0 && coarse_of(us, c) < cell_coarse_value(cell);
+}
+
+// The enemy pieces that have left the zone set of the king of the side to move: the pieces of
+// the mover found lost or overloaded (exchange even) by the threat analysis.
+PieceSet mover_lost_or_overloaded() {
+  return static_cast<PieceSet>(eval_state.lost_set[0] | eval_state.even_set[0]);
+}
+
+// The defence count raised in endgames in which the enemy has no queen and no rook: a lone check
+// by minor pieces rarely mates, so each counted defence weighs one more.
+template <class K>
+int raise_in_endgame(int h) {
   constexpr int them = K::them;
+  if (h > 0 && (board_state().phase_flags & 0x04) && !(queens_of(them) | rooks_of(them))) ++h;
+  return h;
+}
+
+// The checking side continues a series of checks: its moves one, three, five and seven plies
+// back all gave check, and at least three of the four move pairs went to different cells.
+bool continues_check_series() {
+  if (!switch_on(0, kSwCheckSeries)) return false;
+  const PlyRecord* node = eval_state.node;
+  const Move* move = eval_state.move;
+  if (node == nullptr || move == nullptr || current_ply < 8) return false;
+  // Only inside the search's records, where seven records before the node exist.
+  const auto at = reinterpret_cast<std::uintptr_t>(node);
+  if (at < reinterpret_cast<std::uintptr_t>(ply_base + 7) ||
+      at >= reinterpret_cast<std::uintptr_t>(ply_base + kPlyRecordCount))
+    return false;
+  // node is the record of the side to move's last move; the records before it hold the line.
+  for (int back = 0; back <= 6; back += 2)
+    if (!((node - back)->flags & kFlagGivesCheck)) return false;
+  int differ = (move_to(*move) & 0x0F70) != (move_to(node->move) & 0x0F70);
+  for (int pair = 1; pair < 4; ++pair) {
+    const PlyRecord* a = node - (2 * pair - 1);
+    const PlyRecord* b = node - 2 * pair;
+    differ += (move_to(a->move) & 0x0F70) != (move_to(b->move) & 0x0F70);
+  }
+  return differ >= 3;
+}
+
+// The enemy piece's kind from its bit.
+template <class K>
+int enemy_kind(PieceSet a) {
+  return kind_of_piece(K::them, bit_index(a));
+}
+
+// ---------------------------------------------------------------- candidate writing
+// The own king's form: writes the checking move of the side to move and returns its value.
+template <class K>
+int write_own_candidate(uint16_t x, uint16_t from, int m, int t, uint32_t flags,
+                        bool cover_in_doubt) {
   KingSafetyScratch& S = king_scratch;
-  const PieceSet z = static_cast<PieceSet>((king_zone_attackers<K>() | a) & ~kKingBit);
-  int m = 0;
-  if (S.cover_count <= 0) {
-    int zc = 0;
-    const int v = attackers_pair_value(them, z, &zc);
-    const bool rook = (z & rooks_of(them)) != 0;
-    const bool queen = (z & queens_of(them)) != 0;
-    if (S.interposition_count <= 0 && zc >= 2) {
-      if (!S.enemy_flag) {
-        if (zc > 4 && rook) m = by_set(5701, 6700);
-        else if (zc == 2 && queen) m = by_set(158, 184);
-        else if (zc >= 3 && queen && !(S.threat_flags & 0x2000))
-          m = rook ? by_set(5263, 6184) : by_set(1386, 1616);
+  const int n = S.cover_count;
+  const bool covered = n > 0;
+  const bool series = continues_check_series();
+  int h = S.route_count + (n > 0 ? n : 0) +
+          (S.interposition_count > 0 ? S.interposition_count : 0);
+  if (h == 0 && ((flags & kFlagLineOutnumbered) || n != 0 || S.other_route_count != 0)) h = 1;
+  h = raise_in_endgame<K>(h);
+  line_cell.defence_count = h;
+  const int extra = static_cast<int>(flags & kThreatClasses);
+  int value = 0;
+  if (!covered || series) {
+    if (h == 0 && S.interposition_count <= 0) {
+      // Neither cover nor flight nor interposition: a mate threat, unless the side to move
+      // must first answer a check.
+      if (!side_to_move_in_check()) {
+        eval_state.check_word |= kCheckWordMateThreat;
+        const int score = (t > kScoreFloor ? t : kScoreFloor);
+        if (add_move_entry(from, x, score, score, extra, 9, 1, 0)) ++line_cell.candidates;
+        value = -asr(m, 3);
+      }
+    } else {
+      static constexpr uint32_t kBits[4] = {kSwLineThreat1, kSwLineThreat2, kSwLineThreat3,
+                                            kSwLineThreat4};
+      static constexpr int kSubKinds[4] = {9, 10, 12, 8};
+      const int i = h >= 4 ? 3 : (h < 1 ? 0 : h - 1);
+      if (!switch_on(0, kBits[i])) return 0;
+      value = kOwnEntryValue[i] - asr(m, 3);
+      if (covered) {
+        const int score = -kScoreFloor - h;
+        if (add_move_entry(from, x, score, score, extra, h <= 1 ? 0x11 : h == 2 ? 0x12 : 0x10, 1,
+                           h + 4 * n))
+          ++line_cell.candidates;
       } else {
-        if (zc > 4 && rook) m = by_set(3693, 4275);
-        else if (zc == 2 && queen) m = by_set(140, 163);
-        else if (zc >= 3 && queen && !(S.threat_flags & 0x2000) && (rook || (z & knights_of(them))))
-          m = (queens_of(them) | rooks_of(them)) & ~a ? by_set(2556, 2959) : by_set(1278, 1479);
+        const int score = (t > kScoreFloor ? t : kScoreFloor) - h;
+        if (add_move_entry(from, x, score, score, extra, kSubKinds[i], 1, h))
+          ++line_cell.candidates;
       }
     }
-    int t = v - by_set(12, 14);
-    if (S.threat_flags & 0x40) {
-      m += by_set(1540, 1796);
-      t = v + by_set(264, 306);
+  } else if (cover_in_doubt) {
+    // A covered cell is written when its single defender can be driven off or taken.
+    const int score = -kScoreFloor - h;
+    if (add_move_entry(from, x, score, score, extra, h <= 1 ? 0x11 : h == 2 ? 0x12 : 0x10, 1,
+                       h + 4 * n))
+      ++line_cell.candidates;
+  }
+  if (m != 0) {
+    const bool reduced = n < 0 || side_to_move_in_check();
+    const int floor = reduced ? m - asr(m, 2) : m;
+    if (S.danger < floor) S.danger = floor;
+    S.attack_bonus = reduced ? kBonusOwnReduced : kBonusOwn;
+  }
+  return value;
+}
+
+// The enemy king's form: no entry (the checking move belongs to the side that has just moved
+// and cannot be played at the next ply); it raises the danger by the defence count.
+template <class K>
+int write_enemy_candidate(uint16_t from, int m, bool a_in_zone, PieceSet a) {
+  KingSafetyScratch& S = king_scratch;
+  const int n = S.cover_count;
+  if (n > 0) return 0;
+  // The side to move wins the checking piece first.
+  if (own_side_wins<K>(from, a)) return 0;
+  int h = S.route_count + (S.interposition_count > 0 ? S.interposition_count : 0);
+  if (h == 0 && ((S.threat_flags & kFlagLineOutnumbered) || n != 0 || S.other_route_count != 0))
+    h = 1;
+  h = raise_in_endgame<K>(h);
+  line_cell.defence_count = h;
+  if (h < 4) {
+    const DangerPair& p = kEnemyDanger[h][a_in_zone ? 0 : 1];
+    if (S.danger < p.danger) S.danger = p.danger;
+    S.attack_bonus = p.bonus;
+  }
+  if (m != 0) {
+    const bool reduced = n < 0 || S.own_step_ran;
+    const int floor = reduced ? m - asr(m, 2) : m;
+    if (S.danger < floor) S.danger = floor;
+    S.attack_bonus = reduced ? kBonusEnemyReduced : kBonusEnemy;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- slider following
+// The own piece on p (not a pawn, not lost) shields the king on line `dir`: the enemy sliders
+// that could come to a cell beyond it and pin it. Each such cell costs kFollowCost; each move
+// becomes a candidate.
+template <class K>
+int follow_beyond(uint16_t p, int dir) {
+  constexpr int us = K::us, them = K::them;
+  const int step = line_step<K>(dir);
+  const int kind = occupant_kind(p);
+  const PieceSet line_kind = straight_direction(dir) ? rooks_of(them) : bishops_of(them);
+  const bool defended = (attackers_of(p, us) & ~pinned_of(us)) != 0;
+  PieceSet followed;
+  if (!defended)
+    followed = static_cast<PieceSet>(queens_of(them) | line_kind);
+  else if (kind == kQueen)
+    followed = line_kind;
+  else if (kind == kRook && !straight_direction(dir))
+    followed = bishops_of(them);
+  else
+    followed = 0;
+  followed &= static_cast<PieceSet>(~pinned_of(them));
+  if (!followed) return 0;
+  const int value = cell_coarse_value(p);
+  int cost = 0;
+  for (uint16_t y = cell_add(p, step); on_board(y); y = cell_add(y, step)) {
+    if (holds_colour(y, them)) break;
+    bool any = false;
+    for (PieceSet s = static_cast<PieceSet>(attackers_of(y, them) & followed); s;
+         s &= static_cast<PieceSet>(s - 1)) {
+      const int b = __builtin_ctz(s);
+      const SafeForm form = safe_form_for_kind(kind_of_piece(them, b));
+      if (!safe_square<typename K::Other>(y, form, bit_of(b))) continue;
+      add_move_entry(cell_of_piece(them, b), y, value, value - 1, 0, 3, 2, 0);
+      any = true;
     }
-    (void)t;
+    if (any) cost += kFollowCost;
+    if (!cell_empty(y)) break;
+  }
+  return -cost;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- flight cells
+template <class K>
+void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int dir, int list) {
+  constexpr int us = K::us, them = K::them;
+  KingSafetyScratch& S = king_scratch;
+  S.route_count = 0;
+  S.other_route_count = 0;
+  line_cell.flight_list = list;
+  line_cell.guards = 0;
+  const int kind = enemy_kind<K>(a);
+  const bool pawn = kind == kPawn;
+  const bool line_piece = kind == kRook || kind == kBishop;
+  const FlightList& fl = kFlightLists[list == 1 ? 0 : list == 4 ? 2 : 1][dir];
+  for (int i = 0; i < fl.count; ++i) {
+    const FlightEntry e = fl.cells[i];
+    if (e.if_occupied >= 0 && cell_empty(cell_add(k, line_step<K>(e.if_occupied)))) continue;
+    const uint16_t y = cell_add(k, line_step<K>(e.dir));
+    if (!on_board(y) || holds_colour(y, us)) continue;
+    if (y == from && !pawn) continue;
+    const PieceSet guards = static_cast<PieceSet>(attackers_of(y, them) & ~a);
+    bool counts = false;
+    PieceSet kept_by = 0;
+    if (attackers_of(y, them) == 0) {
+      // A's move must not uncover y: an enemy slider behind F on the line through F and y.
+      counts = true;
+      const int step = line_step_cells(from, y);
+      if (step != 0 && clear_line(from, y, 0)) {
+        for (PieceSet s = static_cast<PieceSet>(attackers_of(from, them) & sliders_of(them)); s;
+             s &= static_cast<PieceSet>(s - 1)) {
+          const uint16_t sc = cell_of_piece(them, __builtin_ctz(s));
+          if (line_step_cells(sc, from) == step) {
+            counts = false;
+            kept_by |= static_cast<PieceSet>(s & -s);
+          }
+        }
+      }
+    } else if (line_piece && count_bits(guards) == 1 && (attackers_of(x, them) & guards)) {
+      // A on x will block the single guard's line to y.
+      const uint16_t g = cell_of_piece(them, lowest_bit(guards));
+      counts = strictly_between(g, y, x);
+      if (!counts) kept_by = guards;
+    } else {
+      kept_by = guards;
+    }
+    if (counts)
+      ++S.route_count;
+    else
+      line_cell.guards |= kept_by;
+  }
+}
+
+// ---------------------------------------------------------------- interpositions
+template <class K>
+int count_interpositions(uint16_t k, uint16_t x, int dir, PieceSet a) {
+  constexpr int us = K::us, them = K::them;
+  const int step = line_step<K>(dir);
+  const uint16_t from = cell_of_piece(them, bit_index(a));
+  const bool a_queen = enemy_kind<K>(a) == kQueen;
+  const PieceSet pinned_out = (pinners_against(us) & a) ? PieceSet{0} : pinned_of(us);
+  // Own pieces on the line behind the king.
+  PieceSet behind = 0;
+  for (uint16_t c = cell_add(k, -step); on_board(c); c = cell_add(c, -step))
+    if (holds_colour(c, us)) behind |= piece_bit_at(c);
+  int counted = 0;
+  bool failed = false;
+  for (uint16_t y = cell_add(k, step); y != x && on_board(y); y = cell_add(y, step)) {
+    PieceSet cand = static_cast<PieceSet>(attackers_of(y, us) & ~pawns_of(us) & ~kKingBit);
+    const uint16_t p1 = cell_add(y, -K::up);
+    if (on_board(p1) && holds_pawn(p1, us)) {
+      cand |= piece_bit_at(p1);
+    } else if (on_board(p1) && cell_empty(p1) && rel_rank_of<K>(y) == 3) {
+      const uint16_t p2 = cell_add(p1, -K::up);
+      if (holds_pawn(p2, us)) cand |= piece_bit_at(p2);
+    }
+    cand &= static_cast<PieceSet>(~pinned_out & ~behind);
+    if (!cand) continue;
+    const PieceSet s = static_cast<PieceSet>(cand | attackers_and_xrays(y, us));
+    if (count_bits(s) < 2) {
+      for (PieceSet c = cand; c; c &= static_cast<PieceSet>(c - 1)) {
+        const uint16_t cc = cell_of_piece(us, __builtin_ctz(c));
+        if (!(attackers_of(cc, us) & kKingBit)) continue;
+        if (attackers_of(cc, them) & ~a) continue;
+        if (a_queen && king_distance(cc, x) == 1) continue;
+        failed = true;
+      }
+      continue;
+    }
+    const PieceSet enemies =
+        static_cast<PieceSet>((attackers_and_xrays(y, them) | a) & ~pinned_of(them));
+    if (count_bits(enemies) >= count_bits(s)) {
+      failed = true;
+      continue;
+    }
+    int cheapest = 0x7FFF;
+    for (PieceSet e = enemies; e; e &= static_cast<PieceSet>(e - 1)) {
+      const int v = coarse_of(them, __builtin_ctz(e));
+      if (v < cheapest) cheapest = v;
+    }
+    for (PieceSet c = cand; c; c &= static_cast<PieceSet>(c - 1)) {
+      if (coarse_of(us, __builtin_ctz(c)) > cheapest)
+        failed = true;
+      else
+        ++counted;
+    }
+  }
+  (void)from;
+  if (counted == 0 && failed) return -1;
+  return counted;
+}
+
+// ---------------------------------------------------------------- mate-threat step
+template <class K>
+int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
+  constexpr int us = K::us, them = K::them;
+  KingSafetyScratch& S = king_scratch;
+  const int kind = enemy_kind<K>(a);
+  const int n = S.cover_count;
+  const uint32_t flags = S.threat_flags;
+  line_cell.attack_value = 0;
+  line_cell.strong = false;
+  line_cell.defence_count = 0;
+  line_cell.candidates = 0;
+  PieceSet z = static_cast<PieceSet>((king_zone_attackers<K>() | a) & ~kKingBit);
+  int m = 0;
+  int t = 0;
+  bool a_in_zone = true;
+  bool cover_in_doubt = false;
+  if (n > 0) {
+    const PieceSet cover = static_cast<PieceSet>(attackers_of(x, us) & ~kKingBit & ~pinned_of(us));
+    if (count_bits(cover) == 1 && !(board_state().phase_flags & 0x04)) {
+      const uint16_t d = cell_of_piece(us, lowest_bit(cover));
+      if (attackers_of(d, them) & ~a) {
+        if (S.danger < kCoverAttacked) S.danger = kCoverAttacked;
+        S.attack_bonus = 0;
+        const PieceSet own_def = attackers_of(d, us);
+        const PieceSet others = static_cast<PieceSet>(own_def & ~kKingBit &
+                                                      ~excluded_for_defender<K>(a));
+        const bool king_alone = own_def == kKingBit;
+        // The other defenders hold d when they are at least as many as its attackers.
+        const bool holds =
+            others != 0 && count_bits(others) >= count_bits(static_cast<PieceSet>(
+                                                     attackers_and_xrays(d, them) & ~pinned_of(them)));
+        const int dk = occupant_kind(d);
+        const bool slider_on_line = dk >= kBishop && dk <= kQueen &&
+                                    line_step_cells(from, x) != 0 &&
+                                    line_step_cells(from, x) == line_step_cells(x, d);
+        if (!king_alone && !holds && !slider_on_line) {
+          cover_in_doubt = true;
+          if (!S.enemy_flag) {
+            if (S.danger < kCoverLostOwn) S.danger = kCoverLostOwn;
+            eval_state.check_word |= kCheckWordCoverLost;
+          } else if (attackers_of(from, them) == 0) {
+            if (S.danger < kCoverLostEnemy) S.danger = kCoverLostEnemy;
+          }
+        }
+      }
+    }
+  } else {
+    if (S.enemy_flag) {
+      const PieceSet gone = mover_lost_or_overloaded();
+      if (gone & a) a_in_zone = false;
+      z &= static_cast<PieceSet>(~gone);
+    }
+    int zc = 0;
+    const int v = attackers_pair_value(them, z, &zc);
+    const bool queen = (z & queens_of(them)) != 0;
+    const int rooks = count_bits(static_cast<PieceSet>(z & rooks_of(them)));
+    const PieceSet minors_or_rook =
+        static_cast<PieceSet>(z & (rooks_of(them) | bishops_of(them) | knights_of(them)));
+    const int pieces = count_bits(static_cast<PieceSet>(z & minors_and_sliders_of(them)));
+    const int non_pawns = count_bits(static_cast<PieceSet>(z & ~pawns_of(them)));
+    const bool knight_check = (flags & kFlagKnightCheck) != 0;
+    const bool supported = (flags & kFlagSupported) != 0;
+    if (S.interposition_count <= 0 && zc >= 2) {
+      if (!S.enemy_flag) {
+        if (zc > 4 && rooks && non_pawns > 3) m = kOwnFive;
+        if (zc >= 4 && rooks >= 2 && m < kOwnFourRooks) m = kOwnFourRooks;
+        if (zc >= 3 && queen) {
+          if (!knight_check && rooks && pieces > 2) {
+            m = kOwnThreeAll;
+          } else if (!knight_check && minors_or_rook) {
+            if (pieces >= 3) {
+              const int floor = (z & knights_of(them)) ? kOwnThreeKnight : kOwnThreeMinor;
+              if (m < floor) m = floor;
+            }
+          } else if (m < kOwnThreeQueen) {
+            m = kOwnThreeQueen;
+          }
+        }
+        if (zc == 2 && queen) {
+          if (supported && rooks)
+            m = kOwnTwoRook;
+          else if (supported && kind == kQueen && minors_or_rook)
+            m = kOwnTwoSupported;
+          else
+            m = kOwnTwoPlain;
+        }
+      } else if (a_in_zone) {
+        if (zc > 4 && rooks && non_pawns > 3) m = kEnemyFive;
+        if (zc >= 4 && rooks >= 2 && m < kEnemyFourRooks) m = kEnemyFourRooks;
+        if (zc >= 3 && queen && !knight_check &&
+            (rooks || (z & knights_of(them))) && pieces > 2)
+          m = ((queens_of(them) | rooks_of(them)) & ~a) ? kEnemyThreeHeavy : kEnemyThreeLight;
+        if (zc == 2 && queen) {
+          if (supported && rooks)
+            m = kEnemyTwoRook;
+          else if (supported && kind == kQueen && minors_or_rook)
+            m = kEnemyTwoSupported;
+          else
+            m = kEnemyTwoPlain;
+        }
+      }
+    }
+    // The attack value T.
+    if (flags & kFlagPromotion) {
+      m += kPromotionThreat;
+      t = v + kPromotionAttack;
+    } else if (kind == kRook) {
+      t = v + kRookAttack;
+    } else if (kind == kQueen) {
+      t = v + 31 - king_distance(from, k);
+    } else {
+      t = v - kUnitAttack;
+    }
+    if (z & knights_of(them)) t += kUnitAttack;
+    if (t > 0) {
+      if (non_pawns <= 1) t -= kFewPieces;
+      if (non_pawns <= 2) t -= kUnitAttack;
+      if (S.interposition_count > 0) t -= kInterposed;
+      if (flags & kFlagOutnumbered) t -= kUnitAttack;
+      if (kind == kBishop && (attackers_of(x, us) & kKingBit)) {
+        const PieceSet heavy = static_cast<PieceSet>(queens_of(them) | rooks_of(them));
+        const uint16_t below = cell_add(from, -K::up);
+        const bool backed = (attackers_of(from, them) & heavy) && on_board(below) &&
+                            (attackers_of(below, them) & heavy);
+        if (!backed) {
+          m = asr(m, 3);
+          t -= kInterposed;
+        }
+      }
+    }
+    line_cell.attack_value = t;
+    line_cell.strong = t > kStrongLimit;
+    if ((flags & kFlagLossLimit) && m > S.loss_value / 2) m = S.loss_value / 2;
     S.full_scale = true;
     if (!S.enemy_flag) S.own_step_ran = true;
   }
   S.mate_threat = m;
-  if (m != 0) {
-    if (S.danger < m) S.danger = m;
-    S.attack_bonus = S.enemy_flag ? by_set(64, 74) : by_set(77, 89);
+
+  int value = 0;
+  if (!S.enemy_flag) {
+    // Discovered attacks of A's move on own pieces.
+    for (PieceSet s = static_cast<PieceSet>(attackers_of(from, them) & sliders_of(them)); s;
+         s &= static_cast<PieceSet>(s - 1)) {
+      const int b = __builtin_ctz(s);
+      const uint16_t sc = cell_of_piece(them, b);
+      const int step = line_step_cells(sc, from);
+      if (step == 0) continue;
+      const int to_x = line_step_cells(from, x);
+      if (to_x == step || to_x == -step) continue;
+      uint16_t c = cell_add(from, step * 16);
+      while (on_board(c) && cell_empty(c)) c = cell_add(c, step * 16);
+      if (!on_board(c) || !holds_colour(c, us) || occupant_kind(c) == kKing) continue;
+      int gain = cell_coarse_value(c) - (n > 0 ? coarse_of(them, bit_index(a)) : 0);
+      if (attackers_of(c, us) || n > 0 || S.interposition_count > 0 || king_distance(c, k) <= 2)
+        gain -= coarse_of(them, b);
+      if (gain > 0) value -= 32 * gain;
+    }
+    value += write_own_candidate<K>(x, from, m, t, flags, cover_in_doubt);
+  } else {
+    value += write_enemy_candidate<K>(from, m, a_in_zone, a);
   }
-  (void)k;
-  (void)x;
-  (void)from;
-  return S.enemy_flag ? 0 : -asr(m, 3);
+  return value;
 }
 
+// ---------------------------------------------------------------- check-threat value
 template <class K>
 int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
-  const PieceSet line_kind = dir < 4 ? rooks_of(them) : bishops_of(them);
-  set &= static_cast<PieceSet>(queens_of(them) | line_kind |
-                               (rel_rank_of<K>(x) == 0 ? pawns_of(them) : PieceSet{0}));
+  const PieceSet line_set = line_attackers<K>(x, dir);
+  set &= line_set;
+  const int step = line_step<K>(dir);
+  const bool x_empty = cell_empty(x);
+  const uint16_t next_in = cell_add(x, -step);  // the cell next to x towards the king
+  const bool king_on_next = next_in != k && (attackers_of(next_in, us) & kKingBit);
+  const bool king_defends_x = (attackers_of(x, us) & kKingBit) != 0;
   int total = 0;
   for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    const PieceSet abit = static_cast<PieceSet>(1u << b);
+    const PieceSet a = bit_of(b);
     const uint16_t from = cell_of_piece(them, b);
     const int kind = kind_of_piece(them, b);
     S.threat_flags = 0;
-    S.attacker_bit = abit;
+    S.attacker_bit = a;
+    S.cover_count = 0;
     S.route_count = 0;
     S.other_route_count = 0;
     S.interposition_count = 0;
-    const PieceSet excluded = (pinners_against(us) & abit) ? PieceSet{0} : pinned_of(us);
-    const PieceSet d = static_cast<PieceSet>(attackers_of(x, us) & ~excluded);
-    int cost = (kind == kRook || kind == kBishop) ? 28 : 34;
-    const PieceSet others = static_cast<PieceSet>(attackers_of(x, them) & ~abit & ~pinned_of(them));
+    S.mate_threat = 0;
+    line_cell.x = x;
+    line_cell.from = from;
+    line_cell.dir = dir;
+
+    // The own defenders of x.
+    PieceSet d = attackers_of(x, us);
+    if (kind == kPawn && x_empty) d |= heavy_piece_behind_pawn<K>(cell_add(x, K::up));
+    const PieceSet xr = xrays_of(x, us);
     if (d & ~kKingBit) {
-      const int n_def = count_bits(d);
-      const int n_line = count_bits(static_cast<PieceSet>(((attackers_and_xrays(x, them)) &
-                                                           (queens_of(them) | line_kind)) | abit));
-      if (n_line > n_def) {
-        cost += (kind == kRook || kind == kBishop) ? 324 : 216;
-        S.threat_flags |= 0x0100;
-        S.cover_count = 0;
+      d |= xr;
+    } else {
+      const int a_line = line_step_cells(from, x);
+      for (PieceSet r = xr; r; r &= static_cast<PieceSet>(r - 1)) {
+        const uint16_t rc = cell_of_piece(us, __builtin_ctz(r));
+        if (a_line != 0 && line_step_cells(x, rc) == a_line) d |= static_cast<PieceSet>(r & -r);
+      }
+    }
+    d &= static_cast<PieceSet>(~excluded_for_cell<K>(x, a));
+    line_cell.defenders = d;
+
+    const bool line_piece = kind == kRook || kind == kBishop;
+    int cost = line_piece ? kBaseSlider : kBaseOther;
+    // The side to move can take the queen: the costs shrink to a tenth.
+    bool bracket = false;
+    if (S.enemy_flag && kind == kQueen) {
+      PieceSet capturers = static_cast<PieceSet>(attackers_of(from, us) & ~pin_exclusion<K>(from));
+      if (attackers_of(from, them)) capturers &= static_cast<PieceSet>(~kKingBit);
+      bracket = capturers != 0;
+    }
+    auto add = [&](int full, int small) { cost += bracket ? small : full; };
+
+    int n = 0;
+    bool undefended = false;
+    const PieceSet e = attackers_and_xrays(x, them);
+    const PieceSet e_outside = static_cast<PieceSet>(e & ~line_set);
+    const int nd = count_bits(d);
+    if (d & ~kKingBit) {
+      const PieceSet l = static_cast<PieceSet>((e & line_set) | a);
+      const int nl = count_bits(l);
+      if (nl > nd || (nl == nd && (d & kKingBit) && e_outside)) {
+        if (line_piece || (l & queens_of(them) & ~a)) {
+          add(324, 32);
+          S.threat_flags |= kFlagLineOutnumbered;
+        } else {
+          add(216, 21);
+        }
+        S.threat_flags |= kFlagOutnumbered;
+        undefended = true;
       } else {
-        S.cover_count = n_def - ((n_def > 1 && (d & kKingBit)) ? 1 : 0);
+        if (e_outside && count_bits(e) > nd) add(x_empty ? 75 : 162, x_empty ? 7 : 16);
+        n = nd - ((nd > 1 && (d & kKingBit) && e_outside) ? 1 : 0);
+        const int c = cheapest_defender<K>(d);
+        const int cv = c >= 0 ? coarse_of(us, c) : 0;
+        const int av = coarse_of(them, b);
+        if (cv > av) {
+          const int diff = cv - av;
+          bool cheap_support = false;
+          for (PieceSet o = static_cast<PieceSet>(e & ~a); o; o &= static_cast<PieceSet>(o - 1)) {
+            const int ob = __builtin_ctz(o);
+            if ((pawns_of(them) & (1u << ob)) || coarse_of(them, ob) < diff) cheap_support = true;
+          }
+          if (cheap_support) n = -1;
+        }
       }
     } else if (d & kKingBit) {
-      if (others == 0) {
-        S.cover_count = 1;
-      } else {
-        S.cover_count = 0;
-        cost += kind == kQueen ? 237 : kind == kRook ? 228 : 97;
+      // Only the king defends x: enemy support directly or from behind A on its line.
+      PieceSet support = static_cast<PieceSet>(attackers_of(x, them) & ~a);
+      const int a_line = line_step_cells(x, from);
+      for (PieceSet r = static_cast<PieceSet>(xrays_of(x, them) & ~a); r;
+           r &= static_cast<PieceSet>(r - 1)) {
+        const uint16_t rc = cell_of_piece(them, __builtin_ctz(r));
+        if (a_line != 0 && line_step_cells(x, rc) == a_line &&
+            king_distance(x, rc) > king_distance(x, from))
+          support |= static_cast<PieceSet>(r & -r);
+      }
+      if (!support) {
+        n = 1;
+      } else if (kind == kQueen) {
+        add(237, 23);
+        S.threat_flags |= 0x0220;
+      } else if (kind == kRook && straight_direction(dir)) {
+        cost += 228;
+        S.threat_flags |= 0x0820;
+      } else if (kind == kBishop && !straight_direction(dir)) {
+        cost += 97;
+        S.threat_flags |= 0x0800;
       }
     } else {
-      S.cover_count = 0;
-      cost += 97;
+      undefended = true;
     }
-    if (kind == kPawn && cell_empty(x)) S.threat_flags |= 0x40;
-    // Flight cells: the king's neighbours that are free and not attacked.
-    for (int i = 0; i < 8; ++i) {
-      const uint16_t y = cell_add(k, kLineSteps[i]);
-      if (!on_board(y) || holds_colour(y, us) || y == from) continue;
-      if (attackers_of(y, them) == 0 && delta_entry(y, x).step != delta_entry(k, x).step) ++S.route_count;
+    if (undefended) {
+      n = 0;
+      if (line_piece) {
+        cost += 97;
+        S.threat_flags |= 0x0800;
+      } else if (!(S.threat_flags & kFlagOutnumbered) || (S.threat_flags & kFlagLineOutnumbered)) {
+        if (king_on_next) {
+          add(151, 15);
+          S.threat_flags |= 0x0200;
+        } else {
+          add(97, 9);
+          S.threat_flags |= 0x0400;
+        }
+      } else {
+        add(97, 9);
+        S.threat_flags |= 0x0800;
+      }
     }
-    cost -= mate_threat_step<K>(k, x, from, abit);
-    total -= cost;
+    S.cover_count = n;
+    if (kind == kPawn && x_empty) S.threat_flags |= kFlagPromotion;
+
+    const bool queen_or_pawn = kind == kQueen || kind == kPawn;
+    int list = 4;
+    if (king_defends_x && queen_or_pawn)
+      list = 1;
+    else if (king_on_next && !king_defends_x && queen_or_pawn)
+      list = 2;
+    else if (kind == kRook && straight_direction(dir) && king_defends_x)
+      list = 3;
+    count_flight_cells<K>(k, x, from, a, dir, list);
+    if (!king_defends_x) S.interposition_count = count_interpositions<K>(k, x, dir, a);
+    total += mate_threat_step<K>(k, x, from, a) - cost;
   }
-  (void)dir;
   return total;
 }
 
+// ---------------------------------------------------------------- battery valuation
+template <class K>
+int battery_value(uint16_t k, uint16_t p, uint16_t s, int dir) {
+  constexpr int us = K::us, them = K::them;
+  KingSafetyScratch& S = king_scratch;
+  const PieceSet pb = piece_bit_at(p);
+  const PieceSet sb = piece_bit_at(s);
+  const int pkind = occupant_kind(p);
+  const int pvalue = cell_coarse_value(p);
+  if (S.enemy_flag) {
+    const PieceSet own = static_cast<PieceSet>(attackers_of(p, us) & ~pin_exclusion<K>(p));
+    if (own & ~kKingBit) {
+      const int c = cheapest_piece(us, static_cast<PieceSet>(own & ~kKingBit));
+      const PieceSet reach = static_cast<PieceSet>(attackers_and_xrays(p, us) & ~pin_exclusion<K>(p));
+      if (pvalue >= coarse_of(us, c) && count_bits(reach) >= 2 &&
+          (!(reach & kKingBit) || count_bits(attackers_and_xrays(p, them)) < 2))
+        return 0;
+    }
+  }
+  PieceSet z = static_cast<PieceSet>((king_zone_attackers<K>() | pb) & ~kKingBit);
+  if (!(z & (rooks_of(them) | knights_of(them)))) z &= static_cast<PieceSet>(~pawns_of(them));
+  int m = 0;
+  const PieceSet s_attackers = static_cast<PieceSet>(attackers_of(s, us) & ~pin_exclusion<K>(s));
+  if (s_attackers) {
+    z &= static_cast<PieceSet>(~sb);
+    m = -cell_coarse_value(s);
+    if (attackers_of(s, them) & ~pb) m += coarse_of(us, cheapest_defender<K>(s_attackers));
+  } else {
+    z |= sb;
+  }
+  bool heavy = (z & queens_of(them)) && count_bits(z) > 2;
+  if (pkind == kRook) {
+    const int floor = S.enemy_flag ? kBatteryDangerEnemy : kBatteryDangerOwn;
+    if (S.danger < floor) S.danger = floor;
+    S.attack_bonus = kBatteryBonus;
+    heavy = true;
+  }
+  // An enemy pawn about to promote: its push or a capture is open.
+  const int fwd = -K::up;  // the enemy pawn's step, towards K's first rank
+  if (pkind == kPawn && rel_rank_of<K>(p) == 1) {
+    const uint16_t push = cell_add(p, fwd);
+    bool open = cell_empty(push);
+    for (int f = -1; f <= 1; f += 2) {
+      const uint16_t c = cell_add(push, f * 0x10);
+      if (on_board(c) && holds_colour(c, us) && occupant_kind(c) != kKing) open = true;
+    }
+    if (open) heavy = true;
+  }
+
+  const int line = line_step<K>(dir);
+  const bool write = !S.enemy_flag && !side_to_move_in_check();
+  int threat = eval_state.threat_term;
+  if (threat < 0) threat = 0;
+  const int score = threat + (heavy ? kHeavyAddition : 0);
+  int best = 0;
+  auto target = [&](uint16_t t) {
+    int sum = holds_colour(t, us) ? cell_coarse_value(t) : 0;
+    if ((attackers_of(t, us) & kKingBit) && !(attackers_of(t, them) & ~pb)) sum -= pvalue;
+    const int gain = sum + m;
+    if (gain > best) best = gain;
+    if (write) add_move_entry(p, t, score, score, z, 8 | (heavy ? 1 : gain >= 0 ? 2 : 4), 1, 2);
+  };
+  if (pkind == kPawn) {
+    const uint16_t push = cell_add(p, fwd);
+    if (on_board(push) && cell_empty(push)) {
+      target(push);
+      const uint16_t two = cell_add(push, fwd);
+      if (rel_rank_of<K>(p) == 6 && on_board(two) && cell_empty(two)) target(two);
+    }
+    for (int f = -1; f <= 1; f += 2) {
+      const uint16_t c = cell_add(push, f * 0x10);
+      if (on_board(c) && holds_colour(c, us)) target(c);
+    }
+  } else if (pkind == kKnight) {
+    static constexpr int kJumps[8] = {0x210, 0x1F0, 0x120, 0xE0, -0x210, -0x1F0, -0x120, -0xE0};
+    for (int j : kJumps) {
+      const uint16_t t = cell_add(p, j);
+      if (on_board(t) && !holds_colour(t, them)) target(t);
+    }
+  } else {
+    for (int d = 0; d < 8; ++d) {
+      const int st = kLineSteps[d];
+      if (st == line || st == -line) continue;
+      if (pkind == kBishop && d < 4) continue;
+      if (pkind == kRook && d >= 4) continue;
+      for (uint16_t t = cell_add(p, st); on_board(t); t = cell_add(t, st)) {
+        if (holds_colour(t, them)) break;
+        if (pkind == kKing && attackers_of(t, us)) break;
+        target(t);
+        if (!cell_empty(t) || pkind == kKing) break;
+      }
+    }
+  }
+  (void)k;
+  if (!S.enemy_flag) {
+    eval_state.check_word |= heavy ? kCheckWordHeavyBattery : kCheckWordBattery;
+    eval_state.check_word &= ~kCheckWordBatteryClear;
+    return side_to_move_in_check() ? 0 : -best;
+  }
+  if (best <= kBatteryEnemyLimit) return 0;
+  const int v = asr(best, 2);
+  return v > kBatteryEnemyLimit ? kBatteryEnemyLimit : v;
+}
+
+// ---------------------------------------------------------------- the eight lines
 template <class K>
 int king_line_threats(uint16_t k) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   int sum = 0;
   for (int dir = 0; dir < 8; ++dir) {
-    // Rank part mirrored for Black, file part kept.
-    const int raw = kLineSteps[dir];
-    const int file_part = ((raw % 0x100) + 0x100) % 0x100 == 0x10 ? 0x10
-                          : ((raw % 0x100) + 0x100) % 0x100 == 0xF0 ? -0x10 : 0;
-    const int step = (raw - file_part) * (K::up / 0x100) + file_part;
+    const int step = line_step<K>(dir);
     const uint16_t n = cell_add(k, step);
     if (!on_board(n)) continue;
     sum += zone_cell<K>(n);
     for (uint16_t x = n; on_board(x); x = cell_add(x, step)) {
       if (cell_empty(x)) {
-        if (x == n) continue;  // the king itself holds its neighbours
-        PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & sliders_of(them) & ~pinned_of(them));
+        PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & sliders_of(them) &
+                                           ~pinned_of(them));
+        if (rel_rank_of<K>(x) == 0) {
+          const uint16_t above = cell_add(x, K::up);
+          if (on_board(above) && holds_pawn(above, them) && !(pinned_of(them) & piece_bit_at(above)))
+            a |= piece_bit_at(above);
+        }
         if (a) sum += check_threat_value<K>(k, x, dir, a);
         continue;
       }
+      // The first piece on the line ends the walk.
       if (attackers_of(x, them)) {
         if (holds_colour(x, them)) {
-          const PieceSet pb = cell_piece_bit(x);
-          const PieceSet behind = xray_line_scan<typename K::Other>(x, step);
-          const bool fits = dir < 4 ? (behind & (rooks_of(them) | queens_of(them)))
-                                    : (behind & (bishops_of(them) | queens_of(them)));
-          if (!(pinned_of(them) & pb) && fits && occupant_kind(x) == kRook && dir >= 4) {
-            const int floor = S.enemy_flag ? kBatteryEnemy : kBatteryOwn;
-            if (S.danger < floor) S.danger = floor;
-            S.attack_bonus = kBatteryBonus;
+          const PieceSet pb = piece_bit_at(x);
+          if (!(pinned_of(them) & pb)) {
+            uint16_t sc = cell_add(x, step);
+            while (on_board(sc) && cell_empty(sc)) sc = cell_add(sc, step);
+            const PieceSet kind_set =
+                static_cast<PieceSet>(queens_of(them) | (straight_direction(dir) ? rooks_of(them)
+                                                                                 : bishops_of(them)));
+            if (on_board(sc) && holds_colour(sc, them) && (piece_bit_at(sc) & kind_set)) {
+              const int v = battery_value<K>(k, x, sc, dir);
+              if (!S.enemy_flag) {
+                if (v < eval_state.pending_count) eval_state.pending_count = v;
+              } else if (eval_state.pending_count >= 0 && v > eval_state.pending_count) {
+                eval_state.pending_count = v;
+              }
+            }
           }
         } else {
-          const PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & sliders_of(them) &
-                                                   ~pin_exclusion<typename K::Other>(x));
+          PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & sliders_of(them) &
+                                             ~pin_exclusion<typename K::Other>(x));
+          if (rel_rank_of<K>(x) == 0) {
+            for (int f = -1; f <= 1; f += 2) {
+              const uint16_t c = cell_add(x, K::up + f * 0x10);
+              if (on_board(c) && holds_pawn(c, them)) a |= piece_bit_at(c);
+            }
+          }
           if (a) sum += check_threat_value<K>(k, x, dir, a);
         }
       }
+      if (!S.enemy_flag && holds_colour(x, us) && occupant_kind(x) != kPawn &&
+          !(eval_state.lost_set[0] & piece_bit_at(x)))
+        sum += follow_beyond<K>(x, dir);
       break;
     }
   }
-  (void)us;
   return sum;
 }
 
-#define INSTANTIATE_KING_LINES(C)                                        \
-  template int king_line_threats<C>(uint16_t);                           \
-  template int check_threat_value<C>(uint16_t, uint16_t, int, PieceSet); \
+#define INSTANTIATE_KING_LINES(C)                                                   \
+  template int king_line_threats<C>(uint16_t);                                      \
+  template int check_threat_value<C>(uint16_t, uint16_t, int, PieceSet);            \
+  template int battery_value<C>(uint16_t, uint16_t, uint16_t, int);                 \
+  template void count_flight_cells<C>(uint16_t, uint16_t, uint16_t, PieceSet, int, int); \
+  template int count_interpositions<C>(uint16_t, uint16_t, int, PieceSet);          \
   template int mate_threat_step<C>(uint16_t, uint16_t, uint16_t, PieceSet);
 INSTANTIATE_KING_LINES(WhiteSide)
 INSTANTIATE_KING_LINES(BlackSide)

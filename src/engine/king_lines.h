@@ -1,27 +1,83 @@
 // King line threats: along the eight lines from a king, the cells from which an enemy piece
 // could give check next move, enemy batteries whose front piece can uncover a check, and own
-// pieces shielding the king. Each checking cell is valued by how the own side holds it, and the
-// mate-threat step rates the follow-up, raises the king danger and writes the checking move as a
-// candidate. Templates over the side `K` whose king is measured (king_scratch must be reset).
+// pieces shielding the king. Each checking cell is valued by how the own side holds it (its
+// cover, the king's flight cells, the interpositions), and the mate-threat step rates the
+// follow-up, raises the king danger and writes the checking move as a candidate.
+//
+// Templates over the side `K` whose king is measured: K's pieces are "own", the other colour's
+// the enemy; king_scratch must have been reset for the king (enemy_flag 0 for the king of the
+// side that has just moved, 1 for the king of the side to move). Directions and ranks are seen
+// from K's side: "up" is towards the enemy, the first rank is K's back rank.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/eval_colour.h"
 
+// Line directions, in K's view.
+enum LineDirection : int {
+  kLineLeft = 0,
+  kLineUp,
+  kLineRight,
+  kLineDown,
+  kLineUpLeft,
+  kLineDownRight,
+  kLineDownLeft,
+  kLineUpRight,
+};
+constexpr bool straight_direction(int dir) { return dir < 4; }
+
+// The byte step of a direction for side K (up is K::up).
+template <class K>
+constexpr int line_step(int dir) {
+  constexpr int files[8] = {-1, 0, 1, 0, -1, 1, -1, 1};
+  constexpr int ranks[8] = {0, 1, 0, -1, 1, -1, -1, 1};
+  return ranks[dir] * K::up + files[dir] * 0x10;
+}
+// White's steps of the eight directions (for walks that take every direction alike).
+inline constexpr int kLineSteps[8] = {-0x10, 0x100, 0x10, -0x100, 0xF0, -0xF0, -0x110, 0x110};
+
+// What the valuation of the last checking cell found (read by the tests and the knight checks).
+struct LineCellState {
+  uint16_t x = 0;          // the checking cell
+  uint16_t from = 0;       // the attacker's cell
+  int dir = 0;             // its line from the king
+  int flight_list = 0;     // 1-4, the flight list used
+  PieceSet defenders = 0;  // own pieces holding the cell
+  PieceSet guards = 0;     // enemy pieces that kept a flight cell from counting
+  int attack_value = 0;    // T of the mate-threat step (0 when not formed)
+  bool strong = false;     // T above the strong limit
+  int defence_count = 0;   // h of the candidate writing
+  int candidates = 0;      // entries written for the cell
+};
+extern LineCellState line_cell;
+
 // The sum of the costs of the eight lines (negative is worse for K's king).
 template <class K>
 int king_line_threats(uint16_t k);
 
-// The value of the check-threat at cell x by the enemy pieces of `set` coming along line
-// direction `dir` (0-7: left, up, right, down, up-left, down-right, down-left, up-right).
+// The value (negative = cost) of the checks at cell x on line `dir` from the king by the enemy
+// pieces of `set` (limited to the line attackers of the direction's kind).
 template <class K>
 int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set);
 
+// The discovered check of the enemy piece on p with the enemy slider on s behind it on line
+// `dir`: the material the front piece's move wins, in coarse units (own king: 0 or negative;
+// enemy king: 0 to 6, 7 in the second parameter set).
+template <class K>
+int battery_value(uint16_t k, uint16_t p, uint16_t s, int dir);
+
+// The king's flight cells after the check of enemy piece `a` (on `from`) from x on line `dir`,
+// with flight list 1-4: sets route_count and other_route_count of king_scratch.
+template <class K>
+void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int dir, int list);
+
+// The own moves that interpose between the king and x against `a`: the count, -1 when none
+// counted and one failed.
+template <class K>
+int count_interpositions(uint16_t k, uint16_t x, int dir, PieceSet a);
+
 // The mate-threat step for checking cell x and the enemy piece `a` (bit) coming from cell
-// `from`; reads the counts in king_scratch. Returns the step's value (candidates written).
+// `from`; reads the counts in king_scratch. Returns the step's value; writes the candidates.
 template <class K>
 int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a);
-
-// Steps in bytes of the eight line directions for White (the Black form negates rank steps).
-inline constexpr int kLineSteps[8] = {-0x10, 0x100, 0x10, -0x100, 0xF0, -0xF0, -0x110, 0x110};
