@@ -133,7 +133,7 @@ int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign,
   r -= h;
   const int members = count_bits(t);
   r -= (h / 4) * (members > 0 ? members : 1);
-  if (context.second_half && (context.lost_or_needed & b)) r /= 4;
+  if (context.second_half && (context.lost_or_needed & context.attacker)) r /= 4;
   return r;
 }
 

@@ -83,8 +83,11 @@ TEST(HangingPiecePenalty, BaseValuesAndDefence) {
   EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, 0, 0, true, first), -278);
   // With check (sign below zero) there is no raise: r = -22 - 90 - 22.
   EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, 0, -1, false, first), -134);
-  // In the second half, a piece already counted as lost costs a quarter.
-  const HangingContext counted{true, cell_piece_bit(e4)};
+  // In the second half, a threat by a piece already counted as lost or needed costs a quarter;
+  // other counted pieces change nothing.
+  const HangingContext counted{true, a, a};
+  const HangingContext elsewhere{true, static_cast<PieceSet>(~a), a};
+  EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, 0, 0, false, elsewhere), -162);
   EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, 0, 0, false, counted), -162 / 4);
 
   // Defended by a pawn (d3) against a bishop, no white pawn on the e-file: h = 90/2 - 45/4 = 34,
