@@ -13,16 +13,6 @@ int checking_moves_term() {
   return 0;
 }
 
-// Threats: nothing found lost, no threat.
-template <class C>
-void threat_analysis() {
-  eval_state.surviving_pieces = 0xFFFF;
-  eval_state.tactics_term = 0;
-  eval_state.threat_term = 0;
-  eval_state.threat_margin = 0;
-  hanging_total = 0;
-}
-
 
 template <class C>
 int passed_pawns_term(const PawnHashEntry&, int) {
@@ -44,7 +34,6 @@ bool runner_lists_empty() { return true; }
 
 #define INSTANTIATE_TERM_STUBS(C)                                       \
   template int checking_moves_term<C>();                                \
-  template void threat_analysis<C>();                                   \
   template int passed_pawns_term<C>(const PawnHashEntry&, int);         \
   template int pawn_advance_term<C>(const PawnHashEntry&, int);         \
   template int pawn_race_term<C>();

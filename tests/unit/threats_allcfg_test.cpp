@@ -50,7 +50,6 @@ TEST(Threats, MoverLosesAPiece) {
       EvalFixture f;
       ASSERT_TRUE(f.set(side == 0 ? c.fen : c.mirrored, 0x01));
       f.evaluate();
-      if (side == 0) full_threat_analysis<WhiteSide>(); else full_threat_analysis<BlackSide>();
       const uint16_t x = side == 0 ? sq(c.piece) : cell_offset(c.piece[0] - 'a', '8' - c.piece[1]);
       const uint16_t a =
           side == 0 ? sq(c.attacker) : cell_offset(c.attacker[0] - 'a', '8' - c.attacker[1]);
@@ -73,14 +72,13 @@ TEST(Threats, EnPassantAfterADoubleStep) {
   EvalFixture f;
   ASSERT_TRUE(f.set("4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", 0x01));
   f.evaluate();
-  full_threat_analysis<WhiteSide>();
   EXPECT_TRUE(eval_state.check_word & 0x04);
   const Found ep = candidate(sq("d4"), sq("e3"));
   ASSERT_TRUE(ep.any);
   EXPECT_EQ(ep.entry.kind, 2);
   EXPECT_EQ(ep.entry.sub_kind, 1);
-  EXPECT_EQ(ep.entry.score, 12);
-  EXPECT_EQ(ep.entry.order, 12);
+  EXPECT_EQ(ep.entry.score, P);
+  EXPECT_EQ(ep.entry.order, P);
 }
 
 TEST(Threats, SideToMoveLosesAPiece) {
@@ -88,7 +86,6 @@ TEST(Threats, SideToMoveLosesAPiece) {
   EvalFixture f;
   ASSERT_TRUE(f.set("4k3/8/8/3n4/4P3/8/8/4K3 b - - 0 1", 0x01));
   f.evaluate();
-  full_threat_analysis<WhiteSide>();
   const PieceThreatSummary& o = threat_summary[1];
   EXPECT_TRUE(o.lost & cell_piece_bit(sq("d5")));
   EXPECT_EQ(o.threats[0], N + 2);
