@@ -483,17 +483,14 @@ int pinned_piece_threats(int flag) {
   // The enemy pieces that can come to attack: not the king, not pinned.
   const PieceSet raiders = static_cast<PieceSet>(~kKingBit & ~pinned_of(them));
   int s = 0;
-  // 1. Pinned pieces: the enemy's moves that attack them (unless a pinner can be taken).
-  if (!(pinners_against(us) & (T.lost | T.even))) {
+  // 1. Pinned pieces: the enemy's moves that attack them become candidates (unless a pinner can
+  // be taken). They score nothing, so without candidates there is nothing to do.
+  if (generate && !(pinners_against(us) & (T.lost | T.even))) {
     const uint16_t k = king_cell(us);
     for (PieceSet p = static_cast<PieceSet>(pinned_of(us) & ~S.lost); p;) {
       const int b = pop_lowest(p);
       const uint16_t x = cell_of_bit(us, b);
       if (x == 0) continue;
-      if (!generate) {
-        gen_moves_to_square<E>(x, raiders, true, false, 0, 0, 0);
-        continue;
-      }
       MoveListEntry* start = candidate_mark();
       if (!gen_moves_to_square<E>(x, raiders, false, true, -1, 3, 2)) continue;
       // A piece stepping onto the pin line between x and the pinner blocks its own pin.
