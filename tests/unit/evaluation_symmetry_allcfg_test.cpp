@@ -137,6 +137,8 @@ const char* const kThreatPositions[] = {
     "k4r2/8/2n5/8/3B4/5N2/6P1/7K b - - 0 1",
     "k6n/6P1/4B3/7P/8/8/8/K7 b - - 0 1",
     "4k3/8/4n3/3P4/8/8/8/K3R3 b - - 0 1",
+    "n2k3n/1P4P1/3PP3/P6P/8/8/8/7K b - - 0 1",
+    "4k3/8/3p4/p3N3/1N6/8/8/4K3 b - - 0 1",
     "4k3/8/8/8/r2N2Q1/8/8/4K3 b - - 0 1",
     "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1",
     "r3k2r/ppp2ppp/2n1bn2/3qp3/3P4/2N1BN2/PPPQ1PPP/R3K2R b KQkq - 0 8",

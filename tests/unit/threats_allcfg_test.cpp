@@ -125,6 +125,10 @@ const TermCase kTerms[] = {
     {"pinned knight", "4k3/8/4n3/3P4/8/8/8/K3R3 b - - 0 1", 0, 0, N + 2, 0, 0, 0x400010, 0},
     // The a4 rook hits the knight on d4 with the queen behind it; the queen defends the knight.
     {"skewered knight", "4k3/8/8/8/r2N2Q1/8/8/4K3 b - - 0 1", 0, 0, 0, Q - N, 0, 0, 0x01},
+    // Two cornered knights of the side to move: the first one lost is the hanging material,
+    // the second cannot add to it and counts in the threats term.
+    {"two cornered knights", "n2k3n/1P4P1/3PP3/P6P/8/8/8/7K b - - 0 1", 0, 0, N + 2, 0,
+     by_set(256), 0x30, 0x400000},
     // Two knights hit by pawns: the margin is one of them, the second threat costs a pawn's
     // worth in the threats term.
     {"two threats", "4k3/8/3p4/p3N3/1N6/8/8/4K3 b - - 0 1", 0, N + 2, 0, 0, -by_set(384), 0x01,
