@@ -1,5 +1,6 @@
-// Properties of the whole evaluation over positions from random games (fixed seeds): the
-// mirrored position (ranks flipped, colours exchanged) scores the same, and the pawn hash table
+// Properties of the whole evaluation over positions from random games (fixed seeds) and a table
+// of tactical positions: the mirrored position (ranks flipped, colours exchanged) scores the same,
+// with the same flags and the same results of the threat analysis, and the pawn hash table
 // changes no score.
 //
 // Deliberate asymmetries, which the comparison leaves out:
@@ -9,6 +10,8 @@
 //    the bishop pair by its two numbers) see the piece numbers, and promoted pieces are numbered
 //    by the order in which the set-up places them, rank 8 first: a second queen, a third rook,
 //    knight or bishop can get another number in the mirrored position.
+//  - a skewer of two pieces of one kind counts when the piece behind has the higher number, and
+//    the set-up numbers such pieces in board order, which the mirror reverses.
 #include <gtest/gtest.h>
 
 #include "support/fen_mirror.h"
@@ -23,8 +26,11 @@
 #include "engine/board_setup.h"
 #include "engine/candidate_moves.h"
 #include "engine/ray_tables.h"
+#include "games/db_board.h"
+#include "games/rules_fen.h"
 #include "support/engine_line.h"
 #include "support/eval_fixture.h"
+#include "support/random_games.h"
 #include "system/random.h"
 
 namespace {
@@ -189,6 +195,40 @@ TEST(EvaluationProperties, MirroredPositionsScoreTheSame) {
     ++compared;
   }
   EXPECT_GT(compared, 500);
+}
+
+// Positions from random games on the rules board (leaning towards pawn moves, promotions and
+// castling), half of them continued from a random middle position.
+std::vector<std::string> playout_positions(uint32_t seed, int games, int plies) {
+  std::vector<std::string> out;
+  RandomGenerator random(seed);
+  for (int g = 0; g < games; ++g) {
+    db_start_position();
+    if (g % 2) play_random_moves(random, 10 + static_cast<int>(random.next() % 31));
+    for (int p = 0; p < plies; ++p) {
+      if (play_random_moves(random, 1).empty()) break;
+      out.push_back(db_fen());
+    }
+  }
+  return out;
+}
+
+TEST(EvaluationProperties, MirroredPlayoutsAgree) {
+  const std::vector<std::string> positions = playout_positions(4711, 16, 70);
+  int compared = 0;
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const std::string& fen = positions[i];
+    EvalFixture f;
+    ASSERT_TRUE(f.set(fen, 0));
+    if (has_blocked_pawn() || has_promoted_piece() || has_equal_skewer()) continue;
+    const uint8_t phase = kPhases[(i / 7) % std::size(kPhases)];
+    const int ply = 1 + static_cast<int>(i % 5);
+    const Evaluation a = evaluate_fen(fen, phase, ply);
+    const Evaluation b = evaluate_fen(mirror_fen(fen), phase, ply);
+    EXPECT_EQ(a, b) << fen << "\nphase " << int(phase) << " ply " << ply << "\n" << a << "\n" << b;
+    ++compared;
+  }
+  EXPECT_GT(compared, 300);
 }
 
 TEST(EvaluationProperties, PawnHashTableChangesNoScore) {
