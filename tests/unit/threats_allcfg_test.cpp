@@ -170,6 +170,27 @@ TEST(Threats, OverloadCandidateTakesTheDefender) {
   EXPECT_FALSE(threat_summary[0].lost & cell_piece_bit(sq("f3")));
 }
 
+TEST(Threats, AttacksOnAPinnedPieceThatBlockThePinAreDropped) {
+  // The knight on e3 is pinned by the e8 rook. The queen's moves that attack it become
+  // candidates, except the one to e6, which would stand between the knight and the rook.
+  for (int side = 0; side < 2; ++side) {
+    const std::string fen = "4r2k/8/q7/8/8/4N3/3P4/4K3 b - - 0 1";
+    EvalFixture f;
+    ASSERT_TRUE(f.set(side == 0 ? fen : mirror_fen(fen), 0x01));
+    f.evaluate();
+    auto cell = [&](const char* name) {
+      return side == 0 ? sq(name) : cell_offset(name[0] - 'a', '8' - name[1]);
+    };
+    const uint16_t queen = cell("a6");
+    EXPECT_TRUE(candidate(queen, cell("a3")).any) << side;
+    EXPECT_FALSE(candidate(queen, cell("e6")).any) << side;
+    const Found dropped = candidate(static_cast<uint16_t>(queen | kCandidateTaken), 0);
+    ASSERT_TRUE(dropped.any) << side;
+    EXPECT_EQ(dropped.entry.score, -100);
+    EXPECT_EQ(dropped.entry.order, -100);
+  }
+}
+
 TEST(Threats, KeepLargest) {
   int list[3] = {};
   for (int v : {5, 9, 1, 7, 9}) keep_largest(list, 3, v);
