@@ -3,17 +3,6 @@
 #include "engine/evaluation_state.h"
 #include "engine/evaluation_terms.h"
 
-// Threats: nothing found lost, no threat.
-template <class C>
-void threat_analysis() {
-  eval_state.surviving_pieces = 0xFFFF;
-  eval_state.tactics_term = 0;
-  eval_state.threat_term = 0;
-  eval_state.threat_margin = 0;
-  hanging_total = 0;
-}
-
-
 template <class C>
 int passed_pawns_term(const PawnHashEntry&, int) {
   return 0;
@@ -33,7 +22,6 @@ void clear_runner_lists() {}
 bool runner_lists_empty() { return true; }
 
 #define INSTANTIATE_TERM_STUBS(C)                                       \
-  template void threat_analysis<C>();                                   \
   template int passed_pawns_term<C>(const PawnHashEntry&, int);         \
   template int pawn_advance_term<C>(const PawnHashEntry&, int);         \
   template int pawn_race_term<C>();

@@ -229,7 +229,7 @@ int king_shelter(uint16_t k) {
         const PieceSet att = static_cast<PieceSet>(attackers_of(pawn, them) & ~queens_of(them) &
                                                    ~pinned_of(them));
         if (!att || (attackers_of(pawn, us) & kKingBit)) continue;
-        PieceSet enemy_lost = S.enemy_flag ? eval_state.lost_set[1] : PieceSet{0};
+        PieceSet enemy_lost = S.enemy_flag ? eval_state.lost_set[0] : PieceSet{0};
         const int enemies = count_bits(static_cast<PieceSet>(
             (attackers_of(pawn, them) | (xrays_of(pawn, them) & queens_of(them))) & ~enemy_lost));
         const int defenders = count_bits(static_cast<PieceSet>(attackers_of(pawn, us) & ~pinned_of(us)));
@@ -264,7 +264,7 @@ zone_attack:
   {
     PieceSet z = zone;
     if (S.enemy_flag) {
-      const PieceSet lost = static_cast<PieceSet>(eval_state.lost_set[1] | eval_state.even_set[1]);
+      const PieceSet lost = static_cast<PieceSet>(eval_state.lost_set[0] | eval_state.even_set[0]);
       if (lost & z) z &= static_cast<PieceSet>(~(1u << (31 - __builtin_clz(static_cast<unsigned>(lost & z)))));
     }
     if (z) {

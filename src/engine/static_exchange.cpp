@@ -7,6 +7,8 @@ namespace {
 constexpr int kNoGain = -3000;
 // A recapture by a pawn onto the last rank promotes: it costs the capturer a queen's worth.
 constexpr int kPromotionValue = by_set(132, 153);
+// Base penalties of a hit piece: a pawn, another piece, a piece with a more valuable one behind.
+constexpr int kHangingPawn = by_set(45), kHangingPiece = by_set(90), kHangingSkewered = by_set(154);
 
 inline PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
 inline int pop_lowest(PieceSet& s) {
@@ -106,7 +108,7 @@ int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign,
                           const HangingContext& context) {
   constexpr int us = C::us, them = C::them;
   const PieceSet b = bit_of(bit);
-  int h = (pawns_of(us) & b) ? 45 : (skewer ? 154 : 90);
+  int h = (pawns_of(us) & b) ? kHangingPawn : (skewer ? kHangingSkewered : kHangingPiece);
   int r = 0;
   if ((t & pawns_of(us)) && !(s & pawns_of(them))) {
     if (sign >= 0 && file_has_pawn(us, cell_file(x))) {
@@ -133,7 +135,7 @@ int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign,
   r -= h;
   const int members = count_bits(t);
   r -= (h / 4) * (members > 0 ? members : 1);
-  if (context.second_half && (context.lost_or_needed & b)) r /= 4;
+  if (context.second_half && (context.lost_or_needed & context.attacker)) r /= 4;
   return r;
 }
 

@@ -16,11 +16,13 @@ template <class C>
 int static_exchange(uint16_t x, int value, PieceSet defenders, PieceSet attackers);
 
 // The context hanging_piece_penalty reads from the threat analysis: whether it runs in its second
-// half (the side to move's pieces), and the mover's pieces already counted as lost or needed as
-// defenders there.
+// half (the side to move's pieces), the mover's pieces already counted there as lost or needed as
+// defenders, and the mover's slider that makes the threat. A threat by a piece that is itself
+// lost or needed elsewhere counts a quarter.
 struct HangingContext {
   bool second_half = false;
   PieceSet lost_or_needed = 0;
+  PieceSet attacker = 0;
 };
 
 // Penalty (negative) of C's piece `bit` on cell x hit by an enemy piece of set `attackers`,

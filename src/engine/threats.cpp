@@ -1,8 +1,11 @@
 #include "engine/threats.h"
 
+#include "control/playing_style.h"
 #include "engine/candidate_moves.h"
 #include "engine/evaluation.h"
 #include "engine/evaluation_state.h"
+#include "engine/evaluation_terms.h"
+#include "engine/king_safety.h"
 #include "engine/ply_record.h"
 #include "engine/ray_tables.h"
 #include "engine/static_exchange.h"
@@ -18,11 +21,35 @@ namespace {
 // Thresholds of the second parameter set: the "worth more than 9" test follows the pawn's
 // coarse value (10 there, as in the driver's hanging threshold).
 constexpr int kBigThreat = by_set(9, 10);
-constexpr int kDefenceUnit = 14;
-constexpr int kAttackUnit = 29, kAttackUnitPawnHeld = 21;
-constexpr int kAttackUnitLate = 43, kAttackUnitPawnHeldLate = 31;
-constexpr int kRookOnExchange = 29, kRookNeeded = 36;
-constexpr int kOverloadScore = 192;
+// Coarse-unit thresholds follow the second set's coarse values (7/6 of the first); the score
+// constants are scaled like every other score.
+constexpr int kPawnCoarse = kCoarseValues[kPawn];
+constexpr int kQueenCoarse = kCoarseValues[kQueen];
+constexpr int kRookCoarse = kCoarseValues[kRook];
+constexpr int kMinorCoarse = kCoarseValues[kKnight];
+constexpr int kEvenBand = by_set(6, 7);           // exchanges within it count as balanced
+constexpr int kSmallThreat = by_set(10, 11);      // L1 and O1 below it: no real threat
+constexpr int kSecondThreat = by_set(19, 22);     // a second threat of this size costs double
+constexpr int kForkValue = by_set(25, 29);        // a knight fork on a rook or queen
+constexpr int kNeededKnightCap = by_set(32, 37);  // a pawn attack on a needed knight
+constexpr int kDefenceUnit = by_set(14);
+constexpr int kAttackUnit = by_set(29), kAttackUnitPawnHeld = by_set(21);
+constexpr int kAttackUnitLate = by_set(43), kAttackUnitPawnHeldLate = by_set(31);
+constexpr int kRookOnExchange = by_set(29), kRookNeeded = by_set(36);
+constexpr int kPawnDefenderAlone = by_set(106);
+constexpr int kThreatenedDefender = by_set(3);
+constexpr int kCheckThreat = by_set(384), kCheckThreatBig = by_set(768);
+constexpr int kTwoThreats = by_set(384);
+constexpr int kThreatAnswered = by_set(29);
+constexpr int kPieceCount = by_set(256);
+constexpr int kOverloadScore = by_set(192);
+// Skewered pieces that cannot step aside: the even exchange, then the rest; the larger values
+// when the attacking moves are at least as many as the escapes.
+constexpr int kSkewerEven = by_set(36), kSkewerEvenMany = by_set(73);
+constexpr int kSkewer = by_set(72), kSkewerMany = by_set(184);
+// Threat defence: a held piece or an unsaved piece whose loss adds nothing to the hanging
+// material.
+constexpr int kHeldBonus = by_set(384), kUnsavedBonus = by_set(256);
 
 inline PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
 inline int pop_lowest(PieceSet& s) {
@@ -58,6 +85,69 @@ PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
     }
   }
   return all;
+}
+
+// A mirror-invariant order of C's pieces of equal value: the higher coarse value first, then the
+// lower relative rank, then the lower file. Piece numbers differ between a position and its
+// colour-flipped twin, so they must not break ties.
+template <class C>
+bool ranks_before(int a, int b) {
+  const int va = coarse_of(C::us, a), vb = coarse_of(C::us, b);
+  if (va != vb) return va > vb;
+  const uint16_t ca = cell_of_piece(C::us, a), cb = cell_of_piece(C::us, b);
+  const int ra = rel_rank_of<C>(ca), rb = rel_rank_of<C>(cb);
+  if (ra != rb) return ra < rb;
+  return cell_file(ca) < cell_file(cb);
+}
+
+// The cheapest of C's pieces in a set, ties broken by ranks_before (not by number).
+template <class C>
+int cheapest_invariant(PieceSet s) {
+  int best = -1;
+  for (; s;) {
+    const int b = pop_lowest(s);
+    if (best < 0 || coarse_of(C::us, b) < coarse_of(C::us, best) ||
+        (coarse_of(C::us, b) == coarse_of(C::us, best) && !ranks_before<C>(b, best)))
+      best = b;
+  }
+  return best;
+}
+
+// A knight of the enemy that can jump, safely, to a cell from which it attacks C's rook on x and
+// another rook or the queen of C: the fork's value enters the pawn-and-fork list; for the mover
+// the flag and the candidates follow.
+template <class C>
+int knight_forks(uint16_t x, int role) {
+  using E = typename C::Other;
+  constexpr int us = C::us, them = C::them;
+  static constexpr int kJumps[8] = {0x210, 0x1F0, 0x120, 0xE0, -0x210, -0x1F0, -0x120, -0xE0};
+  const PieceSet knights = static_cast<PieceSet>(knights_of(them) & ~pinned_of(them));
+  if (!knights) return 0;
+  const PieceSet heavy = static_cast<PieceSet>(rooks_of(us) | queens_of(us));
+  PieceSet found_any = 0;
+  for (int j : kJumps) {
+    const uint16_t y = cell_add(x, j);
+    if (!on_board(y) || holds_colour(y, them)) continue;
+    bool second = false;
+    for (int k : kJumps) {
+      const uint16_t z = cell_add(y, k);
+      if (z != x && on_board(z) && holds_colour(z, us) && (heavy & cell_piece_bit(z))) second = true;
+    }
+    if (!second) continue;
+    PieceSet jumpers = 0;
+    for (int k : kJumps) {
+      const uint16_t n = cell_add(y, k);
+      if (on_board(n) && holds_colour(n, them) && (knights & cell_piece_bit(n)))
+        jumpers |= cell_piece_bit(n);
+    }
+    if (!jumpers || !safe_square<E>(y, SafeForm::Minor, jumpers)) continue;
+    found_any |= jumpers;
+    if (role == 0 && !check_given()) add_captures(them, jumpers, y, kForkValue, 3, kForkValue);
+  }
+  if (!found_any) return 0;
+  keep_largest(threat_summary[role].pawn_fork, 2, kForkValue);
+  if (role == 0) eval_state.check_word |= 0x08;
+  return 0;
 }
 
 // The cheapest piece of a set by number (the sets are numbered cheapest first).
@@ -119,8 +209,10 @@ int exchange_threat(uint16_t x, PieceSet a, PieceSet d, int role) {
     PieceSet att = static_cast<PieceSet>(a | enemy_xray), def = d;
     pop_lowest(att);  // the first capture
     while (att && def) {
-      const int dv = coarse_of(us, lowest_bit(def));
-      needed |= bit_of(pop_lowest(def));
+      const int db = cheapest_invariant<C>(def);
+      const int dv = coarse_of(us, db);
+      needed |= bit_of(db);
+      def &= static_cast<PieceSet>(~bit_of(db));
       if (coarse_of(them, pop_lowest(att)) > dv) break;
     }
   }
@@ -130,7 +222,7 @@ int exchange_threat(uint16_t x, PieceSet a, PieceSet d, int role) {
     const uint16_t dc = cell_of_bit(us, b);
     // A needed knight that an enemy pawn can attack by a safe pawn move.
     if ((knights_of(us) & bit_of(b)) && pawn_threats_on<typename C::Other>(dc, false, 0)) {
-      const int v = value < 32 ? value : 32;
+      const int v = value < kNeededKnightCap ? value : kNeededKnightCap;
       keep_largest(S.pawn_fork, 2, v);
       if (candidates) pawn_threats_on<typename C::Other>(dc, true, v);
     }
@@ -217,7 +309,7 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
       } else {
         ex = static_exchange<C>(x, v, d, a);
         const int limit = (check && a == kKingBit) ? 1 : 2;
-        if ((ex > -6 && ex < 6) || (ex <= -6 && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == limit)))
+        if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == limit)))
           score += exchange_threat<C>(x, a, d, role);
       }
     }
@@ -242,7 +334,8 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
       if (ex > kBigThreat) ex += 2;
       S.exchange_value[b] = static_cast<int16_t>(ex);
       if (role == 0) {
-        const int threat = ex > kBigThreat ? ex : v;
+        int threat = ex > kBigThreat ? ex : v;
+        if (x == moved && (engine_switches[2] & kSwMateThreats)) threat += threat / 2;
         const int limit = v + (direct ? cheapest_value(us, direct) : 0);
         for (PieceSet s = a; s;) {
           const int ab = pop_lowest(s);
@@ -253,7 +346,9 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
       } else if (ex > 0 && cheapest_value(them, a) < v) {
         if (E.node) E.node->threatened_pieces |= bit_of(b);
       }
-      if (ex > S.threats[0]) S.threat_cell = x;
+      if (ex > S.threats[0] ||
+          (ex == S.threats[0] && S.threat_cell && ranks_before<C>(b, lowest_bit(cell_piece_bit(S.threat_cell)))))
+        S.threat_cell = x;
       keep_largest(S.threats, 3, ex);
       if (role == 0 && S.threats[0] > kBigThreat) E.check_word |= 0x01;
     } else if (ex >= 0) {
@@ -262,7 +357,7 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
       S.exchange_value[b] = -1;
     }
     // 5. The defence score.
-    if (ex < 9) {
+    if (ex < kBigThreat) {
       const int cheapest = lowest_bit(a);
       if (!(pawns_of(them) & bit_of(cheapest))) {
         PieceSet cheaper = pawns_of(us);
@@ -287,14 +382,15 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
       if (!on_board(t) || !holds_colour(t, us)) continue;
       const PieceSet behind = cell_piece_bit(t);
       const int bb = lowest_bit(behind);
-      HangingContext ctx{role == 1, static_cast<PieceSet>(threat_summary[0].lost |
-                                                          threat_summary[0].needed_union)};
+      const HangingContext ctx{
+          role == 1, static_cast<PieceSet>(threat_summary[0].lost | threat_summary[0].needed_union),
+          bit_of(sb)};
       const int sign = check ? -1 : 0;
       if (bb == 15) {
         score += hanging_piece_penalty<C>(x, b, a, direct, sign, false, ctx);
       } else if (!(pawns_of(us) & behind) &&
                  !((queens_of(us) & behind) && (queens_of(them) & bit_of(sb))) &&
-                 (coarse_of(us, bb) > v) &&
+                 bb > b &&  // more valuable, or of equal value and numbered higher
                  !(attackers_of(t, them) && attackers_of(t, us))) {
         S.skewered |= bit_of(b);
         S.skewer_sliders |= bit_of(sb);
@@ -307,13 +403,15 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
     }
     // 7. Pawn attacks on pieces: the threat is the piece's value less the pawn's.
     if (!(pawns_of(us) & bit_of(b)) && pawn_threats_on<typename C::Other>(x, false, 0)) {
-      const int pv = v - kCoarseValues[kPawn];
+      const int pv = v - kPawnCoarse;
       keep_largest(S.pawn_fork, 2, pv);
       if (role == 0) {
         E.check_word |= 0x08;
         if (!check_given()) pawn_threats_on<typename C::Other>(x, true, pv);
       }
     }
+    // A rook forked by an enemy knight together with a rook or queen.
+    if (rooks_of(us) & bit_of(b)) score += knight_forks<C>(x, role);
   }
   // 8. An en-passant capture after a double step.
   if (role == 0 && E.move && *E.move) {
@@ -322,7 +420,7 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
       for (int side : {-16, 16}) {
         const uint16_t c = cell_add(to, side);
         if (on_board(c) && holds_pawn(c, them)) {
-          add_move_entry(c, cell_add(to, -C::up), 12, 12, 0, 1, 2, 12);
+          add_move_entry(c, cell_add(to, -C::up), kPawnCoarse, kPawnCoarse, 0, 1, 2, kPawnCoarse);
           E.check_word |= 0x04;
         }
       }
@@ -343,12 +441,140 @@ int threats_of_opponent(PieceSet mask) {
   return analyse_pieces<C>(1, 0, mask);
 }
 
-// The pinned-piece and skewer steps need the generator of moves to a cell of the king-safety
-// term; until it is part of the program they score nothing.
-template <class C>
-int pinned_piece_threats(int) {
-  return 0;
+namespace {
+// The first occupied cell beyond x on the line from `from` through x, 0 when none.
+uint16_t first_beyond(uint16_t from, uint16_t x) {
+  const int step = line_step_cells(from, x);
+  if (step == 0) return 0;
+  uint16_t t = cell_add(x, step * 16);
+  while (on_board(t) && cell_empty(t)) t = cell_add(t, step * 16);
+  return on_board(t) ? t : 0;
 }
+// Is cell t strictly between a and b on their line?
+bool between(uint16_t a, uint16_t b, uint16_t t) {
+  const int step = line_step_cells(a, b);
+  if (step == 0) return false;
+  for (uint16_t c = cell_add(a, step * 16); c != b && on_board(c); c = cell_add(c, step * 16))
+    if (c == t) return true;
+  return false;
+}
+// Marks candidates [from, end) taken when `drop` says so.
+template <class F>
+void mark_taken(MoveListEntry* from, F drop) {
+  if (candidate_ply == nullptr || from == nullptr) return;
+  for (MoveListEntry* e = from; e < candidate_ply->candidate_end; ++e)
+    if (drop(*e)) {
+      e->from = static_cast<int16_t>(static_cast<uint16_t>(e->from) | kCandidateTaken);
+      e->to = 0;
+      e->score = -100;
+      e->order = -100;
+    }
+}
+MoveListEntry* candidate_mark() { return candidate_ply ? candidate_ply->candidate_end : nullptr; }
+}  // namespace
+
+template <class C>
+int pinned_piece_threats(int flag) {
+  using E = typename C::Other;
+  constexpr int us = C::us, them = C::them;
+  const PieceThreatSummary& S = threat_summary[flag];
+  const PieceThreatSummary& T = threat_summary[1 - flag];  // the enemy's pieces
+  const bool generate = flag == 0 && !check_given();
+  // The enemy pieces that can come to attack: not the king, not pinned.
+  const PieceSet raiders = static_cast<PieceSet>(~kKingBit & ~pinned_of(them));
+  int s = 0;
+  // 1. Pinned pieces: the enemy's moves that attack them become candidates (unless a pinner can
+  // be taken). They score nothing, so without candidates there is nothing to do.
+  if (generate && !(pinners_against(us) & (T.lost | T.even))) {
+    const uint16_t k = king_cell(us);
+    for (PieceSet p = static_cast<PieceSet>(pinned_of(us) & ~S.lost); p;) {
+      const int b = pop_lowest(p);
+      const uint16_t x = cell_of_bit(us, b);
+      if (x == 0) continue;
+      MoveListEntry* start = candidate_mark();
+      if (!gen_moves_to_square<E>(x, raiders, false, true, -1, 3, 2)) continue;
+      // A piece stepping onto the pin line between x and the pinner blocks its own pin.
+      const uint16_t pinner = first_beyond(k, x);
+      if (pinner == 0) continue;
+      const int pin_step = line_step_cells(x, pinner);
+      mark_taken(start, [&](const MoveListEntry& e) {
+        const uint16_t to = static_cast<uint16_t>(e.to), from = static_cast<uint16_t>(e.from);
+        if (!between(x, pinner, to)) return false;
+        const int move_step = line_step_cells(from, to);
+        return move_step != pin_step && move_step != -pin_step;
+      });
+    }
+  }
+  // 2. Skewered pieces, while none of the sliders doing it can be taken itself (the enemy's own
+  // lost and even sets decide).
+  if (S.skewered && !(S.skewer_sliders & (T.lost | T.even))) {
+    for (PieceSet p = static_cast<PieceSet>(S.skewered & ~S.lost & ~pinned_of(us)); p;) {
+      const int b = pop_lowest(p);
+      const uint16_t x = cell_of_bit(us, b);
+      if (x == 0) continue;
+      const int v = coarse_of(us, b);
+      MoveListEntry* start = candidate_mark();
+      const PieceSet movers = gen_moves_to_square<E>(x, raiders, false, generate, -1, 3, 2);
+      int moves = count_bits(movers);
+      if (generate && movers) ++moves;
+      // The piece stays on its line (it is treated as pinned): its escapes only count.
+      int escapes = 0;
+      escape_square<C>(x, &escapes, nullptr);
+      const PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & ~pinned_of(them));
+      const PieceSet d = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
+      const bool attacked = movers != 0 || xrays_of(x, them) != 0;
+      const int cheapest_attacker = a ? coarse_of(them, lowest_bit(a)) : 0;
+      const bool weak = d == 0 || count_bits(d) < count_bits(a) || (a && cheapest_attacker < v);
+      const bool held_back = d == 0 || coarse_of(us, lowest_bit(d)) >= cheapest_attacker;
+      bool scored = false;
+      if (attacked && a && weak && held_back) {
+        const bool many = moves >= escapes;
+        if (d && v <= cheapest_attacker && count_bits(a) == count_bits(d))
+          s -= many ? kSkewerEvenMany : kSkewerEven;
+        else
+          s -= many ? kSkewerMany : kSkewer;
+        scored = true;
+      }
+      if (!scored && generate && movers)
+        mark_taken(start, [](const MoveListEntry& e) { return cell_empty(static_cast<uint16_t>(e.to)); });
+    }
+  }
+  return s;
+}
+
+namespace {
+// Which enemy pieces could exploit C's needed defender d (on dc) of entry e, and the routes of
+// those that do not already bear on d or on the entry's cell: the generator appends them as
+// candidates and returns their pieces.
+template <class C>
+PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
+  using E = typename C::Other;
+  constexpr int us = C::us, them = C::them;
+  const PieceSet pawns = pawns_of(them), knights = knights_of(them);
+  const PieceSet bishops = bishops_of(them), rooks = rooks_of(them);
+  const PieceSet defenders = static_cast<PieceSet>(attackers_of(dc, us) & ~pinned_of(us));
+  PieceSet raiders;
+  if (defenders == 0 || defenders == kKingBit) {  // nothing but the king holds it
+    raiders = static_cast<PieceSet>(0xFFFF);
+  } else if (defenders & ~e.needed & attackers_and_xrays(e.cell, us)) {
+    // Another defender can take back on the entry's cell: only cheaper raiders pay.
+    if (d == 15) raiders = static_cast<PieceSet>(knights | sliders_of(them) | pawns);
+    else if (queens_of(us) & bit_of(d)) raiders = static_cast<PieceSet>(rooks | bishops | knights | pawns);
+    else if (rooks_of(us) & bit_of(d)) raiders = static_cast<PieceSet>(bishops | knights | pawns);
+    else raiders = pawns;
+  } else {
+    const int both = coarse_of(us, d) + e.value;
+    if (both > kQueenCoarse) raiders = static_cast<PieceSet>(knights | sliders_of(them) | pawns);
+    else if (both > kRookCoarse) raiders = static_cast<PieceSet>(rooks | bishops | knights | pawns);
+    else if (both > kMinorCoarse) raiders = static_cast<PieceSet>(bishops | knights | pawns);
+    else raiders = pawns;
+  }
+  raiders &= static_cast<PieceSet>(~attackers_and_xrays(dc, them) & ~attackers_and_xrays(e.cell, them));
+  raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit);
+  if (!raiders) return 0;
+  return gen_moves_to_square<E>(dc, raiders, false, true, -1, 2, 2);
+}
+}  // namespace
 
 template <class C>
 int eval_tactics() {
@@ -394,8 +620,8 @@ int eval_tactics() {
     return count_bits(set) + count_bits(static_cast<PieceSet>(queens_of(colour) & within));
   };
   const int nw = count(us, E.surviving_pieces), nb = count(them, 0xFFFF);
-  if (nw > nb) s += 256;
-  if (nw < nb) s -= 256;
+  if (nw > nb) s += kPieceCount;
+  if (nw < nb) s -= kPieceCount;
   // 5. Skewers of the mover's needed defenders.
   if (!check) {
     PieceThreatSummary& M = threat_summary[0];
@@ -412,6 +638,16 @@ int eval_tactics() {
       if (attackers_of(e.cell, us)) capturers &= static_cast<PieceSet>(~kKingBit);
       add_captures(them, capturers, e.cell, gain, 2, gain);
     }
+    // The enemy pieces that could come to attack a needed defender.
+    for (int i = 0; i < M.entry_count; ++i) {
+      const ExchangeEntry& e = M.entries[i];
+      for (PieceSet n = e.needed; n;) {
+        const int d = pop_lowest(n);
+        const uint16_t dc = cell_of_bit(us, d);
+        if (dc == 0) continue;
+        s -= kThreatenedDefender * (raiders_of_defender<C>(e, d, dc) != 0);
+      }
+    }
   }
   E.lost_set[0] = threat_summary[0].lost;
   E.even_set[0] = threat_summary[0].even;
@@ -420,19 +656,171 @@ int eval_tactics() {
   return s;
 }
 
-// Whether the side to move can save its lost pieces needs the move generator to a cell and the
-// escape tests; until they are part of the program nothing is added.
+namespace {
+// Can O (the side to move) save its piece on x, attacked by C's set a? The defence moves are
+// tried when O's cheapest defender is worth no more than C's cheapest attacker and C has at most
+// one attacker more than O has defenders; then an escape (unpinned pieces) or an interposition
+// against a sliding cheapest attacker.
+template <class O>
+bool can_save(uint16_t x, PieceSet a, bool common_defence) {
+  constexpr int us = O::us, them = O::them;
+  const PieceSet d = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
+  const int ab = lowest_bit(a);
+  const int av = coarse_of(them, ab);
+  const uint16_t ac = cell_of_piece(them, ab);
+  const PieceSet helpers = static_cast<PieceSet>(~kKingBit & ~pinned_of(us));
+  if ((d == 0 || coarse_of(us, lowest_bit(d)) <= av) && count_bits(a) <= count_bits(d) + 1 &&
+      gen_moves_to_square<O>(x, helpers, true, false, 0, 0, 0))
+    return true;
+  if (common_defence && defender_routes<O>(x, ac, helpers)) return true;
+  if (!(pinned_of(us) & cell_piece_bit(x))) {
+    int n = 0;
+    if (escape_square<O>(x, &n, nullptr)) return true;
+  }
+  if ((sliders_of(them) & (1u << ab)) && king_distance(x, ac) > 1 &&
+      defender_routes<O>(x, ac, helpers))
+    return true;
+  return false;
+}
+}  // namespace
+
 template <class C>
 int threat_defence() {
-  return 0;
+  using O = typename C::Other;
+  constexpr int us = C::us, them = C::them;
+  EvalState& E = eval_state;
+  const PieceThreatSummary& M = threat_summary[0];
+  const PieceThreatSummary& S = threat_summary[1];
+  const bool check = check_given();
+  const bool even_depth = E.node == nullptr || (E.node->depth_word & 1) == 0;
+  if (!check && E.king_attack_set[0] != 0 && even_depth) return 0;
+  const PieceSet mover_taken = static_cast<PieceSet>(M.lost | M.even);
+  auto raise = [&](int v, int bonus) {
+    if (v > E.hanging_material) E.hanging_material = v;
+    else return bonus;
+    return 0;
+  };
+  int s = 0;
+  // 1-2. Lost pieces held by a pin or a skewer: `holders` are C's sliders doing it.
+  auto held = [&](PieceSet pieces, PieceSet holders) {
+    for (; pieces;) {
+      const int b = pop_lowest(pieces);
+      const uint16_t x = cell_of_piece(them, b);
+      if (x == 0) continue;
+      const PieceSet a = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
+      if (a == 0 || (a & mover_taken)) continue;
+      const int v = coarse_of(them, b);
+      const int av = coarse_of(us, lowest_bit(a));
+      const PieceSet d = static_cast<PieceSet>(attackers_of(x, them) & ~pinned_of(them));
+      const bool answered =
+          (d && coarse_of(them, lowest_bit(d)) < av) ||
+          gen_moves_to_square<O>(x, static_cast<PieceSet>(~kKingBit & ~pinned_of(them)), true,
+                                 false, 0, 0, 0);
+      if (answered) continue;
+      bool exploited = false;
+      for (PieceSet h = static_cast<PieceSet>(a & holders); h && !exploited;) {
+        const int hb = pop_lowest(h);
+        exploited = coarse_of(us, hb) < v ||
+                    !defender_routes<O>(x, cell_of_piece(us, hb),
+                                        static_cast<PieceSet>(~kKingBit & ~pinned_of(them)));
+      }
+      if (!exploited) continue;
+      const int gain = d ? v - av : v;
+      if (gain > 0) {
+        E.check_word |= 0x400000;
+        s += raise(gain, kHeldBonus);
+      }
+    }
+  };
+  held(static_cast<PieceSet>(pinned_of(them) & S.lost), pinners_against(them));
+  held(static_cast<PieceSet>(S.skewered & S.lost & ~pinned_of(them)), S.skewer_sliders);
+  if (check) return s;
+  // 3. Every lost piece of the side to move: can it be saved?
+  auto attackers_taken = [&](uint16_t x) {
+    return (attackers_of(x, us) & mover_taken) != 0;
+  };
+  for (PieceSet p = S.lost; p;) {
+    const int b = pop_lowest(p);
+    const uint16_t x = cell_of_piece(them, b);
+    if (x == 0 || attackers_taken(x)) continue;
+    const PieceSet a = attackers_of(x, us);
+    if (a == 0 || can_save<O>(x, a, false)) continue;
+    int v = S.exchange_value[b];
+    // Taking the piece may cost the attacker: the answer recaptures it.
+    const uint16_t ac = cell_of_piece(us, lowest_bit(a));
+    if (v >= coarse_of(them, b) &&
+        (attackers_of(ac, them) & ~pinned_of(them) & ~cell_piece_bit(x)))
+      v -= coarse_of(us, lowest_bit(a));
+    s += raise(v, kUnsavedBonus);
+  }
+  // 4. Two lost pieces cannot both be saved when each is hit by something cheaper.
+  if (count_bits(S.lost) >= 2) {
+    int first = -1, second = -1;
+    for (PieceSet p = S.lost; p;) {
+      const int b = pop_lowest(p);
+      auto above = [&](int o) {
+        return o < 0 || S.exchange_value[b] > S.exchange_value[o] ||
+               (S.exchange_value[b] == S.exchange_value[o] && ranks_before<O>(b, o));
+      };
+      if (above(first)) {
+        second = first;
+        first = b;
+      } else if (above(second)) {
+        second = b;
+      }
+    }
+    const uint16_t x1 = cell_of_piece(them, first), x2 = cell_of_piece(them, second);
+    if (x1 && x2 && !attackers_taken(x1) && !attackers_taken(x2)) {
+      auto cheaper_hit = [&](int b, uint16_t x) {
+        const PieceSet a = attackers_of(x, us);
+        return a && coarse_of(us, lowest_bit(a)) < coarse_of(them, b);
+      };
+      const bool h1 = cheaper_hit(first, x1), h2 = cheaper_hit(second, x2);
+      if (h1 && h2) {
+        raise(S.exchange_value[second], 0);
+      } else if (h1 != h2) {
+        const int other = h1 ? second : first;
+        const uint16_t xo = h1 ? x2 : x1;
+        const PieceSet a = attackers_of(xo, us);
+        if (a && !can_save<O>(xo, a, true)) raise(S.exchange_value[other], 0);
+      }
+    }
+  }
+  return s;
 }
+
+namespace {
+// The mover's knights and sliders held even by a lone pawn: each one that has an unpinned
+// defender other than a pawn, whose exchange entry needs exactly one pawn, that pawn alone on its
+// file, and whose own file holds a pawn of the mover.
+template <class C>
+int pawn_held_pieces() {
+  constexpr int us = C::us;
+  const PieceThreatSummary& M = threat_summary[0];
+  int s = 0;
+  for (int i = 0; i < M.entry_count; ++i) {
+    const ExchangeEntry& e = M.entries[i];
+    const PieceSet piece = cell_piece_bit(e.cell);
+    if (!(M.even & piece) || !(minors_and_sliders_of(us) & piece)) continue;
+    if (!(attackers_of(e.cell, us) & ~pawns_of(us) & ~pinned_of(us))) continue;
+    if (count_bits(e.needed) != 1 || !(e.needed & pawns_of(us))) continue;
+    const int pawn_file = cell_file(cell_of_piece(us, lowest_bit(e.needed)));
+    if (count_bits(static_cast<PieceSet>(pawn_file_byte(us, pawn_file))) != 1) continue;
+    if (!file_has_pawn(us, cell_file(e.cell))) continue;
+    s += kPawnDefenderAlone;
+  }
+  return s;
+}
+}  // namespace
 
 template <class C>
 int threats_against() {
+  constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
   const PieceThreatSummary& M = threat_summary[0];
   const PieceThreatSummary& O = threat_summary[1];
-  const int l1 = M.threats[0], l2 = M.threats[1];
+  int l1 = M.threats[0];
+  const int l2 = M.threats[1];
   const int o1 = M.overload[0], o2 = M.overload[1];
   const int p1 = M.pawn_fork[0], p2 = M.pawn_fork[1];
   const int t1 = O.threats[0], t2 = O.threats[1];
@@ -444,8 +832,30 @@ int threats_against() {
   int s = 0;
   int margin = l1;
   hanging_total = 0;
-  if (l1 < 10 && o1 < 10) {
+  // 1. A knight of the mover that can come to defend the most threatened piece with check.
+  if (l1 && (E.check_word & 0x05) && (engine_switches[0] & kSwForcingChecks) && M.threat_cell) {
+    const uint16_t m = M.threat_cell, k = king_cell(them);
+    const PieceSet piece = cell_piece_bit(m);
+    const PieceSet enemy_free = static_cast<PieceSet>(~pinned_of(them));
+    const PieceSet a = static_cast<PieceSet>(attackers_of(m, them) & enemy_free);
+    const PieceSet cheapest = a ? bit_of(lowest_bit(a)) : PieceSet{0};
+    const DeltaEntry& route = delta_entry(k, m);
+    for (int slot = 0; slot < 2; ++slot) {
+      if (!route.knight_route[slot]) continue;
+      const uint16_t y = cell_add(m, route.knight_route[slot] * 16);
+      if (!on_board(y)) continue;
+      const PieceSet knights = static_cast<PieceSet>(attackers_of(y, us) & knights_of(us) &
+                                                     ~pinned_of(us) & ~piece);
+      const PieceSet guards = static_cast<PieceSet>(attackers_of(y, them) & enemy_free & ~cheapest);
+      if (!knights || guards) continue;
+      E.check_word |= 0x10;
+      l1 /= 2;
+      if (slot == 0) margin = l1;
+    }
+  }
+  if (l1 < kSmallThreat && o1 < kSmallThreat) {
     if (!check) {
+      s -= pawn_held_pieces<C>();
       if (t1 || d1) {
         hanging_total = hanging;
         s += threat_defence<C>();
@@ -453,7 +863,7 @@ int threats_against() {
         if (two_threats) E.flags2 |= 0x20;
       }
     } else {
-      if ((E.check_word & 0x04) && (l2 || o2)) s = ((l2 > o2 ? l2 : o2) < 19) ? -384 : -768;
+      if ((E.check_word & 0x04) && (l2 || o2)) s = ((l2 > o2 ? l2 : o2) < kSecondThreat) ? -kCheckThreat : -kCheckThreatBig;
       hanging_total = hanging;
       s += threat_defence<C>();
       if (t1 || d1) {
@@ -465,11 +875,11 @@ int threats_against() {
     const bool threat_chosen = o1 < l1;
     margin = threat_chosen ? l1 : o1;
     const bool another = threat_chosen ? (o1 || l2) : (l1 || o2);
-    if (another) s = -384;
+    if (another) s = -kTwoThreats;
     if (t1 || d1) {
       hanging_total = hanging;
       E.flags2 |= 0x10;
-      s += 29 + threat_defence<C>();
+      s += kThreatAnswered + threat_defence<C>();
       if (margin < hanging_total && two_threats) E.flags2 |= 0x20;
     }
   }
@@ -496,13 +906,16 @@ int threats_against() {
   return s;
 }
 
-// The whole threat analysis: the tactics term and the threats term. Not yet called by the
-// evaluation driver (its threat seam still holds the stand-in).
+// The whole threat analysis, the evaluation's threat seam: the tactics term, the threats term,
+// the threat margin and the pending material it stands for (kept negative: what the mover
+// stands to lose, which the knight checks of the king safety may lower further).
 template <class C>
-void full_threat_analysis() {
+void threat_analysis() {
   EvalState& E = eval_state;
+  E.surviving_pieces = 0xFFFF;
   E.tactics_term = eval_tactics<C>();
   E.threat_term = threats_against<C>();
+  if (-E.threat_margin < E.pending_count) E.pending_count = -E.threat_margin;
 }
 
 #define INSTANTIATE_THREATS(C)                                           \
@@ -514,6 +927,6 @@ void full_threat_analysis() {
   template int eval_tactics<C>();                                        \
   template int threat_defence<C>();                                      \
   template int threats_against<C>();                                     \
-  template void full_threat_analysis<C>();
+  template void threat_analysis<C>();
 INSTANTIATE_THREATS(WhiteSide)
 INSTANTIATE_THREATS(BlackSide)

@@ -78,9 +78,6 @@ int eval_tactics();
 // The threats term and the threat margin after a move of C.
 template <class C>
 int threats_against();
-// The whole analysis after a move of C: eval_state's tactics and threat terms, margin, sets.
-template <class C>
-void full_threat_analysis();
 // Whether the side to move can save its lost pieces, after a move of C.
 template <class C>
 int threat_defence();

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int P = kCoarseValues[kPawn], N = kCoarseValues[kKnight], R = kCoarseValues[kRook];
+// A figure of the first parameter set and its second-set counterpart.
+constexpr int by_config(int first, int second) { return kBuild.param_set == 2 ? second : first; }
 
 void set_board(const std::string& fen) {
   const SetupResult r = setup_from_fen(fen);
@@ -77,31 +79,39 @@ TEST(HangingPiecePenalty, BaseValuesAndDefence) {
   int knight = __builtin_ctz(cell_piece_bit(e4));
   PieceSet a = attackers_of(e4, kBlack);
   const HangingContext first{};
-  // h = 90; T empty (0 <= 1): r = -22; h = 112; r = -22 - 112 - 28.
-  EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, 0, 0, false, first), -162);
-  // The skewer base 154: r = -38; h = 192; r = -38 - 192 - 48.
-  EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, 0, 0, true, first), -278);
-  // With check (sign below zero) there is no raise: r = -22 - 90 - 22.
-  EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, 0, -1, false, first), -134);
-  // In the second half, a piece already counted as lost costs a quarter.
-  const HangingContext counted{true, cell_piece_bit(e4)};
-  EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, 0, 0, false, counted), -162 / 4);
+  // h = 90; T empty (0 <= 1): r = -22; h = 112; r = -22 - 112 - 28. The second set's base is
+  // 105: r = -26; h = 131; r = -26 - 131 - 32.
+  const int plain = by_config(-162, -189);
+  EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, 0, 0, false, first), plain);
+  // The skewer base 154: r = -38; h = 192; r = -38 - 192 - 48 (180: -45 - 225 - 56).
+  EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, 0, 0, true, first),
+            by_config(-278, -326));
+  // With check (sign below zero) there is no raise: r = -22 - 90 - 22 (-26 - 105 - 26).
+  EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, 0, -1, false, first),
+            by_config(-134, -157));
+  // In the second half, a threat by a piece already counted as lost or needed costs a quarter;
+  // other counted pieces change nothing.
+  const HangingContext counted{true, a, a};
+  const HangingContext elsewhere{true, static_cast<PieceSet>(~a), a};
+  EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, 0, 0, false, elsewhere), plain);
+  EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, 0, 0, false, counted), plain / 4);
 
   // Defended by a pawn (d3) against a bishop, no white pawn on the e-file: h = 90/2 - 45/4 = 34,
-  // raised to 42: r = -42 - 10.
+  // raised to 42: r = -42 - 10 (second set: 52 - 13 = 39, raised to 48: -48 - 12).
   set_board("4k3/8/6b1/8/4N3/3P4/8/4K3 b - - 0 1");
   knight = __builtin_ctz(cell_piece_bit(e4));
   a = attackers_of(e4, kBlack);
   const PieceSet t = attackers_of(e4, kWhite);
-  EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, t, 0, false, first), -52);
+  EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, t, 0, false, first), by_config(-52, -60));
   // With a white pawn on the e-file, the rook defending after the pawn meets the bishop and is
-  // worth more: r = -90 first, then -42 and -10 for each of the two defenders.
+  // worth more: r = -90 first, then -42 and -10 for each of the two defenders (-105, -48, -12).
   set_board("4k3/8/6b1/8/4N2R/3P4/4P3/4K3 b - - 0 1");
   knight = __builtin_ctz(cell_piece_bit(e4));
   a = attackers_of(e4, kBlack);
   const PieceSet t2 = attackers_of(e4, kWhite);
   ASSERT_EQ(count_bits(t2), 2);
-  EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, t2, 0, false, first), -152);
+  EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, t2, 0, false, first),
+            by_config(-152, -177));
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include "engine/candidate_moves.h"
 #include "engine/threats.h"
 #include "support/eval_fixture.h"
+#include "support/fen_mirror.h"
 
 namespace {
 
-constexpr int P = kCoarseValues[kPawn], N = kCoarseValues[kKnight];
+constexpr int P = kCoarseValues[kPawn], N = kCoarseValues[kKnight], R = kCoarseValues[kRook],
+              Q = kCoarseValues[kQueen];
 
 struct Found {
   bool any = false;
@@ -50,7 +52,6 @@ TEST(Threats, MoverLosesAPiece) {
       EvalFixture f;
       ASSERT_TRUE(f.set(side == 0 ? c.fen : c.mirrored, 0x01));
       f.evaluate();
-      if (side == 0) full_threat_analysis<WhiteSide>(); else full_threat_analysis<BlackSide>();
       const uint16_t x = side == 0 ? sq(c.piece) : cell_offset(c.piece[0] - 'a', '8' - c.piece[1]);
       const uint16_t a =
           side == 0 ? sq(c.attacker) : cell_offset(c.attacker[0] - 'a', '8' - c.attacker[1]);
@@ -73,14 +74,13 @@ TEST(Threats, EnPassantAfterADoubleStep) {
   EvalFixture f;
   ASSERT_TRUE(f.set("4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", 0x01));
   f.evaluate();
-  full_threat_analysis<WhiteSide>();
   EXPECT_TRUE(eval_state.check_word & 0x04);
   const Found ep = candidate(sq("d4"), sq("e3"));
   ASSERT_TRUE(ep.any);
   EXPECT_EQ(ep.entry.kind, 2);
   EXPECT_EQ(ep.entry.sub_kind, 1);
-  EXPECT_EQ(ep.entry.score, 12);
-  EXPECT_EQ(ep.entry.order, 12);
+  EXPECT_EQ(ep.entry.score, P);
+  EXPECT_EQ(ep.entry.order, P);
 }
 
 TEST(Threats, SideToMoveLosesAPiece) {
@@ -88,7 +88,6 @@ TEST(Threats, SideToMoveLosesAPiece) {
   EvalFixture f;
   ASSERT_TRUE(f.set("4k3/8/8/3n4/4P3/8/8/4K3 b - - 0 1", 0x01));
   f.evaluate();
-  full_threat_analysis<WhiteSide>();
   const PieceThreatSummary& o = threat_summary[1];
   EXPECT_TRUE(o.lost & cell_piece_bit(sq("d5")));
   EXPECT_EQ(o.threats[0], N + 2);
@@ -96,6 +95,100 @@ TEST(Threats, SideToMoveLosesAPiece) {
   EXPECT_EQ(hanging_total, N + 2);
   EXPECT_TRUE(eval_state.flags2 & 0x10);
   EXPECT_TRUE(f.node->threatened_pieces & cell_piece_bit(sq("d5")));
+}
+
+// Whole evaluations of positions after a White move, and of their colour-flipped twins after a
+// Black move: what the threat terms leave in the evaluation's record.
+struct TermCase {
+  const char* name;
+  const char* fen;
+  int overload;        // the mover's largest overload gain
+  int margin;          // the threat margin (the pending material is its negative)
+  int hanging;         // the hanging material that threat defence found
+  int skewer_gain;     // the mover's largest skewer gain
+  int threat_term;     // the threats term
+  uint32_t flags;      // flags that must be set
+  uint32_t no_flags;   // flags that must be clear
+};
+
+const TermCase kTerms[] = {
+    // The knight on f3 holds the bishop on d4 against the c6 knight and is hit by the f8 rook:
+    // losing it costs the bishop, less the rook's excess over the knight.
+    {"overloaded defender", "k4r2/8/2n5/8/3B4/5N2/6P1/7K b - - 0 1", 2 * N - R, 2 * N - R, 0, 0, 0, 0,
+     0x01},
+    // The knight on h8 is hit by the g7 pawn; f7 and g6 are covered and nothing can come to
+    // defend it: lost with its exchange value.
+    {"cornered knight", "k6n/6P1/4B3/7P/8/8/8/K7 b - - 0 1", 0, 0, N + 2, 0, 0, 0x10, 0x400000},
+    // Without the bishop the knight escapes to f7.
+    {"knight with an escape", "k6n/6P1/8/7P/8/8/8/K7 b - - 0 1", 0, 0, 0, 0, 0, 0x10, 0x400000},
+    // The knight on e6 is pinned to its king by the e1 rook and hit by the d5 pawn.
+    {"pinned knight", "4k3/8/4n3/3P4/8/8/8/K3R3 b - - 0 1", 0, 0, N + 2, 0, 0, 0x400010, 0},
+    // The a4 rook hits the knight on d4 with the queen behind it; the queen defends the knight.
+    {"skewered knight", "4k3/8/8/8/r2N2Q1/8/8/4K3 b - - 0 1", 0, 0, 0, Q - N, 0, 0, 0x01},
+    // Two cornered knights of the side to move: the first one lost is the hanging material,
+    // the second cannot add to it and counts in the threats term.
+    {"two cornered knights", "n2k3n/1P4P1/3PP3/P6P/8/8/8/7K b - - 0 1", 0, 0, N + 2, 0,
+     by_set(256), 0x30, 0x400000},
+    // Two knights hit by pawns: the margin is one of them, the second threat costs a pawn's
+    // worth in the threats term.
+    {"two threats", "4k3/8/3p4/p3N3/1N6/8/8/4K3 b - - 0 1", 0, N + 2, 0, 0, -by_set(384), 0x01,
+     0x10},
+};
+
+TEST(Threats, TermsOfWholeEvaluations) {
+  for (const TermCase& c : kTerms) {
+    for (int side = 0; side < 2; ++side) {
+      EvalFixture f;
+      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      hanging_total = 0;
+      f.evaluate();
+      const EvalState& E = eval_state;
+      const PieceThreatSummary& m = threat_summary[0];
+      EXPECT_EQ(m.overload[0], c.overload) << c.name << " side " << side;
+      EXPECT_EQ(E.threat_margin, c.margin) << c.name << " side " << side;
+      EXPECT_EQ(E.pending_count, -c.margin) << c.name << " side " << side;
+      EXPECT_EQ(E.hanging_material, c.hanging) << c.name << " side " << side;
+      EXPECT_EQ(m.skewer_gain, c.skewer_gain) << c.name << " side " << side;
+      EXPECT_EQ(E.threat_term, c.threat_term) << c.name << " side " << side;
+      EXPECT_EQ(eval_flags & c.flags, c.flags) << c.name << " side " << side;
+      EXPECT_EQ(eval_flags & c.no_flags, 0u) << c.name << " side " << side;
+    }
+  }
+}
+
+TEST(Threats, OverloadCandidateTakesTheDefender) {
+  EvalFixture f;
+  ASSERT_TRUE(f.set("k4r2/8/2n5/8/3B4/5N2/6P1/7K b - - 0 1", 0x01));
+  f.evaluate();
+  const Found take = candidate(sq("f8"), sq("f3"));
+  ASSERT_TRUE(take.any);
+  EXPECT_EQ(take.entry.kind, 2);
+  EXPECT_EQ(take.entry.sub_kind, 2);
+  EXPECT_EQ(take.entry.score, 2 * N - R);
+  // The bishop is even, the knight's exchange is not profitable for Black.
+  EXPECT_TRUE(threat_summary[0].even & cell_piece_bit(sq("d4")));
+  EXPECT_FALSE(threat_summary[0].lost & cell_piece_bit(sq("f3")));
+}
+
+TEST(Threats, AttacksOnAPinnedPieceThatBlockThePinAreDropped) {
+  // The knight on e3 is pinned by the e8 rook. The queen's moves that attack it become
+  // candidates, except the one to e6, which would stand between the knight and the rook.
+  for (int side = 0; side < 2; ++side) {
+    const std::string fen = "4r2k/8/q7/8/8/4N3/3P4/4K3 b - - 0 1";
+    EvalFixture f;
+    ASSERT_TRUE(f.set(side == 0 ? fen : mirror_fen(fen), 0x01));
+    f.evaluate();
+    auto cell = [&](const char* name) {
+      return side == 0 ? sq(name) : cell_offset(name[0] - 'a', '8' - name[1]);
+    };
+    const uint16_t queen = cell("a6");
+    EXPECT_TRUE(candidate(queen, cell("a3")).any) << side;
+    EXPECT_FALSE(candidate(queen, cell("e6")).any) << side;
+    const Found dropped = candidate(static_cast<uint16_t>(queen | kCandidateTaken), 0);
+    ASSERT_TRUE(dropped.any) << side;
+    EXPECT_EQ(dropped.entry.score, -100);
+    EXPECT_EQ(dropped.entry.order, -100);
+  }
 }
 
 TEST(Threats, KeepLargest) {
