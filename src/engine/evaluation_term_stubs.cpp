@@ -23,30 +23,8 @@ void threat_analysis() {
   hanging_total = 0;
 }
 
-
-template <class C>
-int passed_pawns_term(const PawnHashEntry&, int) {
-  return 0;
-}
-
-template <class C>
-int pawn_advance_term(const PawnHashEntry&, int) {
-  return 0;
-}
-
-template <class C>
-int pawn_race_term() {
-  return 0;
-}
-
-void clear_runner_lists() {}
-bool runner_lists_empty() { return true; }
-
 #define INSTANTIATE_TERM_STUBS(C)                                       \
   template int checking_moves_term<C>();                                \
-  template void threat_analysis<C>();                                   \
-  template int passed_pawns_term<C>(const PawnHashEntry&, int);         \
-  template int pawn_advance_term<C>(const PawnHashEntry&, int);         \
-  template int pawn_race_term<C>();
+  template void threat_analysis<C>();
 INSTANTIATE_TERM_STUBS(WhiteSide)
 INSTANTIATE_TERM_STUBS(BlackSide)
