@@ -436,18 +436,24 @@ int lone_pawn_ending(int flag) {
     if (king_distance(enemy_king, stop) < dw) e.cannot_win[0] = e.cannot_win[1] = 2;
     return 0;
   }
-  // 2. The kings in opposition on one file.
-  if (cell_file(own_king) != cell_file(enemy_king) ||
-      std::abs(cell_rank(own_king) - cell_rank(enemy_king)) != 2)
-    return 0;
-  const int wr = rel_rank_of<C>(own_king), pr = rel_rank_of<C>(pawn);
+  // 2. The kings in opposition on the pawn's file, the defending king in front. (Only there do
+  // the kings' ranks decide; with the pawn on another file, or the defending king between the
+  // king and its pawn, the ending is left to the search.)
+  if (cell_file(own_king) != file || cell_file(enemy_king) != file) return 0;
+  const int wr = rel_rank_of<C>(own_king), br = rel_rank_of<C>(enemy_king);
+  const int pr = rel_rank_of<C>(pawn);
+  if (br != wr + 2) return 0;
   bool won;
-  if (wr > pr)
-    won = flag == 0 || wr == 5 || wr - pr == 2;
-  else if (wr == pr)
-    won = wr == 5 && flag == 0;
-  else
+  if (wr > pr) {
+    // Behind its king the pawn has a spare step to hand the move back, unless it stands
+    // right behind it.
+    won = flag == 0 || wr == 5 || wr - pr >= 2;
+  } else {
+    // The pawn between the kings: drawn, except on the sixth rank with the move (the king
+    // steps aside and the pawn queens).
+    if (flag == 1 && wr == 5) return 0;
     won = false;
+  }
   if (!won) {
     e.cannot_win[0] = e.cannot_win[1] = 2;
     return 0;
