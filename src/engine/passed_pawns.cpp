@@ -440,17 +440,18 @@ int passed_pawn_moves(const PawnHashEntry& entry, uint16_t cell, PieceSet bit, i
   int s = 0;
   *scored = false;
 
-  // Captures: right first, then left.
-  const int sets[2] = {kPassedCaptureRight, kPassedCaptureLeft};
+  // Captures: right first, then left. (A pawn passed by a capture has the enemy pawn it would
+  // take on that cell, so the entry's capture sets add nothing to the occupant test.) The king
+  // is never a capture target.
   const uint16_t targets[2] = {ahead_right<C>(cell), ahead_left<C>(cell)};
   for (int i = 0; i < 2 && !*scored; ++i) {
     const uint16_t x = targets[i];
     if (!on_board(x)) continue;
-    // The king is never a capture target.
     const bool enemy = holds_colour(x, them) && occupant_kind(x) != kKing;
-    bool consider = (enemy || ((entry.passed_sets[us][sets[i]] & bit) && enemy)) && !pinned;
+    bool consider = enemy && !pinned;
+    // On the seventh rank a pinned pawn may still take the slider that pins it.
     if (!consider && r == 6 && flag == 1 && enemy)
-      consider = !pinned || (cell_piece_bit(x) & pinners_against(us)) != 0;
+      consider = (cell_piece_bit(x) & pinners_against(us)) != 0;
     if (consider && pawn_capture_is_safe<C>(x, bit)) {
       s += passed_pawn_move<C>(cell, x, r, flag, 0, true);
       *scored = true;

@@ -76,10 +76,13 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag);
 template <class C>
 bool piece_kinds_reach(uint16_t from, uint16_t to, unsigned kinds);
 
-// The safe-advance test: is the cell safe for a pawn of C to step onto?
+// The safe-advance test: is the cell safe for a pawn of C to step onto? The pawn form of the
+// safe-square test (enemy attackers and x-rays, pinned pieces left out; an enemy pawn makes it
+// unsafe, else C needs more defenders than the enemy has attackers).
 template <class C>
 bool pawn_can_advance_to(uint16_t cell);
-// The capture test: is the target safe for C's pawn (bit `pawn`) capturing there?
+// The capture test: is the target safe for C's pawn (bit `pawn`) capturing there? The same
+// pawn form, with the capturing pawn not counted among the target's defenders.
 template <class C>
 bool pawn_capture_is_safe(uint16_t target, PieceSet pawn);
 

@@ -6,6 +6,7 @@
 #include "engine/passed_pawns.h"
 #include "engine/runners.h"
 #include "engine/tactical_tests.h"
+#include "engine/threats.h"
 #include "support/eval_fixture.h"
 #include "system/build_config.h"
 
@@ -250,6 +251,77 @@ TEST(PassedPawnMoves, PieceKindsReach) {
   // The king is dropped on a cell the enemy attacks.
   EXPECT_FALSE(piece_kinds_reach<WhiteSide>(sq("d4"), sq("e4"), 1u << kKing));
   EXPECT_TRUE(piece_kinds_reach<WhiteSide>(sq("h3"), sq("h2"), 1u << kKing));
+}
+
+TEST(PassedPawnMoves, PromotionCellOverload) {
+  // White to move with e7; the knight on d6 alone holds e8 and is also the one defender the
+  // bishop on f5 needs against the rook: it is overloaded.
+  PassedFixture p;
+  ASSERT_TRUE(p.set("8/4P2k/3n4/5b2/8/8/8/5RK1 w - - 0 1", 0x07));
+  PieceThreatSummary& m = threat_summary[0];
+  m = PieceThreatSummary{};
+  const PieceSet knight = cell_piece_bit(sq("d6"));
+  const PieceSet rook = cell_piece_bit(sq("f1"));
+  m.entries[0] = ExchangeEntry{sq("f5"), knight, rook, 44};
+  m.entry_count = 1;
+  m.needed_union = knight;
+  const uint16_t pawn = sq("e7");
+  const int before = candidate_count;
+  bool scored = true;
+  // The push is not safe (the knight guards e8): no move is scored, the overload is recorded.
+  EXPECT_EQ(passed_pawn_moves<WhiteSide>(p.entry(), pawn, cell_piece_bit(pawn), 6, 1, 0, &scored), 0);
+  EXPECT_FALSE(scored);
+  const int gain = kSecond ? 153 : 132;
+  EXPECT_EQ(m.overload[0], gain);
+  ASSERT_EQ(candidate_count - before, 1);
+  const MoveListEntry& c = p.f.node[1].candidate_end[-1];
+  EXPECT_EQ(c.from, static_cast<int16_t>(sq("f1")));
+  EXPECT_EQ(c.to, static_cast<int16_t>(sq("f5")));
+  EXPECT_EQ(c.kind, 2);
+  EXPECT_EQ(c.sub_kind, 2);
+  EXPECT_EQ(c.score, gain);
+  // The promotion cell joins the exchange list.
+  ASSERT_EQ(m.entry_count, 2);
+  EXPECT_EQ(m.entries[1].cell, sq("e8"));
+  EXPECT_EQ(m.entries[1].needed, knight);
+  EXPECT_EQ(m.entries[1].attackers, cell_piece_bit(pawn));
+
+  // A rook holding both cells along a clear rank is not overloaded.
+  ASSERT_TRUE(p.set("8/4P2k/8/8/8/8/8/r4BK1 w - - 0 1", 0x07));
+  m = PieceThreatSummary{};
+  const PieceSet black_rook = cell_piece_bit(sq("a1"));
+  m.entries[0] = ExchangeEntry{sq("a5"), black_rook, cell_piece_bit(sq("f1")), 44};
+  m.entry_count = 1;
+  m.needed_union = black_rook;
+  promotion_overload<WhiteSide>(cell_piece_bit(pawn), sq("a8"), black_rook);
+  EXPECT_EQ(m.overload[0], 0);
+  EXPECT_EQ(m.entry_count, 2);
+  m = PieceThreatSummary{};
+}
+
+// ---------------------------------------------------------------- the advance term
+TEST(PawnAdvance, LoneFrontPawns) {
+  struct Case {
+    const char* fen;
+    uint8_t phase;
+    int first, second;
+  } cases[] = {
+      // e4 alone, no pieces: the base only, (5 x 38), less a quarter of the sum.
+      {"4k3/8/8/8/4P3/8/8/4K3 b - - 0 1", 0x01, -143, -165},
+      // A knight attacking e4: one attacker of the pawn's cell.
+      {"4k3/8/5n2/8/4P3/8/8/4K3 b - - 0 1", 0x01, -159, -182},
+      // Late endgame, the black king on d5 at the pawn and its stop cell, nearer than White's:
+      // -268, -(288 + 7 x 288 / 8) / 4 (e4 is passed), -159 (Black wins it, Black to move),
+      // -22 twice for the king's attacks.
+      {"8/8/8/3k4/4P3/8/8/4K3 b - - 0 1", 0x0F, -597, -670},
+      // On the a-file a quarter less per pawn.
+      {"4k3/8/8/8/P7/8/8/4K3 b - - 0 1", 0x01, -108, -124},
+  };
+  for (const Case& c : cases) {
+    PassedFixture p;
+    ASSERT_TRUE(p.set(c.fen, c.phase));
+    EXPECT_EQ(pawn_advance_term<WhiteSide>(p.entry(), 0), kSecond ? c.second : c.first) << c.fen;
+  }
 }
 
 // ---------------------------------------------------------------- runner lists and races
