@@ -8,6 +8,7 @@
 #include "engine/board_setup.h"
 #include "engine/candidate_moves.h"
 #include "engine/runners.h"
+#include "engine/threats.h"
 #include "support/engine_line.h"
 #include "support/eval_fixture.h"
 #include "support/fen_mirror.h"
@@ -32,6 +33,9 @@ struct PawnTerms {
 constexpr uint32_t kPassedFlags = 0x0C280238;
 
 PawnTerms evaluate_terms(const std::string& fen, uint8_t phase) {
+  // The threat analysis rebuilds its summaries on every evaluation; start both evaluations of a
+  // pair from the same (empty) ones.
+  threat_summary[0] = threat_summary[1] = PieceThreatSummary{};
   EvalFixture f;
   f.set(fen, phase);
   f.node->depth_word = 12;
@@ -110,7 +114,9 @@ TEST(PassedPawnSymmetry, RandomPlayoutPositions) {
       if (a.passed != 0) ++with_passers;
       const PawnTerms b = evaluate_terms(mirror_fen(fen), phase);
       ASSERT_TRUE(a == b) << fen << " phase " << int(phase) << ": passed " << a.passed << " / "
-                          << b.passed << ", advance " << a.advance << " / " << b.advance;
+                          << b.passed << ", advance " << a.advance << " / " << b.advance << ", flags " << std::hex
+                          << a.flags << " / " << b.flags << std::dec << ", candidates "
+                          << a.candidates << " / " << b.candidates;
       line.set(fen);
     }
   }
