@@ -658,17 +658,19 @@ int passed_pawns_term(const PawnHashEntry& entry, int flag) {
   const bool check = check_given();
   int total = 0;
 
-  // 1. Connected passed pawns.
   uint16_t cells[16];
   const int count = passed_pawn_cells<C>(passed, cells);
+  // An entry that does not match the board scores nothing.
+  for (int i = 0; i < count; ++i)
+    if (cells[i] == 0 || !holds_pawn(cells[i], us)) return 0;
+
+  // 1. Connected passed pawns.
   int c = 0;
   total += connected_passed_pawns<C>(cells, count, &c);
 
   // 2-8. Each passed pawn.
   for (int i = 0; i < count; ++i) {
     const uint16_t cell = cells[i];
-    // An entry that does not match the board.
-    if (cell == 0 || !holds_pawn(cell, us)) return 0;
     const PieceSet bit = cell_piece_bit(cell);
     const int r = rel_rank_of<C>(cell);
     const uint16_t stop = cell_add(cell, C::up);

@@ -196,6 +196,20 @@ TEST(PassedPawns, BlockaderThatCanBeDrivenOff) {
   }
 }
 
+TEST(PassedPawns, EntryThatDoesNotMatchTheBoardScoresNothing) {
+  PassedFixture p;
+  ASSERT_TRUE(p.set("7k/8/P7/8/8/8/8/R5K1 b - - 0 1", 0x0F));
+  PawnHashEntry entry = p.entry();
+  ASSERT_NE(passed_pawns_term<WhiteSide>(entry, 0), 0);
+  // A passed set naming a pawn that is not on the board (a stale or foreign entry).
+  for (int b = 0; b < 8; ++b)
+    if (cell_of_piece(kWhite, b) == 0) {
+      entry.passed_sets[kWhite][kPassed] |= static_cast<PieceSet>(1u << b);
+      break;
+    }
+  EXPECT_EQ(passed_pawns_term<WhiteSide>(entry, 0), 0);
+}
+
 // ---------------------------------------------------------------- moves of a passed pawn
 TEST(PassedPawnMoves, PromotionValues) {
   const int base = kSecond ? 811 : 747;
