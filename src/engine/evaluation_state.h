@@ -61,6 +61,9 @@ struct EvalState {
   bool pending_win = false;
   // Unopposed-promotion flags: [0] mover, [1] side to move.
   bool unopposed_promotion[2] = {false, false};
+  // The evaluation is final: the search takes the evaluated move as a leaf (set by the won
+  // king-and-pawn ending).
+  bool final_score = false;
 
   // Counters of the threat terms, in coarse units.
   int pending_count = 0;   // the pending material of the mover

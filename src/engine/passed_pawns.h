@@ -1,0 +1,90 @@
+// Passed pawns against the pieces: each passed pawn of one side valued with its rook behind it,
+// its support, the fight for its path and its king's help, the move that pushes, captures with
+// or promotes it (handed to the search as candidates, flags and threat values), the overload of
+// the defenders of a promotion cell, and the advance term of the lone front pawns. Written for
+// the side `C` that owns the pawns; `flag` 0 when C has just moved, 1 when C is to move.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/eval_colour.h"
+#include "engine/pawn_structure.h"
+
+// The rank tables, by rank index 0-7 counted from C's side.
+struct PassedTables {
+  int16_t supported[8];
+  int16_t pure[8];
+  int16_t piece[8];
+  int16_t free_pawn[8];
+  int16_t move[8];
+  int16_t move_safe[8];
+  int16_t capture[8];
+  int16_t rook_behind[7];
+  int16_t edge_file[8];
+};
+extern const PassedTables kPassedTables;
+
+// The passed-pawn score of C's passed set (the pawn term's seam).
+template <class C>
+int passed_pawns_term(const PawnHashEntry& entry, int flag);
+
+// Parts of the passed-pawn score. The passed pawns of a set in file order (the order of their
+// numbers while each pawn keeps the number of its file); returns their count.
+template <class C>
+int passed_pawn_cells(PieceSet set, uint16_t* cells);
+// Connected passed pawns; *counted receives the pawns with a free stop cell that start a pair
+// test.
+template <class C>
+int connected_passed_pawns(const uint16_t* cells, int n, int* counted);
+// A pawn defended by a pawn or with a pawn beside it.
+template <class C>
+bool pawn_supported(uint16_t cell);
+// Rooks behind and in front, the edge files, support: the pawn's score against the pieces.
+template <class C>
+int passed_pawn_base(uint16_t cell, int r);
+// A file between the pawn and the enemy king that C holds on the ranks of t_cell and below.
+template <class C>
+bool barrier_against_king(uint16_t cell, uint16_t t_cell);
+// The eighth-rank cells beside the promotion cell of a pawn on the seventh rank.
+template <class C>
+int seventh_rank_cells(uint16_t cell, int flag);
+// The pawn's own move (at most one scored: a capture to the right, to the left, or the push),
+// or a blockader that can be driven off. *scored tells whether a move was scored.
+template <class C>
+int passed_pawn_moves(const PawnHashEntry& entry, uint16_t cell, PieceSet bit, int r, int flag,
+                      PieceSet rooks_behind_pawn, bool* scored);
+
+// The value of moving C's passed pawn from `pawn` (rank index r) to `target`: a push (forced 0)
+// or a capture (forced 1); `extra` are enemy pieces covering the target through the pawn.
+template <class C>
+int passed_pawn_move(uint16_t pawn, uint16_t target, int r, int flag, PieceSet extra,
+                     bool forced);
+
+// Enters the promotion cell x into the mover's exchange list with `defenders` (the enemy's) as
+// its needed defenders and `attackers` (C's), and records the overload gains of enemy pieces
+// that hold another cell of the list as well.
+template <class C>
+void promotion_overload(PieceSet attackers, uint16_t x, PieceSet defenders);
+
+// The advance term of C's advance set.
+template <class C>
+int pawn_advance_term(const PawnHashEntry& entry, int flag);
+
+// Would a piece of C of one of the kinds in `kinds` (bits 1 << kKnight ... 1 << kKing) standing
+// on `from` attack `to`? The king only when `from` is not attacked by the enemy; sliders only
+// through empty cells; pawns are ignored.
+template <class C>
+bool piece_kinds_reach(uint16_t from, uint16_t to, unsigned kinds);
+
+// The safe-advance test: is the cell safe for a pawn of C to step onto? The pawn form of the
+// safe-square test (enemy attackers and x-rays, pinned pieces left out; an enemy pawn makes it
+// unsafe, else C needs more defenders than the enemy has attackers).
+template <class C>
+bool pawn_can_advance_to(uint16_t cell);
+// The capture test: is the target safe for C's pawn (bit `pawn`) capturing there? The same
+// pawn form, with the capturing pawn not counted among the target's defenders.
+template <class C>
+bool pawn_capture_is_safe(uint16_t target, PieceSet pawn);
+
+// The cell of the mover's piece that gives check, 0 without check or with a double check.
+uint16_t checking_piece_cell();
