@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "control/playing_style.h"
@@ -359,6 +360,12 @@ class MoveListFilter : public DecisionHandlers {
     child()->candidate_end = list_.data() + list_.size();
     return prune_move_list(node(), static_cast<uint16_t>(c.a), &move_);
   }
+  uint8_t filter_with(PruneHandler h, const Case& c) {
+    load(c);
+    node()->candidate_end = list_.data();
+    child()->candidate_end = list_.data() + list_.size();
+    return h(node(), static_cast<uint16_t>(c.a), &move_);
+  }
   bool marked(size_t i) const { return (list_[i].from & kCandidateTaken) != 0; }
   static MoveListEntry entry(int kind, int sub, int score) {
     return MoveListEntry{0x0810, 0x0820, static_cast<int16_t>(score), 0, 0,
@@ -443,7 +450,6 @@ TEST_F(MoveListFilter, EarlyLeaves) {
   Case c = kLoose;
   c.depth = -6;
   EXPECT_EQ(filter(c), 3) << "D below -5";
-  c.depth = 8;
   c.depth = -5;
   EXPECT_EQ(filter(c), 10) << "D of -5";
   c = kLoose;
@@ -827,6 +833,76 @@ TEST_F(DecisionHandlers, Far) {
       {.what = "lost piece: parent's fail-low not asked", .F = 0x04, .Fp = 0x2000, .T = 98,
        .alpha = 0x8000 + kFarMargin, .verdict = 3},
   });
+}
+
+TEST_F(MoveListFilter, EveryHandlerAnswersAKnownVerdictOnAnyInput) {
+  // Random nodes, moves and candidates: the tables' handlers answer only 1-6 and 10, a
+  // static-score verdict leaves a deduction of 64 x p, and dropped candidates stay marked.
+  const uint32_t bits[] = {0x01, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x0100, 0x0200, 0x0400,
+                           0x0800, 0x1000, 0x2000, 0x4000, 0x8000, 0x00010000, 0x00040000,
+                           0x00100000, 0x00200000, 0x00800000, 0x01000000, 0x04000000,
+                           0x08000000};
+  std::mt19937 rng(20261214);
+  auto flags = [&] {
+    uint32_t f = 0;
+    for (uint32_t b : bits)
+      if (rng() % 4 == 0) f |= b;
+    return f;
+  };
+  auto score = [&] {
+    switch (rng() % 3) {
+      case 0: return static_cast<int>(0x8000 + static_cast<int>(rng() % 2001) - 1000) & ~1;
+      case 1: return static_cast<int>(0x3000 + rng() % 0xA000) & ~1;
+      default: return static_cast<int>(rng() & 0xFFFE);
+    }
+  };
+  const PruneHandler handlers[] = {prune_near_horizon, prune_at_2,     prune_at_3,
+                                   prune_at_4,         prune_at_5,     prune_at_6,
+                                   prune_at_7,         prune_at_8_even, prune_at_8_odd,
+                                   prune_at_9_even,    prune_at_9_odd, prune_at_10_odd,
+                                   prune_far,          prune_default,  prune_move_list};
+  for (int round = 0; round < 3000; ++round) {
+    Case c{.what = "random"};
+    c.F = flags();
+    c.Fn = flags();
+    c.Fp = flags();
+    c.Fg = flags();
+    c.T = static_cast<int>(rng() % 1601) - 800;
+    c.a = score();
+    c.beta = score();
+    c.alpha = score();
+    c.N = score();
+    c.q = static_cast<int>(rng() % 4);
+    c.p = static_cast<int>(rng() % 6);
+    c.km = static_cast<int>(rng() % 1201) - 200;
+    c.k = static_cast<int>(rng() % 401) - 200;
+    c.ks = static_cast<int>(rng() % 1201) - 200;
+    c.depth = static_cast<int>(rng() % 20) - 8;
+    c.same_cell = rng() % 4 == 0;
+    c.threat_cell = rng() % 4 == 0;
+    engine_switches[2] = rng() & 0xFF;
+    budget_flag = rng() % 4 != 0;
+    threat_extension_count = rng() % 6 == 0;
+    explosion_flag = rng() % 6 == 0;
+    std::vector<MoveListEntry> entries(rng() % 6);
+    for (MoveListEntry& e : entries)
+      e = entry(static_cast<int>(rng() % 6), static_cast<int>(rng() % 0x40),
+                static_cast<int>(rng() % 40) - 10);
+    for (PruneHandler h : handlers) {
+      list_ = entries;
+      const uint8_t v = filter_with(h, c);
+      ASSERT_TRUE((v >= 1 && v <= 6) || v == 10) << "round " << round << " verdict " << int(v);
+      if (v == 2) {
+        ASSERT_EQ(child()->stand_pat_deduction, static_cast<uint16_t>(64 * c.p))
+            << "round " << round;
+      }
+      for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].from & kCandidateTaken) {
+          ASSERT_TRUE(marked(i));
+        }
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------- the hash test
