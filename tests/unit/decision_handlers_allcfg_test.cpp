@@ -25,6 +25,7 @@ constexpr bool kSecond = kBuild.param_set == 2;
 constexpr int kNear = kSecond ? 126 : 108;
 constexpr int kFar = kSecond ? 294 : 252;
 constexpr int kLead = kSecond ? 336 : 288;
+constexpr int kGain = kSecond ? 840 : 720;
 constexpr int kMargin7 = kSecond ? 4032 : 3456;
 constexpr int kMargin10 = kSecond ? 2912 : 2496;
 constexpr int kMargin10b = kSecond ? 6496 : 5568;
@@ -730,6 +731,38 @@ TEST_F(DecisionHandlers, AtEightOdd) {
        .beta = 0x8002, .verdict = 3},
       {.what = "below beta, quiet node", .beta = 0x8002, .verdict = 3},
   });
+}
+
+TEST_F(DecisionHandlers, BoundRoutineAboveBeta) {
+  // a = 0x8002 is just above beta; p = 6 keeps the lead test from answering 1, so a kept
+  // static score shows as verdict 2 with the deduction 384.
+  check_cases(prune_at_4, {
+      {.what = "G above alpha, threat without a lost piece", .F = 0x01, .a = 0x8002,
+       .N = 0x7000, .p = 6, .verdict = 2, .deduction = 384},
+      {.what = "G above alpha, lost piece within the gain margin", .F = 0x04, .a = 0x8002,
+       .N = 0x7000, .p = 6, .verdict = 2},
+      {.what = "G above alpha, lost piece beyond the gain margin", .F = 0x04, .a = 0x8002,
+       .alpha = 0x7FFE + kGain, .N = 0x7000 - kGain, .p = 6, .verdict = 3},
+      {.what = "G not above alpha", .F = 0x01, .a = 0x8002, .p = 6, .verdict = 3},
+      {.what = "s above alpha, checking threat node", .Fn = 0x0280, .a = 0x8002,
+       .alpha = 0x7F00, .p = 6, .verdict = 2},
+      {.what = "s above alpha, threat node with margin 275", .Fn = 0x0480, .T = 275,
+       .a = 0x8002, .alpha = 0x7F00, .p = 6, .verdict = 3},
+      {.what = "s above alpha, threat node with margin 273", .Fn = 0x0480, .T = 273,
+       .a = 0x8002, .alpha = 0x7F00, .p = 6, .verdict = 2},
+      {.what = "s above alpha, quiet node, capture after a threat", .F = 0x40, .Fn = 0x10,
+       .Fg = 0x0200, .a = 0x8002, .alpha = 0x7F00, .p = 6, .verdict = 2},
+      {.what = "s above alpha, quiet node, no threat two plies up", .F = 0x40, .Fn = 0x10,
+       .a = 0x8002, .alpha = 0x7F00, .p = 6, .verdict = 3},
+      {.what = "s above alpha, capture of class 0x100", .F = 0x0300, .a = 0x8002,
+       .alpha = 0x7F00, .p = 6, .verdict = 2},
+      {.what = "s above alpha, check", .F = 0x80, .a = 0x8002, .alpha = 0x7F00, .p = 6,
+       .verdict = 1},
+      {.what = "s above alpha, 0x2000 means nothing to variant 5", .F = 0x2000, .a = 0x8002,
+       .alpha = 0x7F00, .p = 6, .verdict = 3},
+  });
+  const Case v7{.what = "variant 7", .F = 0x2000, .a = 0x8002, .alpha = 0x7F00, .p = 6};
+  EXPECT_EQ(run(prune_at_6, v7), 2);
 }
 
 TEST_F(DecisionHandlers, BoundRoutineMarksTheNodeBelowAlpha) {
