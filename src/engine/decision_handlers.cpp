@@ -38,6 +38,8 @@ uint16_t beta_of(const PlyRecord* node) { return neg(node->opponent_bound); }
 uint32_t fn(const PlyRecord* node) { return node->flags; }
 uint32_t fp(const PlyRecord* node) { return (node - 1)->flags; }
 uint32_t fg(const PlyRecord* node) { return (node - 2)->flags; }
+// Margins derived from it are computed in int: subtracting from a margin near -32768 must not
+// wrap it to a large positive value.
 int margin_t(const PlyRecord* node) { return node->threat_margin; }
 int p_count() { return eval_state.pending_count; }
 int km() { return king_danger_white; }
@@ -306,6 +308,8 @@ uint8_t prune_move_list(PlyRecord* node, uint16_t a, Move*) {
 }
 
 // ---------------------------------------------------------------- near the horizon
+// A plain class verdict (4 or 5) leaves the child's deduction as the search cleared it; only
+// keep_static_with_danger sets one with its verdict.
 uint8_t prune_near_horizon(PlyRecord* node, uint16_t a, Move* move) {
   const uint32_t F = eval_flags;
   const uint16_t alpha = node->alpha, beta = beta_of(node);
