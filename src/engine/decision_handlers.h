@@ -5,6 +5,7 @@
 // 10 selective class 0 with handler bit 0x0100.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/move.h"
@@ -13,7 +14,11 @@
 // The handler offset of the move being judged (set by search_move before the call).
 extern int handler_offset;
 
+// Before each iteration: every record from two before the root to ply 48 gets the routine of its
+// remaining depth, and its depth word and ply counter.
 void load_prune_handlers(PlyRecord* root);
+// The tables hold one routine per remaining depth 0-50.
+constexpr int kPruneTableSize = 51;
 // The table member for remaining depth k of an even (0) or odd (1) iteration.
 PruneHandler prune_handler_for(int k, int odd_iteration);
 
