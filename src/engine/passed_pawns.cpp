@@ -95,7 +95,8 @@ uint16_t previous_move_to_cell() {
   const PlyRecord* node = eval_state.node;
   return node ? move_to((node - 1)->move) : 0;
 }
-// Clears a bit in all three flag words.
+// The threat-class bits of the passed pawns go to the second flag word, the hanging-threat bit
+// 0x08 to the check and threat word. Clears a bit in all three flag words.
 void clear_flag(uint32_t bit) {
   eval_state.check_word &= ~bit;
   eval_state.flags2 &= ~bit;
@@ -358,6 +359,7 @@ int passed_pawn_move(uint16_t pawn, uint16_t target, int r, int flag, PieceSet e
         w = 64 * tw - 16 * tw;
       }
       v += w / 2;
+      // The second half when the mover's pieces do not bear on the enemy king's zone.
       if (e.king_attack_set[0] == 0) v += w / 2;
     }
     set_area_word(static_cast<uint16_t>(pawn + kCellPiece), saved);
@@ -881,6 +883,8 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
         }
       }
       // 2. A pawn that cannot step forward safely and is not held: who wins it in one move.
+      // The pieces attacking it now and those that can come to attack it with one move are
+      // counted for each side; the first value applies with the enemy to move (after C's move).
       bool can_step = cell_empty(stop) && pawn_can_advance_to<C>(stop);
       if (!can_step && r == 1 && cell_empty(stop)) {
         const uint16_t two = cell_add(stop, C::up);
@@ -911,6 +915,7 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
       }
       if (r >= 3 && file >= 2 && file <= 5) v += 22 * count_bits(attackers_and_xrays(cell, us));
       v -= 22 * count_bits(attackers_and_xrays(cell, them));
+      // A blockader counts unless the threat analysis finds it lost (its own side's lost set).
       if (holds_colour(stop, them) && !(cell_piece_bit(stop) & e.lost_set[1 - flag])) v -= 74;
     }
     // 4. Wing pawns.

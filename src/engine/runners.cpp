@@ -187,7 +187,8 @@ int late_passed_pawns(PieceSet set, int flag) {
     const bool king_ahead = cell_file(own_king) == file && rel_rank_of<C>(own_king) > rel_rank_of<C>(cell);
     record_runner(us, cell, 7 - r + (runner && king_ahead ? 1 : 0), runner);
 
-    // 3. Knights alone against the pawn.
+    // 3. Knights alone against the pawn: the knight's distance counts more the longer the
+    // pawn's way (the shift applies to the distance part).
     if (knights_of(them) && !sliders_of(them)) {
       if (runner) {
         const uint16_t knight = cell_of_piece(them, lowest_bit(knights_of(them)));
@@ -232,6 +233,7 @@ int late_passed_pawns(PieceSet set, int flag) {
         bl |= attackers_of(x, them);
       }
     }
+    // The pawn's own attacks are not counted for its side.
     const int nw = count_bits(w) - 1, nb = count_bits(bl);
     int v = nw > nb ? 145 : nw == nb ? 0 : -72;
     static constexpr int kByEnemyCount[5] = {72, 43, 29, 0, -43};
@@ -311,6 +313,8 @@ int pawn_race(int flag, int* moves) {
            attackers_of(two, them) == 0;
   };
   if (n == 0) {
+    // Outrun by the enemy's first runner: C's runner does not count (a second enemy runner
+    // changes nothing here).
     const bool outrun = minors_and_sliders_of(us) == 0 && B[0].cell != 0 &&
                         (B[1].cell != 0 || B[0].unstoppable) && B[0].moves <= R[0].moves;
     if (!outrun) take(R[0].moves);

@@ -196,6 +196,29 @@ TEST(PassedPawns, BlockaderThatCanBeDrivenOff) {
   }
 }
 
+TEST(PassedPawns, WholeTermOfAPawnWithItsKing) {
+  const PassedTables& t = kPassedTables;
+  // e6 beside its king on e5, the black king on h8, Black to move. The pawn: free with a piece
+  // defending it; no barrier (f8 is not held), no path control (no pieces), no support bonus
+  // (the black king is nearer e8); the push to e7 with e8 safe beyond it.
+  const int pawn = t.free_pawn[5] + t.piece[5] + t.move[5] + t.move_safe[5];
+  // Runners in the late endgame: not a runner; control in front 145 + 72; the king beside
+  // the pawn 288; the king's file distance of 3.
+  const int late = 145 + 72 + (kSecond ? 336 : 288) + 116;
+  struct Case {
+    uint8_t phase;
+    int score;
+  } cases[] = {{0x01, pawn}, {0x0F, pawn + late}, {0x0B, pawn + late / 2}};
+  for (const Case& c : cases) {
+    PassedFixture p;
+    ASSERT_TRUE(p.set("7k/8/4P3/4K3/8/8/8/8 b - - 0 1", c.phase));
+    clear_runner_lists();
+    EXPECT_EQ(passed_pawns_term<WhiteSide>(p.entry(), 0), c.score) << int(c.phase);
+    // The runner list holds the pawn only where runners are evaluated.
+    EXPECT_EQ(runner_lists[kWhite][0].cell, (c.phase & 0x02) ? sq("e6") : 0);
+  }
+}
+
 TEST(PassedPawns, EntryThatDoesNotMatchTheBoardScoresNothing) {
   PassedFixture p;
   ASSERT_TRUE(p.set("7k/8/P7/8/8/8/8/R5K1 b - - 0 1", 0x0F));
