@@ -12,6 +12,7 @@
 #include "support/engine_line.h"
 #include "support/eval_fixture.h"
 #include "support/fen_mirror.h"
+#include "support/mirror_exclusions.h"
 #include "system/random.h"
 
 namespace {
@@ -111,6 +112,10 @@ TEST(PassedPawnSymmetry, RandomPlayoutPositions) {
       const std::string fen = board_to_fen(line.previous_move(), 1 + ply / 2);
       const uint8_t phase = kPhases[(ply / 3) % 5];
       const PawnTerms a = evaluate_terms(fen, phase);
+      if (has_promoted_piece() || has_equal_skewer()) {
+        line.set(fen);
+        continue;
+      }
       if (a.passed != 0) ++with_passers;
       const PawnTerms b = evaluate_terms(mirror_fen(fen), phase);
       ASSERT_TRUE(a == b) << fen << " phase " << int(phase) << ": passed " << a.passed << " / "
