@@ -404,6 +404,13 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
     node->second_best_child_score = 1;
     const bool in_check = (node->flags & 0x80) != 0;
 
+    // The node's list starts where the parent's ends. Set before the null move: its child
+    // builds its list after this one, and a pointer left from an earlier visit of this ply
+    // could lie inside a list still being searched further up.
+    Move* start = (node - 1)->next_list;
+    *start = 0;
+    node->next_list = start + 1;
+
     // Null move.
     if (node->null_not_allowed) {
       node->null_done = 1;
@@ -426,7 +433,6 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
     }
 
     // Ordering phases.
-    Move* start = (node - 1)->next_list;
     *start = 0;
     node->next_list = start + 1;
     Move* list_end = start;
