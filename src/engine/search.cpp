@@ -26,6 +26,7 @@ PlyRecord* search_root_ply = nullptr;
 int search_abort = kAbortNone;
 int iteration_depth = 1;
 int max_search_ply = 8;
+int completed_iteration = 0;
 uint32_t node_count = 0;
 uint32_t search_counters[16];
 int root_best_changed = 0;
@@ -958,6 +959,7 @@ Move* think(PlyRecord* root) {
   opp &= ~1;
   const EvalWeights saved_weights = eval_weights;
   iteration_depth = 1;
+  completed_iteration = 0;
   previous_iteration_score = 1;
   uint16_t u = 1;
   bool extra_time_granted = false;
@@ -989,6 +991,7 @@ Move* think(PlyRecord* root) {
       if (!root_best_move) root_best_move = list;
       break;
     }
+    completed_iteration = iteration_depth;
     if (!root_best_move) {
       root_best_move = list;
       alpha = 1;

@@ -26,6 +26,7 @@ constexpr int kAbortMoveEntered = 0x101;
 extern int search_abort;
 extern int iteration_depth;
 extern int max_search_ply;
+extern int completed_iteration;  // the last iteration that ran to its end (0 none)
 extern uint32_t node_count;
 extern uint32_t search_counters[16];
 extern int root_best_changed;
