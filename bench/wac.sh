@@ -62,6 +62,7 @@ if protocol == 'uci':
     send('uci'); wait_for(lambda l: l == 'uciok', 10)
 else:
     send('xboard'); send('protover 2'); wait_for(lambda l: 'done=1' in l, 10)
+    time.sleep(1)  # GNU Chess takes its first commands only once it has set up
 for fen in positions:
     if protocol == 'uci':
         send('ucinewgame'); send('position fen ' + fen); send('isready')

@@ -14,6 +14,8 @@ struct SearchInterfaces {
   bool (*time_up_after_iteration)() = nullptr;
   // Grants extra time once when the score drops; returns whether the time is still up.
   bool (*grant_extra_time)() = nullptr;
+  // Asked at the start of a search when the learned root values sum below zero.
+  void (*request_more_time)() = nullptr;
   // The root's current score for the time control (flag 1 falling, 3 rising, else 0).
   void (*root_score)(uint16_t score, int flag) = nullptr;
   // Called on every timer tick while the search runs: 0 or the ActionVerb entered.

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/eval_trace.h"
 #include "engine/move.h"
+#include "system/build_config.h"
 #include "engine/ply_record.h"
 
 // Display notification kinds the search sends.
@@ -48,13 +50,29 @@ int current_pv_line(int ply, Move* out, int max);
 void replay_pv(Move* root_move, PlyRecord* root, int row_hint);
 // Copies the best root move's line into pv_move_list.
 void set_pv_from_row(int row);
-// Evaluates the principal line ply by ply into pv_eval_trace; returns the line's score.
-uint16_t trace_pv_evaluation(PlyRecord* root);
+// One traced ply: the evaluation's terms, the ply's threat margin and its EvalFlags.
+struct PvTraceEntry {
+  EvalTraceRecord record;
+  int16_t threat_margin;
+  uint32_t flags;
+};
+constexpr int kPvTracePlies = kBuild.release ? 16 : 23;
+extern PvTraceEntry pv_eval_trace[kPvTracePlies];
+extern Move pv_follow[kPvListSize + 1];
+// Makes the move at ply p (from 1) and evaluates it into pv_eval_trace[p - 1], then follows the
+// line (pv_follow, else the transposition table's best move) at most `remaining` plies further;
+// returns the score of the line's end for the side to move after the move. At p = 1 the move is
+// looked up in the root list.
+uint16_t trace_pv_evaluation(Move* move, PlyRecord* node, int p, int remaining);
+// Traces pv_move_list from the root and puts the board and the search records back.
+uint16_t trace_principal_line(PlyRecord* root);
 
 // analysis.dat of the search dump; open when non-null.
 extern std::FILE* analysis_file;
 void dump_search_line(char marker, PlyRecord* node, uint16_t alpha, uint16_t score,
                       uint16_t opponent_bound, int ply, uint32_t budget);
+// The line down to `node` and its score on standard output.
+void print_search_line(PlyRecord* node, uint16_t score);
 
 // The ponder board.
 void save_ponder_board(Move predicted);
