@@ -77,6 +77,7 @@ bool improvement_mark[kPlyRecordCount];
 Move null_lists[kPlyRecordCount][2];
 bool root_research = false;
 int root_move_number = 0;
+int root_best_row = -1;  // pv_table row of the best root move
 uint32_t root_move_start_nodes = 0;
 uint32_t best_move_nodes = 0;
 
@@ -866,6 +867,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
         (node->flag_word & 0x0002) &&
         static_cast<int>(*alpha) < static_cast<int>(mover_static) - kFarBelow;
     bool child_mate = false;
+    clear_pv_ply(ply + 1);  // the child's line is written afresh
     const uint16_t v = search_node(*opponent_bound, *alpha, ply + 1, child, category,
                                    !is_null, eval_state.pending_count, ca, cb, &child_mate);
     result = score_negate(v);
@@ -911,13 +913,14 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     node->best_child_score = child_score;
   }
   if (result < 0x2800) node->flag_word |= 0x1000;
-  if (*best == 1 || result > *best) {
+  const bool new_best = *best == 1 || result > *best;
+  if (new_best) {
     *best = result;
     node->best_move = *move & kMoveSquaresPromotionMask;
     node->best_category = static_cast<uint8_t>(category);
-    const bool last = !child_searched;
-    if (ply < kPvPlies) record_pv(ply, *move, last);
   }
+  // A move that raises alpha keeps its line even below a best score left by a fail high.
+  if ((new_best || result > *alpha) && ply < kPvPlies) record_pv(ply, *move, !child_searched);
   if (ply == 0 && search_interfaces.root_score) {
     int flag = 0;
     if (previous_iteration_score != 1) {
@@ -941,9 +944,13 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
         node->killer1 = sq | (is_capture_safe(move) ? 0x8000u : 0);
       }
     }
+    Move* const previous_best = root_best_move;
+    const Move previous_reply = predicted_reply;
+    const int previous_row = root_best_row;
     if (ply == 0) {
       root_best_changed = 1;
       root_best_move = move;
+      root_best_row = pv_current_row;
       if (root_best_count < kMaxBestList) root_best_list[root_best_count++] = *move;
       predicted_reply = child->best_move;
       best_move_nodes = node_count - root_move_start_nodes;
@@ -965,6 +972,15 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
           const int r = search_move(alpha, opponent_bound, best, move, ply, node, category,
                                     budget_a, budget_b, &tried);
           root_research = false;
+          if (!search_abort && *alpha <= old_alpha && previous_best) {
+            // The move failed low on the open window: the previous best stands again.
+            root_best_move = previous_best;
+            predicted_reply = previous_reply;
+            root_best_row = previous_row;
+            set_pv_from_row(root_best_row);
+            trace_principal_line(node);
+            report_iteration(old_alpha, 2);
+          }
           return r;
         }
         return 0;

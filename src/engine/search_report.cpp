@@ -139,6 +139,11 @@ void record_pv(int ply, Move move, bool last) {
   if (ply + 1 < kPvPlies) row.length[ply + 1] = 0;
 }
 
+void clear_pv_ply(int ply) {
+  if (pv_current_row >= 0 && pv_current_row < kPvRows && ply >= 0 && ply < kPvPlies)
+    pv_table[pv_current_row].length[ply] = 0;
+}
+
 int current_pv_line(int ply, Move* out, int max) {
   if (pv_current_row < 0 || pv_current_row >= kPvRows) {
     out[0] = 0;

@@ -44,6 +44,8 @@ extern PvRow pv_table[kPvRows];
 extern int pv_current_row;  // row of the root move being searched, -1 none
 void clear_pv_table();
 void record_pv(int ply, Move move, bool last);
+// Forgets the current row's line from `ply` on (before a child search writes it).
+void clear_pv_ply(int ply);
 // The line of the current row from `ply` (at most `max` moves) into out, zero-terminated.
 int current_pv_line(int ply, Move* out, int max);
 // Seeds the transposition table with the row of `root_move`'s previous line.
