@@ -130,8 +130,12 @@ void poll_input() {
     return;
   }
   if (verb == kVerbMoveEntered) {
-    // While pondering the entered move is the ponder-hit test's; otherwise it ends the search
-    // with its own code, apart from a plain stop.
+    // While pondering the entered move goes to the ponder-hit test, which lets the search go
+    // on when it is the predicted reply; otherwise the move ends the search with its own code,
+    // apart from a plain stop.
+    if (pondering &&
+        ponder_hit(search_interfaces.entered_move ? search_interfaces.entered_move() : nullptr) == 0)
+      return;
     search_abort = kAbortMoveEntered;
     return;
   }

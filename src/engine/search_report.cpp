@@ -1,6 +1,7 @@
 #include "engine/search_report.h"
 
 #include <cstring>
+#include <utility>
 
 #include "control/command_line.h"
 #include "platform/dos_files.h"
@@ -46,6 +47,7 @@ void notify(int kind, uint32_t value, const char* text) {
 
 struct PonderSave {
   int16_t piece_squares[32];
+  int8_t kinds[32];
   uint16_t cells[64];
   int captured;
 } ponder_save;
@@ -312,22 +314,56 @@ void print_search_line(PlyRecord* node, uint16_t score) {
   std::printf("= %x (%x)\n", score, static_cast<unsigned>(board_state().position_key[1]));
 }
 
-void save_ponder_board(Move predicted) {
+void save_ponder_board(Move predicted, int captured) {
   ponder_predicted_reply = predicted;
   std::memcpy(ponder_save.piece_squares, board_state().piece_squares, sizeof ponder_save.piece_squares);
   for (int sq = 0; sq < 64; ++sq) ponder_save.cells[sq] = cell_piece(square_to_cell(sq));
-  ponder_save.captured = 0;
+  ponder_save.captured = captured;
+  std::memcpy(ponder_save.kinds, board_state().piece_kind, sizeof ponder_save.kinds);
 }
 
-void swap_ponder_board() {}
+// The display is brought in line with the game position: the saved board stands on the
+// engine board only for that moment.
+void swap_ponder_board() {
+  auto exchange = [] {
+    BoardState& S = board_state();
+    for (int n = 0; n < 32; ++n) std::swap(S.piece_squares[n], ponder_save.piece_squares[n]);
+    for (int sq = 0; sq < 64; ++sq) {
+      const uint16_t cell = square_to_cell(sq);
+      const uint16_t engine_word = cell_piece(cell);
+      write_u16(board_base() + cell + kCellPiece, ponder_save.cells[sq]);
+      write_u16(board_base() + cell + kCellPieceCopy, ponder_save.cells[sq]);
+      ponder_save.cells[sq] = engine_word;
+    }
+  };
+  exchange();
+  if (search_interfaces.sync_display) search_interfaces.sync_display();
+  exchange();
+}
 
-int ponder_board_piece_query(int square, int kind) {
-  const uint16_t cell = square_to_cell(square);
+int ponder_hit(const Move* played) {
+  if (played == nullptr) return 1;
+  if ((*played & kPonderMoveMask) != (ponder_predicted_reply & kPonderMoveMask)) {
+    pondering = false;
+    return 1;
+  }
+  if (search_interfaces.ponder_hit_commit && !search_interfaces.ponder_hit_commit(*played))
+    return 1;
+  swap_ponder_board();
+  pondering = false;
+  notify(kNotifyPositionChanged, 0, "");
+  notify(kNotifyPonderHit, 0, "");
+  engine_interruptible = true;
+  return 0;
+}
+
+int ponder_board_piece_query(uint16_t cell, int kind) {
+  if (kind == 2) return ponder_save.captured;
+  cell &= 0x0F70;
   for (int n = 0; n < 32; ++n)
-    if (ponder_save.piece_squares[n] == static_cast<int16_t>(cell)) {
-      if (kind == 0) return board_state().piece_kind[n];
+    if (ponder_save.piece_squares[n] == static_cast<int16_t>(cell) && ponder_save.kinds[n] >= 0) {
+      if (kind == 0) return ponder_save.kinds[n];
       if (kind == 1) return n;
     }
-  if (kind == 2) return ponder_save.captured;
   return -32768;
 }

@@ -18,6 +18,8 @@ constexpr int kNotifyLine = 10;
 constexpr int kNotifyRootMove = 11;
 constexpr int kNotifyEndOfSearch = 15;
 constexpr int kNotifyPreviousScore = 18;
+constexpr int kNotifyPositionChanged = 1;
+constexpr int kNotifyPonderHit = 5;
 
 // "+1.00", "-34.66", "+99"/"-99" for mates.
 void format_score(uint16_t score, char* out);
@@ -77,7 +79,15 @@ void dump_search_line(char marker, PlyRecord* node, uint16_t alpha, uint16_t sco
 void print_search_line(PlyRecord* node, uint16_t score);
 
 // The ponder board.
-void save_ponder_board(Move predicted);
+// Keeps the predicted reply and the game position (piece squares, the 64 square words and the
+// PieceIndex taken by the last move, -32768 none) before the search goes on the reply.
+void save_ponder_board(Move predicted, int captured = -32768);
 void swap_ponder_board();
-int ponder_board_piece_query(int square, int kind);
+// The opponent moved while the search pondered: 0 when it played the predicted reply and the
+// search goes on as the real one, 1 when the search is to stop.
+int ponder_hit(const Move* played);
+constexpr Move kPonderMoveMask = 0x0F700F73;
+// The saved game position as the notation reads it (a PieceQueryFn): kind 0 the PieceIndex on
+// the cell, 1 its piece number, 2 the PieceIndex taken by the last move; -32768 none.
+int ponder_board_piece_query(uint16_t cell, int kind);
 extern Move ponder_predicted_reply;
