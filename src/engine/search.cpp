@@ -389,6 +389,17 @@ int search_ordered_moves(PlyRecord* node, bool* found_legal, uint16_t* best, int
     const uint16_t floor = static_cast<uint16_t>(node->static_copy - node->stand_pat_deduction);
     if (floor > node->alpha) node->alpha = floor;
   }
+  if (ply == 1 && !selective && !class_0100) {
+    // The replies book learning recorded for this root move replace the search of the others.
+    if (const LearnedRootMove* learned = learned_root_move(node->move)) {
+      const int tried_before = *tried;
+      for (const Move reply : learned->replies) {
+        if (reply == 0 || (reply & kMovePromotion)) continue;
+        if ((r = phase(reply, 0))) return r;
+      }
+      if (*tried != tried_before) return 1;
+    }
+  }
   if ((r = phase(node->hash_move, node->best_category ? node->best_category : 0))) return r;
   if constexpr (!kBuild.release)
     if ((r = phase(node->second_hash_move, 0))) return r;
