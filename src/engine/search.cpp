@@ -26,6 +26,7 @@ PlyRecord* search_root_ply = nullptr;
 int search_abort = kAbortNone;
 int iteration_depth = 1;
 int max_search_ply = 8;
+int completed_iteration = 0;
 uint32_t node_count = 0;
 uint32_t search_counters[16];
 int root_best_changed = 0;
@@ -43,12 +44,21 @@ bool edit_clocks_pending = false;
 bool engine_interruptible = false;
 uint16_t last_search_score = 0x8000;
 PlyProgress ply_progress[kPlyRecordCount];
+uint16_t ratio_counters[2] = {32, 32};
+Move root_book_moves[kMaxRootBookMoves + 1];
+LearnedRootMove learned_root_moves[kMaxLearnedRootMoves];
+int learned_root_move_count = 0;
+bool search_dump_all = false;
+Move search_dump_line[16];
 ScoreHistoryEntry score_history[kScoreHistorySize];
 LastSearchScores last_search_scores;
 
 namespace {
 
 constexpr int kMaxTriedSaved = 60;
+// search_counters: 0-7 moves by depth parity and score band, then nodes by kind.
+constexpr int kCounterFullWidth = 8;
+constexpr int kCounterSelective = 9;
 constexpr int kMaxBestList = 127;
 // A child that keeps reporting a mate threat is searched again at most this often.
 constexpr int kMaxMateThreatResearches = 2;
@@ -67,10 +77,25 @@ bool improvement_mark[kPlyRecordCount];
 Move null_lists[kPlyRecordCount][2];
 bool root_research = false;
 int root_move_number = 0;
+int root_best_row = -1;  // pv_table row of the best root move
 uint32_t root_move_start_nodes = 0;
 uint32_t best_move_nodes = 0;
 
 uint32_t search_switches() { return engine_switches[2] & 0xFF; }
+
+// The search dump writes everything with the dump-all flag, else iteration 4 below the
+// followed line.
+bool dump_wanted() {
+  if (search_dump_all) return true;
+  if (iteration_depth != 4) return false;
+  for (int i = 0; i < 16 && search_dump_line[i]; ++i) {
+    if (i > current_ply) return false;
+    if ((search_root_ply[1 + i].move & kMoveSquaresMask) !=
+        (search_dump_line[i] & kMoveSquaresMask))
+      return false;
+  }
+  return true;
+}
 
 void count_node() {
   ++node_count;
@@ -105,8 +130,12 @@ void poll_input() {
     return;
   }
   if (verb == kVerbMoveEntered) {
-    // While pondering the entered move is the ponder-hit test's; otherwise it ends the search
-    // with its own code, apart from a plain stop.
+    // While pondering the entered move goes to the ponder-hit test, which lets the search go
+    // on when it is the predicted reply; otherwise the move ends the search with its own code,
+    // apart from a plain stop.
+    if (pondering &&
+        ponder_hit(search_interfaces.entered_move ? search_interfaces.entered_move() : nullptr) == 0)
+      return;
     search_abort = kAbortMoveEntered;
     return;
   }
@@ -159,6 +188,41 @@ int prepare_search_root(Move previous_move, uint16_t root_estimate) {
   root->move_count_shown = static_cast<uint8_t>(std::min(count, 255));
   root->static_score = root_estimate;
   return count;
+}
+
+// ---------------------------------------------------------------- root move bias
+const LearnedRootMove* learned_root_move(Move move) {
+  const int n = std::min(learned_root_move_count, kMaxLearnedRootMoves);
+  for (int i = 0; i < n; ++i)
+    if ((learned_root_moves[i].move & kMoveSquaresMask) == (move & kMoveSquaresMask))
+      return &learned_root_moves[i];
+  return nullptr;
+}
+
+int root_move_bias(const Move* move, bool* bad_move) {
+  int bias = 0;
+  for (int i = 0; i < kMaxRootBookMoves && root_book_moves[i]; ++i)
+    if ((root_book_moves[i] & kMoveSquaresMask) == (*move & kMoveSquaresMask)) {
+      bias += 256;
+      break;
+    }
+  if (const LearnedRootMove* learned = learned_root_move(*move)) {
+    const int32_t v = learned->value;
+    if (v > 10000) bias += 576;
+    else if (v < -10000) {
+      bias -= 115;
+      *bad_move = true;
+    } else if (v > 0) bias += 153;
+    else if (v < 0) bias -= 153;
+  }
+  // The root evaluation's flags, outside the phase bit 0x08.
+  const uint32_t f = search_root_ply ? search_root_ply->flags : 0;
+  if (!(board_state().phase_flags & 0x08)) {
+    if (f & 0x280) bias += (f & 0x01) ? 76 : 153;
+    else if (f & 0x20) bias += (f & 0x01) ? 61 : 92;
+    else if (f & 0x40) bias += 61;
+  }
+  return bias & ~1;
 }
 
 // ---------------------------------------------------------------- candidates
@@ -260,7 +324,7 @@ bool is_capture_safe(const Move* move) {
 // ---------------------------------------------------------------- threat margin
 void prepare_child_record(PlyRecord* child) {
   PlyRecord* parent = child - 1;
-  if (child->flags & 0x01) {
+  if (child->flag_word & 0x0001) {
     child->threat_margin = parent->threat_margin;
     return;
   }
@@ -325,6 +389,17 @@ int search_ordered_moves(PlyRecord* node, bool* found_legal, uint16_t* best, int
     const uint16_t floor = static_cast<uint16_t>(node->static_copy - node->stand_pat_deduction);
     if (floor > node->alpha) node->alpha = floor;
   }
+  if (ply == 1 && !selective && !class_0100) {
+    // The replies book learning recorded for this root move replace the search of the others.
+    if (const LearnedRootMove* learned = learned_root_move(node->move)) {
+      const int tried_before = *tried;
+      for (const Move reply : learned->replies) {
+        if (reply == 0 || (reply & kMovePromotion)) continue;
+        if ((r = phase(reply, 0))) return r;
+      }
+      if (*tried != tried_before) return 1;
+    }
+  }
   if ((r = phase(node->hash_move, node->best_category ? node->best_category : 0))) return r;
   if constexpr (!kBuild.release)
     if ((r = phase(node->second_hash_move, 0))) return r;
@@ -378,6 +453,9 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
                      uint32_t budget_b, bool* mate_threat_out) {
   if (search_abort) return 0xFFFF;
   ply_progress[ply] = PlyProgress{0, 1};
+  ++node->node_counter;
+  if (node->flag_word & 0x0004) ++search_counters[kCounterSelective];
+  else if (node->flag_word & 0x0400) ++search_counters[kCounterFullWidth];
   node->flag_word |= 0x0002;
   current_ply = ply;
   count_node();
@@ -404,12 +482,19 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
     node->second_best_child_score = 1;
     const bool in_check = (node->flags & 0x80) != 0;
 
+    // The node's list starts where the parent's ends. Set before the null move: its child
+    // builds its list after this one, and a pointer left from an earlier visit of this ply
+    // could lie inside a list still being searched further up.
+    Move* start = (node - 1)->next_list;
+    *start = 0;
+    node->next_list = start + 1;
+
     // Null move.
     if (node->null_not_allowed) {
       node->null_done = 1;
     } else if (!(node->flag_word & 0x0170) && static_cast<int16_t>(node->depth_word) > line_null_count + 10 &&
                (search_switches() & kSwNullMove) && null_allowed && has_knight_or_slider() &&
-               !in_check && !(node->flags & 0x05) && node->static_copy > 0x3000 &&
+               !in_check && !(node->flag_word & 0x0005) && node->static_copy > 0x3000 &&
                static_cast<uint16_t>(node->static_copy - 64 * pending) >=
                    score_negate(opponent_bound)) {
       Move* nl = null_lists[ply];
@@ -426,7 +511,6 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
     }
 
     // Ordering phases.
-    Move* start = (node - 1)->next_list;
     *start = 0;
     node->next_list = start + 1;
     Move* list_end = start;
@@ -474,7 +558,7 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
         if (d && static_cast<uint16_t>(s - d - 385) > best && mate_threat_out &&
             !*mate_threat_out && (search_switches() & kSwMateThreats))
           *mate_threat_out = true;
-      } else if (!in_check && only_king_and_pawns() && !(node->flags & 0x01)) {
+      } else if (!in_check && only_king_and_pawns() && !(node->flag_word & 0x0001)) {
         flip_side_to_move();
         Move* nl = null_lists[ply];
         const uint16_t king = king_cell(side_to_move());
@@ -532,7 +616,7 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
     } else {
       score = draw_score_for_ply(ply);
     }
-    if (search_dump) dump_search_line('.', node, alpha, score, opponent_bound, ply, 0);
+    if (search_dump && dump_wanted()) dump_search_line('.', node, alpha, score, opponent_bound, ply - 1, 0);
     (node - 1)->leaf_flag = 1;
     return score;
   }
@@ -572,7 +656,10 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
   child->null_not_allowed = 0;
   child->stand_pat_deduction = 0;
 
+  int16_t applied_bias = 0;  // root move bias in running_sum (Black's side)
   auto take_back = [&]() {
+    board_state().running_sum = static_cast<uint16_t>(board_state().running_sum - applied_bias);
+    applied_bias = 0;
     if (is_null) unmake_null_move();
     else unmake_move(move, node);
   };
@@ -626,9 +713,29 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     }
     if (check) ++node->checks;
     child->flags = eval_flags;
+    if (ply == 0 && !is_null && researches == 0) {
+      // The root move's bias stays in running_sum while the move is searched.
+      bool bad_move = false;
+      const int bias = root_move_bias(move, &bad_move);
+      const int mover = side_to_move();
+      applied_bias = static_cast<int16_t>(mover == kWhite ? -bias : bias);
+      board_state().running_sum = static_cast<uint16_t>(board_state().running_sum + applied_bias);
+      // Stored scores are seen by the side not to move at the storing node.
+      root_bias_words[mover] = static_cast<uint16_t>(-bias);
+      root_bias_words[1 - mover] = static_cast<uint16_t>(bias);
+    }
+    if (search_dump && dump_wanted()) dump_search_line(' ', child, *alpha, score, *opponent_bound, ply, 0);
 
     bool leaf = false;
     uint16_t leaf_score = score;
+    if (ply == 0 && !is_null) {
+      // A learned score stands in for the search of the root move.
+      const LearnedRootMove* learned = learned_root_move(*move);
+      if (learned && learned->score) {
+        leaf = true;
+        leaf_score = score_negate(learned->score);
+      }
+    }
     // Static cutoff.
     if (category != 1 && (node->flag_word & 0x01) && !((node - 1)->flag_word & 0x01) &&
         mover_static > *alpha) {
@@ -642,11 +749,14 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     }
     if (is_mate_score(score) || (score & 1)) {
       leaf = true;
-      if (score < 0x1800) {
-        mate_flag = true;
-        if (!(node->flags & 0x1000) && ply >= 1) {
-          node->threat_margin = -294;
-        }
+      // A mate marks the line above the mated side: the ply two up from the mated position
+      // loses 294 of its threat margin and gets 0x1000, the ply above that 0x0080.
+      PlyRecord* marked = score < 0x1800 ? node - 1 : score > 0xE800 ? node : nullptr;
+      if (score < 0x1800) mate_flag = true;
+      if (marked && !(marked->flags & 0x1000)) {
+        marked->threat_margin = static_cast<int16_t>(std::max(marked->threat_margin - 294, -32000));
+        marked->flags |= 0x1000;
+        (marked - 1)->flag_word |= 0x0080;
       }
     }
     // Ply limit.
@@ -747,6 +857,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
       Move hm = 0;
       probe_hash(node, &hv, &hs, &hm);
       if (hv == kHashVerdictCutoff) {
+        if (search_dump && dump_wanted()) dump_search_line('H', child, *alpha, hs, *opponent_bound, ply, 0);
         leaf = true;
         leaf_score = hs;
         child->flag_word &= static_cast<uint16_t>(~0x0400);
@@ -760,15 +871,23 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
       break;
     }
 
-    // Recurse.
+    // Recurse. A null or pass move's child carries the category in its flag word (0x0001
+    // allows the static cutoff there).
     if (is_null) {
       line_null_ply = ply;
       line_null_count += 2;
+      child->flag_word |= static_cast<uint16_t>(category);
     }
+    const bool far_below =
+        (node->flag_word & 0x0002) &&
+        static_cast<int>(*alpha) < static_cast<int>(mover_static) - kFarBelow;
     bool child_mate = false;
+    clear_pv_ply(ply + 1);  // the child's line is written afresh
     const uint16_t v = search_node(*opponent_bound, *alpha, ply + 1, child, category,
                                    !is_null, eval_state.pending_count, ca, cb, &child_mate);
     result = score_negate(v);
+    if (search_dump && dump_wanted()) dump_search_line('.', child, *alpha, result, *opponent_bound, ply, O);
+    if (far_below && !search_abort && result <= *alpha) node->flag_word |= 0x1000;
     child_searched = true;
     child_best = v;
     line_null_count = saved_null_count;
@@ -809,13 +928,14 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     node->best_child_score = child_score;
   }
   if (result < 0x2800) node->flag_word |= 0x1000;
-  if (*best == 1 || result > *best) {
+  const bool new_best = *best == 1 || result > *best;
+  if (new_best) {
     *best = result;
     node->best_move = *move & kMoveSquaresPromotionMask;
     node->best_category = static_cast<uint8_t>(category);
-    const bool last = !child_searched;
-    if (ply < kPvPlies) record_pv(ply, *move, last);
   }
+  // A move that raises alpha keeps its line even below a best score left by a fail high.
+  if ((new_best || result > *alpha) && ply < kPvPlies) record_pv(ply, *move, !child_searched);
   if (ply == 0 && search_interfaces.root_score) {
     int flag = 0;
     if (previous_iteration_score != 1) {
@@ -839,9 +959,13 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
         node->killer1 = sq | (is_capture_safe(move) ? 0x8000u : 0);
       }
     }
+    Move* const previous_best = root_best_move;
+    const Move previous_reply = predicted_reply;
+    const int previous_row = root_best_row;
     if (ply == 0) {
       root_best_changed = 1;
       root_best_move = move;
+      root_best_row = pv_current_row;
       if (root_best_count < kMaxBestList) root_best_list[root_best_count++] = *move;
       predicted_reply = child->best_move;
       best_move_nodes = node_count - root_move_start_nodes;
@@ -850,6 +974,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
       store_hash(node, kHashLowerBound, score_negate(result));
       if (ply == 0) {
         set_pv_from_row(pv_current_row);
+        trace_principal_line(node);
         report_iteration(result, 1);
         if (!root_research && beta != 0xFFFF) {
           // Fail high at the root: search the move again with the window opened upwards.
@@ -862,6 +987,15 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
           const int r = search_move(alpha, opponent_bound, best, move, ply, node, category,
                                     budget_a, budget_b, &tried);
           root_research = false;
+          if (!search_abort && *alpha <= old_alpha && previous_best) {
+            // The move failed low on the open window: the previous best stands again.
+            root_best_move = previous_best;
+            predicted_reply = previous_reply;
+            root_best_row = previous_row;
+            set_pv_from_row(root_best_row);
+            trace_principal_line(node);
+            report_iteration(old_alpha, 2);
+          }
           return r;
         }
         return 0;
@@ -872,6 +1006,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     store_hash(node, kHashExact, score_negate(result));
     if (ply == 0) {
       set_pv_from_row(pv_current_row);
+      trace_principal_line(node);
       report_iteration(result, 0);
       if (*opponent_bound == 1 && score_negate(*alpha) > kAspiration)
         *opponent_bound = static_cast<uint16_t>((score_negate(*alpha) - kAspiration) & ~1);
@@ -902,6 +1037,36 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
 }
 
 // ---------------------------------------------------------------- iterative deepening
+namespace {
+
+bool ratios_computed = false;
+
+// After an iteration: the ratio counters (once, after the first iteration that counted more
+// than 2,500 full-width and selective nodes: the percent of each kind, kept within 16-32), and
+// from the third iteration on the growth test that sets the explosion flag.
+void update_search_statistics(PlyRecord* root, uint32_t nodes_at_start) {
+  (void)nodes_at_start;
+  const uint32_t full = search_counters[kCounterFullWidth];
+  const uint32_t selective = search_counters[kCounterSelective];
+  if (!ratios_computed && full + selective > 2500) {
+    ratios_computed = true;
+    const uint32_t total = full + selective;
+    ratio_counters[0] = static_cast<uint16_t>(std::clamp<uint32_t>(full * 100 / total, 16, 32));
+    ratio_counters[1] =
+        static_cast<uint16_t>(std::clamp<uint32_t>(selective * 100 / total, 16, 32));
+  }
+  if (iteration_depth >= 3) {
+    uint64_t before = 0, beyond = 0;
+    const int edge = max_search_ply - 6;
+    for (int ply = 0; root + ply < ply_base + kPlyRecordCount; ++ply)
+      (ply > edge ? beyond : before) += root[ply].node_counter;
+    if (beyond > 8 * before) explosion_flag = true;
+    else if (2 * beyond < 5 * before) explosion_flag = false;
+  }
+}
+
+}  // namespace
+
 Move* think(PlyRecord* root) {
   if (search_interfaces.display_notify) search_interfaces.display_notify(kNotifyNewSearch, 0, "");
   start_search_tables(pondering);
@@ -951,7 +1116,13 @@ Move* think(PlyRecord* root) {
   alpha &= ~1;
   opp &= ~1;
   const EvalWeights saved_weights = eval_weights;
+  int32_t learned_sum = 0;
+  for (int i = 0; i < learned_root_move_count; ++i) learned_sum += learned_root_moves[i].value;
+  if (learned_sum < 0 && search_interfaces.request_more_time) search_interfaces.request_more_time();
+  ratio_counters[0] = ratio_counters[1] = 32;
+  ratios_computed = false;
   iteration_depth = 1;
+  completed_iteration = 0;
   previous_iteration_score = 1;
   uint16_t u = 1;
   bool extra_time_granted = false;
@@ -967,6 +1138,12 @@ Move* think(PlyRecord* root) {
     load_prune_handlers(root);
     reset_hash_counters();
     root_bias_words[0] = root_bias_words[1] = 0;
+    for (PlyRecord* r = root; r < ply_base + kPlyRecordCount; ++r) r->node_counter = 0;
+    if (search_dump && !search_dump_all && search_dump_line[0] && iteration_depth == 4) {
+      // Only the followed root move is searched in the dumped iteration.
+      for (Move* m = list; *m; ++m)
+        if ((*m & kMoveSquaresMask) != (search_dump_line[0] & kMoveSquaresMask)) *m |= kMoveMarked;
+    }
     for (int i = 0; i <= 3; ++i) (root - i)->flag_word |= 0x0002;
     const uint32_t sw = search_switches();
     budget_factor = (sw & kSwUnlimitedBudget) ? (kBuild.release ? 64u : 10000u)
@@ -977,12 +1154,13 @@ Move* think(PlyRecord* root) {
     const uint32_t nodes_at_start = node_count;
     u = search_node(alpha, opp, 0, root, 0, false, 0, 1, 1, nullptr);
     new_best_last = root_best_changed != 0;
-    (void)nodes_at_start;
+    update_search_statistics(root, nodes_at_start);
     for (Move* m = list; *m; ++m) *m &= ~static_cast<Move>(kMoveMarked);
     if (search_abort) {
       if (!root_best_move) root_best_move = list;
       break;
     }
+    completed_iteration = iteration_depth;
     if (!root_best_move) {
       root_best_move = list;
       alpha = 1;

@@ -26,6 +26,7 @@ constexpr int kAbortMoveEntered = 0x101;
 extern int search_abort;
 extern int iteration_depth;
 extern int max_search_ply;
+extern int completed_iteration;  // the last iteration that ran to its end (0 none)
 extern uint32_t node_count;
 extern uint32_t search_counters[16];
 extern int root_best_changed;
@@ -42,6 +43,33 @@ extern bool pondering;
 extern bool edit_clocks_pending;
 extern bool engine_interruptible;
 extern uint16_t last_search_score;  // the final score of the last think
+
+// The two ratio counters of the statistics (percent, 16-32; 32 until an iteration counted
+// enough nodes).
+extern uint16_t ratio_counters[2];
+
+// What the controller knows of the root moves when it prepares the root position: the moves
+// the opening book left for it (squares, zero-terminated) and the learned data of root moves.
+constexpr int kMaxRootBookMoves = 32;
+extern Move root_book_moves[kMaxRootBookMoves + 1];
+struct LearnedRootMove {
+  Move move;         // squares
+  int32_t value;     // learned result (beyond +-10,000: a won or lost line)
+  uint16_t score;    // learned score standing in for the search, 0 none
+  Move replies[3];   // recorded replies, tried first at ply 1
+};
+constexpr int kMaxLearnedRootMoves = 128;
+extern LearnedRootMove learned_root_moves[kMaxLearnedRootMoves];
+extern int learned_root_move_count;
+const LearnedRootMove* learned_root_move(Move move);
+// The bias of a root move for the side to move at the root (bit 0 clear, not yet negated for
+// White); sets *bad_move for a move learned as lost.
+int root_move_bias(const Move* move, bool* bad_move);
+
+// The search dump: with the dump-all flag every node event is written, otherwise only in
+// iteration 4 and only below the followed line (zero-terminated; empty follows every line).
+extern bool search_dump_all;
+extern Move search_dump_line[16];
 
 struct PlyProgress {
   uint16_t tried;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "engine/move.h"
+
 struct SearchInterfaces {
   // Checked at the end of every node: true stops the search at once.
   bool (*time_up_in_node)() = nullptr;
@@ -14,6 +16,8 @@ struct SearchInterfaces {
   bool (*time_up_after_iteration)() = nullptr;
   // Grants extra time once when the score drops; returns whether the time is still up.
   bool (*grant_extra_time)() = nullptr;
+  // Asked at the start of a search when the learned root values sum below zero.
+  void (*request_more_time)() = nullptr;
   // The root's current score for the time control (flag 1 falling, 3 rising, else 0).
   void (*root_score)(uint16_t score, int flag) = nullptr;
   // Called on every timer tick while the search runs: 0 or the ActionVerb entered.
@@ -22,6 +26,14 @@ struct SearchInterfaces {
   bool (*tick_pending)() = nullptr;
   // Display notifications (kinds as the display defines them) with a value and a text.
   void (*display_notify)(int kind, uint32_t value, const char* text) = nullptr;
+  // Pondering. The move the opponent entered (verb 1): the entry of the ponder root list, or
+  // null when it is not one of its moves.
+  const Move* (*entered_move)() = nullptr;
+  // A ponder hit: the game takes the move (record, board link, clocks, side to move, the
+  // ponder root becomes the game root); false when it cannot (the record is full).
+  bool (*ponder_hit_commit)(Move move) = nullptr;
+  // Brings the display in line with the engine board (called with the game board on it).
+  void (*sync_display)() = nullptr;
   // Clock ticks (18 a second) since an arbitrary start, for the reports.
   uint32_t (*ticks)() = nullptr;
 };

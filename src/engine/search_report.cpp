@@ -1,6 +1,7 @@
 #include "engine/search_report.h"
 
 #include <cstring>
+#include <utility>
 
 #include "control/command_line.h"
 #include "platform/dos_files.h"
@@ -8,9 +9,15 @@
 #include "engine/make_move.h"
 #include "engine/search.h"
 #include "engine/search_interfaces.h"
+#include "engine/eval_trace.h"
+#include "engine/evaluation.h"
+#include "engine/evaluation_state.h"
+#include "engine/move_generation.h"
 #include "engine/transposition_table.h"
 
 Move pv_move_list[kPvListSize + 1];
+PvTraceEntry pv_eval_trace[kPvTracePlies];
+Move pv_follow[kPvListSize + 1];  // the line a trace follows
 int pv_trace_length = 0;
 PvRow pv_table[kPvRows];
 int pv_current_row = -1;
@@ -40,6 +47,7 @@ void notify(int kind, uint32_t value, const char* text) {
 
 struct PonderSave {
   int16_t piece_squares[32];
+  int8_t kinds[32];
   uint16_t cells[64];
   int captured;
 } ponder_save;
@@ -133,6 +141,11 @@ void record_pv(int ply, Move move, bool last) {
   if (ply + 1 < kPvPlies) row.length[ply + 1] = 0;
 }
 
+void clear_pv_ply(int ply) {
+  if (pv_current_row >= 0 && pv_current_row < kPvRows && ply >= 0 && ply < kPvPlies)
+    pv_table[pv_current_row].length[ply] = 0;
+}
+
 int current_pv_line(int ply, Move* out, int max) {
   if (pv_current_row < 0 || pv_current_row >= kPvRows) {
     out[0] = 0;
@@ -183,7 +196,89 @@ void replay_pv(Move* root_move, PlyRecord* root, int) {
   }
 }
 
-uint16_t trace_pv_evaluation(PlyRecord*) { return 0x8000; }
+namespace {
+
+Move* find_in_list(const Move* list, Move squares) {
+  for (const Move* m = list; m && *m; ++m)
+    if ((*m & kMoveSquaresPromotionMask) == (squares & kMoveSquaresPromotionMask))
+      return const_cast<Move*>(m);
+  return nullptr;
+}
+
+}  // namespace
+
+uint16_t trace_pv_evaluation(Move* move, PlyRecord* node, int p, int remaining) {
+  if (p < 1 || p > kPvTracePlies || hash_table.table == nullptr) return 0x8000;
+  if (p == 1) {
+    trace_sign = side_to_move() == kBlack ? 1 : -1;
+    move = find_in_list((node - 2)->next_list, *move);
+    if (!move) return 0x8000;
+  }
+  PlyRecord* child = node + 1;
+  const MakeResult made = make_move(move, node);
+  if (made == MakeResult::Refused) return 0;
+  child->move = *move;
+  PvTraceEntry& entry = pv_eval_trace[p - 1];
+  trace_eval_base(&entry.record, root_bias_words[side_to_move()]);
+  bool check = false;
+  uint16_t score = evaluate_node(node, move, &check, made);
+  if (score == 0) {
+    unmake_move(move, node);
+    return 0;
+  }
+  child->flags = eval_flags;
+  if (p > 1) prepare_child_record(child);
+  entry.threat_margin = child->threat_margin;
+  entry.flags = eval_flags;
+  trace_eval_terms(&entry.record, score, (p & 1) ? -1 : 1);
+  pv_move_list[p - 1] = *move & kMoveSquaresPromotionMask;
+  pv_move_list[p] = 0;
+  // A draw ends the line with the ply's draw score; another forced score (a mate) ends it
+  // with its own value.
+  if (made == MakeResult::Draw) {
+    score = draw_score_for_ply(p);
+  } else if (!(score & 1)) {
+    pv_trace_length = p;
+    Move next = 0;
+    if (p == 1)
+      if (const LearnedRootMove* l = learned_root_move(*move)) next = l->replies[0];
+    if (next == 0) next = remaining > 0 ? pv_follow[p] : 0;
+    if (next == 0 && remaining > 0) hash_best_move(&next);
+    if (next != 0 && remaining > 0 && p < kPvTracePlies) {
+      flip_side_to_move();
+      generate_moves(child);
+      if (Move* found = find_in_list(node->next_list, next))
+        score = score_negate(trace_pv_evaluation(found, child, p + 1, remaining - 1));
+      flip_side_to_move();
+    }
+  }
+  unmake_move(move, node);
+  return score;
+}
+
+uint16_t trace_principal_line(PlyRecord* root) {
+  if (pv_move_list[0] == 0) return 0x8000;
+  std::memcpy(pv_follow, pv_move_list, sizeof pv_follow);
+  // The trace runs on the search's records and board: both are put back afterwards.
+  static PlyRecord saved_records[kPlyRecordCount];
+  std::memcpy(static_cast<void*>(saved_records), ply_base, sizeof saved_records);
+  static EngineDataArea saved_area;
+  saved_area = engine_area();
+  const EvalState saved_eval = eval_state;
+  const uint32_t saved_flags = eval_flags;
+  const int saved_ply = current_ply;
+  Move first = pv_move_list[0];
+  const uint16_t score = trace_pv_evaluation(&first, root, 1, kPvTracePlies - 1);
+  if (std::memcmp(saved_area.words, engine_area().words, sizeof saved_area.words) != 0 ||
+      std::memcmp(saved_area.state.piece_squares, board_state().piece_squares,
+                  sizeof board_state().piece_squares) != 0)
+    engine_area() = saved_area;
+  std::memcpy(static_cast<void*>(ply_base), saved_records, sizeof saved_records);
+  eval_state = saved_eval;
+  eval_flags = saved_flags;
+  current_ply = saved_ply;
+  return score;
+}
 
 void dump_search_line(char marker, PlyRecord* node, uint16_t alpha, uint16_t score,
                       uint16_t opponent_bound, int ply, uint32_t budget) {
@@ -191,27 +286,84 @@ void dump_search_line(char marker, PlyRecord* node, uint16_t alpha, uint16_t sco
   char bits[33];
   for (int i = 0; i < 32; ++i) bits[i] = (node->flags >> (31 - i)) & 1 ? '1' : '0';
   bits[32] = 0;
-  std::fprintf(analysis_file, "%s %c% 06d % 06d % 06d % 06d  %+6d % 03d % 03d \r\n", bits, marker,
+  std::fprintf(analysis_file, "%s %c% 06d % 06d % 06d % 06d  %+6d % 03d % 03d ", bits, marker,
                alpha - 0x8000, score - 0x8000, 0x8000 - opponent_bound, static_cast<int>(budget),
                (node - 1)->threat_margin, -static_cast<int>(node->threat_extensions), ply);
+  // The line from the root down to this record.
+  if (search_root_ply)
+    for (PlyRecord* r = search_root_ply + 1; r <= node && r < ply_base + kPlyRecordCount; ++r) {
+      char t[8];
+      move_text(r->move, t);
+      std::fprintf(analysis_file, "%s ", t);
+    }
+  const uint16_t w = node->flag_word;
+  const char* kind = " ";
+  if (w & 0x0100) kind = "Cap";
+  else if ((w & 0x0004) && (w & 0x0070)) kind = "Chk";
+  else if (w & 0x0004) kind = "Res";
+  std::fprintf(analysis_file, "%s\r\n", kind);
 }
 
-void save_ponder_board(Move predicted) {
+void print_search_line(PlyRecord* node, uint16_t score) {
+  if (search_root_ply)
+    for (PlyRecord* r = search_root_ply + 1; r <= node && r < ply_base + kPlyRecordCount; ++r) {
+      char t[8];
+      move_text(r->move, t);
+      std::printf("%s ", t);
+    }
+  std::printf("= %x (%x)\n", score, static_cast<unsigned>(board_state().position_key[1]));
+}
+
+void save_ponder_board(Move predicted, int captured) {
   ponder_predicted_reply = predicted;
   std::memcpy(ponder_save.piece_squares, board_state().piece_squares, sizeof ponder_save.piece_squares);
   for (int sq = 0; sq < 64; ++sq) ponder_save.cells[sq] = cell_piece(square_to_cell(sq));
-  ponder_save.captured = 0;
+  ponder_save.captured = captured;
+  std::memcpy(ponder_save.kinds, board_state().piece_kind, sizeof ponder_save.kinds);
 }
 
-void swap_ponder_board() {}
+// The display is brought in line with the game position: the saved board stands on the
+// engine board only for that moment.
+void swap_ponder_board() {
+  auto exchange = [] {
+    BoardState& S = board_state();
+    for (int n = 0; n < 32; ++n) std::swap(S.piece_squares[n], ponder_save.piece_squares[n]);
+    for (int sq = 0; sq < 64; ++sq) {
+      const uint16_t cell = square_to_cell(sq);
+      const uint16_t engine_word = cell_piece(cell);
+      write_u16(board_base() + cell + kCellPiece, ponder_save.cells[sq]);
+      write_u16(board_base() + cell + kCellPieceCopy, ponder_save.cells[sq]);
+      ponder_save.cells[sq] = engine_word;
+    }
+  };
+  exchange();
+  if (search_interfaces.sync_display) search_interfaces.sync_display();
+  exchange();
+}
 
-int ponder_board_piece_query(int square, int kind) {
-  const uint16_t cell = square_to_cell(square);
+int ponder_hit(const Move* played) {
+  if (played == nullptr) return 1;
+  if ((*played & kPonderMoveMask) != (ponder_predicted_reply & kPonderMoveMask)) {
+    pondering = false;
+    return 1;
+  }
+  if (search_interfaces.ponder_hit_commit && !search_interfaces.ponder_hit_commit(*played))
+    return 1;
+  swap_ponder_board();
+  pondering = false;
+  notify(kNotifyPositionChanged, 0, "");
+  notify(kNotifyPonderHit, 0, "");
+  engine_interruptible = true;
+  return 0;
+}
+
+int ponder_board_piece_query(uint16_t cell, int kind) {
+  if (kind == 2) return ponder_save.captured;
+  cell &= 0x0F70;
   for (int n = 0; n < 32; ++n)
-    if (ponder_save.piece_squares[n] == static_cast<int16_t>(cell)) {
-      if (kind == 0) return board_state().piece_kind[n];
+    if (ponder_save.piece_squares[n] == static_cast<int16_t>(cell) && ponder_save.kinds[n] >= 0) {
+      if (kind == 0) return ponder_save.kinds[n];
       if (kind == 1) return n;
     }
-  if (kind == 2) return ponder_save.captured;
   return -32768;
 }

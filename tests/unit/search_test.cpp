@@ -2,8 +2,10 @@
 // principal-variation table's rows and the stop codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/search.h"
 #include "engine/search_interfaces.h"
@@ -19,24 +21,57 @@ bool is_move(Move m, const char* from, const char* to) {
   return square_text(move_from_cell(m)) == from && square_text(move_to(m) & 0x0F70) == to;
 }
 
-TEST(SearchMates, MateInOneFoundWithAMateScore) {
+TEST(SearchMates, MatesInOneToThreeFoundWithMateScores) {
   struct Case {
     const char* fen;
     const char* from;
     const char* to;
+    int iterations;  // found within this many iterations
   };
   const Case cases[] = {
-      {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "a1", "a8"},
-      {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "h5", "f7"},
+      // Mates in one.
+      {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "a1", "a8", 4},
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "h5", "f7", 4},
+      // Mates in two: a quiet rook sacrifice (refuted by a null move whose mating reply was
+      // cut short), then queen sacrifices.
+      {"kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", "a1", "a6", 6},
+      {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", "g3", "g6", 6},
+      {"r1bq2rk/pp3pbp/2p1p1pQ/7P/3P4/2PB1N2/PP3PPR/2KR4 w - - 0 1", "h6", "h7", 6},
+      {"4k1r1/2p3r1/1pR1p3/3pP2p/3P2qP/P4N2/1PQ4P/5R1K b - - 0 1", "g4", "f3", 6},
+      // Mates in three.
+      {"r3q1kr/ppp5/3p2pQ/8/3PP1b1/5R2/PPP3P1/5RK1 w - - 0 1", "f3", "f8", 8},
+      {"2Q2n2/2R4p/1p1qpp1k/8/3P3P/3B2P1/5PK1/r7 w - - 0 1", "c8", "f8", 8},
+      {"8/6pp/3q1p2/3n1k2/1P6/3NQ2P/5PP1/6K1 w - - 0 1", "g2", "g4", 8},
   };
   for (const Case& c : cases) {
     ASSERT_GT(search_fixture::prepare(c.fen), 0) << c.fen;
-    const Move best = search_fixture::search_prepared(6);
+    const Move best = search_fixture::search_prepared(c.iterations);
     EXPECT_TRUE(is_move(best, c.from, c.to)) << c.fen;
-    EXPECT_TRUE(is_mate_score(last_search_score) && last_search_score > 0x8000)
-        << c.fen << " score " << std::hex << last_search_score;
-    EXPECT_LT(iteration_depth, 6) << "a mate ends the search early: " << c.fen;
+    char text[16];
+    format_score(last_search_score, text);
+    EXPECT_STREQ(text, "+99") << c.fen << " score " << std::hex << last_search_score;
+    EXPECT_EQ(search_abort, kAbortStop) << "a mate ends the search: " << c.fen;
   }
+}
+
+TEST(SearchLists, NullMoveSubtreeLeavesTheListsAboveIntact) {
+  // A null move's child once built its list at a pointer left from an earlier visit of the
+  // ply, inside a list still searched two plies up: the moves there were overwritten and the
+  // search made moves that did not fit the board (it hung in this position).
+  const char* fen = "2rq1rk1/pp1bppbp/3p1np1/4n3/3NP3/1BN1BP2/PPPQ2PP/2KR3R w - - 0 12";
+  const int legal = search_fixture::prepare(fen);
+  ASSERT_GT(legal, 0);
+  const EngineDataArea before = engine_area();
+  std::vector<Move> root(legal);
+  std::memcpy(root.data(), (root_ply_record() - 2)->next_list, sizeof(Move) * legal);
+  const Move best = search_fixture::search_prepared(5);
+  EXPECT_EQ(std::memcmp(before.words, engine_area().words, sizeof before.words), 0);
+  std::vector<Move> after(legal);
+  std::memcpy(after.data(), (root_ply_record() - 2)->next_list, sizeof(Move) * legal);
+  std::sort(root.begin(), root.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(root, after) << "the root list holds the same moves";
+  EXPECT_NE(std::find(root.begin(), root.end(), best), root.end());
 }
 
 TEST(SearchRoot, SingleLegalMoveStopsAfterTheFirstIteration) {
@@ -89,6 +124,75 @@ TEST(SearchAbort, StopCodesKeptApart) {
   EXPECT_NE(think(root_ply_record()), nullptr);
   search_interfaces = SearchInterfaces{};
   EXPECT_EQ(search_abort, kAbortStop);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SearchRootBias, BookAndLearnedMoves) {
+  ASSERT_GT(search_fixture::prepare("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"), 0);
+  search_root_ply = root_ply_record();
+  search_root_ply->flags = 0;
+  const Move book = make_move_word(square_to_cell(0), square_to_cell(8));   // a1a2
+  const Move other = make_move_word(square_to_cell(0), square_to_cell(16)); // a1a3
+  root_book_moves[0] = book;
+  root_book_moves[1] = 0;
+  struct Case {
+    int32_t learned;  // 0: no learned data
+    int bias;  // bit 0 cleared
+    bool bad;
+  };
+  const Case cases[] = {{0, 256, false},      {20000, 256 + 576, false}, {10000, 408, false},
+                        {-5, 102, false},         {-10001, 140, true}};
+  for (const Case& c : cases) {
+    learned_root_move_count = c.learned ? 1 : 0;
+    learned_root_moves[0] = LearnedRootMove{book, c.learned, 0, {0, 0, 0}};
+    bool bad = false;
+    EXPECT_EQ(root_move_bias(&book, &bad), c.bias) << c.learned;
+    EXPECT_EQ(bad, c.bad) << c.learned;
+  }
+  learned_root_move_count = 0;
+  bool bad = false;
+  EXPECT_EQ(root_move_bias(&other, &bad), 0);
+  // The root evaluation's threat flags add their bias outside the phase bit 0x08.
+  search_root_ply->flags = 0x200;
+  const uint8_t phase = board_state().phase_flags;
+  board_state().phase_flags = static_cast<uint8_t>(phase & ~0x08);
+  EXPECT_EQ(root_move_bias(&other, &bad), 152);
+  search_root_ply->flags = 0x201;
+  EXPECT_EQ(root_move_bias(&other, &bad), 76);
+  board_state().phase_flags = static_cast<uint8_t>(phase | 0x08);
+  EXPECT_EQ(root_move_bias(&other, &bad), 0);
+  board_state().phase_flags = phase;
+  root_book_moves[0] = 0;
+  search_root_ply->flags = 0;
+}
+
+TEST(SearchPonder, HitOnlyOnThePredictedReply) {
+  ASSERT_GT(search_fixture::prepare("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), 0);
+  const Move predicted = make_move_word(square_to_cell(12), square_to_cell(28));  // e2e4
+  const Move other = make_move_word(square_to_cell(4), square_to_cell(3));        // e1d1
+  save_ponder_board(predicted);
+  // The saved position answers the notation's questions by cell.
+  EXPECT_EQ(ponder_board_piece_query(square_to_cell(12), 0), 0);  // a white pawn
+  EXPECT_EQ(ponder_board_piece_query(square_to_cell(60), 0), 11);  // the black king
+  EXPECT_EQ(ponder_board_piece_query(square_to_cell(20), 0), -32768);
+
+  pondering = true;
+  EXPECT_EQ(ponder_hit(nullptr), 1);
+  EXPECT_EQ(ponder_hit(&other), 1);
+  EXPECT_FALSE(pondering) << "a wrong guess ends pondering";
+
+  pondering = true;
+  engine_interruptible = false;
+  const EngineDataArea before = engine_area();
+  EXPECT_EQ(ponder_hit(&predicted), 0);
+  EXPECT_FALSE(pondering);
+  EXPECT_TRUE(engine_interruptible);
+  EXPECT_EQ(std::memcmp(before.words, engine_area().words, sizeof before.words), 0)
+      << "the board swap for the display is undone";
+  engine_interruptible = false;
 }
 
 }  // namespace

@@ -30,9 +30,11 @@ double elapsed() {
 
 uint16_t g_last_score = 0x8000;
 std::string g_last_line;
+int g_printed_depth = 0;
 
 void print_iteration() {
-  if (!g_limits.print) return;
+  if (!g_limits.print || g_printed_depth == iteration_depth) return;
+  g_printed_depth = iteration_depth;
   char score[16];
   format_score(g_last_score, score);
   std::printf("depth %d score %s nodes %lu time %.2f pv %s\n", iteration_depth, score,
@@ -50,6 +52,8 @@ bool time_up_after_iteration() {
 uint32_t ticks() { return static_cast<uint32_t>(elapsed() * 18); }
 
 void notify(int kind, uint32_t value, const char* text) {
+  // A search that ends on a mate or a single move skips the after-iteration check.
+  if (kind == kNotifyEndOfSearch && completed_iteration == iteration_depth) print_iteration();
   if (kind == kNotifyScore) g_last_score = static_cast<uint16_t>(value);
   if (kind == kNotifyLine) {
     g_last_line = text;
@@ -85,6 +89,7 @@ SearchOutcome search_fen(const std::string& fen, const SearchLimits& limits) {
   search_interfaces.ticks = ticks;
   g_last_line.clear();
   g_last_score = 0x8000;
+  g_printed_depth = 0;
   g_start = std::chrono::steady_clock::now();
   g_start_ms = platform::milliseconds();
   Move* best = think(root_ply_record());
