@@ -406,6 +406,8 @@ ActionVerb verb_database() {
   saved_view_mode = view_mode == kDatabaseView ? 1 : static_cast<uint16_t>(view_mode);
   view_mode = kDatabaseView;
   const ActionVerb v = controller_hooks.collection_screen ? controller_hooks.collection_screen() : 0;
+  // The database commands pause the game clock; it runs again once the board is back.
+  resume_game_clock();
   if (v == kVerbQuit) return kVerbQuit;
   if (view_mode == kDatabaseView) view_mode = static_cast<int16_t>(saved_view_mode);
   ui_apply_view_mode(1);

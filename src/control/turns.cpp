@@ -110,16 +110,22 @@ int both_kinds(int kind) {
 }  // namespace
 
 // ---------------------------------------------------------------- lookups
+// The legal moves of the position in the game: the game root's list, or while the engine
+// ponders (with the predicted reply on its board) the copy taken before.
+Move* game_move_list() {
+  static Move empty = 0;
+  if (ponder_move && controller_flags.pondering) return ponder_game_list.data();
+  return game_root_ply ? root_list_of(game_root_ply) : &empty;
+}
+
 Move* find_move(Move move) {
-  if (!game_root_ply) return nullptr;
-  for (Move* m = root_list_of(game_root_ply); *m; ++m)
+    for (Move* m = game_move_list(); *m; ++m)
     if (((*m ^ move) & kMoveSquaresPromotionMask) == 0) return m;
   return nullptr;
 }
 
 Move* find_unmarked_move(Move move) {
-  if (!game_root_ply) return nullptr;
-  for (Move* m = root_list_of(game_root_ply); *m; ++m)
+    for (Move* m = game_move_list(); *m; ++m)
     if (!(*m & kMoveMarked) && ((*m ^ move) & kMoveSquaresPromotionMask) == 0) return m;
   return nullptr;
 }
@@ -142,26 +148,23 @@ char* move_to_text(Move move, char* buffer) {
 }
 
 Move* find_move_by_squares(uint16_t from_cell, uint16_t to_cell) {
-  if (!game_root_ply) return nullptr;
-  const Move key = make_move_word(from_cell & 0x0F70, to_cell & 0x0F70);
-  for (Move* m = root_list_of(game_root_ply); *m; ++m)
+    const Move key = make_move_word(from_cell & 0x0F70, to_cell & 0x0F70);
+  for (Move* m = game_move_list(); *m; ++m)
     if (((*m ^ key) & kMoveSquaresMask) == 0) return m;
   return nullptr;
 }
 
 Move* find_move_to_square(uint16_t to_cell) {
   if (controller_flags.setup_mode) internal_error("bad endsq");
-  if (!game_root_ply) return nullptr;
-  for (Move* m = root_list_of(game_root_ply); *m; ++m)
+    for (Move* m = game_move_list(); *m; ++m)
     if ((move_to(*m) & 0x0F70) == (to_cell & 0x0F70)) return m;
   return nullptr;
 }
 
 int count_moves_from(uint16_t from_cell) {
   if (controller_flags.setup_mode) return 2;
-  if (!game_root_ply) return 0;
   int n = 0;
-  for (Move* m = root_list_of(game_root_ply); *m; ++m)
+  for (Move* m = game_move_list(); *m; ++m)
     if (move_from_cell(*m) == (from_cell & 0x0F70)) n += (*m & kMovePromotion) ? 4 : 1;
   return n;
 }
@@ -170,16 +173,16 @@ int count_moves_from(uint16_t from_cell) {
 int count_listed_moves_from(uint16_t from_cell) { return count_moves_from(from_cell); }
 
 int count_moves_to(uint16_t to_cell) {
-  if (controller_flags.setup_mode || !game_root_ply) return 0;
+  if (controller_flags.setup_mode) return 0;
   int n = 0;
-  for (Move* m = root_list_of(game_root_ply); *m; ++m)
+  for (Move* m = game_move_list(); *m; ++m)
     if ((move_to(*m) & 0x0F70) == (to_cell & 0x0F70)) ++n;
   return n;
 }
 
 Move* find_move_and_origin(uint16_t to_cell, uint16_t* from_cell) {
-  if (controller_flags.setup_mode || !game_root_ply) return nullptr;
-  for (Move* m = root_list_of(game_root_ply); *m; ++m)
+  if (controller_flags.setup_mode) return nullptr;
+  for (Move* m = game_move_list(); *m; ++m)
     if ((move_to(*m) & 0x0F70) == (to_cell & 0x0F70)) {
       if (from_cell) *from_cell = move_from_cell(*m);
       return m;

@@ -52,7 +52,9 @@ int threat_warning();
 Move hint_move();
 void hint_text(char* buffer);
 
-// Lookups over the root move list.
+// Lookups over the legal moves of the game position (while pondering, those before the
+// predicted reply).
+Move* game_move_list();
 Move* find_move(Move move);
 Move* find_unmarked_move(Move move);
 int promotion_piece(Move move);

@@ -112,7 +112,7 @@ int finish_game(int state) {
   ++g_results[current_game.result];
   ++g_states[state];
   std::printf("game %d: %s state %d plies %d", g_games_done, kPgnResultTexts[current_game.result],
-              state, key_history_ply());
+              state, static_cast<int>(ply_count));
   const auto& alerts = control_ui_record().alerts;
   if (!alerts.empty()) {
     std::printf(" alerts:");
@@ -129,7 +129,7 @@ int tool_poll(Move*) {
   if (game_state != kGamePlaying) return finish_game(game_state);
   const int side = game_clock_side.load();
   if (player_kind[side] != kPlayerHuman) return 0;
-  const int ply = key_history_ply();
+  const int ply = ply_count;
   if (ply == g_pushed_for_ply) {
     if (platform::headless::script_done() && !platform::key_available() && ++g_stalled_polls > 40) {
       std::fprintf(stderr, "chesstool play: move '%s' is not legal here\n",
@@ -139,7 +139,6 @@ int tool_poll(Move*) {
     }
     return 0;
   }
-  if (controller_flags.pondering && !controller_flags.search_running) return 0;
   if (g_next_move >= g_options.moves.size()) return finish_game(kGamePlaying);
   const std::string& m = g_options.moves[g_next_move++];
   g_promotion_exit = 4;
