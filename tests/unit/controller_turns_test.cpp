@@ -9,6 +9,7 @@
 #include "control/controller.h"
 #include "control/input_poll.h"
 #include "control/profile_settings.h"
+#include "control/startup.h"
 #include "control/time_control.h"
 #include "control/turns.h"
 #include "control/playing_style.h"
@@ -41,6 +42,7 @@ class TurnsTest : public ::testing::Test {
     if (!hash_table.table) allocate_hash_tables();
     reset_style_to_defaults();
     apply_style_scaling();
+    clear_startup_flag();
     hook_clock_interrupt();
     resume_game_clock();
     reset_control_ui();
@@ -147,7 +149,7 @@ TEST_F(TurnsTest, DrawOfferIsAcceptedOnlyForRealDrawsAfterFortyPlies) {
       {"worse than the setting by more than 770", true, 0x8010 - 771, 3, 16},
       {"worse by exactly 770", true, 0x8010 - 770, 0, 17},
       {"forced mate for the computer", true, 0xFFE1, 0, 149},
-      {"clearly winning", true, 36619, 0, 149},
+      {"clearly winning", true, 36620, 0, 149},
       {"the computer is mated", true, 0x0021, 3, 16},
   };
   for (const Case& c : kCases) {
