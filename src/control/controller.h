@@ -12,41 +12,39 @@
 
 // ActionVerb: 1-55, 0 none.
 using ActionVerb = uint16_t;
-enum : ActionVerb {
-  kVerbNone = 0,
-  kVerbCommitMove = 1,
-  kVerbNewGame = 2,
-  kVerbAfterMove = 3,
-  kVerbNextTurn = 4,
-  kVerbQuit = 5,
-  kVerbRedraw = 6,
-  kVerbStepBack = 9,
-  kVerbStepForward = 10,
-  kVerbAutoReplay = 11,
-  kVerbToStart = 12,
-  kVerbLoadGame = 13,
-  kVerbRatingTest = 14,
-  kVerbTestSuite = 15,
-  kVerbSuiteResults = 16,
-  kVerbInterrupt = 21,
-  kVerbSkipPosition = 22,
-  kVerbEditClocks = 23,
-  kVerbSetupMode = 24,
-  kVerbProfileChanged = 27,
-  kVerbRebuild = 28,
-  kVerbNextPosition = 31,
-  kVerbReloadPieceSets = 34,
-  kVerbDatabase = 35,
-  kVerbTakeBack = 37,
-  kVerbSuiteFromResults = 38,
-  kVerbIdle = 39,
-  kVerbBothHuman = 43,
-  kVerbRatedGame = 51,
-  kVerbSettingsChanged = 52,
-  kVerbKeyboardStep = 53,
-  kVerbBackgroundTexture = 55,
-  kVerbLast = 55,
-};
+inline constexpr ActionVerb kVerbNone = 0;
+inline constexpr ActionVerb kVerbCommitMove = 1;
+inline constexpr ActionVerb kVerbNewGame = 2;
+inline constexpr ActionVerb kVerbAfterMove = 3;
+inline constexpr ActionVerb kVerbNextTurn = 4;
+inline constexpr ActionVerb kVerbQuit = 5;
+inline constexpr ActionVerb kVerbRedraw = 6;
+inline constexpr ActionVerb kVerbStepBack = 9;
+inline constexpr ActionVerb kVerbStepForward = 10;
+inline constexpr ActionVerb kVerbAutoReplay = 11;
+inline constexpr ActionVerb kVerbToStart = 12;
+inline constexpr ActionVerb kVerbLoadGame = 13;
+inline constexpr ActionVerb kVerbRatingTest = 14;
+inline constexpr ActionVerb kVerbTestSuite = 15;
+inline constexpr ActionVerb kVerbSuiteResults = 16;
+inline constexpr ActionVerb kVerbInterrupt = 21;
+inline constexpr ActionVerb kVerbSkipPosition = 22;
+inline constexpr ActionVerb kVerbEditClocks = 23;
+inline constexpr ActionVerb kVerbSetupMode = 24;
+inline constexpr ActionVerb kVerbProfileChanged = 27;
+inline constexpr ActionVerb kVerbRebuild = 28;
+inline constexpr ActionVerb kVerbNextPosition = 31;
+inline constexpr ActionVerb kVerbReloadPieceSets = 34;
+inline constexpr ActionVerb kVerbDatabase = 35;
+inline constexpr ActionVerb kVerbTakeBack = 37;
+inline constexpr ActionVerb kVerbSuiteFromResults = 38;
+inline constexpr ActionVerb kVerbIdle = 39;
+inline constexpr ActionVerb kVerbBothHuman = 43;
+inline constexpr ActionVerb kVerbRatedGame = 51;
+inline constexpr ActionVerb kVerbSettingsChanged = 52;
+inline constexpr ActionVerb kVerbKeyboardStep = 53;
+inline constexpr ActionVerb kVerbBackgroundTexture = 55;
+inline constexpr ActionVerb kVerbLast = 55;
 
 
 // Set: the next controller pass sends display notification 3 and forgets the predicted reply.
@@ -95,7 +93,26 @@ struct ControllerHooks {
   void (*link_send_move)(Move move) = nullptr;
   // "safety" option: the game after every move to DATAFILE\LASTGAME.GAM.
   bool safety_save = false;
-  // Completes start-up on the first turn.
-  void (*complete_startup)() = nullptr;
+  void (*printer_link_open)() = nullptr;
+  int (*printer_link_word)(const char* four) = nullptr;  // a verb or 0
+  int (*extlink_poll)(Move* move) = nullptr;
+  int (*link_poll_move)(Move* move) = nullptr;
+  // The interface: panel clicks, menu hot keys and menu commands, the dimmed palette.
+  int (*panel_click)(int x, int y, unsigned buttons, Move* move) = nullptr;
+  int (*find_hot_key_item)(int key) = nullptr;
+  int (*menu_command)(int item) = nullptr;
+  void (*dim_palette)(bool dim) = nullptr;
+  // File selector (kind 4: load a game); null or "" when cancelled.
+  const char* (*select_file)(int kind) = nullptr;
+  // Completes start-up on the first turn; returns the verb to continue with (0: verb 3).
+  int (*complete_startup)() = nullptr;
+  void (*show_notice)() = nullptr;
+  void (*game_stepper)(int key) = nullptr;
+  void (*log_match_result)() = nullptr;
+  void (*printer_new_game)() = nullptr;
+  // Set by the hash-size forms: the tables are reallocated on the next pass.
+  uint8_t* hash_resize_pending = nullptr;
+  // Called at the end of every new game (tools and tests set up their position and players).
+  void (*game_started)() = nullptr;
 };
 extern ControllerHooks controller_hooks;

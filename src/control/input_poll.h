@@ -24,9 +24,15 @@ int typed_key(char c, Move* move);
 // Polls until a verb comes (waiting for each clock tick).
 int wait_for_verb(Move* move);
 
+// The move of the last verb 1 the poll gave.
+extern Move polled_move;
+
+// The promotion piece form: 0 knight, 1 bishop, 2 rook, 3 queen.
+int ask_promotion_piece(Move move);
+
+// The input interface the search polls through (installed by install_input_poll).
+int search_input_poll();
+void install_input_poll();
+
 extern uint32_t last_activity;
 extern uint8_t screen_dimmed;
-
-// Preference bytes kept in the profile.
-extern uint8_t sound_on;
-extern uint8_t threat_warning_on;

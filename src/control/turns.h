@@ -11,7 +11,7 @@
 
 // The draw setting (EvalScore), chosen from kDrawSettingTable.
 extern uint16_t draw_setting;
-extern const uint16_t kDrawSettingTable[9];
+extern const uint16_t* const kDrawSettingTable;  // nine entries
 
 extern uint16_t resign_count;
 extern uint16_t draw_question_holdoff;
@@ -65,6 +65,15 @@ int count_moves_to(uint16_t to_cell);
 Move* find_move_and_origin(uint16_t to_cell, uint16_t* from_cell);
 // A promotion asks the piece; the root move with that piece, null when none.
 Move* resolve_promotion(Move move);
+
+// Pondering: whether the engine ponders on a predicted reply, whether a move is that reply,
+// and the hit itself (0: the search goes on as the computer's own; 3: the move ended the game).
+bool ponder_active();
+bool is_ponder_move(Move move);
+int take_ponder_hit();
+
+// The move that led to a set-up position (an en-passant double step), 0 none.
+extern Move setup_previous_move;
 
 // Seams for parts built elsewhere.
 struct TurnHooks {
