@@ -1,6 +1,6 @@
 // Settings that a player profile carries and that no other module keeps yet. The modules that
-// use them read them here. (The controller keeps play_to_the_end and the playing mode in its
-// flags, the turns the draw setting, the input poll sound_on and threat_warning_on.)
+// use them read them here. (The controller keeps the playing mode in its flags, the turns the
+// draw setting.)
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,10 @@ extern uint8_t books_used;
 extern uint8_t book_order;
 extern char user_book_path[kProfilePathSize];
 extern uint8_t book_variety;
+// The controller's flag: the computer neither resigns nor claims draws.
+extern uint8_t& play_to_the_end;
+extern uint8_t sound_on;
+extern uint8_t threat_warning_on;
 extern char piece_set_path_2d[kProfilePathSize];
 extern char piece_set_path_3d[kProfilePathSize];
 extern uint8_t search_view_kind;

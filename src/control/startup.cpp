@@ -36,7 +36,6 @@
 uint8_t startup_incomplete = 1;
 uint8_t low_memory = 0;
 uint8_t critical_error = 0;
-int startup_verb = 0;
 
 namespace {
 
@@ -171,7 +170,7 @@ static void install_game_control() {
   install_time_interfaces();
   install_gam_settings_link();
   ui_services().load_profiles = load_profiles_at_startup;
-  controller_hooks.complete_startup = [] { startup_verb = complete_startup(); };
+  controller_hooks.complete_startup = complete_startup;
 }
 
 void exit_before_startup_completed() { exit_without_exit_routine(kExitStartupIncomplete); }

@@ -41,8 +41,7 @@ void reset_startup_steps();
 // link, the notice and the log line. Returns the verb to go on with: 35 on the database screen,
 // 28 when DATAFILE\LASTGAME.GAM was loaded, else 3.
 int complete_startup();
-// The verb of the last complete_startup, for the controller's first-turn hook.
-extern int startup_verb;
+
 
 // The exit routine's steps of game control: the game in progress to LASTGAME.GAM (outside the
 // database screen, with a current entry and a move in the game) and the current profile.

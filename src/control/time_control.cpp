@@ -379,7 +379,7 @@ void show_time_control_status(int extension, int total) {
   line += phase_name();
   std::snprintf(time_control_status_text, sizeof time_control_status_text, "%s", line.c_str());
   display_notify(kNotifyStatusLine, static_cast<uint32_t>(extension));
-  if constexpr (!kBuild.release) RefreshBoard(0);
+  if constexpr (!kBuild.release) control_ui().refresh_board(0);
   (void)total;
 }
 
