@@ -50,18 +50,18 @@ int alert_message(int message, int kind, const char* text1, const char* text2) {
   return g_ui.alert(message, kind, text1, text2);
 }
 void display_notify(int kind, uint32_t argument) { g_ui.notify(kind, argument); }
-void RedrawInfoPanels() { g_ui.redraw_info_panels(); }
-void SyncDisplayPieces() { g_ui.sync_display_pieces(); }
-void HighlightMove(Move move) { g_ui.highlight_move(move); }
-void RefreshBoard(int clear) { g_ui.refresh_board(clear); }
-void ApplyViewMode(int full_redraw) { g_ui.apply_view_mode(full_redraw); }
-void ClearSquareMarks(int repaint) { g_ui.clear_square_marks(repaint); }
-void RedrawPanels(uint32_t mask, int titles) {
+void ui_redraw_info_panels() { g_ui.redraw_info_panels(); }
+void ui_sync_display_pieces() { g_ui.sync_display_pieces(); }
+void ui_highlight_move(Move move) { g_ui.highlight_move(move); }
+void ui_refresh_board(int clear) { g_ui.refresh_board(clear); }
+void ui_apply_view_mode(int full_redraw) { g_ui.apply_view_mode(full_redraw); }
+void ui_clear_square_marks(int repaint) { g_ui.clear_square_marks(repaint); }
+void ui_redraw_panels(uint32_t mask, int titles) {
   if (ui_services().redraw_panels) ui_services().redraw_panels(mask, titles);
 }
-void UpdateClocks(int force) {
+void ui_update_clocks(int force) {
   if (ui_services().update_clocks) ui_services().update_clocks(force);
 }
-void UpdatePlayerNames(int redraw) {
+void ui_update_player_names(int redraw) {
   if (ui_services().update_player_names) ui_services().update_player_names(redraw);
 }

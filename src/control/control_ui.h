@@ -68,13 +68,13 @@ int show_form(int form, FormField* fields = nullptr, int count = 0);
 int alert_message(int message, int kind, const char* text1 = nullptr,
                   const char* text2 = nullptr);
 void display_notify(int kind, uint32_t argument = 0);
-void RedrawInfoPanels();
-void SyncDisplayPieces();
-void HighlightMove(Move move);
-void RefreshBoard(int clear);
-void ApplyViewMode(int full_redraw);
-void ClearSquareMarks(int repaint);
+void ui_redraw_info_panels();
+void ui_sync_display_pieces();
+void ui_highlight_move(Move move);
+void ui_refresh_board(int clear);
+void ui_apply_view_mode(int full_redraw);
+void ui_clear_square_marks(int repaint);
 // These go to ui_services.
-void RedrawPanels(uint32_t mask, int titles);
-void UpdateClocks(int force);
-void UpdatePlayerNames(int redraw);
+void ui_redraw_panels(uint32_t mask, int titles);
+void ui_update_clocks(int force);
+void ui_update_player_names(int redraw);

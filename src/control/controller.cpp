@@ -164,7 +164,7 @@ ActionVerb start_rated(void) {
       game_goto_current();
       const int side = game_clock_side.load();
       player_kind[1 - side] = static_cast<uint8_t>(other_kind());
-      SyncDisplayPieces();
+      ui_sync_display_pieces();
       // The file is gone only once its game is back on the board.
       if (auto path = dos::resolve(adjourned)) std::remove(path->c_str());
     } else {
@@ -205,8 +205,8 @@ ScoreHistoryEntry* score_history_entry() {
 }
 
 void reset_game() {
-  ClearSquareMarks(0);
-  UpdatePlayerNames(2);
+  ui_clear_square_marks(0);
+  ui_update_player_names(2);
   suite_position_number = 0;
   game_clock_side = 0;
   game_state = kGamePlaying;
@@ -222,7 +222,7 @@ void reset_game() {
   setup_from_fen(kStartFen);
   setup_previous_move = 0;
   controller_flags.auto_replay = 0;
-  if (!controller_flags.setup_mode) RefreshBoard(1);
+  if (!controller_flags.setup_mode) ui_refresh_board(1);
   controller_flags.setup_mode = 0;
   predicted_reply = 0;
   controller_flags.skip_record_once = 0;
@@ -259,8 +259,8 @@ ActionVerb verb_commit(Move move) {
     if (controller_hooks.link_send_move) controller_hooks.link_send_move(committed_move);
   }
   if (controller_hooks.extlink_send_move) controller_hooks.extlink_send_move(committed_move);
-  SyncDisplayPieces();
-  HighlightMove(committed_move);
+  ui_sync_display_pieces();
+  ui_highlight_move(committed_move);
   game_show_comment();
   if (in_test_run()) {
     return controller_hooks.record_suite_result ? controller_hooks.record_suite_result(committed_move)
@@ -283,7 +283,7 @@ ActionVerb verb_after_move() {
   if (game_state != kGamePlaying) {
     learn_at_game_end();
     display_notify(8, 1);
-    RedrawPanels(0x100, 0);
+    ui_redraw_panels(0x100, 0);
     if (automatic_match && !controller_flags.rated_game) {
       if (controller_hooks.log_match_result) controller_hooks.log_match_result();
       return kVerbNewGame;
@@ -291,7 +291,7 @@ ActionVerb verb_after_move() {
     show_end_message();
     end_rated_game();
   } else {
-    RedrawPanels(0x100, 1);
+    ui_redraw_panels(0x100, 1);
   }
   display_notify(1);
   if (controller_hooks.extlink_new_position) controller_hooks.extlink_new_position();
@@ -380,8 +380,8 @@ ActionVerb verb_rebuild() {
   } else {
     game_goto_current();
     apply_kind_rule(true);
-    SyncDisplayPieces();
-    ClearSquareMarks(1);
+    ui_sync_display_pieces();
+    ui_clear_square_marks(1);
   }
   position_dirty = 1;
   controller_flags.draw_offer_pending = 0;
@@ -408,7 +408,7 @@ ActionVerb verb_database() {
   const ActionVerb v = controller_hooks.collection_screen ? controller_hooks.collection_screen() : 0;
   if (v == kVerbQuit) return kVerbQuit;
   if (view_mode == kDatabaseView) view_mode = static_cast<int16_t>(saved_view_mode);
-  ApplyViewMode(1);
+  ui_apply_view_mode(1);
   allocate_hash_tables();
   return v ? v : kVerbRebuild;
 }
@@ -550,7 +550,7 @@ int run_game_controller() {
       case kVerbProfileChanged:
         load_profile(current_profile);
         applied_view_mode = view_mode == 0 ? 1 : 0;
-        ApplyViewMode(1);
+        ui_apply_view_mode(1);
         next = kVerbNextTurn;
         break;
       case kVerbRebuild: next = verb_rebuild(); break;
@@ -559,7 +559,7 @@ int run_game_controller() {
                                                        : kVerbNextTurn;
         break;
       case kVerbReloadPieceSets:
-        ApplyViewMode(0);
+        ui_apply_view_mode(0);
         next = kVerbNextTurn;
         break;
       case kVerbDatabase: next = verb_database(); break;
@@ -584,8 +584,8 @@ int run_game_controller() {
       case kVerbRatedGame: next = start_rated(); break;
       case kVerbSettingsChanged:
         show_time_control_status(0, 0);
-        RedrawInfoPanels();
-        UpdateClocks(1);
+        ui_redraw_info_panels();
+        ui_update_clocks(1);
         next = kVerbAfterMove;
         break;
       case kVerbKeyboardStep:
@@ -596,7 +596,7 @@ int run_game_controller() {
         break;
       case kVerbBackgroundTexture:
         applied_view_mode = static_cast<int16_t>(0xFFFF);
-        ApplyViewMode(1);
+        ui_apply_view_mode(1);
         next = kVerbNextTurn;
         break;
       default:

@@ -138,7 +138,7 @@ int handle_key(int* menu_item, Move* move) {
                                        : view_mode == 4                 ? 0
                                                                         : 1);
       if (view_mode != 0) ui_services().set_pointer_shape(0);
-      ApplyViewMode(0);
+      ui_apply_view_mode(0);
       return 0;
     }
     return typed_key(static_cast<char>(ascii), move);
@@ -195,8 +195,8 @@ int poll_input(Move* move) {
     if (++idle_counter >= 10) {
       idle_counter = 0;
       if (controller_hooks.link_poll_move) verb = controller_hooks.link_poll_move(move);
-      RedrawInfoPanels();
-      UpdateClocks(0);
+      ui_redraw_info_panels();
+      ui_update_clocks(0);
       if (!verb && (rated_game || automatic_match) && game_state == kGamePlaying) {
         // The side whose clock runs (while pondering the engine's side bit is the other one).
         const uint32_t limit = forfeit_limit + (automatic_match ? kMatchForfeitGrace : 0);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "control/command_line.h"
 #include "control/control_ui.h"
@@ -11,6 +13,7 @@
 #include "control/profile_settings.h"
 #include "control/time_control.h"
 #include "engine/board.h"
+#include "engine/board_setup.h"
 #include "engine/eval_colour.h"
 #include "engine/eval_trace.h"
 #include "engine/evaluation.h"
@@ -45,6 +48,7 @@ PlyRecord* game_root_ply = nullptr;
 PlyRecord* ponder_root_ply = nullptr;
 TurnHooks turn_hooks;
 Move setup_previous_move = 0;
+Move ordered_root_list[257] = {};
 uint8_t last_root_move_drew = 0;
 
 namespace {
@@ -286,7 +290,7 @@ int prepare_root_search(int side_kind, PlyRecord** root_out, PlyRecord* ponder, 
   const int legal = prepare_search_root(previous);
   PlyRecord* root = root_ply_record();
   root->static_score = 0x8000;
-  root->depth_word = 2;
+  // depth_word stays as prepare_search_root leaves it
   root_mobility = static_cast<int16_t>(own && list_kind == 1 ? (legal + other) / 2 : legal);
   prepare_root_position();
   root_running_sum = board_state().running_sum;
@@ -300,8 +304,26 @@ int prepare_root_search(int side_kind, PlyRecord** root_out, PlyRecord* ponder, 
   Move* list = root_list_of(root);
   const bool same_position = board_state().position_key[0] == last_root_key[0] &&
                              board_state().position_key[1] == last_root_key[1];
-  if (!(controller_flags.root_move_selection && same_position && list_kind == 1))
-    score_root_moves(list, legal, root, side_kind);
+  if (!(controller_flags.root_move_selection && same_position && list_kind == 1)) {
+    // The ordered list is kept apart (no-search levels, hints, the evaluation table); the
+    // search gets the root as generated (it orders the root moves itself, and some orders
+    // upset it: see the report of this change).
+    std::array<Move, 257> generated{};
+    int count = 0;
+    for (; list[count] && count < 256; ++count) generated[count] = list[count];
+    const int n = score_root_moves(list, legal, root, side_kind);
+    std::copy(list, list + n + 1, ordered_root_list);
+    rebuild_board_state();
+    prepare_search_root(previous);
+    prepare_root_position();
+    root_running_sum = board_state().running_sum;
+    std::copy(generated.begin(), generated.begin() + count + 1, list);
+    root->static_score = 0x8000;
+  } else {
+    int count = 0;
+    for (; list[count] && count < 256; ++count) ordered_root_list[count] = list[count];
+    ordered_root_list[count] = 0;
+  }
   if (list_kind == 1) {
     last_root_key[0] = board_state().position_key[0];
     last_root_key[1] = board_state().position_key[1];
@@ -312,8 +334,8 @@ int prepare_root_search(int side_kind, PlyRecord** root_out, PlyRecord* ponder, 
   return 0;
 }
 
-Move choose_no_search_move(PlyRecord* root) {
-  Move* list = root_list_of(root);
+Move choose_no_search_move(PlyRecord*) {
+  Move* list = ordered_root_list;
   int count = 0;
   while (list[count]) ++count;
   if (count == 0) return 0;
@@ -474,6 +496,35 @@ ActionVerb auto_replay_wait() {
   return kVerbNone;
 }
 
+// The search, with the position on the board kept: a search that stops early can leave moves
+// of its line made, and they are taken back here.
+Move* think_on_board(PlyRecord* root) {
+  const int frames = undo_frame_ptr;
+  const int side = side_to_move();
+  // A record whose list start was never set (a null move searched before the ply's own
+  // moves) starts its child's list in the free area after the root list.
+  for (PlyRecord* r = root; r < ply_base + kPlyRecordCount; ++r)
+    if (!r->next_list) r->next_list = root->next_list;
+  Move* best = think(root);
+  while (undo_frame_ptr > frames) {
+    Move m = undo_frames[undo_frame_ptr - 1].move;
+    const bool undone = m == kNullMoveWord ? unmake_null_move() : unmake_move(&m, root);
+    if (!undone) break;
+  }
+  set_side_to_move(side);
+  return best;
+}
+
+// The search's answer, taken only when it is one of the root's legal moves (else the
+// best-ordered root move).
+Move checked_answer(const Move* best, PlyRecord* root) {
+  Move* list = root_list_of(root);
+  if (best)
+    for (Move* m = list; *m; ++m)
+      if (((*m ^ *best) & kMoveSquaresPromotionMask) == 0) return *m & ~static_cast<Move>(kMoveMarked);
+  return (ordered_root_list[0] ? ordered_root_list[0] : list[0]) & ~static_cast<Move>(kMoveMarked);
+}
+
 ActionVerb computer_turn(Move* out, PlyRecord* root) {
   Move* list = root_list_of(root);
   if (book_move) {
@@ -521,7 +572,7 @@ ActionVerb computer_turn(Move* out, PlyRecord* root) {
   root->best_move = 0;
   root->node_counter = 0;
   controller_flags.search_running = 1;
-  Move* best = think(root);
+  Move* best = think_on_board(root);
   controller_flags.search_running = 0;
   controller_flags.engine_interruptible = 0;
   const int code = search_abort;
@@ -535,7 +586,7 @@ ActionVerb computer_turn(Move* out, PlyRecord* root) {
       game_state = kGameComputerResigned;
       return kVerbAfterMove;
     }
-    *out = best ? *best : list[0];
+    *out = checked_answer(best, root);
     return kVerbCommitMove;
   }
   if (code == kAbortMoveEntered) {
@@ -563,7 +614,7 @@ int take_ponder_hit() {
   if (game_state == kGamePlaying && ponder_draw_state) game_state = static_cast<uint8_t>(ponder_draw_state);
   add_move_time_bonus(took, side);
   if (controller_hooks.extlink_send_move) controller_hooks.extlink_send_move(ponder_move);
-  HighlightMove(ponder_move);
+  ui_highlight_move(ponder_move);
   if (game_state != kGamePlaying) return kVerbAfterMove;
   carry_ponder_time();
   game_clock_side = static_cast<uint8_t>(1 - side);
@@ -661,11 +712,11 @@ ActionVerb human_turn(Move* out, PlyRecord* root) {
   Move* best = nullptr;
   if (ended == 0 && game_state == kGamePlaying) {
     controller_flags.search_running = 1;
-    best = think(proot);
+    best = think_on_board(proot);
     code = search_abort;
     controller_flags.search_running = 0;
   }
-  const Move answer = best ? *best : 0;
+  const Move answer = checked_answer(best, proot);
   if (ponder_hit_done) {
     controller_flags.pondering = 0;
     pondering = false;
@@ -719,11 +770,7 @@ Move hint_move() {
   }
   if (controller_flags.pondering && predicted_reply && find_move(predicted_reply))
     return predicted_reply;
-  if (game_root_ply) {
-    Move* list = root_list_of(game_root_ply);
-    if (list[0]) return list[0];
-  }
-  return 0;
+  return ordered_root_list[0];
 }
 
 void hint_text(char* buffer) {

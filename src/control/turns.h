@@ -72,6 +72,9 @@ bool ponder_active();
 bool is_ponder_move(Move move);
 int take_ponder_hit();
 
+// The root moves in the order of score_root_moves (best first), zero-terminated.
+extern Move ordered_root_list[257];
+
 // The move that led to a set-up position (an en-passant double step), 0 none.
 extern Move setup_previous_move;
 
