@@ -335,7 +335,7 @@ uint32_t compute_forfeit_limit() {
       // No allowance to run out of.
       return kNoForfeitLimit;
   }
-  return static_cast<uint32_t>(std::clamp<int64_t>(limit, 0, kNoForfeitLimit - 1));
+  return static_cast<uint32_t>(std::clamp<int64_t>(limit, 1, INT32_MAX));
 }
 
 void format_time_left(char* buffer, size_t size, uint32_t used_ticks_now) {

@@ -56,9 +56,10 @@ extern uint32_t carried_ponder_ticks;
 
 // Ticks after which the side to move loses on time. The controller stores it at each turn of a
 // rated game or an automatic match. Modes without a fixed allowance have none: the limit is
-// then kNoForfeitLimit, which no clock reaches.
+// then kNoForfeitLimit (0), which the input poll skips; a real limit is never 0 and stays far
+// below the 32-bit end, so a grace added to it cannot wrap.
 extern uint32_t forfeit_limit;
-constexpr uint32_t kNoForfeitLimit = 0xFFFFFFFFu;
+constexpr uint32_t kNoForfeitLimit = 0;
 
 // The clock form opens every edit_clocks_interval full moves (0 = never).
 extern uint16_t edit_clocks_interval;
