@@ -423,31 +423,27 @@ int write_profile(int index, const PlayerProfile& profile) {
   const auto record = encode_profile(profile);
   std::optional<ProfileFile> existing = read_file();
   if (existing && existing->usable) {
+    // A sound file that cannot be written (read-only) is left as it is.
     auto file = dos::File::open(kProfileFile, "rb+");
-    if (file) {
-      uint8_t number[2];
-      put16(number, 0, static_cast<uint16_t>(current_profile));
-      bool ok = file->seek(2, SEEK_SET) && file->write(number, 2) == 2;
-      ok = ok && file->seek(static_cast<long>(kProfileHeaderSize + index * kProfileRecordSize),
-                            SEEK_SET);
-      ok = ok && file->write(record.data(), record.size()) == record.size();
-      return ok && file->close() ? 1 : 0;
-    }
+    if (!file) return 0;
+    uint8_t number[2];
+    put16(number, 0, static_cast<uint16_t>(current_profile));
+    bool ok = file->seek(2, SEEK_SET) && file->write(number, 2) == 2;
+    ok = ok && file->seek(static_cast<long>(kProfileHeaderSize + index * kProfileRecordSize),
+                          SEEK_SET);
+    ok = ok && file->write(record.data(), record.size()) == record.size();
+    return ok && file->close() ? 1 : 0;
   }
   // No usable file: a new one with this record, keeping every record that could still be read
   // from the old one, which is also kept whole as CHESS.BAK.
   std::vector<std::optional<PlayerProfile>> records(kProfileCount);
-  bool salvaged = false;
   if (existing) {
     keep_backup();
     for (int i = 0; i < kProfileCount; ++i)
-      if (i != index && existing->records[i] && existing->records[i]->name[0]) {
+      if (i != index && existing->records[i] && existing->records[i]->name[0])
         records[i] = existing->records[i];
-        salvaged = true;
-      }
     alert_message(kAlertText, kAlertStop, kDamagedFile);
   }
-  (void)salvaged;
   records[index] = profile;
   const auto bytes = file_bytes(current_profile, records);
   dos::remove_file(kProfileFile);

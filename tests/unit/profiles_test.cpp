@@ -12,6 +12,7 @@
 #include "control/profile_settings.h"
 #include "control/time_control.h"
 #include "control/turns.h"
+#include "platform/dos_files.h"
 #include "support/temp_game_dir.h"
 #include "ui/layout.h"
 
@@ -219,6 +220,17 @@ TEST_F(ProfilesTest, ADamagedFileIsKeptAndTheOtherProfilesSurvive) {
   EXPECT_EQ(control_ui_record().alerts.size(), 2u);
   ASSERT_EQ(read_profile(1, &out), 1);
   EXPECT_STREQ(out.name, "Fred");
+}
+
+TEST_F(ProfilesTest, AReadOnlyFileIsLeftAlone) {
+  ASSERT_EQ(write_profile(0, named("Carl")), 1);
+  const std::string before = file();
+  ASSERT_TRUE(dos::set_attributes(kProfileFile, dos::kAttrReadOnly));
+  EXPECT_EQ(write_profile(0, named("Dora")), 0);
+  EXPECT_TRUE(control_ui_record().alerts.empty());
+  EXPECT_FALSE(dir.exists("DATAFILE/CHESS.BAK"));
+  dos::set_attributes(kProfileFile, 0);
+  EXPECT_EQ(file(), before);
 }
 
 TEST_F(ProfilesTest, StartupCreatesTheDefaultsAndLoadsTheCurrentProfile) {
