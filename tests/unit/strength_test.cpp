@@ -15,6 +15,8 @@
 #include "engine/board_setup.h"
 #include "engine/engine_data.h"
 #include "engine/search.h"
+#include "control/time_control.h"
+#include "system/game_clock.h"
 
 namespace {
 
@@ -199,6 +201,19 @@ TEST_F(StrengthTest, RatingDialogOffersThePerformance) {
   rated_game_count = 0;
   performance_sum = 0;
   strength_rating = 3000;
+}
+
+TEST_F(StrengthTest, NodesPerSecondOverTheTurnsTicks) {
+  node_count = 9000;
+  used_ticks[0] = 100;
+  used_ticks[1] = 50;
+  turn_start_ticks[0] = 60;
+  turn_start_ticks[1] = 50;
+  EXPECT_EQ(nodes_per_second(), 9000u * 18 / 41);
+  used_ticks[0] = 60;  // no tick yet
+  EXPECT_EQ(nodes_per_second(), 9000u * 18);
+  reset_clocks();
+  node_count = 0;
 }
 
 uint32_t fake_ticks_calls = 0;
