@@ -1,11 +1,13 @@
 // Settings that a player profile carries and that no other module keeps yet. The modules that
-// use them read them here.
+// use them read them here. (The controller keeps the playing mode in its flags, the turns the
+// draw setting.)
 #pragma once
 
 #include <cstdint>
 
 #include "control/profiles.h"
 
+extern char profile_name[kProfileNameSize];  // the current profile's
 extern int32_t strength_rating;   // the rating the engine plays at (internal scale)
 extern uint8_t full_strength;
 extern int32_t rating_scale;      // 0-3: the scale ratings are shown on
@@ -22,11 +24,12 @@ extern uint8_t books_used;
 extern uint8_t book_order;
 extern char user_book_path[kProfilePathSize];
 extern uint8_t book_variety;
+// The controller's flag: the computer neither resigns nor claims draws.
+extern uint8_t& play_to_the_end;
 extern uint8_t sound_on;
+extern uint8_t threat_warning_on;
 extern char piece_set_path_2d[kProfilePathSize];
 extern char piece_set_path_3d[kProfilePathSize];
-extern uint8_t play_to_the_end;
-extern uint8_t threat_warning_on;
 extern uint8_t search_view_kind;
 extern uint8_t graph_kind;
 extern uint8_t menu_help_on;

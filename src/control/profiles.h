@@ -109,3 +109,9 @@ int list_profiles(std::array<ProfileListEntry, kProfileCount>& names);
 int edit_profile(int index);
 // Empties the slot's name: verb 27 when it was the current profile, else 0.
 int delete_profile(int index);
+
+// The pick lists of profiles are rebuilt after an edit (installed by the menu layer).
+struct ProfileHooks {
+  void (*rebuild_profile_lists)() = nullptr;
+};
+extern ProfileHooks profile_hooks;

@@ -28,5 +28,14 @@ int leave_rated_game();
 void end_rated_game();
 // Adds a result to the performance rating and saves the profile.
 void update_performance_rating(int kind);
+// The colour the user plays in a new rated game (0 White, 1 Black): White when bit 0 of the
+// rated-game count is set. The provisional loss counted before the game makes it alternate.
+int rated_game_human_colour();
 // sum / count, 1000 without games.
 int32_t performance_rating();
+
+// The kind of the side to move that the settings block of the last loaded game recorded
+// (1 human, 0 computer); the controller gives it to the side to move of a resumed rated game.
+extern uint8_t loaded_side_kind;
+// The play settings and strength written with and read from a saved game's settings block.
+void install_gam_settings_link();

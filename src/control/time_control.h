@@ -54,9 +54,12 @@ extern uint32_t turn_start_ticks[2];  // used ticks at the start of the current 
 extern uint32_t bonus_ticks[2];       // bonus ticks earned
 extern uint32_t carried_ponder_ticks;
 
-// Ticks after which the side to move loses on time; 0 = no limit. The controller stores it at
-// each turn of a rated game or an automatic match.
+// Ticks after which the side to move loses on time. The controller stores it at each turn of a
+// rated game or an automatic match. Modes without a fixed allowance have none: the limit is
+// then kNoForfeitLimit (0), which the input poll skips; a real limit is never 0 and stays far
+// below the 32-bit end, so a grace added to it cannot wrap.
 extern uint32_t forfeit_limit;
+constexpr uint32_t kNoForfeitLimit = 0;
 
 // The clock form opens every edit_clocks_interval full moves (0 = never).
 extern uint16_t edit_clocks_interval;
@@ -83,14 +86,16 @@ void add_move_time_bonus(int32_t move_ticks, int side);
 void reset_clocks();
 // The side to move's used ticks plus 18 a second.
 uint32_t side_ticks_ahead(int seconds);
-// The forfeit limit for the side to move; 0 = none (modes without a fixed allowance).
+// The forfeit limit for the side to move (kNoForfeitLimit in modes 1, 2 and 4).
 uint32_t compute_forfeit_limit();
 // The remaining-time text of the side to move (a clock text, or the resource's "time over"
 // text when nothing is left).
 void format_time_left(char* buffer, size_t size, uint32_t used);
-// The status line: mode, targets and pools in seconds, game phase; `extension` and `total` are
-// the ticks just granted and the extension total (for the log of a test run).
+// The status line (display notification 7): mode, target and pools in seconds, game phase.
+// `extension` is the ticks just granted (0 none) and `total` forces the repaint.
 void show_time_control_status(int extension, int total);
+// The text of the last status line, for the display.
+extern char time_control_status_text[160];
 // Every controller pass: the clock form when asked for or when the interval is due.
 void check_clock_edit();
 
