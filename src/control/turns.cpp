@@ -578,7 +578,8 @@ ActionVerb computer_turn(Move* out, PlyRecord* root) {
   Move* best = think_on_board(root);
   controller_flags.search_running = 0;
   controller_flags.engine_interruptible = 0;
-  const int code = search_abort;
+  // A search that ended after an iteration leaves no stop code: it ended by itself.
+  const int code = search_abort == kAbortNone ? kAbortStop : search_abort;
   if (code == kAbortStop || code == kVerbInterrupt) {
     const uint16_t score = last_search_score;
     if (controller_flags.draw_offer_pending && answer_draw_offer(score)) {
@@ -716,7 +717,7 @@ ActionVerb human_turn(Move* out, PlyRecord* root) {
   if (ended == 0 && game_state == kGamePlaying) {
     controller_flags.search_running = 1;
     best = think_on_board(proot);
-    code = search_abort;
+    code = search_abort == kAbortNone ? kAbortStop : search_abort;
     controller_flags.search_running = 0;
   }
   const Move answer = checked_answer(best, proot);

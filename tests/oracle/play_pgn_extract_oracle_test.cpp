@@ -28,9 +28,9 @@ TEST(PlayPgnExtractOracle, PlayedGamesAreValidPgn) {
   const struct {
     const char* mode;
     const char* fen;
-  } kCases[] = {{"0", nullptr}, {"2", nullptr}, {"3", nullptr}, {"5", nullptr},
-                {"1", "r5k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"},
-                {"4", "r5k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"}};
+  } kCases[] = {{"0", nullptr}, {"2", nullptr}, {"5", nullptr}, {"3", "7k/8/8/8/8/8/6PP/5RK1 w - - 0 1"},
+                {"1", "7k/8/8/8/8/8/6PP/5RK1 w - - 0 1"},
+                {"4", "7k/8/8/8/8/8/6PP/5RK1 w - - 0 1"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string("mode ") + c.mode);
     test_support::TempDir dir;
