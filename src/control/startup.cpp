@@ -4,9 +4,20 @@
 
 #include "control/command_line.h"
 #include "control/data_file_names.h"
+#include "control/controller.h"
+#include "control/control_ui.h"
 #include "control/playing_style.h"
+#include "control/profile_settings.h"
+#include "control/profiles.h"
+#include "control/rated_game.h"
+#include "control/strength.h"
+#include "control/time_control.h"
 #include "engine/board.h"
 #include "engine/game_record_link.h"
+#include "engine/hash_tables.h"
+#include "engine/search.h"
+#include "games/gam_file.h"
+#include "games/game_record.h"
 #include "games/game_file_readers.h"
 #include "games/message_source.h"
 #include "games/notation.h"
@@ -18,6 +29,9 @@
 #include "system/heap.h"
 #include "system/program_exit.h"
 #include "system/report_log.h"
+#include "ui/graphics_startup.h"
+#include "ui/layout.h"
+#include "ui/ui_services.h"
 
 uint8_t startup_incomplete = 1;
 uint8_t low_memory = 0;
@@ -32,9 +46,21 @@ constexpr const char* kTooLittleMemory = "Not enough memory";
 
 // The exit routine's steps that the program has, in their slots; then the routine itself goes
 // to the run-time.
+void reset_mouse_step() {
+  if (startup_steps().reset_mouse) startup_steps().reset_mouse();
+}
+void stop_graphics_step() {
+  if (startup_steps().stop_graphics) startup_steps().stop_graphics();
+}
+
 void register_exit_cleanup() {
+  set_exit_step(ExitStep::SaveLastGame, save_last_game_at_exit);
+  set_exit_step(ExitStep::SaveProfile, save_profile_at_exit);
   set_exit_step(ExitStep::UnhookClock, unhook_clock_interrupt);
+  set_exit_step(ExitStep::FreeHashTables, free_hash_tables);
   set_exit_step(ExitStep::CloseFiles, dos::close_all_files);
+  set_exit_step(ExitStep::ResetMouse, reset_mouse_step);
+  set_exit_step(ExitStep::StopGraphics, stop_graphics_step);
   register_exit_routine();
 }
 
@@ -51,10 +77,28 @@ void hook_interrupts() {
   report_log("Interupts hooked\n");
 }
 
-// The language resource file must be there and readable.
-void check_resource_file() {
-  if (!dos::File::open(resource_file_path, "rb")) fatal_error(resource_file_path);
+// Until the resource loader is in place the language resource file only has to be there and
+// readable.
+bool resource_file_opens(const char* path) { return dos::File::open(path, "rb") != nullptr; }
+
+void load_resource_file() {
+  if (!startup_steps().load_resources(resource_file_path)) fatal_error(resource_file_path);
 }
+
+void no_step() {}
+
+int default_controller() { return run_game_controller(); }
+
+StartupSteps default_steps() {
+  return StartupSteps{resource_file_opens, StartGraphics, no_step,      default_controller,
+                      no_step,             StopGraphics,  no_step,      no_step};
+}
+
+StartupSteps g_steps = default_steps();
+
+// The view mode of the collection screen.
+constexpr int16_t kDatabaseView = 5;
+constexpr int kPointerBusy = 3;
 
 void report_heap(uint32_t free_heap) {
   char line[128];
@@ -77,7 +121,34 @@ void judge_memory(uint32_t free_heap) {
 
 }  // namespace
 
+StartupSteps& startup_steps() { return g_steps; }
+void reset_startup_steps() { g_steps = default_steps(); }
+
 void clear_startup_flag() { startup_incomplete = 0; }
+
+int complete_startup() {
+  // A different applied mode makes ApplyViewMode treat the call as a change of view.
+  applied_view_mode = view_mode == 0 ? 1 : 0;
+  control_ui().apply_view_mode(0);
+  measure_speed(root_ply_record());
+  set_strength_from_rating(strength_rating);
+  clear_startup_flag();
+  g_steps.extlink_start();
+  g_steps.show_notice();
+  report_log("Startup sequence completed\n");
+  if (view_mode == kDatabaseView) return kVerbDatabase;
+  return gam_load(kLastGameFile, false) == 0 ? kVerbRebuild : kVerbAfterMove;
+}
+
+void save_last_game_at_exit() {
+  if (view_mode == kDatabaseView || current_entry == kNoEntry) return;
+  if (!is_move_entry(current_game.moves[0])) return;
+  gam_save(kLastGameFile, false);
+}
+
+void save_profile_at_exit() {
+  if (profile_loaded) save_profile(-1);
+}
 
 int on_critical_error(int) {
   critical_error = 1;
@@ -91,6 +162,15 @@ static void connect_game_modules() {
   notation_install_game_links();
   register_game_file_readers();
   notation_set_letters(message_text(21), message_text(159));
+}
+
+// Game control's links to the modules below it: the search's time interfaces, the profiles at
+// graphics start-up, the settings block of saved games, the first turn.
+static void install_game_control() {
+  install_time_interfaces();
+  install_gam_settings_link();
+  ui_services().load_profiles = load_profiles_at_startup;
+  controller_hooks.complete_startup = complete_startup;
 }
 
 void exit_before_startup_completed() { exit_without_exit_routine(kExitStartupIncomplete); }
@@ -117,11 +197,18 @@ int chess_main(int argc, char** argv) {
   }
   load_default_style();
   connect_game_modules();
-  check_resource_file();
+  load_resource_file();
   report_heap(free_heap);
   judge_memory(free_heap);
   init_engine_tables();
   engine_segment_init();
-  exit_cleanup();
+  install_game_control();
+  g_steps.start_graphics();
+  report_log("Graphics started\n");
+  g_steps.start_mouse();
+  report_log("Mouse started\n");
+  if (UiServices& ui = ui_services(); ui.set_pointer_shape) ui.set_pointer_shape(kPointerBusy);
+  ShowPointer();
+  g_steps.run_controller();
   return kExitNormal;
 }

@@ -24,8 +24,8 @@ const char* const kReleaseListing =
     "\t/c232           /sendinfo       /autot          /cd_drive=      \n"
     "\t/no_titles      /safety         /no_3d          \n";
 
-// A game directory in which start-up gets as far as it goes today: DATAFILE with a readable
-// resource file.
+// A game directory with DATAFILE and a readable resource file but nothing for the graphics:
+// start-up runs to the graphics start, which ends it for want of the font.
 struct Home : TempDir {
   Home() {
     make_dir("DATAFILE");
@@ -78,22 +78,25 @@ TEST(CommandLine, InvalidArgumentsAreEchoedWithExitCode10) {
   EXPECT_FALSE(home.exists("DATAFILE/REPORT.TXT"));
 }
 
-TEST(Startup, AcceptedOptionsStartAndEndNormally) {
+constexpr const char* kNoFont = "\nError: DATAFILE\\8X16.FON ?\n";
+
+TEST(Startup, AcceptedOptionsStartUp) {
   Home home;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"/NOHASH"}, {"/nohashes"}, {"/nofade", "/VESA", "/safety"}}) {
     auto r = run_program("chess", args, home.env());
-    EXPECT_EQ(r.exit_code, 0) << args[0] << "\n" << r.out << r.err;
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exit_code, 100) << args[0] << "\n" << r.out << r.err;
+    EXPECT_EQ(r.out, kNoFont);
   }
   auto cd = run_program("chess-cd", {"/CD_DRIVE=F", "/no_titles"}, home.env());
-  EXPECT_EQ(cd.exit_code, 0) << cd.out << cd.err;
+  EXPECT_EQ(cd.exit_code, 100) << cd.out << cd.err;
+  EXPECT_EQ(cd.out, kNoFont);
 }
 
 TEST(Startup, TheStartupLogRecordsTheSteps) {
   Home home;
   auto r = run_program("chess", {}, home.env());
-  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  ASSERT_EQ(r.exit_code, 100) << r.out << r.err;
   std::string log = home.read("DATAFILE/REPORT.TXT");
   EXPECT_EQ(log.rfind("Interupts hooked\r\nexpand heap reports ", 0), 0u) << log;
   EXPECT_NE(log.find(" bytes free, currently "), std::string::npos) << log;
@@ -102,14 +105,14 @@ TEST(Startup, TheStartupLogRecordsTheSteps) {
 
   auto env = home.env();
   env["CHESS_VIRTUAL_MEMORY"] = "1";
-  ASSERT_EQ(run_program("chess", {}, env).exit_code, 0);
+  ASSERT_EQ(run_program("chess", {}, env).exit_code, 100);
   log = home.read("DATAFILE/REPORT.TXT");
   EXPECT_NE(log.find("DPMI - with virtual memory - probably windows\r\n"), std::string::npos);
   EXPECT_EQ(log.find("DPMI - no virtual memory"), std::string::npos) << "the log is emptied";
 
   env = home.env();
   env["CHESS_HEAP_KB"] = "1000";
-  ASSERT_EQ(run_program("chess", {}, env).exit_code, 0);
+  ASSERT_EQ(run_program("chess", {}, env).exit_code, 100);
   log = home.read("DATAFILE/REPORT.TXT");
   EXPECT_NE(log.find("expand heap reports 1024000 bytes free"), std::string::npos) << log;
   EXPECT_NE(log.find("Low memory\r\n"), std::string::npos) << log;
@@ -144,7 +147,9 @@ TEST(FatalError, TheLanguageChoosesTheResourceFile) {
   EXPECT_EQ(r.exit_code, 100);
   EXPECT_EQ(r.out, "\nError: DATAFILE\\ger.rsc\n");
   home.write("DATAFILE/GER.RSC", "x");  // found without regard to case
-  EXPECT_EQ(run_program("chess", {}, home.env()).exit_code, 0);
+  r = run_program("chess", {}, home.env());
+  EXPECT_EQ(r.exit_code, 100);
+  EXPECT_EQ(r.out, kNoFont) << "past the resource file";
 }
 
 TEST(FatalError, AnEmptyGameDirectoryWithoutDatafile) {

@@ -1,0 +1,284 @@
+// chesstool play --white computer|human --black computer|human [--mode M] [--seconds N]
+//   [--moves "e2e4 e7e5 ..."] [--games N] [--fen FEN] [--nodes-per-ms K] --out FILE.pgn
+// Plays games with the real controller on the headless platform and its virtual clock. The
+// human sides type their moves (four characters, a fifth for the promotion piece) from --moves
+// in turn through the keyboard; a game whose human side has no move left ends unfinished.
+// Every game is appended to FILE.pgn with its result, and a line per game goes to stdout:
+//   game N: RESULT state S plies P [alerts: M ...]
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/tool/tool.h"
+#include "control/control_ui.h"
+#include "control/controller.h"
+#include "control/playing_style.h"
+#include "control/time_control.h"
+#include "control/turns.h"
+#include "engine/board.h"
+#include "engine/board_setup.h"
+#include "engine/game_record_link.h"
+#include "engine/hash_tables.h"
+#include "engine/make_move.h"
+#include "engine/search_interfaces.h"
+#include "games/game_record.h"
+#include "games/notation.h"
+#include "games/pgn.h"
+#include "games/rules_fen.h"
+#include "platform/platform.h"
+#include "system/game_clock.h"
+#include "system/random.h"
+
+namespace {
+
+struct PlayOptions {
+  uint8_t kinds[2] = {kPlayerComputer, kPlayerComputer};
+  int mode = 5;
+  int seconds = 1;
+  std::vector<std::string> moves;
+  int games = 1;
+  std::string fen;
+  std::string out;
+  int nodes_per_ms = 10;
+};
+
+PlayOptions g_options;
+std::ofstream g_out;
+size_t g_next_move = 0;
+int g_pushed_for_ply = -1;
+int g_games_done = 0;
+int g_stalled_polls = 0;
+int g_promotion_exit = 4;
+bool g_failed = false;
+int g_results[5] = {};
+int g_states[11] = {};
+
+// Infinite mode has no limit of its own: the tool stops each search after this many seconds
+// of the side's clock so that a game ends.
+constexpr int kInfiniteCapSeconds = 2;
+bool (*g_time_up_after_iteration)() = nullptr;
+bool (*g_time_up_in_node)() = nullptr;
+
+uint32_t seconds_used_this_turn() {
+  const int side = game_clock_side.load();
+  return (used_ticks[side].load() - turn_start_ticks[side]) / 18;
+}
+bool capped_after_iteration() {
+  if (g_time_up_after_iteration && g_time_up_after_iteration()) return true;
+  return seconds_used_this_turn() >= static_cast<uint32_t>(kInfiniteCapSeconds);
+}
+bool capped_in_node() {
+  if (g_time_up_in_node && g_time_up_in_node()) return true;
+  return seconds_used_this_turn() >= static_cast<uint32_t>(2 * kInfiniteCapSeconds);
+}
+
+int result_code(int state) {
+  const int side = game_clock_side.load();  // the side to move when the game ended
+  switch (state) {
+    case kGameCheckmate:
+    case kGameComputerResigned:
+    case kGameResignedOrAdjourned:
+    case kGameLostOnTime:
+      return side == 0 ? 3 : 2;
+    case kGameStalemate:
+    case kGameDrawAgreed:
+    case kGameFiftyMoves:
+    case kGameRepetition:
+    case kGameDrawClaimable:
+      return 1;
+    default:
+      return 4;
+  }
+}
+
+// The game has ended (or cannot go on): written out; then the next game or the end.
+int finish_game(int state) {
+  current_game.result = static_cast<uint8_t>(result_code(state));
+  std::snprintf(current_game.white, sizeof current_game.white, "%s",
+                g_options.kinds[0] == kPlayerHuman ? "Human" : "Computer");
+  std::snprintf(current_game.black, sizeof current_game.black, "%s",
+                g_options.kinds[1] == kPlayerHuman ? "Human" : "Computer");
+  const std::string text = pgn_game_text(current_game);
+  if (text.empty()) {
+    std::fprintf(stderr, "chesstool play: game %d does not export\n", g_games_done + 1);
+    g_failed = true;
+  }
+  g_out << text;
+  g_out.flush();
+  ++g_games_done;
+  ++g_results[current_game.result];
+  ++g_states[state];
+  std::printf("game %d: %s state %d plies %d", g_games_done, kPgnResultTexts[current_game.result],
+              state, static_cast<int>(ply_count));
+  const auto& alerts = control_ui_record().alerts;
+  if (!alerts.empty()) {
+    std::printf(" alerts:");
+    for (const RecordedAlert& a : alerts) std::printf(" %d", a.message);
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+  control_ui_record().alerts.clear();
+  return g_games_done >= g_options.games ? kVerbQuit : kVerbNewGame;
+}
+
+// The tool is the outside world: it types the human's moves and ends each game.
+int tool_poll(Move*) {
+  if (game_state != kGamePlaying) return finish_game(game_state);
+  const int side = game_clock_side.load();
+  if (player_kind[side] != kPlayerHuman) return 0;
+  const int ply = ply_count;
+  if (ply == g_pushed_for_ply) {
+    if (platform::headless::script_done() && !platform::key_available() && ++g_stalled_polls > 40) {
+      std::fprintf(stderr, "chesstool play: move '%s' is not legal here\n",
+                   g_options.moves[g_next_move - 1].c_str());
+      g_failed = true;
+      return finish_game(kGamePlaying);
+    }
+    return 0;
+  }
+  if (g_next_move >= g_options.moves.size()) return finish_game(kGamePlaying);
+  const std::string& m = g_options.moves[g_next_move++];
+  g_promotion_exit = 4;
+  if (m.size() == 5) {
+    const std::string pieces = "nbrq";
+    const size_t p = pieces.find(static_cast<char>(std::tolower(m[4])));
+    g_promotion_exit = p == std::string::npos ? 4 : static_cast<int>(p) + 1;
+  }
+  g_pushed_for_ply = ply;
+  g_stalled_polls = 0;
+  platform::headless::push_text(m.substr(0, 4));
+  return 0;
+}
+
+int tool_form(int form, FormField*, int) {
+  if (form == 5) return g_promotion_exit;
+  return 0;
+}
+
+void tool_game_started() {
+  player_kind[0] = g_options.kinds[0];
+  player_kind[1] = g_options.kinds[1];
+  g_pushed_for_ply = -1;
+  if (g_options.moves.size() && g_games_done > 0) g_next_move = 0;
+  if (!g_options.fen.empty()) {
+    PositionRecord record{};
+    std::string error;
+    fen_placement_to_record(g_options.fen, &record, &error);
+    game_set_start_position(&record);
+    const SetupResult r = setup_from_fen(g_options.fen);
+    setup_previous_move = r.previous_move;
+    game_clock_side = static_cast<uint8_t>(side_to_move());
+  }
+  controller_flags.playing_mode = static_cast<uint8_t>(g_options.mode);
+  if (g_options.mode == kModeInfinite && search_interfaces.time_up_after_iteration != capped_after_iteration) {
+    g_time_up_after_iteration = search_interfaces.time_up_after_iteration;
+    g_time_up_in_node = search_interfaces.time_up_in_node;
+    search_interfaces.time_up_after_iteration = capped_after_iteration;
+    search_interfaces.time_up_in_node = capped_in_node;
+  }
+}
+
+bool parse_kind(const std::string& text, uint8_t* kind) {
+  if (text == "computer") *kind = kPlayerComputer;
+  else if (text == "human") *kind = kPlayerHuman;
+  else return false;
+  return true;
+}
+
+bool parse_number(const std::string& text, int low, int high, int* out) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end || v < low || v > high) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: chesstool play --white computer|human --black computer|human [--mode M] "
+               "[--seconds N] [--moves \"e2e4 e7e5 ...\"] [--games N] [--fen FEN] [--nodes-per-ms K] --out FILE.pgn\n");
+  return 2;
+}
+
+int run_play(const tool::Args& args) {
+  PlayOptions& o = g_options;
+  if (!parse_kind(tool::option_value(args, "--white"), &o.kinds[0]) ||
+      !parse_kind(tool::option_value(args, "--black"), &o.kinds[1]))
+    return usage();
+  o.out = tool::option_value(args, "--out");
+  if (o.out.empty()) return usage();
+  if (tool::has_flag(args, "--mode") && !parse_number(tool::option_value(args, "--mode"), 0, 5, &o.mode))
+    return usage();
+  if (tool::has_flag(args, "--seconds") &&
+      !parse_number(tool::option_value(args, "--seconds"), 1, 100000, &o.seconds))
+    return usage();
+  if (tool::has_flag(args, "--games") &&
+      !parse_number(tool::option_value(args, "--games"), 1, 100000, &o.games))
+    return usage();
+  if (tool::has_flag(args, "--nodes-per-ms") &&
+      !parse_number(tool::option_value(args, "--nodes-per-ms"), 1, 100000, &o.nodes_per_ms))
+    return usage();
+  std::istringstream words(tool::option_value(args, "--moves"));
+  for (std::string w; words >> w;) {
+    if (w.size() != 4 && w.size() != 5) return usage();
+    o.moves.push_back(w);
+  }
+  o.fen = tool::option_value(args, "--fen");
+  if (!o.fen.empty() && !setup_from_fen(o.fen).ok) {
+    std::fprintf(stderr, "chesstool play: bad FEN\n");
+    return 2;
+  }
+  g_out.open(o.out, std::ios::binary | std::ios::trunc);
+  if (!g_out) {
+    std::fprintf(stderr, "chesstool play: cannot create %s\n", o.out.c_str());
+    return 2;
+  }
+
+  if (!platform::init(platform::Backend::Headless)) {
+    std::fprintf(stderr, "chesstool play: %s\n", platform::last_error().c_str());
+    return 2;
+  }
+  platform::headless::set_console_echo(false);
+  // Searches take virtual time by their nodes: 10 a millisecond by default (10,000 a second
+  // of the clocks), so a game with a few seconds a move stays short.
+  platform::headless::set_nodes_per_ms(static_cast<uint32_t>(o.nodes_per_ms));
+  program_srand(1);
+  init_engine_tables();
+  link_engine_board_to_game_records();
+  notation_install_game_links();
+  hash_size_setting = 4 * 1024 * 1024;
+  pawn_hash_size_setting = 1024 * 1024;
+  allocate_hash_tables();
+  reset_style_to_defaults();
+  apply_style_scaling();
+  hook_clock_interrupt();
+
+  // The settings of the playing modes, all from the one number of seconds.
+  time_control.game_seconds = o.seconds;
+  time_control.average_seconds = o.seconds;
+  time_control.exact_seconds = o.seconds;
+  time_control.control_seconds[0] = o.seconds;
+  time_control.control_seconds[1] = o.seconds / 2 > 0 ? o.seconds / 2 : 1;
+  time_control.control_seconds[2] = time_control.control_seconds[1];
+  controller_flags.playing_mode = static_cast<uint8_t>(o.mode);
+
+  reset_control_ui();
+  control_ui().show_form = tool_form;
+  controller_hooks.extlink_poll = tool_poll;
+  controller_hooks.game_started = tool_game_started;
+  run_game_controller();
+  unhook_clock_interrupt();
+  std::printf("games %d: 1-0 %d, 0-1 %d, draws %d, unfinished %d\n", g_games_done, g_results[2],
+              g_results[3], g_results[1], g_results[4]);
+  return g_failed ? 1 : 0;
+}
+
+}  // namespace
+
+CHESSTOOL_COMMAND("play",
+                  "play --white computer|human --black computer|human [--mode M] [--seconds N] "
+                  "[--moves \"e2e4 e7e5 ...\"] [--games N] [--fen FEN] [--nodes-per-ms K] --out FILE.pgn",
+                  run_play);

@@ -1,0 +1,67 @@
+#include "control/control_ui.h"
+
+#include "system/pc_devices.h"
+#include "ui/ui_services.h"
+
+namespace {
+
+ControlUiRecord g_record;
+
+int default_form(int form, FormField*, int) {
+  int exit = g_record.default_form_exit;
+  for (const auto& [f, e] : g_record.form_exits)
+    if (f == form) exit = e;
+  g_record.forms.push_back({form, exit});
+  return exit;
+}
+int default_alert(int message, int kind, const char* t1, const char* t2) {
+  g_record.alerts.push_back({message, kind, t1 ? t1 : "", t2 ? t2 : ""});
+  return g_record.default_alert_button;
+}
+void default_notify(int kind, uint32_t argument) {
+  g_record.notifications.emplace_back(kind, argument);
+}
+void nothing() {}
+void nothing_move(Move) {}
+void nothing_int(int) {}
+void default_beep() {
+  ++g_record.beeps;
+  ::beep();
+}
+
+ControlUi defaults() {
+  return ControlUi{default_form, default_alert,  default_notify, nothing,      nothing,
+                   nothing_move, nothing_int,    nothing_int,    nothing_int, default_beep};
+}
+
+ControlUi g_ui = defaults();
+
+}  // namespace
+
+ControlUi& control_ui() { return g_ui; }
+void reset_control_ui() {
+  g_ui = defaults();
+  g_record = ControlUiRecord{};
+}
+ControlUiRecord& control_ui_record() { return g_record; }
+
+int show_form(int form, FormField* fields, int count) { return g_ui.show_form(form, fields, count); }
+int alert_message(int message, int kind, const char* text1, const char* text2) {
+  return g_ui.alert(message, kind, text1, text2);
+}
+void display_notify(int kind, uint32_t argument) { g_ui.notify(kind, argument); }
+void ui_redraw_info_panels() { g_ui.redraw_info_panels(); }
+void ui_sync_display_pieces() { g_ui.sync_display_pieces(); }
+void ui_highlight_move(Move move) { g_ui.highlight_move(move); }
+void ui_refresh_board(int clear) { g_ui.refresh_board(clear); }
+void ui_apply_view_mode(int full_redraw) { g_ui.apply_view_mode(full_redraw); }
+void ui_clear_square_marks(int repaint) { g_ui.clear_square_marks(repaint); }
+void ui_redraw_panels(uint32_t mask, int titles) {
+  if (ui_services().redraw_panels) ui_services().redraw_panels(mask, titles);
+}
+void ui_update_clocks(int force) {
+  if (ui_services().update_clocks) ui_services().update_clocks(force);
+}
+void ui_update_player_names(int redraw) {
+  if (ui_services().update_player_names) ui_services().update_player_names(redraw);
+}

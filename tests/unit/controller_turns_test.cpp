@@ -1,0 +1,368 @@
+// The turns and the input poll: the no-search choice, draw offers and claims, resignation, the
+// draw rules at commit, the typed-key ring, the time-forfeit test and the ponder hit.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "control/control_ui.h"
+#include "control/controller.h"
+#include "control/input_poll.h"
+#include "control/profile_settings.h"
+#include "control/startup.h"
+#include "control/time_control.h"
+#include "control/turns.h"
+#include "control/playing_style.h"
+#include "engine/board.h"
+#include "engine/board_setup.h"
+#include "engine/game_record_link.h"
+#include "engine/hash_tables.h"
+#include "engine/make_move.h"
+#include "games/game_record.h"
+#include "games/notation.h"
+#include "games/rules_fen.h"
+#include "platform/platform.h"
+#include "system/game_clock.h"
+#include "system/random.h"
+
+namespace {
+
+constexpr uint16_t kFormResign = 51;
+constexpr uint16_t kFormDrawClaim = 29;
+
+class TurnsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::init(platform::Backend::Headless));
+    init_engine_tables();
+    link_engine_board_to_game_records();
+    notation_install_game_links();
+    hash_size_setting = 1024 * 1024;
+    pawn_hash_size_setting = 256 * 1024;
+    if (!hash_table.table) allocate_hash_tables();
+    reset_style_to_defaults();
+    apply_style_scaling();
+    clear_startup_flag();
+    hook_clock_interrupt();
+    resume_game_clock();
+    reset_control_ui();
+    controller_flags = ControllerFlags{};
+    controller_hooks = ControllerHooks{};
+    player_kind[0] = kPlayerHuman;
+    player_kind[1] = kPlayerComputer;
+    reset_game();
+    draw_setting = 0x8010;
+    play_to_the_end = 0;
+    prepare();
+  }
+  void TearDown() override {
+    rated_game = 0;
+    unhook_clock_interrupt();
+    platform::shutdown();
+  }
+
+  // Puts a FEN on the board and in the game as its start, prepares the game root.
+  void start_from(const std::string& fen) {
+    PositionRecord record{};
+    std::string error;
+    ASSERT_TRUE(fen_placement_to_record(fen, &record, &error)) << error;
+    game_set_start_position(&record);
+    const SetupResult r = setup_from_fen(fen);
+    ASSERT_TRUE(r.ok) << r.error;
+    setup_previous_move = r.previous_move;
+    game_clock_side = static_cast<uint8_t>(side_to_move());
+    prepare();
+  }
+  int prepare() {
+    return prepare_root_search(player_kind[game_clock_side.load()], &root_, nullptr, 1);
+  }
+  // Commits a coordinate move as the controller does (the side to move changes).
+  void play(const char* text) {
+    const uint16_t from = cell_offset(text[0] - 'a', text[1] - '1');
+    const uint16_t to = cell_offset(text[2] - 'a', text[3] - '1');
+    Move* m = find_move_by_squares(from, to);
+    ASSERT_NE(m, nullptr) << text;
+    uint8_t check = 0;
+    commit_move(*m, root_, &check, game_move_list(), -1);
+    game_clock_side = static_cast<uint8_t>(1 - game_clock_side.load());
+    if (game_state == kGamePlaying) prepare();
+  }
+  int ply() { return key_history_ply(); }
+  void set_form_exit(int form, int exit) {
+    control_ui_record().form_exits.emplace_back(form, exit);
+  }
+  std::vector<int> alert_messages() {
+    std::vector<int> out;
+    for (const auto& a : control_ui_record().alerts) out.push_back(a.message);
+    return out;
+  }
+
+  PlyRecord* root_ = nullptr;
+};
+
+// ---------------------------------------------------------------- no-search levels
+TEST_F(TurnsTest, NoSearchLevelChoosesByLevel) {
+  prepare();
+  int count = 0;
+  while (ordered_root_list[count]) ++count;
+  ASSERT_EQ(count, 20);
+  program_srand(7);
+  struct Case {
+    int level;
+    double first_share_min, first_share_max;  // share of draws that give the best move
+  };
+  // Level L takes the best move when L - 1 > r (r uniform 0-8), else a uniform move.
+  const Case kCases[] = {{10, 1.0, 1.0}, {1, 0.0, 0.12}, {5, 0.40, 0.56}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.level);
+    controller_flags.no_search_level = static_cast<uint8_t>(c.level);
+    std::map<Move, int> seen;
+    const int kDraws = 3000;
+    for (int i = 0; i < kDraws; ++i) ++seen[choose_no_search_move(root_)];
+    const double first = static_cast<double>(seen[ordered_root_list[0]]) / kDraws;
+    EXPECT_GE(first, c.first_share_min);
+    EXPECT_LE(first, c.first_share_max);
+    if (c.level == 1) {
+      // Uniform: every legal move comes up about as often as the others.
+      EXPECT_EQ(seen.size(), 20u);
+      for (const auto& [move, n] : seen) {
+        EXPECT_GT(n, kDraws / 20 / 2);
+        EXPECT_LT(n, kDraws / 20 * 2);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- draw offers
+TEST_F(TurnsTest, DrawOfferIsAcceptedOnlyForRealDrawsAfterFortyPlies) {
+  struct Case {
+    const char* name;
+    bool from_setup;
+    uint16_t score;  // the computer's score
+    int result;
+    int message;
+  };
+  const Case kCases[] = {
+      {"level score, game start", false, 0x8000, 0, 17},
+      {"special draw score, game start", false, 0x8001, 0, 17},
+      {"special draw score, set-up game", true, 0x8001, 3, 16},
+      {"worse than the setting by more than 770", true, 0x8010 - 771, 3, 16},
+      {"worse by exactly 770", true, 0x8010 - 770, 0, 17},
+      {"forced mate for the computer", true, 0xFFE1, 0, 149},
+      {"clearly winning", true, 36620, 0, 149},
+      {"the computer is mated", true, 0x0021, 3, 16},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    setup_flag = c.from_setup ? 1 : 0;
+    control_ui_record().alerts.clear();
+    controller_flags.draw_offer_pending = 1;
+    EXPECT_EQ(answer_draw_offer(c.score), c.result);
+    EXPECT_EQ(controller_flags.draw_offer_pending, 0);
+    EXPECT_EQ(alert_messages(), std::vector<int>{c.message});
+  }
+  setup_flag = 0;
+}
+
+TEST_F(TurnsTest, DrawOfferAfterFortyPliesOfAGame) {
+  start_from("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+  // The rook never stands on the same square twice: no position repeats.
+  const char* kWhite[] = {"a1a2", "a2a3", "a3a4", "a4a5", "a5a6", "a6b6", "b6b5", "b5b4",
+                          "b4b3", "b3b2", "b2b1", "b1c1", "c1c2", "c2c3", "c3c4", "c4c5",
+                          "c5c6", "c6c7", "c7b7", "b7a7", "a7a8"};
+  const char* kBlack[] = {"e8d8", "d8e8"};
+  for (int i = 0; i < 20; ++i) {
+    play(kWhite[i]);
+    ASSERT_EQ(game_state, kGamePlaying) << i;
+    play(kBlack[i % 2]);
+    ASSERT_EQ(game_state, kGamePlaying) << i;
+  }
+  setup_flag = 0;  // as in a game from the start position
+  ASSERT_EQ(ply(), 40);
+  EXPECT_EQ(answer_draw_offer(0x8001), 0);
+  play(kWhite[20]);
+  EXPECT_EQ(answer_draw_offer(0x8001), 3);
+}
+
+// ---------------------------------------------------------------- resignation
+TEST_F(TurnsTest, ResignationNeedsThreeLosingScoresAndAsks) {
+  const uint16_t kLosing = 9669, kLosingTop = 27377, kNotLosing = 27378;
+  set_form_exit(kFormResign, 1);
+  resign_count = 0;
+  EXPECT_EQ(check_resignation(kLosing), 0);
+  EXPECT_EQ(check_resignation(kLosingTop), 0);
+  EXPECT_EQ(check_resignation(kNotLosing), 0);  // resets the count
+  EXPECT_EQ(resign_count, 0);
+  EXPECT_EQ(check_resignation(kLosing), 0);
+  EXPECT_EQ(check_resignation(kLosing), 0);
+  EXPECT_EQ(check_resignation(kLosing), kGameComputerResigned);
+
+  // Declined: no question for ten moves.
+  control_ui_record().form_exits.clear();
+  set_form_exit(kFormResign, 2);
+  resign_count = 2;
+  EXPECT_EQ(check_resignation(kLosing), 0);
+  EXPECT_EQ(draw_question_holdoff, 10);
+  EXPECT_EQ(check_resignation(kLosing), 0);
+  EXPECT_EQ(resign_count, 0);
+}
+
+TEST_F(TurnsTest, ComputerNeverResignsOutsideHumanGames) {
+  set_form_exit(kFormResign, 1);
+  struct Case {
+    const char* name;
+    uint8_t white, black;
+    uint8_t level;
+    uint8_t to_the_end;
+  };
+  const Case kCases[] = {
+      {"computer against computer", kPlayerComputer, kPlayerComputer, 0, 0},
+      {"against the link peer", kPlayerLink, kPlayerComputer, 0, 0},
+      {"at a no-search level", kPlayerHuman, kPlayerComputer, 3, 0},
+      {"playing to the end", kPlayerHuman, kPlayerComputer, 0, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    player_kind[0] = c.white;
+    player_kind[1] = c.black;
+    controller_flags.no_search_level = c.level;
+    play_to_the_end = c.to_the_end;
+    resign_count = 0;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(check_resignation(10000), 0);
+  }
+  play_to_the_end = 0;
+}
+
+// ---------------------------------------------------------------- draw claims
+TEST_F(TurnsTest, DrawClaimRules) {
+  set_form_exit(kFormDrawClaim, 1);
+  // Before ply 80 nobody is asked.
+  EXPECT_EQ(ask_draw_claim(), 0);
+  board_state().key_history_index = 80;
+  EXPECT_EQ(ask_draw_claim(), 3);
+  player_kind[0] = player_kind[1] = kPlayerComputer;
+  EXPECT_EQ(ask_draw_claim(), 0);
+  player_kind[0] = player_kind[1] = kPlayerHuman;
+  EXPECT_EQ(ask_draw_claim(), 0);
+  player_kind[1] = kPlayerComputer;
+  control_ui_record().form_exits.clear();
+  set_form_exit(kFormDrawClaim, 2);
+  EXPECT_EQ(ask_draw_claim(), 0);
+  EXPECT_EQ(draw_question_holdoff, 10);
+  set_form_exit(kFormDrawClaim, 1);
+  EXPECT_EQ(ask_draw_claim(), 0);  // held off
+  board_state().key_history_index = 0;
+}
+
+// ---------------------------------------------------------------- commit rules
+TEST_F(TurnsTest, FiftyMoveRuleAndRecordAtCommit) {
+  start_from("4k3/8/8/8/8/8/8/R3K3 w - - 98 80");
+  play("a1a2");
+  EXPECT_EQ(game_state, kGamePlaying);
+  play("e8d8");
+  EXPECT_EQ(game_state, kGameFiftyMoves);
+  EXPECT_EQ(ply_count, 2);
+}
+
+TEST_F(TurnsTest, ThreefoldRepetitionNeedsTheThirdOccurrence) {
+  const char* kMoves[] = {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"};
+  for (const char* m : kMoves) {
+    play(m);
+    EXPECT_EQ(game_state, kGamePlaying) << m;
+  }
+  play("f6g8");
+  EXPECT_EQ(game_state, kGameRepetition);
+}
+
+// ---------------------------------------------------------------- typed keys
+TEST_F(TurnsTest, OnlyTheLastFourTypedCharactersFormAMove) {
+  Move move = 0;
+  for (char c : std::string("zze2")) EXPECT_EQ(typed_key(c, &move), 0);
+  EXPECT_EQ(typed_key('e', &move), 0);           // "e2e" + older characters: not yet
+  EXPECT_EQ(typed_key('4', &move), kVerbCommitMove);  // "e2e4"
+  EXPECT_EQ(move_to_text(move), std::string("e2e4"));
+  // The ring was consumed: three more characters are not a move.
+  for (char c : std::string("d2d")) EXPECT_EQ(typed_key(c, &move), 0);
+  // Escape forgets them.
+  reset_key_ring();
+  EXPECT_EQ(typed_key('4', &move), 0);
+  // An illegal move is ignored, and more characters than the ring holds wrap around.
+  for (char c : std::string("a1a8b1b8c1c8")) EXPECT_EQ(typed_key(c, &move), 0);
+  for (char c : std::string("g1f")) EXPECT_EQ(typed_key(c, &move), 0);
+  EXPECT_EQ(typed_key('3', &move), kVerbCommitMove);
+  // Nothing is taken once the game has ended, or without an out pointer.
+  for (char c : std::string("e2e")) typed_key(c, &move);
+  EXPECT_EQ(typed_key('4', nullptr), 0);
+  game_state = kGameCheckmate;
+  for (char c : std::string("e2e4")) EXPECT_EQ(typed_key(c, &move), 0);
+  game_state = kGamePlaying;
+}
+
+int printer_opened = 0;
+TEST_F(TurnsTest, LinkSequenceInAnyCaseOpensThePrintedLink) {
+  printer_opened = 0;
+  controller_hooks.printer_link_open = [] { ++printer_opened; };
+  Move move = 0;
+  for (char c : std::string("Q7wX")) EXPECT_EQ(typed_key(c, &move), 0);
+  EXPECT_EQ(printer_opened, 1);
+  for (char c : std::string("q7wx")) typed_key(c, &move);
+  EXPECT_EQ(printer_opened, 2);
+}
+
+TEST_F(TurnsTest, KeysReachTheRingThroughThePoll) {
+  platform::headless::push_text("e2e4");
+  Move move = 0;
+  int verb = 0;
+  for (int i = 0; i < 200 && !verb; ++i) {
+    platform::wait_for_interrupt();
+    if (tick_flag) verb = poll_input(&move);
+  }
+  EXPECT_EQ(verb, kVerbCommitMove);
+  EXPECT_EQ(move_to_text(move), std::string("e2e4"));
+}
+
+// ---------------------------------------------------------------- time forfeit
+TEST_F(TurnsTest, TimeForfeitUsesTheSideWhoseClockRuns) {
+  rated_game = 1;
+  forfeit_limit = 100;
+  used_ticks[0] = 50;
+  used_ticks[1] = 500;
+  game_clock_side = 0;
+  set_side_to_move(1);  // the engine's side bit as while pondering
+  Move move = 0;
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(poll_input(&move), 0);
+  EXPECT_EQ(game_state, kGamePlaying);
+  used_ticks[0] = 101;
+  int verb = 0;
+  for (int i = 0; i < 20 && !verb; ++i) verb = poll_input(&move);
+  EXPECT_EQ(verb, kVerbAfterMove);
+  EXPECT_EQ(game_state, kGameLostOnTime);
+  rated_game = 0;
+  forfeit_limit = 0;
+  used_ticks[0] = used_ticks[1] = 0;
+}
+
+// ---------------------------------------------------------------- the ponder hit
+TEST_F(TurnsTest, PonderHitGoesThroughTheCommitRules) {
+  // Fifty-move count at 99 after White's move: Black's predicted quiet reply ends the game.
+  start_from("4k3/8/8/8/8/8/8/R3K3 w - - 98 80");
+  play("a1a2");
+  ASSERT_EQ(game_state, kGamePlaying);
+  ASSERT_EQ(game_clock_side, 1);
+  // Black is the human; the engine ponders on the predicted reply e8d8.
+  player_kind[0] = kPlayerComputer;
+  player_kind[1] = kPlayerHuman;
+  predicted_reply = make_move_word(cell_offset(4, 7), cell_offset(3, 7));
+  platform::headless::push_text("e8d8");
+  platform::headless::set_nodes_per_ms(1);
+  install_input_poll();
+  install_time_interfaces();
+  Move answer = 0;
+  const ActionVerb verb = human_turn(&answer, root_);
+  EXPECT_EQ(verb, kVerbAfterMove);
+  EXPECT_EQ(game_state, kGameFiftyMoves);
+  EXPECT_EQ(ply_count, 2);
+  EXPECT_EQ(controller_flags.pondering, 0);
+}
+
+}  // namespace
