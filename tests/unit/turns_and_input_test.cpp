@@ -56,6 +56,15 @@ class TurnsTest : public ::testing::Test {
     prepare();
   }
   void TearDown() override {
+    // Leave the shared state as the other tests expect it.
+    player_kind[0] = kPlayerHuman;
+    player_kind[1] = kPlayerComputer;
+    controller_flags = ControllerFlags{};
+    game_clock_side = 0;
+    setup_flag = 0;
+    reset_game();
+    reset_style_to_defaults();
+    apply_style_scaling();
     rated_game = 0;
     unhook_clock_interrupt();
     platform::shutdown();
