@@ -1,5 +1,8 @@
 #include "engine/checking_moves.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "control/playing_style.h"
 #include "engine/candidate_moves.h"
 #include "engine/evaluation_state.h"
@@ -8,6 +11,7 @@
 #include "engine/make_move.h"
 #include "engine/ply_record.h"
 #include "engine/position_keys.h"
+#include "engine/search.h"
 #include "engine/tactical_tests.h"
 
 CheckAnalysis check_analysis;
@@ -263,8 +267,15 @@ bool repeats_in_check_sequence(uint32_t key_low) {
   // records 1, 3, 5, ... plies back.
   const PlyRecord* node = eval_state.node;
   int checks = 1;
-  if (node != nullptr)
-    for (int i = 1; i <= current_ply && ((node - i)->flags & kFlagGivesCheck); i += 2) ++checks;
+  if (node != nullptr) {
+    // Never look back past the first of the search's records, whatever current_ply says.
+    int back = current_ply;
+    const auto at = reinterpret_cast<std::uintptr_t>(node);
+    if (at >= reinterpret_cast<std::uintptr_t>(ply_base) &&
+        at < reinterpret_cast<std::uintptr_t>(ply_base + kPlyRecordCount))
+      back = std::min<int>(back, static_cast<int>(node - ply_base));
+    for (int i = 1; i <= back && ((node - i)->flags & kFlagGivesCheck); i += 2) ++checks;
+  }
   // The positions with C to move: 1, 3, 5, ... entries back from the current one, one more move
   // pair than the sequence.
   const int h = board_state().key_history_index;

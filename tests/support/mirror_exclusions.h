@@ -4,7 +4,9 @@
 // Both predicates read the engine board.
 #pragma once
 
+#include "engine/attack_sets.h"
 #include "engine/board.h"
+#include "engine/eval_colour.h"
 #include "engine/ray_tables.h"
 
 // More pieces of a kind than the initial set (promotions).
