@@ -60,9 +60,15 @@ void expect_consistent(const GameLine& g) {
     default:
       ADD_FAILURE() << "game did not end: state " << g.state;
   }
-  if (g.state == 1) EXPECT_EQ(g.alerts, "10");
-  if (g.state == 4) EXPECT_EQ(g.alerts, "12");
-  if (g.state == 5) EXPECT_EQ(g.alerts, "13");
+  if (g.state == 1) {
+    EXPECT_EQ(g.alerts, "10");
+  }
+  if (g.state == 4) {
+    EXPECT_EQ(g.alerts, "12");
+  }
+  if (g.state == 5) {
+    EXPECT_EQ(g.alerts, "13");
+  }
 }
 
 // Computer against computer in every playing mode. Modes 1 (infinite, capped by the tool), 3

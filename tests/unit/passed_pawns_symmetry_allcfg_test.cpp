@@ -109,6 +109,8 @@ TEST(PassedPawnSymmetry, RandomPlayoutPositions) {
       if (moves.empty()) break;
       line.commit(moves[static_cast<size_t>(random.next()) % moves.size()]);
       if (ply < 30 || ply % 3 != 0) continue;
+      // A mate ends the evaluation at the checking-moves term, before the pawn terms run.
+      if (line.legal().empty()) break;
       const std::string fen = board_to_fen(line.previous_move(), 1 + ply / 2);
       const uint8_t phase = kPhases[(ply / 3) % 5];
       const PawnTerms a = evaluate_terms(fen, phase);
