@@ -71,16 +71,15 @@ void expect_consistent(const GameLine& g) {
   }
 }
 
-// Computer against computer in every playing mode. Modes 1 (infinite, capped by the tool), 3
-// (tournament) and 4 (match) think longest; they start from a short ending so the games stay
-// quick (and clear of a search fault that deeper searches from the start position meet).
+// Computer against computer in every playing mode. Modes 3 (tournament) and 4 (match) think
+// longest; they start from a short ending so the games stay quick.
 struct ModeCase {
   int mode;
   const char* fen;
 };
 const ModeCase kModes[] = {
     {0, nullptr}, {2, nullptr}, {5, nullptr}, {3, "7k/8/8/8/8/8/6PP/5RK1 w - - 0 1"},
-    {1, "7k/8/8/8/8/8/6PP/5RK1 w - - 0 1"},
+    {1, nullptr},
     {4, "7k/8/8/8/8/8/6PP/5RK1 w - - 0 1"},
 };
 
