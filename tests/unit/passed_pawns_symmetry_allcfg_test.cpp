@@ -37,6 +37,8 @@ PawnTerms evaluate_terms(const std::string& fen, uint8_t phase) {
   // The threat analysis rebuilds its summaries on every evaluation; start both evaluations of a
   // pair from the same (empty) ones.
   threat_summary[0] = threat_summary[1] = PieceThreatSummary{};
+  // An evaluation that stops before the pawn term leaves the runner lists as they were.
+  clear_runner_lists();
   EvalFixture f;
   f.set(fen, phase);
   f.node->depth_word = 12;
