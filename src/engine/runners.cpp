@@ -36,6 +36,10 @@ constexpr int kKingNear = by_set(144, 168);
 constexpr int kKnightRace = by_set(576, 672);
 constexpr int kKnightRaceNear = by_set(192, 224);
 constexpr int kLoneWon = by_set(3840, 4480);
+// A lone queen against a rook pawn on its seventh rank: per step of the queen's king.
+constexpr int kQueenKingStep = 768;
+// Farther than this from the promotion cell the queen's king comes too late to win.
+constexpr int kQueenWinningReach = 4;
 
 constexpr int kNoMoves = 0x7FFF;
 
@@ -141,6 +145,15 @@ int knight_distance(uint16_t a, uint16_t b) {
 bool files_between(uint16_t a, uint16_t b, uint16_t c) {
   const int fa = cell_file(a), fb = cell_file(b), fc = cell_file(c);
   return (fa < fb && fb < fc) || (fc < fb && fb < fa);
+}
+
+template <class C>
+bool king_reaches_file_end(uint16_t cell) {
+  const uint16_t k = king_cell(C::them);
+  if (k == 0) return false;
+  const uint16_t promo = rel_cell<C>(cell_file(cell), 7);
+  LiftedPiece lifted(cell);
+  return line_step_cells(k, promo) != 0 && clear_line(k, promo, 0xFFFF);
 }
 
 // ---------------------------------------------------------------- runners of a side
@@ -313,11 +326,31 @@ int pawn_race(int flag, int* moves) {
            attackers_of(two, them) == 0;
   };
   if (n == 0) {
-    // Outrun by the enemy's first runner: C's runner does not count (a second enemy runner
-    // changes nothing here).
-    const bool outrun = minors_and_sliders_of(us) == 0 && B[0].cell != 0 &&
-                        (B[1].cell != 0 || B[0].unstoppable) && B[0].moves <= R[0].moves;
+    // Outrun by the enemy: C's runner does not count. An unstoppable first enemy runner
+    // decides by itself. A stoppable one ties C's king down, and then the second enemy runner
+    // decides (its own moves, without the +8 of its key). With equal moves and C to move, C
+    // queens first; a queen made with check keeps that lead.
+    bool outrun = false;
+    if (minors_and_sliders_of(us) == 0 && B[0].cell != 0 && B[0].moves <= R[0].moves) {
+      const RunnerEntry* deciding = B[0].unstoppable ? &B[0] : B[1].cell != 0 ? &B[1] : nullptr;
+      if (deciding != nullptr && deciding->moves <= R[0].moves)
+        outrun = !(flag == 1 && deciding->moves == R[0].moves && king_reaches_file_end<C>(r0));
+    }
     if (!outrun) take(R[0].moves);
+  } else if (n == queens_of(them) && count_bits(n) == 1) {
+    // A lone queen against a rook pawn one step from promotion, held by its king on the sixth
+    // or seventh rank: stalemate saves it unless the queen's king is near. Each step of that
+    // king counts against the queen; out of reach, the queen cannot win.
+    const uint16_t own_king = king_cell(us);
+    const int file = cell_file(r0);
+    const int kr = rel_rank_of<C>(own_king);
+    if (minors_and_sliders_of(us) == 0 && pawns_of(them) == 0 && (file == 0 || file == 7) &&
+        R[0].moves == 1 && (kr == 5 || kr == 6) && (attackers_of(r0, us) & kKingBit)) {
+      int d = king_distance(king_cell(them), promotion_cell<C>(r0));
+      if (flag == 0 && d > 0) --d;
+      if (d > kQueenWinningReach) set_cannot_win(them, 1);
+      score = kQueenKingStep * std::max(d - 1, 0);
+    }
   } else if (n == rooks_of(them)) {
     if (R[0].moves <= 2 && R[1].cell != 0 && R[1].moves <= 2 && quiet) {
       take(R[0].moves);
@@ -470,6 +503,7 @@ int lone_pawn_ending(int flag) {
   template int late_passed_pawns<C>(PieceSet, int);  \
   template int pawn_race<C>(int, int*);              \
   template int pawn_race_term<C>();                  \
-  template int lone_pawn_ending<C>(int);
+  template int lone_pawn_ending<C>(int);             \
+  template bool king_reaches_file_end<C>(uint16_t);
 INSTANTIATE_RUNNERS(WhiteSide)
 INSTANTIATE_RUNNERS(BlackSide)

@@ -30,6 +30,10 @@ int race_value(int moves);
 int knight_distance(uint16_t a, uint16_t b);
 // Whether the file of b lies strictly between the files of a and c.
 bool files_between(uint16_t a, uint16_t b, uint16_t c);
+// With C's pawn on `cell` taken off, the enemy king and the promotion cell of the cell's file
+// lie on one line with only empty cells between (a queen made there would give check).
+template <class C>
+bool king_reaches_file_end(uint16_t cell);
 
 // Rule of the square, king support and runner recording for C's passed pawns in `set`.
 template <class C>

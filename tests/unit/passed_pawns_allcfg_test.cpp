@@ -95,8 +95,49 @@ TEST(PassedPawns, TwoPairsInTheEndgame) {
   const int n = passed_pawn_cells<WhiteSide>(p.passed(kWhite), cells);
   ASSERT_EQ(n, 3);
   int counted = 0;
-  EXPECT_EQ(connected_passed_pawns<WhiteSide>(cells, n, &counted), 2 * 117 + (kSecond ? 672 : 576));
+  // The leading pawns stand on rank index 4: one rank bonus of 5 units.
+  EXPECT_EQ(connected_passed_pawns<WhiteSide>(cells, n, &counted),
+            2 * 117 + (kSecond ? 672 : 576) + 5 * (kSecond ? 112 : 96));
   EXPECT_EQ(counted, 2);
+}
+
+TEST(PassedPawns, ConnectedPairRankBonusInTheEndgame) {
+  const int unit = kSecond ? 112 : 96;
+  struct Case {
+    const char* fen;
+    int colour;
+    uint8_t phase;
+    int score;
+  } cases[] = {
+      // d5 e5 in the endgame: 45 + 36 + 36 and the bonus of rank index 4.
+      {"7k/8/8/3PP3/8/8/8/K7 b - - 0 1", kWhite, 0x05, 117 + 5 * unit},
+      // The same out of the endgame: no bonus.
+      {"7k/8/8/3PP3/8/8/8/K7 b - - 0 1", kWhite, 0x01, 117},
+      // d6 and e4, two ranks apart: the leading d6 (rank index 5) sets the bonus.
+      {"7k/8/3P4/8/4P3/8/8/K7 b - - 0 1", kWhite, 0x05, 81 + 6 * unit},
+      // d6 and e3, three ranks apart: no counted pair, no bonus.
+      {"7k/8/3P4/8/8/4P3/8/K7 b - - 0 1", kWhite, 0x05, 45},
+      // d7 and e6 (rank indexes 6 and 5, kings far): 45 + 36, the bonus of the seventh rank.
+      {"k7/3P4/4P3/8/8/8/8/7K b - - 0 1", kWhite, 0x05, 81 + 7 * unit},
+      // Black's d4 e4 and d3 e5: the mirrored cases.
+      {"k7/8/8/8/3pp3/8/8/7K w - - 0 1", kBlack, 0x05, 117 + 5 * unit},
+      {"k7/8/8/4p3/8/3p4/8/7K w - - 0 1", kBlack, 0x05, 81 + 6 * unit},
+  };
+  for (const Case& c : cases) {
+    PassedFixture p;
+    ASSERT_TRUE(p.set(c.fen, c.phase));
+    uint16_t cells[16];
+    int counted = 0;
+    int score;
+    if (c.colour == kWhite) {
+      const int n = passed_pawn_cells<WhiteSide>(p.passed(kWhite), cells);
+      score = connected_passed_pawns<WhiteSide>(cells, n, &counted);
+    } else {
+      const int n = passed_pawn_cells<BlackSide>(p.passed(kBlack), cells);
+      score = connected_passed_pawns<BlackSide>(cells, n, &counted);
+    }
+    EXPECT_EQ(score, c.score) << c.fen << " phase " << int(c.phase);
+  }
 }
 
 TEST(PassedPawns, BaseScoreByRookFileAndSupport) {
@@ -451,6 +492,144 @@ TEST(Runners, KingAndPawnAgainstKing) {
     EXPECT_EQ(eval_state.cannot_win[0] == 2 && eval_state.cannot_win[1] == 2, c.drawn) << c.fen;
     EXPECT_EQ(eval_state.final_score, c.score != 0) << c.fen;
   }
+}
+
+TEST(Runners, KingReachesFileEnd) {
+  struct Case {
+    const char* fen;
+    int colour;
+    const char* pawn;
+    bool reaches;
+  } cases[] = {
+      // h5-g6-f7-e8: open diagonal.
+      {"8/8/8/4P2k/8/8/8/K7 b - - 0 1", kWhite, "e5", true},
+      // f7 blocked by a black pawn.
+      {"8/5p2/8/4P2k/8/8/8/K7 b - - 0 1", kWhite, "e5", false},
+      // h4 is on no line with e8.
+      {"8/8/8/4P3/7k/8/8/K7 b - - 0 1", kWhite, "e5", false},
+      // The king below the pawn on its file: the pawn itself is taken off.
+      {"8/8/8/4P3/8/8/8/K3k3 b - - 0 1", kWhite, "e5", true},
+      // ... but not a second piece in the way.
+      {"8/8/8/4P3/8/4K3/8/4k3 b - - 0 1", kWhite, "e5", false},
+      // Black's d4 and the white king on d8: d1 along the file.
+      {"3K4/8/8/8/3p4/8/8/k7 w - - 0 1", kBlack, "d4", true},
+      {"3K4/8/8/3P4/3p4/8/8/k7 w - - 0 1", kBlack, "d4", false},
+  };
+  for (const Case& c : cases) {
+    PassedFixture p;
+    ASSERT_TRUE(p.set(c.fen, 0x0F));
+    const uint16_t cell = sq(c.pawn);
+    const uint16_t code = cell_piece(cell);
+    const bool got = c.colour == kWhite ? king_reaches_file_end<WhiteSide>(cell)
+                                        : king_reaches_file_end<BlackSide>(cell);
+    EXPECT_EQ(got, c.reaches) << c.fen;
+    EXPECT_EQ(cell_piece(cell), code) << "pawn restored: " << c.fen;
+  }
+}
+
+TEST(Runners, OutrunByTheEnemyRunners) {
+  // Pawns only; the runner lists are set by hand. The racing side's pawn needs 3 moves; the
+  // enemy king on the diagonal of its promotion cell sees it (a queen made there gives check).
+  struct Runner {
+    const char* cell;
+    int moves;
+    bool unstoppable;
+  };
+  struct Case {
+    const char* fen;
+    int colour;
+    int flag;
+    Runner r0;
+    Runner b0, b1;
+    int moves;
+  } cases[] = {
+      // An unstoppable enemy runner no slower: outrun.
+      {"8/8/8/4P2k/1p6/8/8/K7 b - - 0 1", kWhite, 0, {"e5", 3}, {"b4", 3, true}, {}, -1},
+      // A slower one: the runner counts.
+      {"8/8/8/4P2k/1p6/8/8/K7 b - - 0 1", kWhite, 0, {"e5", 3}, {"b4", 4, true}, {}, 3},
+      // Stoppable, alone: counts.
+      {"8/8/8/4P2k/1p6/8/8/K7 b - - 0 1", kWhite, 0, {"e5", 3}, {"b4", 2, false}, {}, 3},
+      // Stoppable with a second runner slower than the racing pawn: counts.
+      {"8/8/8/4P2k/1p4p1/8/8/K7 b - - 0 1", kWhite, 0, {"e5", 3}, {"b4", 2, false},
+       {"g4", 4, false}, 3},
+      // ... no slower: outrun.
+      {"8/8/8/4P2k/1p4p1/8/8/K7 b - - 0 1", kWhite, 0, {"e5", 3}, {"b4", 2, false},
+       {"g4", 3, false}, -1},
+      // Equal moves, the racing side to move, queening with check: counts.
+      {"8/8/8/4P2k/1p6/8/8/K7 w - - 0 1", kWhite, 1, {"e5", 3}, {"b4", 3, true}, {}, 3},
+      // ... without check: outrun.
+      {"8/8/8/4P3/1p5k/8/8/K7 w - - 0 1", kWhite, 1, {"e5", 3}, {"b4", 3, true}, {}, -1},
+      // ... with check but the enemy to move: it queens first.
+      {"8/8/8/4P2k/1p6/8/8/K7 b - - 0 1", kWhite, 0, {"e5", 3}, {"b4", 3, true}, {}, -1},
+      // Black racing, mirrored.
+      {"k7/8/8/1P6/4p2K/8/8/8 w - - 0 1", kBlack, 0, {"e4", 3}, {"b5", 3, true}, {}, -1},
+      {"k7/8/8/1P4P1/4p2K/8/8/8 w - - 0 1", kBlack, 0, {"e4", 3}, {"b5", 2, false},
+       {"g5", 4, false}, 3},
+      {"k7/8/8/1P6/4p2K/8/8/8 b - - 0 1", kBlack, 1, {"e4", 3}, {"b5", 3, true}, {}, 3},
+      {"k7/8/8/1P5K/4p3/8/8/8 b - - 0 1", kBlack, 1, {"e4", 3}, {"b5", 3, true}, {}, -1},
+  };
+  for (const Case& c : cases) {
+    PassedFixture p;
+    ASSERT_TRUE(p.set(c.fen, 0x0F));
+    clear_runner_lists();
+    const int enemy = 1 - c.colour;
+    record_runner(c.colour, sq(c.r0.cell), c.r0.moves, true);
+    record_runner(enemy, sq(c.b0.cell), c.b0.moves, c.b0.unstoppable);
+    if (c.b1.cell != nullptr) record_runner(enemy, sq(c.b1.cell), c.b1.moves, c.b1.unstoppable);
+    int moves = 0;
+    const int score = c.colour == kWhite ? pawn_race<WhiteSide>(c.flag, &moves)
+                                         : pawn_race<BlackSide>(c.flag, &moves);
+    EXPECT_EQ(score, 0) << c.fen;
+    EXPECT_EQ(moves, c.moves) << c.fen << " enemy runner " << c.b0.moves;
+  }
+  clear_runner_lists();
+}
+
+TEST(Runners, LoneQueenAgainstARookPawn) {
+  struct Case {
+    const char* fen;
+    int colour;  // the pawn's side
+    int flag;
+    const char* pawn;
+    int score;       // from the pawn's side
+    bool queen_cannot_win;
+  } cases[] = {
+      // a7 held by the king on b7, the queen's king on h1 (six steps after its move): out of
+      // reach.
+      {"8/PK6/8/8/8/8/2q5/7k b - - 0 1", kWhite, 0, "a7", 5 * 768, true},
+      // White to move: seven steps.
+      {"8/PK6/8/8/8/8/2q5/7k w - - 0 1", kWhite, 1, "a7", 6 * 768, true},
+      // The queen's king on c5 (two steps after its move): in reach.
+      {"8/PK6/8/2k5/8/8/2q5/8 b - - 0 1", kWhite, 0, "a7", 768, false},
+      // The king on b6 (sixth rank) holds it as well.
+      {"8/P7/1K6/8/8/8/2q5/7k b - - 0 1", kWhite, 0, "a7", 5 * 768, true},
+      // The king too far away (d7): no rule.
+      {"8/P2K4/8/8/8/8/2q5/7k b - - 0 1", kWhite, 0, "a7", 0, false},
+      // A knight pawn: no rule.
+      {"8/1PK5/8/8/8/8/3q4/7k b - - 0 1", kWhite, 0, "b7", 0, false},
+      // A black pawn as well: no rule.
+      {"8/PK6/8/8/8/6p1/2q5/7k b - - 0 1", kWhite, 0, "a7", 0, false},
+      // Black's h2 held by the king on g2, the white queen, the white king on a8.
+      {"K7/5Q2/8/8/8/8/6kp/8 w - - 0 1", kBlack, 0, "h2", 5 * 768, true},
+      {"8/5Q2/8/8/5K2/8/6kp/8 w - - 0 1", kBlack, 0, "h2", 768, false},
+  };
+  for (const Case& c : cases) {
+    PassedFixture p;
+    ASSERT_TRUE(p.set(c.fen, 0x0F));
+    clear_runner_lists();
+    record_runner(c.colour, sq(c.pawn), 1, true);
+    eval_state.cannot_win[0] = eval_state.cannot_win[1] = 0;
+    int moves = 0;
+    const int score = c.colour == kWhite ? pawn_race<WhiteSide>(c.flag, &moves)
+                                         : pawn_race<BlackSide>(c.flag, &moves);
+    EXPECT_EQ(score, c.score) << c.fen;
+    EXPECT_EQ(moves, -1) << c.fen;
+    const int queen_side = 1 - c.colour;
+    const int slot = queen_side == eval_state.mover ? 0 : 1;
+    EXPECT_EQ(eval_state.cannot_win[slot] == 1, c.queen_cannot_win) << c.fen;
+    EXPECT_EQ(eval_state.cannot_win[1 - slot], 0) << c.fen;
+  }
+  clear_runner_lists();
 }
 
 TEST(Runners, FinalScoreOnlyNearTheLeaves) {

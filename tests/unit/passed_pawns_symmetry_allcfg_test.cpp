@@ -37,6 +37,8 @@ PawnTerms evaluate_terms(const std::string& fen, uint8_t phase) {
   // The threat analysis rebuilds its summaries on every evaluation; start both evaluations of a
   // pair from the same (empty) ones.
   threat_summary[0] = threat_summary[1] = PieceThreatSummary{};
+  // An evaluation that stops before the pawn term leaves the runner lists as they were.
+  clear_runner_lists();
   EvalFixture f;
   f.set(fen, phase);
   f.node->depth_word = 12;
@@ -64,6 +66,17 @@ PawnTerms evaluate_terms(const std::string& fen, uint8_t phase) {
     }
   }
   return t;
+}
+
+// The runner lists as text: file, relative rank, moves, unstoppable per slot.
+std::string runners_text(const PawnTerms& t) {
+  std::string s;
+  for (int role = 0; role < 2; ++role) {
+    s += role ? " |" : "";
+    for (int i = 0; i < kRunnerSlots; ++i)
+      for (int k = 0; k < 4; ++k) s += " " + std::to_string(t.runners[role][i][k]);
+  }
+  return s;
 }
 
 void expect_mirrored(const std::string& fen, uint8_t phase) {
@@ -123,7 +136,13 @@ TEST(PassedPawnSymmetry, RandomPlayoutPositions) {
       ASSERT_TRUE(a == b) << fen << " phase " << int(phase) << ": passed " << a.passed << " / "
                           << b.passed << ", advance " << a.advance << " / " << b.advance << ", flags " << std::hex
                           << a.flags << " / " << b.flags << std::dec << ", candidates "
-                          << a.candidates << " / " << b.candidates;
+                          << a.candidates << " / " << b.candidates << ", cannot win "
+                          << int(a.cannot_win[0]) << int(a.cannot_win[1]) << " / "
+                          << int(b.cannot_win[0]) << int(b.cannot_win[1]) << ", final "
+                          << a.final_score << " / " << b.final_score << ", unopposed "
+                          << a.unopposed[0] << a.unopposed[1] << " / " << b.unopposed[0]
+                          << b.unopposed[1] << ", runners " << runners_text(a) << " / "
+                          << runners_text(b);
       line.set(fen);
     }
   }
