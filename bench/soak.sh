@@ -17,7 +17,7 @@ for mode in 0 2 3 5 1 4; do
   [ $((played + n)) -gt "$games" ] && n=$((games - played))
   seconds=1
   timeout 3600 "$tool" play --white computer --black computer --mode "$mode" --seconds "$seconds" \
-    --games "$n" --nodes-per-ms 2 --out "$out/mode$mode.pgn" >"$out/mode$mode.txt" 2>&1
+    --games "$n" --nodes-per-ms 1 --out "$out/mode$mode.pgn" >"$out/mode$mode.txt" 2>&1
   rc=$?
   count=$(grep -c '^game ' "$out/mode$mode.txt")
   played=$((played + count))

@@ -126,21 +126,6 @@ void with_sides(uint16_t cell, F f) {
   if (on_board(cell_add(cell, 0x10))) f(cell_add(cell, 0x10));
 }
 
-// The enemy king (of C) can reach, in one step, a cell from which it attacks `target`.
-template <class C>
-bool enemy_king_comes_to(uint16_t target) {
-  const uint16_t k = king_cell(C::them);
-  if (k == 0) return false;
-  const int d = king_distance(k, target);
-  if (d != 2) return false;
-  static constexpr int kSteps[8] = {0x100, 0x110, 0x10, -0xF0, -0x100, -0x110, -0x10, 0xF0};
-  for (int step : kSteps) {
-    const uint16_t n = cell_add(k, step);
-    if (!on_board(n) || holds_colour(n, C::them) || attackers_of(n, C::us) != 0) continue;
-    if (king_distance(n, target) == 1) return true;
-  }
-  return false;
-}
 
 // Enemy pieces of the set (C's enemy's: knights, sliders, king) that can come with one move to
 // a cell from which they attack `target`.

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
+#include "engine/attack_sets.h"
 #include "engine/eval_colour.h"
+#include "engine/ray_tables.h"
 #include "engine/pawn_structure.h"
 
 // The rank tables, by rank index 0-7 counted from C's side.
@@ -88,3 +90,18 @@ bool pawn_capture_is_safe(uint16_t target, PieceSet pawn);
 
 // The cell of the mover's piece that gives check, 0 without check or with a double check.
 uint16_t checking_piece_cell();
+
+// The enemy king (of C), two steps from `target`, can step to a free cell it may enter from which
+// it attacks `target`.
+template <class C>
+bool enemy_king_comes_to(uint16_t target) {
+  const uint16_t k = king_cell(C::them);
+  if (k == 0 || king_distance(k, target) != 2) return false;
+  static constexpr int kSteps[8] = {0x100, 0x110, 0x10, -0xF0, -0x100, -0x110, -0x10, 0xF0};
+  for (int step : kSteps) {
+    const uint16_t n = cell_add(k, step);
+    if (!on_board(n) || holds_colour(n, C::them) || attackers_of(n, C::us) != 0) continue;
+    if (king_distance(n, target) == 1) return true;
+  }
+  return false;
+}

@@ -80,14 +80,7 @@ bool enemy_king_reaches(uint16_t target) {
   if (k == 0) return false;
   const int d = king_distance(k, target);
   if (d <= 1) return true;
-  if (d > 2) return false;
-  static constexpr int kSteps[8] = {0x100, 0x110, 0x10, -0xF0, -0x100, -0x110, -0x10, 0xF0};
-  for (int step : kSteps) {
-    const uint16_t n = cell_add(k, step);
-    if (!on_board(n) || holds_colour(n, C::them) || attackers_of(n, C::us) != 0) continue;
-    if (king_distance(n, target) == 1) return true;
-  }
-  return false;
+  return enemy_king_comes_to<C>(target);
 }
 
 // Enemy pieces of `pieces` (with the king bit for the king) that can come to attack `target`.

@@ -531,9 +531,9 @@ TEST(Runners, OutrunByTheEnemyRunners) {
   // Pawns only; the runner lists are set by hand. The racing side's pawn needs 3 moves; the
   // enemy king on the diagonal of its promotion cell sees it (a queen made there gives check).
   struct Runner {
-    const char* cell;
-    int moves;
-    bool unstoppable;
+    const char* cell = nullptr;
+    int moves = 0;
+    bool unstoppable = false;
   };
   struct Case {
     const char* fen;
