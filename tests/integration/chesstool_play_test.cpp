@@ -1,7 +1,8 @@
 // chesstool play: whole games through the controller on the virtual clock.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,23 @@ struct GameLine {
   std::string alerts;
 };
 
+// Lines "game N: RESULT state S plies P[ alerts: A B ...]".
 std::vector<GameLine> game_lines(const std::string& out) {
   std::vector<GameLine> lines;
-  static const std::regex kLine(R"(game \d+: (\S+) state (\d+) plies (\d+)(?: alerts: ([\d ]+))?)");
-  for (std::sregex_iterator it(out.begin(), out.end(), kLine), end; it != end; ++it)
-    lines.push_back({(*it)[1], std::stoi((*it)[2]), std::stoi((*it)[3]), (*it)[4]});
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    int number = 0, state = 0, plies = 0, used = 0;
+    char result[16] = {};
+    if (std::sscanf(line.c_str(), "game %d: %15s state %d plies %d%n", &number, result, &state,
+                    &plies, &used) != 4)
+      continue;
+    std::string alerts;
+    const std::string rest = line.substr(static_cast<size_t>(used));
+    const std::string tag = " alerts: ";
+    if (rest.rfind(tag, 0) == 0) alerts = rest.substr(tag.size());
+    while (!alerts.empty() && alerts.back() == ' ') alerts.pop_back();
+    lines.push_back({result, state, plies, alerts});
+  }
   return lines;
 }
 
