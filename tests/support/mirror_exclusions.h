@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/board.h"
+#include "engine/eval_colour.h"
 #include "engine/ray_tables.h"
 
 // More pieces of a kind than the initial set (promotions).
