@@ -1,6 +1,7 @@
 #include "engine/search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "control/playing_style.h"
@@ -140,6 +141,25 @@ void poll_input() {
     return;
   }
   search_abort = verb;
+}
+
+// A leaf reached from check rises no higher than alpha when the move (flags 0x04, no check,
+// no capture) goes to a cell the opponent does not contest (or only with the king against two
+// of ours) and leaves a cell the opponent's king cannot take or that we still cover.
+bool capped_evasion_leaf(const PlyRecord* node, const Move* move) {
+  if (!(node->flags & 0x80)) return false;
+  const uint32_t f = (node + 1)->flags;
+  if (!(f & 0x04) || (f & 0xC0)) return false;
+  const int mover = eval_state.mover;
+  const int opponent = 1 - mover;
+  const uint16_t to = static_cast<uint16_t>(move_to(*move) & 0x0F70);
+  const uint16_t from = move_from_cell(*move);
+  const PieceSet theirs = attackers_of(to, opponent);
+  const PieceSet ours = attackers_of(to, mover);
+  constexpr PieceSet kKingBit = 0x8000;
+  if (theirs != 0 && !(theirs == kKingBit && std::popcount(ours) >= 2)) return false;
+  const bool king_near_from = king_distance(king_cell(opponent), from) <= 1;
+  return !king_near_from || attackers_of(from, mover) != 0;
 }
 
 }  // namespace
@@ -707,7 +727,16 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
           adj += 100;
         }
       } else if (node->hash_move) {
-        adj += sq == (node->hash_move & kMoveSquaresMask) ? -50 : 50 + 8 * *moves_tried;
+        if (sq == (node->hash_move & kMoveSquaresMask)) {
+          adj -= 50;
+          if ((node->flag_word & 0x01) && node->hash_flag != 2 &&
+              node->threat_words[0] != node->threat_words[1]) {
+            adj -= 100;
+            eval_flags |= 0x3800;
+          }
+        } else {
+          adj += 50 + 8 * *moves_tried;
+        }
       }
       node->threat_margin = static_cast<int16_t>(std::clamp(node->threat_margin + adj, -32000, 32000));
     }
@@ -727,12 +756,14 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     if (search_dump && dump_wanted()) dump_search_line(' ', child, *alpha, score, *opponent_bound, ply, 0);
 
     bool leaf = false;
+    bool final_leaf = false;  // a score that is not capped below
     uint16_t leaf_score = score;
     if (ply == 0 && !is_null) {
       // A learned score stands in for the search of the root move.
       const LearnedRootMove* learned = learned_root_move(*move);
       if (learned && learned->score) {
         leaf = true;
+        final_leaf = true;
         leaf_score = score_negate(learned->score);
       }
     }
@@ -747,8 +778,10 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
       node->leaf_flag = 1;
       return 3;
     }
-    if (is_mate_score(score) || (score & 1)) {
+    // Mates, draws and positions the evaluation decided are leaves with their own score.
+    if (is_mate_score(score) || (score & 1) || eval_state.final_score) {
       leaf = true;
+      final_leaf = true;
       // A mate marks the line above the mated side: the ply two up from the mated position
       // loses 294 of its threat margin and gets 0x1000, the ply above that 0x0080.
       PlyRecord* marked = score < 0x1800 ? node - 1 : score > 0xE800 ? node : nullptr;
@@ -867,6 +900,9 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     }
     if (leaf) {
       result = score_negate(leaf_score);
+      if (!final_leaf && result > *alpha && capped_evasion_leaf(node, move)) {
+        result = *alpha <= 0x3800 ? 0x3800 : *alpha;
+      }
       node->leaf_flag = 1;
       break;
     }
@@ -933,6 +969,15 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     *best = result;
     node->best_move = *move & kMoveSquaresPromotionMask;
     node->best_category = static_cast<uint8_t>(category);
+    // The threat words: the cells of the best reply found below the move that led here; the
+    // root, whose best is its own move, takes those of its child.
+    if (ply > 0) {
+      node->threat_words[0] = static_cast<int16_t>(move_to(*move) & 0x0F70);
+      node->threat_words[1] = static_cast<int16_t>(move_from_cell(*move));
+    } else {
+      node->threat_words[0] = child_searched ? child->threat_words[0] : int16_t{0};
+      node->threat_words[1] = child_searched ? child->threat_words[1] : int16_t{0};
+    }
   }
   // A move that raises alpha keeps its line even below a best score left by a fail high.
   if ((new_best || result > *alpha) && ply < kPvPlies) record_pv(ply, *move, !child_searched);
