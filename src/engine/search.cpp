@@ -965,6 +965,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
   }
   if (result < 0x2800) node->flag_word |= 0x1000;
   const bool new_best = *best == 1 || result > *best;
+  const int16_t previous_threat[2] = {node->threat_words[0], node->threat_words[1]};
   if (new_best) {
     *best = result;
     node->best_move = *move & kMoveSquaresPromotionMask;
@@ -1036,6 +1037,8 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
             // The move failed low on the open window: the previous best stands again.
             root_best_move = previous_best;
             predicted_reply = previous_reply;
+            node->threat_words[0] = previous_threat[0];
+            node->threat_words[1] = previous_threat[1];
             root_best_row = previous_row;
             set_pv_from_row(root_best_row);
             trace_principal_line(node);

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/root_preprocessor.h"
 #include "engine/search.h"
+#include "games/game_record.h"
 #include "engine/search_interfaces.h"
 #include "engine/search_report.h"
 #include "support/search_fixture.h"
@@ -94,6 +96,60 @@ TEST(SearchPvTable, RowsPastTheTableKeepNoLine) {
   EXPECT_EQ(pv_table[kPvRows - 1].line[0][0], 0x00340014u);
   EXPECT_EQ(pv_table[kPvRows - 1].length[0], 1);
   pv_current_row = -1;
+}
+
+TEST(SearchThreatWords, RootHoldsTheCellsOfThePredictedReply) {
+  // The root's threat words come from its child: the cells of the reply below the best move.
+  const char* fens[] = {
+      "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+      "rnbqkb1r/pppp1ppp/5n2/4p3/4P3/2N5/PPPP1PPP/R1BQKBNR w KQkq - 2 3",
+      "2rq1rk1/pp1bppbp/3p1np1/4n3/3NP3/1BN1BP2/PPPQ2PP/2KR3R w - - 0 12",
+  };
+  for (const char* fen : fens) {
+    ASSERT_GT(search_fixture::prepare(fen), 0) << fen;
+    search_fixture::search_prepared(4);
+    ASSERT_NE(predicted_reply, 0u) << fen;
+    const PlyRecord* root = root_ply_record();
+    EXPECT_EQ(root->threat_words[0], static_cast<int16_t>(move_to(predicted_reply) & 0x0F70))
+        << fen;
+    EXPECT_EQ(root->threat_words[1], static_cast<int16_t>(move_from_cell(predicted_reply)))
+        << fen;
+  }
+}
+
+TEST(SearchLeaves, DecidedEvaluationEndsTheLine) {
+  // A pawn the black king cannot catch: the evaluation decides the moves that keep the race
+  // won, and such a move gets no child search even where the handler asks for one.
+  const uint8_t saved_setup = setup_flag;
+  setup_flag = 1;  // a set-up position: the phase sees the late ending
+  const int legal = search_fixture::prepare("8/8/4k3/8/3K4/4P3/8/8 w - - 0 1");
+  setup_flag = saved_setup;
+  ASSERT_GT(legal, 0);
+  ASSERT_TRUE(board_state().phase_flags & kPhaseLateEndgame);
+  search_fixture::search_prepared(8);  // a root handler that searches every move
+  PlyRecord* root = root_ply_record();
+  PlyRecord* child = root + 1;
+  root->depth_word = 12;
+  root->flag_word = 0;
+  int decided = 0;
+  for (Move* m = (root - 2)->next_list; *m; ++m) {
+    Move probe = *m;
+    const MakeResult made = make_move(&probe, root);
+    evaluate_node(root, &probe, nullptr, made);
+    const bool final_score = eval_state.final_score;
+    unmake_move(&probe, root);
+    start_search_tables(false);  // no cutoff by the table
+    const uint32_t before = child->node_counter;
+    uint16_t alpha = 1, opponent = 1, best = 1;
+    int tried = 0;
+    const int r = search_move(&alpha, &opponent, &best, m, 0, root, 0, 1, 1, &tried);
+    EXPECT_NE(r, 2) << std::hex << *m;
+    if (!final_score) continue;
+    ++decided;
+    EXPECT_EQ(child->node_counter, before) << "no child search for " << std::hex << *m;
+    EXPECT_EQ(root->leaf_flag, 1) << std::hex << *m;
+  }
+  EXPECT_GT(decided, 0);
 }
 
 int poll_verb = 0;
