@@ -143,10 +143,12 @@ void poll_input() {
   search_abort = verb;
 }
 
+}  // namespace
+
 // A leaf reached from check rises no higher than alpha when the move (flags 0x04, no check,
 // no capture) goes to a cell the opponent does not contest (or only with the king against two
 // of ours) and leaves a cell the opponent's king cannot take or that we still cover.
-bool capped_evasion_leaf(const PlyRecord* node, const Move* move) {
+bool evasion_leaf_capped(const PlyRecord* node, const Move* move) {
   if (!(node->flags & 0x80)) return false;
   const uint32_t f = (node + 1)->flags;
   if (!(f & 0x04) || (f & 0xC0)) return false;
@@ -161,8 +163,6 @@ bool capped_evasion_leaf(const PlyRecord* node, const Move* move) {
   const bool king_near_from = king_distance(king_cell(opponent), from) <= 1;
   return !king_near_from || attackers_of(from, mover) != 0;
 }
-
-}  // namespace
 
 uint32_t iteration_budget_1(int iteration) {
   const int k = (iteration + 1) / 2;
@@ -900,7 +900,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     }
     if (leaf) {
       result = score_negate(leaf_score);
-      if (!final_leaf && result > *alpha && capped_evasion_leaf(node, move)) {
+      if (!final_leaf && result > *alpha && evasion_leaf_capped(node, move)) {
         result = *alpha <= 0x3800 ? 0x3800 : *alpha;
       }
       node->leaf_flag = 1;

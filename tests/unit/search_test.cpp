@@ -152,6 +152,46 @@ TEST(SearchLeaves, DecidedEvaluationEndsTheLine) {
   EXPECT_GT(decided, 0);
 }
 
+TEST(SearchLeaves, EvasionLeafHeldAtAlpha) {
+  // The move made from a node in check; the cap applies only to a quiet non-checking move
+  // with flag 0x04 whose target the opponent does not contest (or only with the king against
+  // two of ours), and whose from cell the opponent's king does not reach unless we cover it.
+  struct Case {
+    const char* fen;
+    const char* from;
+    const char* to;
+    uint32_t node_flags;
+    uint32_t move_flags;
+    bool capped;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "b1", "c3", 0x80, 0x04, true},
+      {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "b1", "c3", 0x00, 0x04, false},  // not from check
+      {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "b1", "c3", 0x80, 0x84, false},  // gives check
+      {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "b1", "c3", 0x80, 0x44, false},  // a capture
+      {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "b1", "c3", 0x80, 0x08, false},  // no 0x04
+      {"4k3/8/8/8/3p4/8/8/1N2K3 w - - 0 1", "b1", "c3", 0x80, 0x04, false},  // pawn contests
+      {"8/8/8/8/3k4/8/1P1P4/1N2K3 w - - 0 1", "b1", "c3", 0x80, 0x04, true},  // king vs two
+      {"8/8/8/8/3k4/8/1P6/1N2K3 w - - 0 1", "b1", "c3", 0x80, 0x04, false},   // king vs one
+      {"8/8/8/8/8/8/1P6/k3K3 w - - 0 1", "b2", "b3", 0x80, 0x04, false},    // king takes b2
+      {"8/8/8/8/8/8/1P5R/k3K3 w - - 0 1", "b2", "b3", 0x80, 0x04, true},    // b2 covered
+  };
+  auto cell = [](const char* name) {
+    return square_to_cell((name[1] - '1') * 8 + (name[0] - 'a'));
+  };
+  for (const Case& c : cases) {
+    ASSERT_GT(search_fixture::prepare(c.fen), 0) << c.fen;
+    PlyRecord* node = root_ply_record();
+    Move m = make_move_word(cell(c.from), cell(c.to));
+    ASSERT_NE(make_move(&m, node), MakeResult::Refused) << c.fen;
+    node->flags = c.node_flags;
+    (node + 1)->flags = c.move_flags;
+    eval_state.mover = kWhite;
+    EXPECT_EQ(evasion_leaf_capped(node, &m), c.capped) << c.fen << " " << c.from << c.to;
+    unmake_move(&m, node);
+  }
+}
+
 int poll_verb = 0;
 int poll_input_verb() { return poll_verb; }
 bool always() { return true; }
