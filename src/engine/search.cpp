@@ -1120,6 +1120,7 @@ Move* think(PlyRecord* root) {
   start_search_tables(pondering);
   search_abort = kAbortNone;
   search_root_ply = root;
+  const bool ponder_search = pondering;
   const uint32_t start_ticks = search_interfaces.ticks ? search_interfaces.ticks() : 0;
   for (PlyRecord* r = root; r < ply_base + kPlyRecordCount; ++r) {
     r->killer1 = r->killer2 = 0;
@@ -1255,6 +1256,9 @@ Move* think(PlyRecord* root) {
   if (search_interfaces.display_notify)
     search_interfaces.display_notify(kNotifyEndOfSearch, 0, text);
   if (!root_best_move) root_best_move = list;
+  // A ponder search that never became the real one (the opponent played another move)
+  // searched a position that did not arise: nothing of it is recorded.
+  if (ponder_search && !engine_interruptible) return root_best_move;
   uint16_t final_score = u;
   if (u == 1 || u == 0xFFFF || search_abort > kAbortStop ||
       (search_abort == kAbortStop && !new_best_last && (previous_iteration_score & 1)))

@@ -196,6 +196,41 @@ int poll_verb = 0;
 int poll_input_verb() { return poll_verb; }
 bool always() { return true; }
 
+Move entered = 0;
+const Move* entered_move() { return &entered; }
+
+TEST(SearchPonder, SearchOnAWrongGuessRecordsNoScore) {
+  const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  const Move predicted = make_move_word(square_to_cell(12), square_to_cell(28));  // e2e4
+  for (const bool ponder : {true, false}) {
+    ASSERT_GT(search_fixture::prepare(fen), 1);
+    const int n = key_history_ply();
+    ASSERT_GE(n, 0);
+    ASSERT_LT(n, kScoreHistorySize);
+    score_history[n] = ScoreHistoryEntry{0x1234, 0};
+    last_search_scores = LastSearchScores{};
+    save_ponder_board(predicted);
+    entered = make_move_word(square_to_cell(1), square_to_cell(18));  // b1c3, not predicted
+    pondering = ponder;
+    poll_verb = kVerbMoveEntered;
+    search_interfaces.input_poll = poll_input_verb;
+    search_interfaces.tick_pending = always;
+    search_interfaces.entered_move = entered_move;
+    Move* best = think(root_ply_record());
+    search_interfaces = SearchInterfaces{};
+    pondering = false;
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(search_abort, kAbortMoveEntered);
+    if (ponder) {
+      EXPECT_EQ(score_history[n].score, 0x1234) << "nothing recorded";
+      EXPECT_EQ(last_search_scores.parity_count[n & 1], 0);
+    } else {
+      EXPECT_EQ(score_history[n].move, *best);
+      EXPECT_EQ(last_search_scores.parity_count[n & 1], 1);
+    }
+  }
+}
+
 TEST(SearchAbort, StopCodesKeptApart) {
   EXPECT_NE(kAbortStop, kAbortMoveEntered);
   EXPECT_NE(kAbortMoveEntered, kVerbStopSearch);
