@@ -1,6 +1,7 @@
 #include "engine/search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "control/playing_style.h"
@@ -143,6 +144,25 @@ void poll_input() {
 }
 
 }  // namespace
+
+// A leaf reached from check rises no higher than alpha when the move (flags 0x04, no check,
+// no capture) goes to a cell the opponent does not contest (or only with the king against two
+// of ours) and leaves a cell the opponent's king cannot take or that we still cover.
+bool evasion_leaf_capped(const PlyRecord* node, const Move* move) {
+  if (!(node->flags & 0x80)) return false;
+  const uint32_t f = (node + 1)->flags;
+  if (!(f & 0x04) || (f & 0xC0)) return false;
+  const int mover = eval_state.mover;
+  const int opponent = 1 - mover;
+  const uint16_t to = static_cast<uint16_t>(move_to(*move) & 0x0F70);
+  const uint16_t from = move_from_cell(*move);
+  const PieceSet theirs = attackers_of(to, opponent);
+  const PieceSet ours = attackers_of(to, mover);
+  constexpr PieceSet kKingBit = 0x8000;
+  if (theirs != 0 && !(theirs == kKingBit && std::popcount(ours) >= 2)) return false;
+  const bool king_near_from = king_distance(king_cell(opponent), from) <= 1;
+  return !king_near_from || attackers_of(from, mover) != 0;
+}
 
 uint32_t iteration_budget_1(int iteration) {
   const int k = (iteration + 1) / 2;
@@ -707,7 +727,16 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
           adj += 100;
         }
       } else if (node->hash_move) {
-        adj += sq == (node->hash_move & kMoveSquaresMask) ? -50 : 50 + 8 * *moves_tried;
+        if (sq == (node->hash_move & kMoveSquaresMask)) {
+          adj -= 50;
+          if ((node->flag_word & 0x01) && node->hash_flag != 2 &&
+              node->threat_words[0] != node->threat_words[1]) {
+            adj -= 100;
+            eval_flags |= 0x3800;
+          }
+        } else {
+          adj += 50 + 8 * *moves_tried;
+        }
       }
       node->threat_margin = static_cast<int16_t>(std::clamp(node->threat_margin + adj, -32000, 32000));
     }
@@ -727,12 +756,14 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     if (search_dump && dump_wanted()) dump_search_line(' ', child, *alpha, score, *opponent_bound, ply, 0);
 
     bool leaf = false;
+    bool final_leaf = false;  // a score that is not capped below
     uint16_t leaf_score = score;
     if (ply == 0 && !is_null) {
       // A learned score stands in for the search of the root move.
       const LearnedRootMove* learned = learned_root_move(*move);
       if (learned && learned->score) {
         leaf = true;
+        final_leaf = true;
         leaf_score = score_negate(learned->score);
       }
     }
@@ -747,8 +778,10 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
       node->leaf_flag = 1;
       return 3;
     }
-    if (is_mate_score(score) || (score & 1)) {
+    // Mates, draws and positions the evaluation decided are leaves with their own score.
+    if (is_mate_score(score) || (score & 1) || eval_state.final_score) {
       leaf = true;
+      final_leaf = true;
       // A mate marks the line above the mated side: the ply two up from the mated position
       // loses 294 of its threat margin and gets 0x1000, the ply above that 0x0080.
       PlyRecord* marked = score < 0x1800 ? node - 1 : score > 0xE800 ? node : nullptr;
@@ -867,6 +900,9 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     }
     if (leaf) {
       result = score_negate(leaf_score);
+      if (!final_leaf && result > *alpha && evasion_leaf_capped(node, move)) {
+        result = *alpha <= 0x3800 ? 0x3800 : *alpha;
+      }
       node->leaf_flag = 1;
       break;
     }
@@ -929,10 +965,20 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
   }
   if (result < 0x2800) node->flag_word |= 0x1000;
   const bool new_best = *best == 1 || result > *best;
+  const int16_t previous_threat[2] = {node->threat_words[0], node->threat_words[1]};
   if (new_best) {
     *best = result;
     node->best_move = *move & kMoveSquaresPromotionMask;
     node->best_category = static_cast<uint8_t>(category);
+    // The threat words: the cells of the best reply found below the move that led here; the
+    // root, whose best is its own move, takes those of its child.
+    if (ply > 0) {
+      node->threat_words[0] = static_cast<int16_t>(move_to(*move) & 0x0F70);
+      node->threat_words[1] = static_cast<int16_t>(move_from_cell(*move));
+    } else {
+      node->threat_words[0] = child_searched ? child->threat_words[0] : int16_t{0};
+      node->threat_words[1] = child_searched ? child->threat_words[1] : int16_t{0};
+    }
   }
   // A move that raises alpha keeps its line even below a best score left by a fail high.
   if ((new_best || result > *alpha) && ply < kPvPlies) record_pv(ply, *move, !child_searched);
@@ -991,6 +1037,8 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
             // The move failed low on the open window: the previous best stands again.
             root_best_move = previous_best;
             predicted_reply = previous_reply;
+            node->threat_words[0] = previous_threat[0];
+            node->threat_words[1] = previous_threat[1];
             root_best_row = previous_row;
             set_pv_from_row(root_best_row);
             trace_principal_line(node);
@@ -1072,6 +1120,7 @@ Move* think(PlyRecord* root) {
   start_search_tables(pondering);
   search_abort = kAbortNone;
   search_root_ply = root;
+  const bool ponder_search = pondering;
   const uint32_t start_ticks = search_interfaces.ticks ? search_interfaces.ticks() : 0;
   for (PlyRecord* r = root; r < ply_base + kPlyRecordCount; ++r) {
     r->killer1 = r->killer2 = 0;
@@ -1207,6 +1256,9 @@ Move* think(PlyRecord* root) {
   if (search_interfaces.display_notify)
     search_interfaces.display_notify(kNotifyEndOfSearch, 0, text);
   if (!root_best_move) root_best_move = list;
+  // A ponder search that never became the real one (the opponent played another move)
+  // searched a position that did not arise: nothing of it is recorded.
+  if (ponder_search && !engine_interruptible) return root_best_move;
   uint16_t final_score = u;
   if (u == 1 || u == 0xFFFF || search_abort > kAbortStop ||
       (search_abort == kAbortStop && !new_best_last && (previous_iteration_score & 1)))

@@ -111,6 +111,8 @@ void prepare_child_record(PlyRecord* child);
 void score_candidates(PlyRecord* node);
 void mark_searched_moves(Move* list, const Move* saved, int saved_count);
 void order_root_moves(Move* list);
+// With the move made at `node`: whether the leaf score of this evasion is held at alpha.
+bool evasion_leaf_capped(const PlyRecord* node, const Move* move);
 bool is_capture_safe(const Move* move);
 
 // Node budgets of an iteration: 4^k and 4^(k-2) (0 for k below 3), k = (iteration + 1) / 2,

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/root_preprocessor.h"
 #include "engine/search.h"
+#include "games/game_record.h"
 #include "engine/search_interfaces.h"
 #include "engine/search_report.h"
 #include "support/search_fixture.h"
@@ -96,9 +98,138 @@ TEST(SearchPvTable, RowsPastTheTableKeepNoLine) {
   pv_current_row = -1;
 }
 
+TEST(SearchThreatWords, RootHoldsTheCellsOfThePredictedReply) {
+  // The root's threat words come from its child: the cells of the reply below the best move.
+  const char* fens[] = {
+      "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+      "rnbqkb1r/pppp1ppp/5n2/4p3/4P3/2N5/PPPP1PPP/R1BQKBNR w KQkq - 2 3",
+      "2rq1rk1/pp1bppbp/3p1np1/4n3/3NP3/1BN1BP2/PPPQ2PP/2KR3R w - - 0 12",
+  };
+  for (const char* fen : fens) {
+    ASSERT_GT(search_fixture::prepare(fen), 0) << fen;
+    search_fixture::search_prepared(4);
+    ASSERT_NE(predicted_reply, 0u) << fen;
+    const PlyRecord* root = root_ply_record();
+    EXPECT_EQ(root->threat_words[0], static_cast<int16_t>(move_to(predicted_reply) & 0x0F70))
+        << fen;
+    EXPECT_EQ(root->threat_words[1], static_cast<int16_t>(move_from_cell(predicted_reply)))
+        << fen;
+  }
+}
+
+TEST(SearchLeaves, DecidedEvaluationEndsTheLine) {
+  // A pawn the black king cannot catch: the evaluation decides the moves that keep the race
+  // won, and such a move gets no child search even where the handler asks for one.
+  const uint8_t saved_setup = setup_flag;
+  setup_flag = 1;  // a set-up position: the phase sees the late ending
+  const int legal = search_fixture::prepare("8/8/4k3/8/3K4/4P3/8/8 w - - 0 1");
+  setup_flag = saved_setup;
+  ASSERT_GT(legal, 0);
+  ASSERT_TRUE(board_state().phase_flags & kPhaseLateEndgame);
+  search_fixture::search_prepared(8);  // a root handler that searches every move
+  PlyRecord* root = root_ply_record();
+  PlyRecord* child = root + 1;
+  root->depth_word = 12;
+  root->flag_word = 0;
+  int decided = 0;
+  for (Move* m = (root - 2)->next_list; *m; ++m) {
+    Move probe = *m;
+    const MakeResult made = make_move(&probe, root);
+    evaluate_node(root, &probe, nullptr, made);
+    const bool final_score = eval_state.final_score;
+    unmake_move(&probe, root);
+    start_search_tables(false);  // no cutoff by the table
+    const uint32_t before = child->node_counter;
+    uint16_t alpha = 1, opponent = 1, best = 1;
+    int tried = 0;
+    const int r = search_move(&alpha, &opponent, &best, m, 0, root, 0, 1, 1, &tried);
+    EXPECT_NE(r, 2) << std::hex << *m;
+    if (!final_score) continue;
+    ++decided;
+    EXPECT_EQ(child->node_counter, before) << "no child search for " << std::hex << *m;
+    EXPECT_EQ(root->leaf_flag, 1) << std::hex << *m;
+  }
+  EXPECT_GT(decided, 0);
+}
+
+TEST(SearchLeaves, EvasionLeafHeldAtAlpha) {
+  // The move made from a node in check; the cap applies only to a quiet non-checking move
+  // with flag 0x04 whose target the opponent does not contest (or only with the king against
+  // two of ours), and whose from cell the opponent's king does not reach unless we cover it.
+  struct Case {
+    const char* fen;
+    const char* from;
+    const char* to;
+    uint32_t node_flags;
+    uint32_t move_flags;
+    bool capped;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "b1", "c3", 0x80, 0x04, true},
+      {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "b1", "c3", 0x00, 0x04, false},  // not from check
+      {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "b1", "c3", 0x80, 0x84, false},  // gives check
+      {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "b1", "c3", 0x80, 0x44, false},  // a capture
+      {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "b1", "c3", 0x80, 0x08, false},  // no 0x04
+      {"4k3/8/8/8/3p4/8/8/1N2K3 w - - 0 1", "b1", "c3", 0x80, 0x04, false},  // pawn contests
+      {"8/8/8/8/3k4/8/1P1P4/1N2K3 w - - 0 1", "b1", "c3", 0x80, 0x04, true},  // king vs two
+      {"8/8/8/8/3k4/8/1P6/1N2K3 w - - 0 1", "b1", "c3", 0x80, 0x04, false},   // king vs one
+      {"8/8/8/8/8/8/1P6/k3K3 w - - 0 1", "b2", "b3", 0x80, 0x04, false},    // king takes b2
+      {"8/8/8/8/8/8/1P5R/k3K3 w - - 0 1", "b2", "b3", 0x80, 0x04, true},    // b2 covered
+  };
+  auto cell = [](const char* name) {
+    return square_to_cell((name[1] - '1') * 8 + (name[0] - 'a'));
+  };
+  for (const Case& c : cases) {
+    ASSERT_GT(search_fixture::prepare(c.fen), 0) << c.fen;
+    PlyRecord* node = root_ply_record();
+    Move m = make_move_word(cell(c.from), cell(c.to));
+    ASSERT_NE(make_move(&m, node), MakeResult::Refused) << c.fen;
+    node->flags = c.node_flags;
+    (node + 1)->flags = c.move_flags;
+    eval_state.mover = kWhite;
+    EXPECT_EQ(evasion_leaf_capped(node, &m), c.capped) << c.fen << " " << c.from << c.to;
+    unmake_move(&m, node);
+  }
+}
+
 int poll_verb = 0;
 int poll_input_verb() { return poll_verb; }
 bool always() { return true; }
+
+Move entered = 0;
+const Move* entered_move() { return &entered; }
+
+TEST(SearchPonder, SearchOnAWrongGuessRecordsNoScore) {
+  const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  const Move predicted = make_move_word(square_to_cell(12), square_to_cell(28));  // e2e4
+  for (const bool ponder : {true, false}) {
+    ASSERT_GT(search_fixture::prepare(fen), 1);
+    const int n = key_history_ply();
+    ASSERT_GE(n, 0);
+    ASSERT_LT(n, kScoreHistorySize);
+    score_history[n] = ScoreHistoryEntry{0x1234, 0};
+    last_search_scores = LastSearchScores{};
+    save_ponder_board(predicted);
+    entered = make_move_word(square_to_cell(1), square_to_cell(18));  // b1c3, not predicted
+    pondering = ponder;
+    poll_verb = kVerbMoveEntered;
+    search_interfaces.input_poll = poll_input_verb;
+    search_interfaces.tick_pending = always;
+    search_interfaces.entered_move = entered_move;
+    Move* best = think(root_ply_record());
+    search_interfaces = SearchInterfaces{};
+    pondering = false;
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(search_abort, kAbortMoveEntered);
+    if (ponder) {
+      EXPECT_EQ(score_history[n].score, 0x1234) << "nothing recorded";
+      EXPECT_EQ(last_search_scores.parity_count[n & 1], 0);
+    } else {
+      EXPECT_EQ(score_history[n].move, *best);
+      EXPECT_EQ(last_search_scores.parity_count[n & 1], 1);
+    }
+  }
+}
 
 TEST(SearchAbort, StopCodesKeptApart) {
   EXPECT_NE(kAbortStop, kAbortMoveEntered);
