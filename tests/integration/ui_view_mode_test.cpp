@@ -19,12 +19,7 @@ namespace {
 class ViewModeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    UseHeadlessScreen(BuiltHome());
-    view_mode = 1;
-    board_orientation = 2;
-    plain_board = 0;
-    std::snprintf(piece_set_2d_name, kPieceSetNameSize, "PIECES\\marb.2ds");
-    StartGraphics();
+    StartBoardScreen();
   }
   static void TearDownTestSuite() {
     FreeAllImages();

@@ -8,6 +8,10 @@
 #include "control/data_file_names.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
+#include "ui/board_view.h"
+#include "ui/graphics_startup.h"
+#include "ui/layout.h"
+#include "ui/piece_set.h"
 #include "ui/ui_services.h"
 
 namespace {
@@ -71,4 +75,13 @@ std::filesystem::path FreshTempDir(const std::string& name) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
+}
+
+void StartBoardScreen() {
+  UseHeadlessScreen(BuiltHome());
+  view_mode = 1;
+  board_orientation = 2;
+  plain_board = 0;
+  std::snprintf(piece_set_2d_name, kPieceSetNameSize, "PIECES\\marb.2ds");
+  StartGraphics();
 }

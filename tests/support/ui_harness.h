@@ -27,6 +27,9 @@ std::vector<AlertRecord>& CapturedAlerts();
 void UseHeadlessScreen(const std::filesystem::path& home);
 // The built game directory (build/home).
 std::filesystem::path BuiltHome();
+// The board screen as the board tests draw it: the built home, view mode 1, orientation 2, the
+// marble set on a textured board, graphics started.
+void StartBoardScreen();
 
 // FNV-1a over the 640 x 480 pixels and the 768 palette bytes of the DAC.
 uint64_t ScreenHash();
