@@ -150,13 +150,15 @@ void show_end_message() {
   }
 }
 
+}  // namespace
+
 // Verb 51: the rated game, resumed from the adjourned game when there is one.
-ActionVerb start_rated(void) {
+ActionVerb start_rated_game_verb() {
   beep_pending = true;
   position_dirty = 1;
   const char* adjourned = adjourned_game_name;
   if (adjourned) {
-    if (gam_load(adjourned, true)) {
+    if (gam_load(adjourned, true) == 0) {
       reset_clocks();
       suite_kind = 0;
       predicted_reply = 0;
@@ -181,8 +183,6 @@ ActionVerb start_rated(void) {
   start_rated_game();
   return kVerbNextTurn;
 }
-
-}  // namespace
 
 void apply_kind_rule(bool link_exception) {
   if (both_human()) return;
@@ -583,7 +583,7 @@ int run_game_controller() {
         position_dirty = 1;
         next = game_state == kGamePlaying ? kVerbAfterMove : kVerbNextTurn;
         break;
-      case kVerbRatedGame: next = start_rated(); break;
+      case kVerbRatedGame: next = start_rated_game_verb(); break;
       case kVerbSettingsChanged:
         show_time_control_status(0, 0);
         ui_redraw_info_panels();

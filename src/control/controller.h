@@ -65,6 +65,10 @@ int run_game_controller();
 // A new game: clocks, record, flags and the key ring reset.
 void reset_game();
 
+// Verb 51: a rated game, resuming the adjourned one when there is one. An adjourned game that
+// cannot be read stays on disk and the user is told; a new game starts.
+ActionVerb start_rated_game_verb();
+
 // The score_history entry of the current full move (null past the 200th).
 ScoreHistoryEntry* score_history_entry();
 

@@ -18,6 +18,7 @@
 #include "support/temp_game_dir.h"
 #include "support/test_engine_board.h"
 #include "games/game_links.h"
+#include "games/game_record.h"
 #include "games/notation.h"
 #include "system/game_clock.h"
 #include "ui/layout.h"
@@ -185,6 +186,49 @@ TEST_F(RatedGameTest, DecliningToResumeCountsTheAdjournedGameLost) {
   EXPECT_EQ(adjourned_game_name, nullptr);
   EXPECT_FALSE(dir.exists("DATAFILE/CHESS1.BIN"));
   EXPECT_EQ(rated_game_count, 1);
+}
+
+// Verb 51 resumes the adjourned game; a file that cannot be read is kept for another try.
+TEST_F(RatedGameTest, ResumingTheAdjournedGame) {
+  use_test_engine_board();
+  notation_install_game_links();
+  install_gam_settings_link();
+  game_start();
+  ASSERT_TRUE(game_play_line("e2e4 e7e5 g1f3"));
+  exits({{53, 1}, {70, 2}, {69, 1}, {71, 1}, {76, 1}});
+  ASSERT_EQ(ask_rated_game(), kVerbRatedGame);
+  start_rated_game();
+  ASSERT_EQ(leave_rated_game(), 3);  // adjourned
+  end_rated_game();
+  ASSERT_TRUE(dir.exists("DATAFILE/CHESS1.BIN"));
+  const std::string adjourned = dir.read("DATAFILE/CHESS1.BIN");
+
+  // Unreadable: the user is told, a new game starts, the file stays.
+  dir.write("DATAFILE/CHESS1.BIN", "not a game");
+  ASSERT_EQ(ask_rated_game(), kVerbRatedGame);
+  ASSERT_NE(adjourned_game_name, nullptr);
+  control_ui_record().alerts.clear();
+  EXPECT_EQ(start_rated_game_verb(), kVerbNextTurn);
+  ASSERT_EQ(control_ui_record().alerts.size(), 1u);
+  EXPECT_EQ(control_ui_record().alerts[0].message, 14);
+  EXPECT_TRUE(dir.exists("DATAFILE/CHESS1.BIN"));
+  EXPECT_EQ(dir.read("DATAFILE/CHESS1.BIN"), "not a game");
+  EXPECT_EQ(game_line_end(), -1) << "a new game";
+  EXPECT_EQ(rated_game, 1);
+  restore_after_rated_game();
+  rated_game = 0;
+
+  // Readable: the game is back on the board and the file is gone.
+  dir.write("DATAFILE/CHESS1.BIN", adjourned);
+  ASSERT_EQ(ask_rated_game(), kVerbRatedGame);
+  control_ui_record().alerts.clear();
+  EXPECT_EQ(start_rated_game_verb(), kVerbNextTurn);
+  EXPECT_TRUE(control_ui_record().alerts.empty());
+  EXPECT_EQ(game_line_end(), 2) << "the three moves are back";
+  EXPECT_FALSE(dir.exists("DATAFILE/CHESS1.BIN"));
+  EXPECT_EQ(rated_game, 1);
+  set_gam_settings_link(GamSettingsLink{});
+  set_game_links(GameLinks{});
 }
 
 TEST_F(RatedGameTest, RatedSettingsAndTheirRestoration) {
