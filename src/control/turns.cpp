@@ -18,6 +18,7 @@
 #include "engine/eval_trace.h"
 #include "engine/evaluation.h"
 #include "engine/make_move.h"
+#include "engine/move_generation.h"
 #include "engine/root_preprocessor.h"
 #include "engine/search_report.h"
 #include "engine/threats.h"
@@ -49,6 +50,11 @@ PlyRecord* ponder_root_ply = nullptr;
 TurnHooks turn_hooks;
 Move setup_previous_move = 0;
 Move ordered_root_list[257] = {};
+Move book_candidates[257] = {};
+MoveTermRecord move_term_records[256] = {};
+int book_candidate_count = 0;
+int shown_move_count = 0;
+Move listed_root_moves[kMaxListedRootMoves + 1] = {};
 uint8_t last_root_move_drew = 0;
 
 namespace {
@@ -169,8 +175,13 @@ int count_moves_from(uint16_t from_cell) {
   return n;
 }
 
-// The display's second list is the same root list here (no marks are kept apart from it).
-int count_listed_moves_from(uint16_t from_cell) { return count_moves_from(from_cell); }
+int count_listed_moves_from(uint16_t from_cell) {
+  if (controller_flags.setup_mode) return 2;
+  int n = 0;
+  for (const Move* m = listed_root_moves; *m; ++m)
+    if (move_from_cell(*m) == (from_cell & 0x0F70)) n += (*m & kMovePromotion) ? 4 : 1;
+  return n;
+}
 
 int count_moves_to(uint16_t to_cell) {
   if (controller_flags.setup_mode) return 0;
@@ -199,13 +210,31 @@ Move* resolve_promotion(Move move) {
 }
 
 // ---------------------------------------------------------------- the root
-uint16_t evaluate_root_move(Move move, PlyRecord* root) {
+namespace {
+bool last_root_move_refused = false;
+}  // namespace
+
+uint16_t evaluate_root_move(Move move, PlyRecord* root, EvalTraceRecord* trace) {
   last_root_move_drew = 0;
+  last_root_move_refused = false;
   Move m = move;
   const MakeResult made = make_move(&m, root);
-  if (made == MakeResult::Refused) return 0;
+  if (made == MakeResult::Refused) {
+    last_root_move_refused = true;
+    return 0;
+  }
+  const int saved_sign = trace_sign;
+  const int side_sign = side_to_move() == kWhite ? -1 : 1;  // the mover's colour
+  if (trace) {
+    trace_sign = 1;
+    trace_eval_base(trace, 0);
+  }
   bool check = false;
   uint16_t score = evaluate_node(root, &m, &check, made);
+  if (trace) {
+    trace_eval_terms(trace, score, side_sign);
+    trace_sign = saved_sign;
+  }
   unmake_move(&m, root);
   if (made == MakeResult::Draw) {
     last_root_move_drew = 1;
@@ -214,62 +243,125 @@ uint16_t evaluate_root_move(Move move, PlyRecord* root) {
   return score;
 }
 
+namespace {
+
+// The display marks of a root move (bits 2-3 of the move word): 0x0C a strong threat, 0x08 a
+// threat, 0x04 a check.
+Move display_marks(uint32_t flags) {
+  const uint8_t b0 = flags & 0xFF, b1 = (flags >> 8) & 0xFF;
+  Move marks = 0;
+  if (b1 & 0x02) marks |= 0x0C;
+  if (b0 & 0x30) marks |= 0x08;
+  if (b0 & 0x80) marks |= 0x04;
+  return marks;
+}
+
+// The ordering score of a root move from the static score after it (lower is better for the
+// side to move) and the evaluation's words of that position.
+int root_order_score(Move move, uint16_t score, uint32_t flags) {
+  int order = score;
+  const uint8_t b0 = flags & 0xFF, b1 = (flags >> 8) & 0xFF;
+  const bool in_band = score > kScoreFloor && score < kScoreCeiling;
+  if (in_band && !controller_flags.no_search_level) {
+    if (b1 & 0x80) order += 4608;
+    if (b1 & 0x40) order += 6912;
+    if (b0 & 0x08) order += 4608;
+    // The hanging count is the evaluation's hanging total (coarse units): threats that win
+    // material come forward by their size, a small one goes back.
+    if (flags & 0x2EA0) {
+      order -= 64 * hanging_total;
+      if (hanging_total != 0) order += 768;
+    }
+    if (b1 & 0x2C) order -= 2304;
+    if (b0 & 0x80) order -= 7680;
+    if (b1 & 0x02) order -= 2304;
+    if (b0 & 0x20) order -= 384;
+    if (b0 & 0x10) order -= 256;
+  } else if (in_band) {
+    // No search to tell the kings apart: 7/8 of the mover's king danger less the other
+    // king's (the two danger words), rounded towards zero.
+    order += 7 * (king_danger_white - king_danger_black) / 8;
+  }
+  const uint16_t from = move_from_cell(move), to = move_to(move) & 0x0F70;
+  const uint16_t mover = cell_piece(from);
+  if (mover & kPcPawn) {
+    if (!(mover & kPcBlack)) {
+      if (to > 0xB70) order -= 768;
+      if (to > 0xC70) order -= 1536;
+      if (to > 0xD70) order -= 1536;
+    } else {
+      if (to < 0xC00) order -= 768;
+      if (to < 0xB00) order -= 1536;
+      if (to < 0xA00) order -= 1536;
+    }
+  }
+  return order;
+}
+
+// The display's second list: the side to move's generated moves that are not legal root moves
+// (the board input shows where a pinned piece would go).
+void rebuild_listed_moves(const Move* legal, PlyRecord* root) {
+  listed_root_moves[0] = 0;
+  const Move* generated = root->next_list;
+  if (generated == nullptr) return;
+  generate_moves(root + 1);
+  int n = 0;
+  for (const Move* g = generated; *g && n < kMaxListedRootMoves; ++g) {
+    bool is_root_move = false;
+    for (const Move* m = legal; *m; ++m)
+      if (!(*m & kMoveMarked) && ((*m ^ *g) & kMoveSquaresPromotionMask) == 0) {
+        is_root_move = true;
+        break;
+      }
+    if (!is_root_move) listed_root_moves[n++] = *g;
+  }
+  listed_root_moves[n] = 0;
+}
+
+}  // namespace
+
 int score_root_moves(Move* list, int count, PlyRecord* root, int side_kind) {
   if (side_kind == kPlayerComputer && turn_hooks.load_learning) turn_hooks.load_learning();
   struct Scored {
     Move move;
     int order;
     uint16_t score;
+    Move shown;
+    EvalTraceRecord trace;
   };
-  std::array<Scored, 256> rows{};
-  int n = 0;
-  for (int i = 0; i < count && n < 256; ++i) {
-    Move m = list[i];
-    const MakeResult made = make_move(&m, root);
-    if (made == MakeResult::Refused) continue;
-    bool check = false;
-    uint16_t score = evaluate_node(root, &m, &check, made);
-    const uint32_t flags = eval_flags;
-    unmake_move(&m, root);
-    if (made == MakeResult::Draw) score = static_cast<uint16_t>(draw_setting | 1);
-    int order = score;
-    const uint8_t b0 = flags & 0xFF, b1 = (flags >> 8) & 0xFF;
-    if (score > kScoreFloor && score < kScoreCeiling && !controller_flags.no_search_level) {
-      if (b1 & 0x80) order += 4608;
-      if (b1 & 0x40) order += 6912;
-      if (b0 & 0x08) order += 4608;
-      if (b1 & 0x2C) order -= 2304;
-      if (b0 & 0x80) order -= 7680;
-      if (b1 & 0x02) order -= 2304;
-      if (b0 & 0x20) order -= 384;
-      if (b0 & 0x10) order -= 256;
-    }
-    const uint16_t from = move_from_cell(list[i]), to = move_to(list[i]) & 0x0F70;
-    const uint16_t mover = cell_piece(from);
-    if (mover & kPcPawn) {
-      if (!(mover & kPcBlack)) {
-        if (to > 0xB70) order -= 768;
-        if (to > 0xC70) order -= 1536;
-        if (to > 0xD70) order -= 1536;
-      } else {
-        if (to < 0xC00) order -= 768;
-        if (to < 0xB00) order -= 1536;
-        if (to < 0xA00) order -= 1536;
-      }
-    }
-    rows[n++] = Scored{list[i], order, score};
-  }
+  std::vector<Scored> rows;
+  rows.reserve(static_cast<size_t>(std::min(count, 256)));
   int lowest = 0x7FFFFFFF;
-  for (int i = 0; i < n; ++i) lowest = std::min(lowest, static_cast<int>(rows[i].score));
+  for (int i = 0; i < count && rows.size() < 256; ++i) {
+    EvalTraceRecord trace{};
+    const uint16_t score = evaluate_root_move(list[i], root, &trace);
+    if (last_root_move_refused) continue;
+    const uint32_t flags = eval_flags;
+    // The losing test reads the score as the search's handlers do: with the margin word.
+    const int with_margin = last_root_move_drew ? score : score + eval_state.king_safety_margin;
+    lowest = std::min(lowest, with_margin);
+    rows.push_back(Scored{list[i], root_order_score(list[i], score, flags), score,
+                          list[i] | display_marks(flags), trace});
+  }
+  const int n = static_cast<int>(rows.size());
   controller_flags.all_root_moves_losing = n > 0 && lowest >= 32538;
-  std::stable_sort(rows.begin(), rows.begin() + n,
+  std::stable_sort(rows.begin(), rows.end(),
                    [](const Scored& a, const Scored& b) { return a.order < b.order; });
   for (int i = 0; i < n; ++i) {
     list[i] = rows[i].move;
+    book_candidates[i] = rows[i].shown;
+    move_term_records[i].score = rows[i].score;
+    std::memcpy(move_term_records[i].terms, rows[i].trace.words, sizeof rows[i].trace.words);
     if (controller_flags.key_dump && analysis_file)
       std::fprintf(analysis_file, " %04X\r\n", static_cast<unsigned>(rows[i].order & 0xFFFF));
   }
   list[n] = 0;
+  book_candidates[n] = 0;
+  book_candidate_count = 0;
+  shown_move_count = n;
+  // While pondering the board still shows the position before the predicted reply: its list
+  // stays.
+  if (!pondering) rebuild_listed_moves(list, root);
   return n;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "control/controller.h"
+#include "engine/eval_trace.h"
 #include "engine/move.h"
 #include "engine/ply_record.h"
 
@@ -27,8 +28,9 @@ extern PlyRecord* ponder_root_ply;
 int prepare_root_search(int side_kind, PlyRecord** root_out, PlyRecord* ponder, int list_kind);
 // Orders the root moves; returns how many are listed.
 int score_root_moves(Move* list, int count, PlyRecord* root, int side_kind);
-// The static score after `move` (the draw setting with bit 0 set when it draws by rule).
-uint16_t evaluate_root_move(Move move, PlyRecord* root);
+// The static score after `move` (the draw setting with bit 0 set when it draws by rule); with a
+// trace record, the evaluation's terms of that position.
+uint16_t evaluate_root_move(Move move, PlyRecord* root, EvalTraceRecord* trace = nullptr);
 // The no-search level's choice among the root moves.
 Move choose_no_search_move(PlyRecord* root);
 
@@ -76,6 +78,25 @@ int take_ponder_hit();
 
 // The root moves in the order of score_root_moves (best first), zero-terminated.
 extern Move ordered_root_list[257];
+
+// The move list panel's copy: the book's candidates first (book_candidate_count of them), then
+// the other legal moves in root order, each word with its display marks in bits 2-3 (0x0C a
+// strong threat, 0x08 a threat, 0x04 a check); zero-terminated. Its rows: the static score
+// after the move and the 13 evaluation terms.
+struct MoveTermRecord {
+  uint16_t score;
+  int16_t terms[13];
+};
+static_assert(sizeof(MoveTermRecord) == 28);
+extern Move book_candidates[257];
+extern MoveTermRecord move_term_records[256];
+extern int book_candidate_count;
+extern int shown_move_count;
+
+// The display's second list: the side to move's generated moves that are not legal (at most
+// 63, zero-terminated); count_listed_moves_from counts over it.
+inline constexpr int kMaxListedRootMoves = 63;
+extern Move listed_root_moves[kMaxListedRootMoves + 1];
 
 // The move that led to a set-up position (an en-passant double step), 0 none.
 extern Move setup_previous_move;

@@ -2,8 +2,10 @@
 // draw rules at commit, the typed-key ring, the time-forfeit test and the ponder hit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "control/control_ui.h"
 #include "control/controller.h"
@@ -18,6 +20,8 @@
 #include "engine/game_record_link.h"
 #include "engine/hash_tables.h"
 #include "engine/make_move.h"
+#include "engine/evaluation_state.h"
+#include "engine/search_report.h"
 #include "games/game_record.h"
 #include "games/notation.h"
 #include "games/rules_fen.h"
@@ -375,3 +379,109 @@ TEST_F(TurnsTest, PonderHitGoesThroughTheCommitRules) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- root ordering and the lists
+namespace {
+uint16_t sq(const char* s) { return cell_offset(s[0] - 'a', s[1] - '1'); }
+int list_length(const Move* list) {
+  int n = 0;
+  while (list[n]) ++n;
+  return n;
+}
+}  // namespace
+
+TEST_F(TurnsTest, RootListsForTheDisplay) {
+  // The knight on e2 is pinned; Ra8 and Re1-less rook moves give check or not.
+  start_from("4k3/8/8/8/4r3/8/4N3/R3K3 w - - 0 1");
+  const int n = list_length(ordered_root_list);
+  ASSERT_GT(n, 0);
+  // The move list panel's copy follows the root order and carries the display marks.
+  EXPECT_EQ(shown_move_count, n);
+  EXPECT_EQ(book_candidate_count, 0);
+  ASSERT_EQ(list_length(book_candidates), n);
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(book_candidates[i] & ~Move{0x0C}, ordered_root_list[i]) << i;
+    EXPECT_NE(move_term_records[i].score, 0) << i;
+  }
+  bool saw_check = false;
+  for (int i = 0; i < n; ++i) {
+    const Move m = ordered_root_list[i];
+    if (move_from_cell(m) == sq("a1") && move_to(m) == sq("a8")) {
+      EXPECT_TRUE(book_candidates[i] & 0x04) << "Ra8+ is marked a check";
+      saw_check = true;
+    }
+    if (move_from_cell(m) == sq("a1") && move_to(m) == sq("a2"))
+      EXPECT_FALSE(book_candidates[i] & 0x04);
+  }
+  EXPECT_TRUE(saw_check);
+  // The pinned knight has no legal move, but the display's second list shows where it goes.
+  EXPECT_EQ(count_moves_from(sq("e2")), 0);
+  EXPECT_EQ(count_listed_moves_from(sq("e2")), 6);
+  EXPECT_EQ(count_listed_moves_from(sq("a1")), 0) << "legal moves are not in the second list";
+  for (const Move* m = listed_root_moves; *m; ++m) EXPECT_EQ(find_move(*m), nullptr);
+}
+
+TEST_F(TurnsTest, AllRootMovesLosing) {
+  const struct {
+    const char* fen;
+    bool losing;
+  } kCases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false},
+      {"r2qk2r/8/8/8/8/8/8/4K3 w - - 0 1", true},
+      {"4k3/8/8/8/8/8/8/R2QK2R b - - 0 1", true},
+      {"R2QK2R/8/8/8/8/8/8/4k3 w - - 0 1", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.fen);
+    start_from(c.fen);
+    EXPECT_EQ(controller_flags.all_root_moves_losing != 0, c.losing);
+  }
+}
+
+TEST_F(TurnsTest, NoSearchLevelOrdersWithoutTheFlagAdjustments) {
+  // A check is pulled to the front only when the computer searches.
+  const char* kFen = "4k3/8/8/8/8/8/1PPP4/R3K3 w - - 0 1";
+  start_from(kFen);
+  const Move searched_first = ordered_root_list[0];
+  controller_flags.no_search_level = 5;
+  start_from(kFen);
+  const Move level_first = ordered_root_list[0];
+  EXPECT_EQ(move_to(searched_first), sq("a8")) << "Ra8+ first";
+  EXPECT_NE(move_to(level_first), sq("a8"));
+}
+
+TEST_F(TurnsTest, KeyDumpShowsTheOrderingScores) {
+  // Nc7+ forks the king and the rook: a check with a threat, so the hanging count moves it.
+  const char* kFen = "r3k3/8/8/1N6/8/8/6PP/6K1 w - - 0 1";
+  start_from(kFen);
+  ASSERT_EQ(move_to(ordered_root_list[0]), sq("c7"));
+  const int n = list_length(ordered_root_list);
+  evaluate_root_move(ordered_root_list[0], root_);
+  const uint32_t flags = eval_flags;
+  const int hanging = hanging_total;
+  ASSERT_TRUE(flags & 0x80);
+  ASSERT_GT(hanging, 0);
+  const int expected = move_term_records[0].score - 7680 - ((flags & 0x10) ? 256 : 0) -
+                       ((flags & 0x20) ? 384 : 0) - 64 * hanging + 768;
+
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  analysis_file = f;
+  controller_flags.key_dump = 1;
+  start_from(kFen);
+  controller_flags.key_dump = 0;
+  analysis_file = nullptr;
+  std::rewind(f);
+  std::string text;
+  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+  std::fclose(f);
+  // The position key, then one line per root move.
+  std::vector<std::string> lines;
+  for (size_t p = 0, q; (q = text.find("\r\n", p)) != std::string::npos; p = q + 2)
+    lines.push_back(text.substr(p, q - p));
+  ASSERT_EQ(static_cast<int>(lines.size()), n + 1);
+  EXPECT_EQ(lines[0].size(), 4u);
+  char first[8];
+  std::snprintf(first, sizeof first, " %04X", static_cast<unsigned>(expected & 0xFFFF));
+  EXPECT_EQ(lines[1], first);
+}
