@@ -59,6 +59,21 @@ class RatedGameTest : public testing::Test {
   }
   // Form exits by form number.
   static void exits(std::vector<std::pair<int, int>> e) { control_ui_record().form_exits = e; }
+  // A game on the test board whose files carry the settings block.
+  static void start_game_with_files() {
+    use_test_engine_board();
+    notation_install_game_links();
+    install_gam_settings_link();
+    game_start();
+  }
+  // Plays the moves in a rated game and adjourns it (DATAFILE\CHESS1.BIN).
+  static void play_and_adjourn(const char* line) {
+    ASSERT_TRUE(game_play_line(line));
+    exits({{53, 1}, {70, 2}, {69, 1}, {71, 1}, {76, 1}});
+    ASSERT_EQ(ask_rated_game(), kVerbRatedGame);
+    start_rated_game();
+    ASSERT_EQ(leave_rated_game(), 3);  // adjourned
+  }
 
   test_support::TempGameDir dir;
 };
@@ -149,15 +164,8 @@ TEST_F(RatedGameTest, LeavingCanBeCancelled) {
 }
 
 TEST_F(RatedGameTest, AdjournedResumedAndGivenUpCountsOneLoss) {
-  use_test_engine_board();
-  notation_install_game_links();
-  install_gam_settings_link();
-  game_start();
-  ASSERT_TRUE(game_play_line("e2e4 e7e5"));
-  exits({{53, 1}, {70, 2}, {69, 1}, {71, 1}, {76, 1}});
-  ASSERT_EQ(ask_rated_game(), kVerbRatedGame);
-  start_rated_game();
-  EXPECT_EQ(leave_rated_game(), 3);  // adjourned
+  start_game_with_files();
+  play_and_adjourn("e2e4 e7e5");
   EXPECT_EQ(rated_game, 0);
   EXPECT_EQ(game_state.load(), kGamePlaying);
   ASSERT_TRUE(dir.exists("DATAFILE/CHESS1.BIN"));
@@ -190,15 +198,8 @@ TEST_F(RatedGameTest, DecliningToResumeCountsTheAdjournedGameLost) {
 
 // Verb 51 resumes the adjourned game; a file that cannot be read is kept for another try.
 TEST_F(RatedGameTest, ResumingTheAdjournedGame) {
-  use_test_engine_board();
-  notation_install_game_links();
-  install_gam_settings_link();
-  game_start();
-  ASSERT_TRUE(game_play_line("e2e4 e7e5 g1f3"));
-  exits({{53, 1}, {70, 2}, {69, 1}, {71, 1}, {76, 1}});
-  ASSERT_EQ(ask_rated_game(), kVerbRatedGame);
-  start_rated_game();
-  ASSERT_EQ(leave_rated_game(), 3);  // adjourned
+  start_game_with_files();
+  play_and_adjourn("e2e4 e7e5 g1f3");
   end_rated_game();
   ASSERT_TRUE(dir.exists("DATAFILE/CHESS1.BIN"));
   const std::string adjourned = dir.read("DATAFILE/CHESS1.BIN");
