@@ -158,7 +158,9 @@ void count_evasions(uint16_t k) {
   for (int i = 0; i < 8; ++i) {
     const uint16_t t = cell_add(k, ring_step<C>(i));
     if (!on_board(t) || holds_colour(t, them) || attackers_of(t, us) != 0) continue;
-    const bool repeats = cell_empty(t) && repeats_in_check_sequence<C>(key_after_king_move(them, k, t));
+    const bool repeats =
+        cell_empty(t) &&
+        repeats_in_check_sequence<C>(key_after_move(board_state().position_key[0], k, t));
     A.king_to[A.king_moves] = t;
     A.king_move_repeats[A.king_moves] = repeats;
     ++A.king_moves;
@@ -250,21 +252,19 @@ int towards_centre(int before, int after) {
 }  // namespace
 
 // ---------------------------------------------------------------- repetition
-uint32_t key_after_king_move(int colour, uint16_t from, uint16_t to) {
-  const BoardState& S = board_state();
-  uint32_t key[2] = {S.position_key[0], S.position_key[1]};
-  const PieceIndex king = piece_index(kKing, colour);
-  xor_key_pair(key, piece_key_offset(king, from));
-  xor_key_pair(key, piece_key_offset(king, to));
-  if (!(cell_piece(from) & kPcMoved)) key[0] ^= kKingMovedKey[colour][0];
-  key[0] ^= kBlackToMoveKey[0];
-  return key[0];
+uint32_t key_after_move(uint32_t key_low, uint16_t from, uint16_t to) {
+  const uint16_t code = cell_piece(from);
+  const auto kind = static_cast<PieceIndex>(board_state().piece_kind[piece_number_of(code)]);
+  key_low ^= key_random_dword(piece_key_offset(kind, from));
+  key_low ^= key_random_dword(piece_key_offset(kind, to));
+  if ((code & kPcKing) && !(code & kPcMoved)) key_low ^= kKingMovedKey[colour_of(code)][0];
+  return key_low ^ kBlackToMoveKey[0];
 }
 
 template <class C>
-bool repeats_in_check_sequence(uint32_t key_low) {
-  // The checks C gave move after move in the search line: the one just made and those of the
-  // records 1, 3, 5, ... plies back.
+bool repeats_in_check_sequence(uint32_t key_low, int ahead) {
+  // The checks C gave move after move in the search line: the one just made (or to be made) and
+  // those of the records 1, 3, 5, ... plies before it (0, 2, 4, ... back when C is to move).
   const PlyRecord* node = eval_state.node;
   int checks = 1;
   if (node != nullptr) {
@@ -274,11 +274,11 @@ bool repeats_in_check_sequence(uint32_t key_low) {
     if (at >= reinterpret_cast<std::uintptr_t>(ply_base) &&
         at < reinterpret_cast<std::uintptr_t>(ply_base + kPlyRecordCount))
       back = std::min<int>(back, static_cast<int>(node - ply_base));
-    for (int i = 1; i <= back && ((node - i)->flags & kFlagGivesCheck); i += 2) ++checks;
+    for (int i = 1 - ahead; i <= back && ((node - i)->flags & kFlagGivesCheck); i += 2) ++checks;
   }
-  // The positions with C to move: 1, 3, 5, ... entries back from the current one, one more move
-  // pair than the sequence.
-  const int h = board_state().key_history_index;
+  // The positions with C to move: 1, 3, 5, ... entries back from the one after the check, one
+  // more move pair than the sequence.
+  const int h = board_state().key_history_index + ahead;
   for (int j = 1; j <= checks + 1; ++j) {
     const int index = h + 1 - 2 * j;
     if (index < 0) break;
@@ -692,6 +692,6 @@ int checking_moves_term() {
   template int check_attackers_value<C>();                 \
   template int check_attack_bonus<C>(int);                 \
   template int check_line_value<C>(int);                   \
-  template bool repeats_in_check_sequence<C>(uint32_t);
+  template bool repeats_in_check_sequence<C>(uint32_t, int);
 INSTANTIATE_CHECKING_MOVES(WhiteSide)
 INSTANTIATE_CHECKING_MOVES(BlackSide)

@@ -76,8 +76,13 @@ void escape_row(int dir, int rows[3]);
 
 // Repetition test of the checking sequence: whether a position with C to move and the low key
 // `key_low`, reached by the defender's next move, repeats one of the positions of the current
-// line within the checks C has given move after move (plus one move pair).
+// line within the checks C has given move after move (plus one move pair). With `ahead` 0 the
+// check is the move just made; with `ahead` 1 C is to move and the check is its next move (the
+// line then runs one ply further than the board).
 template <class C>
-bool repeats_in_check_sequence(uint32_t key_low);
-// The low position key after a king move of `colour` from `from` to the empty cell `to`.
-uint32_t key_after_king_move(int colour, uint16_t from, uint16_t to);
+bool repeats_in_check_sequence(uint32_t key_low, int ahead = 0);
+// The low position key `key_low` after a plain move (no capture, no promotion) of the piece that
+// stands on `from` on the board to the empty cell `to`: the piece's terms of the two cells
+// exchanged, the first-move term of a king that has not moved yet, and the side term. Moves in a
+// row chain: the key after one is the `key_low` of the next.
+uint32_t key_after_move(uint32_t key_low, uint16_t from, uint16_t to);

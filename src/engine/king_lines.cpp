@@ -4,6 +4,7 @@
 
 #include "control/playing_style.h"
 #include "engine/candidate_moves.h"
+#include "engine/checking_moves.h"
 #include "engine/evaluation_state.h"
 #include "engine/king_safety.h"
 #include "engine/make_move.h"
@@ -256,6 +257,20 @@ int enemy_kind(PieceSet a) {
   return kind_of_piece(K::them, bit_index(a));
 }
 
+// While measuring the mover's own king with x not covered: whether the own move from `from` to
+// the empty cell `to`, answering A's check from x, would bring back a position of the line
+// (A's move from `a_from` to x made first). A's capture on x or a pawn move on either side
+// changes the position for good, so nothing repeats after it.
+template <class K>
+bool answer_repeats(uint16_t a_from, uint16_t x, uint16_t from, uint16_t to) {
+  const KingSafetyScratch& S = king_scratch;
+  if (S.enemy_flag || S.cover_count > 0) return false;
+  if (!cell_empty(x) || !cell_empty(to)) return false;
+  if (occupant_kind(a_from) == kPawn || occupant_kind(from) == kPawn) return false;
+  const uint32_t after_check = key_after_move(board_state().position_key[0], a_from, x);
+  return repeats_in_check_sequence<typename K::Other>(key_after_move(after_check, from, to), 1);
+}
+
 // ---------------------------------------------------------------- candidate writing
 // The own king's form: writes the checking move of the side to move and returns its value.
 template <class K>
@@ -431,7 +446,9 @@ void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int d
     } else {
       kept_by = guards;
     }
-    if (counts)
+    if (counts && answer_repeats<K>(from, x, k, y))
+      ++S.other_route_count;
+    else if (counts)
       ++S.route_count;
     else
       line_cell.guards |= kept_by;
@@ -486,13 +503,15 @@ int count_interpositions(uint16_t k, uint16_t x, int dir, PieceSet a) {
       if (v < cheapest) cheapest = v;
     }
     for (PieceSet c = cand; c; c &= static_cast<PieceSet>(c - 1)) {
-      if (coarse_of(us, __builtin_ctz(c)) > cheapest)
+      const int b = __builtin_ctz(c);
+      if (coarse_of(us, b) > cheapest)
         failed = true;
+      else if (answer_repeats<K>(from, x, cell_of_piece(us, b), y))
+        ++king_scratch.other_route_count;
       else
         ++counted;
     }
   }
-  (void)from;
   if (counted == 0 && failed) return -1;
   return counted;
 }

@@ -68,12 +68,15 @@ template <class K>
 int battery_value(uint16_t k, uint16_t p, uint16_t s, int dir);
 
 // The king's flight cells after the check of enemy piece `a` (on `from`) from x on line `dir`,
-// with flight list 1-4: sets route_count and other_route_count of king_scratch.
+// with flight list 1-4: sets route_count and other_route_count of king_scratch (the latter the
+// cells whose king move would repeat a position of the line, counted only for the mover's own
+// king with x not covered; the cover count must be set).
 template <class K>
 void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int dir, int list);
 
 // The own moves that interpose between the king and x against `a`: the count, -1 when none
-// counted and one failed.
+// counted and one failed. Under the same conditions as for the flight cells, a move that would
+// repeat a position of the line goes to other_route_count of king_scratch instead.
 template <class K>
 int count_interpositions(uint16_t k, uint16_t x, int dir, PieceSet a);
 

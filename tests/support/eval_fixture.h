@@ -27,6 +27,12 @@ struct EvalFixture {
     const SetupResult r = setup_from_fen(fen);
     EXPECT_TRUE(r.ok) << fen << ": " << r.error;
     if (!r.ok) return false;
+    use_board(phase, r.previous_move);
+    return true;
+  }
+  // The same for the position already on the board (a line played on it): `previous` is the
+  // move that led to it.
+  void use_board(uint8_t phase, Move previous) {
     board_state().phase_flags = phase;
     root_running_sum = board_state().running_sum;
     eval_weights = EvalWeights{};
@@ -38,8 +44,7 @@ struct EvalFixture {
     node->static_score = 0x8000;
     node->depth_word = 13;
     node->mate_score = 2;
-    move = r.previous_move;
-    return true;
+    move = previous;
   }
   // evaluate_node for the position on the board.
   uint16_t evaluate(MakeResult made = MakeResult::Made) {

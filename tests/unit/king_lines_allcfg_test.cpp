@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/king_safety.h"
 #include "engine/tactical_tests.h"
 #include "games/db_board.h"
+#include "support/engine_line.h"
 #include "support/eval_fixture.h"
 #include "support/fen_mirror.h"
 #include "support/random_games.h"
@@ -33,6 +35,18 @@ struct LineFixture : EvalFixture {
 
   void prepare(const std::string& fen, uint8_t phase = 0x01) {
     ASSERT_TRUE(set(fen, phase));
+    start_eval();
+  }
+  // The FEN with a line of moves (coordinate texts) played on it, so that the repetition tests
+  // have the line's earlier positions to look back on.
+  void prepare_line(const std::string& fen, const std::string& moves, uint8_t phase = 0x01) {
+    EngineLine line(fen);
+    std::istringstream in(moves);
+    for (std::string m; in >> m;) ASSERT_NE(line.play(m), MakeResult::Refused) << m;
+    use_board(phase, line.previous_move());
+    start_eval();
+  }
+  void start_eval() {
     const int mover = 1 - side_to_move();
     fresh_eval_state(mover);
     eval_state.node = node;
@@ -403,6 +417,84 @@ TEST(KingLines, Interpositions) {
       n = count_interpositions<BlackSide>(sq(c.king), sq(c.x), c.dir, cell_piece_bit(sq(c.attacker)));
     }
     EXPECT_EQ(n, c.expected) << c.why;
+  }
+}
+
+// ---------------------------------------------------------------- answers that repeat
+// The moves of a line in the colour-flipped position.
+std::string mirror_moves(const std::string& moves) {
+  std::string out = moves;
+  for (size_t i = 0; i < out.size(); ++i)
+    if (out[i] >= '1' && out[i] <= '8') out[i] = static_cast<char>('1' + '8' - out[i]);
+  return out;
+}
+uint16_t mirror_sq(const char* name) { return cell_offset(name[0] - 'a', '8' - name[1]); }
+
+struct RepeatCase {
+  const char* fen;  // Black to move; Black's piece on `attacker` checks White's king g1 from d1
+  const char* moves;
+  const char* attacker;
+  int routes, other_routes, interpositions, defence, total;
+  const char* why;
+};
+
+// The check from d1 by the piece on `attacker`, valued for the mover's own king (White's, or
+// Black's in the colour-flipped line).
+void expect_repeat_case(const RepeatCase& c, bool flipped) {
+  LineFixture f;
+  if (flipped)
+    f.prepare_line(mirror_fen(c.fen), mirror_moves(c.moves));
+  else
+    f.prepare_line(c.fen, c.moves);
+  reset_king_scratch(false);
+  const int total =
+      flipped ? check_threat_value<BlackSide>(king_cell(kBlack), mirror_sq("d1"), kLineLeft,
+                                              cell_piece_bit(mirror_sq(c.attacker)))
+              : check_threat_value<WhiteSide>(king_cell(kWhite), sq("d1"), kLineLeft,
+                                              cell_piece_bit(sq(c.attacker)));
+  const std::string why = std::string(c.why) + (flipped ? " (flipped)" : "");
+  EXPECT_EQ(king_scratch.route_count, c.routes) << why;
+  EXPECT_EQ(king_scratch.other_route_count, c.other_routes) << why;
+  EXPECT_EQ(king_scratch.interposition_count, c.interpositions) << why;
+  EXPECT_EQ(line_cell.defence_count, c.defence) << why;
+  EXPECT_EQ(total, c.total) << why;
+  EXPECT_NE(eval_state.check_word & 0x20000000u, 0x20000000u) << why << ": not a mate threat";
+}
+
+TEST(KingLines, AnswersThatRepeatAPositionOfTheLineAreOtherRoutes) {
+  const RepeatCase cases[] = {
+      {"3r3k/8/8/8/8/8/5PP1/6K1 b - - 0 1", "d8d1 g1h2 d1d8 h2g1", "d8", 0, 1, 0, 1, -125 - 216,
+       "Rd1+ Kh2 brings back the position after the first Kh2: the flight still counts one"},
+      {"3r3k/8/8/8/8/8/5PP1/6K1 b - - 0 1", "", "d8", 1, 0, 0, 1, -125 - 216,
+       "without the line Kh2 is a plain flight cell"},
+      {"3r3k/8/8/8/8/8/5P2/6K1 b - - 0 1", "d8d1 g1h2 d1d8 h2g1", "d8", 1, 1, 0, 1, -125 - 216,
+       "Kg2 is a flight, Kh2 repeats: one defence"},
+      {"3r3k/8/8/8/8/8/5P2/6K1 b - - 0 1", "", "d8", 2, 0, 0, 2, -125 - 144,
+       "two plain flight cells: two defences"},
+      {"3r3k/8/8/8/8/8/2B2PP1/6K1 b - - 0 1", "d8d1 g1h2 d1d8 h2g1", "d8", 1, 0, 0, 2, -28,
+       "the bishop covers d1: the repetition is not asked"},
+      {"7k/8/8/8/8/8/5PPP/3r1NK1 b - - 0 1", "d1d8 f1g3", "d8", 0, 1, 0, 1, -125 - 216,
+       "Rd1+ Nf1 brings back the first position: no interposition, one defence"},
+      {"3r3k/8/8/8/8/6N1/5PPP/6K1 b - - 0 1", "", "d8", 0, 0, 1, 1, -125 - 216,
+       "without the line Nf1 interposes"},
+  };
+  for (const RepeatCase& c : cases)
+    for (bool flipped : {false, true}) expect_repeat_case(c, flipped);
+}
+
+TEST(KingLines, RepetitionLookBackFollowsTheChecksOfTheSideToMove) {
+  // Rd8-d1+ Kg1-h2 would bring back the first position, four plies back. The look-back reaches
+  // it only when the side to move's last move is recorded as a check; a check recorded for the
+  // mover's last move does not lengthen the sequence.
+  for (int marked : {-1, 0, 1}) {
+    LineFixture f;
+    f.prepare_line("7k/8/8/8/8/8/5PPK/3r4 b - - 0 1", "d1d5 h2h1 d5d8 h1g1");
+    if (marked >= 0) (f.node - marked)->flags |= kFlagGivesCheck;
+    reset_king_scratch(false);
+    check_threat_value<WhiteSide>(king_cell(kWhite), sq("d1"), kLineLeft,
+                                  cell_piece_bit(sq("d8")));
+    EXPECT_EQ(king_scratch.other_route_count, marked == 0 ? 1 : 0) << marked;
+    EXPECT_EQ(king_scratch.route_count, marked == 0 ? 0 : 1) << marked;
   }
 }
 
