@@ -384,7 +384,7 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
       const int bb = lowest_bit(behind);
       const HangingContext ctx{
           role == 1, static_cast<PieceSet>(threat_summary[0].lost | threat_summary[0].needed_union),
-          bit_of(sb)};
+          bit_of(sb), threat_summary[0].skewered, partially_pinned_of(them)};
       const int sign = check ? -1 : 0;
       if (bb == 15) {
         score += hanging_piece_penalty<C>(x, b, a, direct, sign, false, ctx);

@@ -191,6 +191,33 @@ TEST(Threats, AttacksOnAPinnedPieceThatBlockThePinAreDropped) {
   }
 }
 
+// The side to move's bishop on e5 is hit by the mover's bishop on c3 with its king behind on h8.
+// When the c3 bishop is itself partially pinned (by e5, against the king on a1) and already lost,
+// the king-behind penalty counts a quarter; unpinned, or pinned but neither lost nor needed, it
+// counts in full. h = 90, r = -22 - 112 - 28 (second set 105: -26 - 131 - 32).
+TEST(Threats, KingBehindPenaltyOfAPartiallyPinnedLostAttacker) {
+  struct Case {
+    const char* name;
+    const char* fen;  // White has just moved
+    int expected;
+  } cases[] = {
+      {"pinned and lost", "7k/8/8/4b3/8/2B5/8/K7 b - - 0 1", by_set(-162, -189) / 4},
+      {"not pinned", "7k/8/8/4b3/8/2B5/8/1K6 b - - 0 1", by_set(-162, -189)},
+      {"pinned, held by a pawn", "7k/8/8/4b3/8/2B5/3P4/K7 b - - 0 1", by_set(-162, -189)},
+  };
+  for (const Case& c : cases) {
+    for (int side = 0; side < 2; ++side) {
+      EvalFixture f;
+      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      f.evaluate();
+      // The second half again, on the first half's sets that the evaluation left.
+      const int r = side == 0 ? threats_of_opponent<BlackSide>(0xFFFF)
+                              : threats_of_opponent<WhiteSide>(0xFFFF);
+      EXPECT_EQ(r, c.expected) << c.name << " side " << side;
+    }
+  }
+}
+
 TEST(Threats, KeepLargest) {
   int list[3] = {};
   for (int v : {5, 9, 1, 7, 9}) keep_largest(list, 3, v);
