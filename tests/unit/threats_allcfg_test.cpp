@@ -218,6 +218,46 @@ TEST(Threats, KingBehindPenaltyOfAPartiallyPinnedLostAttacker) {
   }
 }
 
+// The knight on d4 is skewered by the b6 bishop (a rook behind on f2), neither lost nor pinned.
+// Black can bring another attack on it (pawn moves, the bishop and rook themselves); the score
+// follows its defence and whether those attacking moves (one more for the mover's pieces) are at
+// least as many as the knight's escapes.
+TEST(Threats, SkeweredPieceScores) {
+  struct Case {
+    const char* name;
+    const char* fen;  // White's knight; 'b': White has just moved (flag 0), 'w': it is to move
+    int expected;
+  } cases[] = {
+      // Defended once, hit twice (bishop, d8 rook): outnumbered. Four moves, eight escapes.
+      {"outnumbered", "3r3k/4p3/1b6/8/3N4/8/3R1R2/3Q3K b - - 0 1", -by_set(72)},
+      // The pawns on b3, c2, e2, f3 take four escapes: four moves against four escapes.
+      {"outnumbered, few escapes", "3r3k/4p3/1b6/8/3N4/1P3P2/2PRPR2/3Q3K b - - 0 1", -by_set(184)},
+      // As the side to move no extra move is counted: three against four.
+      {"outnumbered, few escapes, to move", "3r3k/4p3/1b6/8/3N4/1P3P2/2PRPR2/3Q3K w - - 0 1",
+       -by_set(72)},
+      // One defender against one attacker worth as much: held until the further attack comes.
+      {"even", "7k/4p3/1b6/8/3N4/1P3P2/2P1PR2/3R3K b - - 0 1", -by_set(36)},
+      // The c7 pawn brings a fourth move against the four escapes.
+      {"even, few escapes", "7k/2p1p3/1b6/8/3N4/1P3P2/2P1PR2/3R3K b - - 0 1", -by_set(73)},
+      // The f5 knight defends it a second time.
+      {"defended twice", "7k/4p3/1b6/5N2/3N4/1P3P2/2P1PR2/3R3K b - - 0 1", 0},
+      // The skewering bishop is lost to the a5 pawn: no skewer score.
+      {"skewering bishop lost", "3r3k/4p3/1b6/P7/3N4/1P3P2/2PRPR2/3Q3K b - - 0 1", 0},
+  };
+  for (const Case& c : cases) {
+    const bool to_move = std::string(c.fen).find(" w ") != std::string::npos;
+    for (int side = 0; side < 2; ++side) {
+      EvalFixture f;
+      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      f.evaluate();
+      const int flag = to_move ? 1 : 0;
+      const int s = side == 0 ? pinned_piece_threats<WhiteSide>(flag)
+                              : pinned_piece_threats<BlackSide>(flag);
+      EXPECT_EQ(s, c.expected) << c.name << " side " << side;
+    }
+  }
+}
+
 TEST(Threats, KeepLargest) {
   int list[3] = {};
   for (int v : {5, 9, 1, 7, 9}) keep_largest(list, 3, v);
