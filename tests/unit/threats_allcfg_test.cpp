@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "control/playing_style.h"
 #include "engine/candidate_moves.h"
 #include "engine/threats.h"
 #include "support/eval_fixture.h"
@@ -254,6 +255,94 @@ TEST(Threats, SkeweredPieceScores) {
       const int s = side == 0 ? pinned_piece_threats<WhiteSide>(flag)
                               : pinned_piece_threats<BlackSide>(flag);
       EXPECT_EQ(s, c.expected) << c.name << " side " << side;
+    }
+  }
+}
+
+// Threat defence on the side to move's lost pieces held by a pin or a skewer (Black's, after a
+// White move). A piece that cannot be answered is worth its value less the attacker's when Black
+// can recapture: the gain sets the flag and becomes the hanging material, and a gain that does
+// not raise it scores 384 instead. With check, only these two steps run.
+TEST(Threats, DefenceOfPinnedAndSkeweredLostPieces) {
+  constexpr uint32_t kHeldFlag = 0x400000;
+  struct Case {
+    const char* name;
+    const char* fen;  // White has just moved
+    int score;
+    int hanging;
+    bool flag;
+  } cases[] = {
+      // The e6 knight, pinned by the e1 rook, hit by the d5 pawn; the f6 knight gives check.
+      {"pinned knight", "4k3/8/4nN2/3P4/8/8/8/K3R3 b - - 0 1", 0, N, true},
+      // The d7 rook can step to e7 and defend it.
+      {"pinned knight defended by a move", "4k3/3r4/4nN2/5P2/6P1/8/8/K3R3 b - - 0 1", 0, 0, false},
+      // The c6 knight, skewered by the a4 bishop with the d7 rook behind, cannot be defended;
+      // it escapes, so the skewer's gain is what stays.
+      {"skewered knight", "7k/2pr4/2np4/8/B7/8/8/K7 b - - 0 1", 0, N, true},
+      // The pinned e6 knight gains a knight first; the b4 knight, skewered by the a3 bishop
+      // with the c5 rook behind, gains no more and scores.
+      {"pinned and skewered knights", "4k3/8/3pnN2/1pr2P2/1np3P1/B7/8/K3R3 b - - 0 1",
+       by_set(384), N, true},
+  };
+  for (const Case& c : cases) {
+    for (int side = 0; side < 2; ++side) {
+      EvalFixture f;
+      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      f.evaluate();
+      // Again on the analysis the evaluation left, from nothing hanging.
+      eval_state.hanging_material = 0;
+      eval_state.check_word &= ~kHeldFlag;
+      const int s = side == 0 ? threat_defence<WhiteSide>() : threat_defence<BlackSide>();
+      EXPECT_EQ(s, c.score) << c.name << " side " << side;
+      EXPECT_EQ(eval_state.hanging_material, c.hanging) << c.name << " side " << side;
+      EXPECT_EQ((eval_state.check_word & kHeldFlag) != 0, c.flag) << c.name << " side " << side;
+    }
+  }
+}
+
+// The rook on d4 is lost to the e5 pawn. A white knight that can jump to a cell from which it
+// both defends the rook and checks the black king on g7 (e6 or f5) halves the largest threat
+// and sets flag 0x10, while no other black piece guards that cell; the lone-pawn hold of a piece
+// that is even costs 106.
+TEST(Threats, ThreatsTermCases) {
+  const int lost_rook = R + 2;
+  struct Case {
+    const char* name;
+    const char* fen;  // White has just moved
+    bool forcing_checks;
+    int margin;
+    int threat_term;
+    uint32_t flags, no_flags;
+  } cases[] = {
+      {"knight comes to e6", "8/6k1/8/2N1p3/3R4/8/8/K7 b - - 0 1", true, lost_rook / 2, 0, 0x11, 0},
+      {"switched off", "8/6k1/8/2N1p3/3R4/8/8/K7 b - - 0 1", false, lost_rook, 0, 0x01, 0x10},
+      {"e6 guarded by the f7 pawn", "8/5pk1/8/2N1p3/3R4/8/8/K7 b - - 0 1", true, lost_rook, 0, 0x01,
+       0x10},
+      {"knights come to e6 and f5", "8/6k1/8/2N1p3/3R4/4N3/8/K7 b - - 0 1", true, lost_rook / 4, 0,
+       0x11, 0},
+      // The e4 knight is even against the f6 knight with the d3 pawn its one needed defender
+      // (the c4 queen holds it too but pins the c6 bishop, so the exchange leaves it out); the
+      // d3 pawn is alone on its file and the e2 pawn stands on the knight's file.
+      {"lone pawn holds the knight", "2k5/1p4p1/2b2n2/8/2Q1N3/3P4/4P3/6K1 b - - 0 1", true, 0,
+       -by_set(106), 0, 0x01},
+      {"a second pawn on the file", "2k5/1p4p1/2b2n2/8/2Q1N3/3P4/3PP3/6K1 b - - 0 1", true, 0, 0, 0,
+       0x01},
+      {"no pawn on the knight's file", "2k5/1p4p1/2b2n2/8/2Q1N3/3P4/8/6K1 b - - 0 1", true, 0, 0, 0,
+       0x01},
+  };
+  const uint32_t saved = engine_switches[0];
+  for (const Case& c : cases) {
+    for (int side = 0; side < 2; ++side) {
+      EvalFixture f;
+      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      engine_switches[0] = c.forcing_checks ? (saved | kSwForcingChecks) : (saved & ~kSwForcingChecks);
+      hanging_total = 0;
+      f.evaluate();
+      engine_switches[0] = saved;
+      EXPECT_EQ(eval_state.threat_margin, c.margin) << c.name << " side " << side;
+      EXPECT_EQ(eval_state.threat_term, c.threat_term) << c.name << " side " << side;
+      EXPECT_EQ(eval_state.check_word & c.flags, c.flags) << c.name << " side " << side;
+      EXPECT_EQ(eval_state.check_word & c.no_flags, 0u) << c.name << " side " << side;
     }
   }
 }
