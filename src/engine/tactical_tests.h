@@ -18,7 +18,8 @@ inline PieceSet pinned_of(int colour) { return bs().pin_sets[2 * colour]; }
 inline PieceSet pinners_against(int colour) { return bs().pin_sets[2 * colour + 1]; }
 // The colour's pinned pieces whose pin is only partial: a rook or queen pinned on a rank or
 // file, a bishop or queen pinned on a diagonal, which can still move (and capture) along the
-// pin line. A subset of pinned_of.
+// pin line. A subset of pinned_of; a pawn is never partial (its pushes attack nothing on the
+// line).
 inline PieceSet partially_pinned_of(int colour) { return bs().partial_pins[colour]; }
 inline void set_pins(int colour, PieceSet pinned, PieceSet pinners, PieceSet partial) {
   bs().pin_sets[2 * colour] = pinned;
