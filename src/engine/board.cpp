@@ -137,6 +137,7 @@ void rebuild_board_state() {
   S.pawn_key[0] = S.pawn_key[1] = 0;
   std::memset(S.kind_sets, 0, sizeof S.kind_sets);
   std::memset(S.pin_sets, 0, sizeof S.pin_sets);
+  std::memset(S.partial_pins, 0, sizeof S.partial_pins);
   std::memset(S.pawn_files, 0, sizeof S.pawn_files);
 
   for (int square = 0; square < 64; ++square) {

@@ -132,6 +132,7 @@ struct BoardState {
   uint8_t phase_flags;         // game phase of the root position (0x04 endgame)
   uint16_t pin_sets[4];        // evaluation's pinned pieces and pinners, zeroed by rebuilds
   uint16_t key_history_index;  // entry of the position on the board
+  uint16_t partial_pins[2];    // per colour, the pinned pieces that can still move along the pin
 };
 
 struct EngineDataArea {

@@ -20,7 +20,7 @@ template <class C>
 void find_pins() {
   constexpr int us = C::us, them = C::them;
   const uint16_t king = king_cell(us);
-  PieceSet pinned = 0, pinners = 0;
+  PieceSet pinned = 0, pinners = 0, partial = 0;
   if (king != 0) {
     PieceSet sliders = static_cast<PieceSet>(sliders_of(them) & ~attackers_of(king, them));
     while (sliders) {
@@ -35,10 +35,12 @@ void find_pins() {
       if (attackers_of(t, them) & set_bit_of_number(b)) {
         pinned |= cell_piece_bit(t);
         pinners |= set_bit_of_number(b);
+        // A slider pinned along its own kind of line keeps the moves along the pin line.
+        if (cell_piece(t) & kLineMaskByStep[step + 17]) partial |= cell_piece_bit(t);
       }
     }
   }
-  set_pins(us, pinned, pinners);
+  set_pins(us, pinned, pinners, partial);
   if (pinned) eval_state.pins_found = true;
 }
 

@@ -135,7 +135,8 @@ int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign,
   r -= h;
   const int members = count_bits(t);
   r -= (h / 4) * (members > 0 ? members : 1);
-  if (context.second_half && (context.lost_or_needed & context.attacker)) r /= 4;
+  const PieceSet tied = skewer ? context.skewered : context.partially_pinned;
+  if (context.second_half && (context.attacker & tied & context.lost_or_needed)) r /= 4;
   return r;
 }
 

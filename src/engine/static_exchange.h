@@ -17,12 +17,15 @@ int static_exchange(uint16_t x, int value, PieceSet defenders, PieceSet attacker
 
 // The context hanging_piece_penalty reads from the threat analysis: whether it runs in its second
 // half (the side to move's pieces), the mover's pieces already counted there as lost or needed as
-// defenders, and the mover's slider that makes the threat. A threat by a piece that is itself
-// lost or needed elsewhere counts a quarter.
+// defenders, the mover's slider that makes the threat, and the mover's pieces that are skewered
+// and that are partially pinned. A threat by a slider that is itself tied (skewered for a skewer,
+// partially pinned for a king behind the piece) and already lost or needed counts a quarter.
 struct HangingContext {
   bool second_half = false;
   PieceSet lost_or_needed = 0;
   PieceSet attacker = 0;
+  PieceSet skewered = 0;
+  PieceSet partially_pinned = 0;
 };
 
 // Penalty (negative) of C's piece `bit` on cell x hit by an enemy piece of set `attackers`,

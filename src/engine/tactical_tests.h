@@ -11,13 +11,20 @@
 
 // ---------------------------------------------------------------- pin sets
 // The evaluation's four pin sets (BoardState::pin_sets, zeroed by rebuild_board_state): the
-// pieces of a colour pinned against their king, and the enemy sliders that pin them.
+// pieces of a colour pinned against their king, and the enemy sliders that pin them; with them
+// the partial pins of each colour.
 inline PieceSet pinned_of(int colour) { return bs().pin_sets[2 * colour]; }
 // The sliders of the colour's enemy that pin the colour's pieces (a set of the enemy's bits).
 inline PieceSet pinners_against(int colour) { return bs().pin_sets[2 * colour + 1]; }
-inline void set_pins(int colour, PieceSet pinned, PieceSet pinners) {
+// The colour's pinned pieces whose pin is only partial: a rook or queen pinned on a rank or
+// file, a bishop or queen pinned on a diagonal, which can still move (and capture) along the
+// pin line. A subset of pinned_of; a pawn is never partial (its pushes attack nothing on the
+// line).
+inline PieceSet partially_pinned_of(int colour) { return bs().partial_pins[colour]; }
+inline void set_pins(int colour, PieceSet pinned, PieceSet pinners, PieceSet partial) {
   bs().pin_sets[2 * colour] = pinned;
   bs().pin_sets[2 * colour + 1] = pinners;
+  bs().partial_pins[colour] = partial;
 }
 
 // ---------------------------------------------------------------- safe squares

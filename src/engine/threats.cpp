@@ -384,7 +384,7 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
       const int bb = lowest_bit(behind);
       const HangingContext ctx{
           role == 1, static_cast<PieceSet>(threat_summary[0].lost | threat_summary[0].needed_union),
-          bit_of(sb)};
+          bit_of(sb), threat_summary[0].skewered, partially_pinned_of(them)};
       const int sign = check ? -1 : 0;
       if (bb == 15) {
         score += hanging_piece_penalty<C>(x, b, a, direct, sign, false, ctx);
@@ -524,7 +524,9 @@ int pinned_piece_threats(int flag) {
       const PieceSet d = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
       const bool attacked = movers != 0 || xrays_of(x, them) != 0;
       const int cheapest_attacker = a ? coarse_of(them, lowest_bit(a)) : 0;
-      const bool weak = d == 0 || count_bits(d) < count_bits(a) || (a && cheapest_attacker < v);
+      // Outnumbered once the further attack (the move or the x-ray) comes in: as many defenders
+      // as attackers no longer hold it.
+      const bool weak = d == 0 || count_bits(d) <= count_bits(a) || (a && cheapest_attacker < v);
       const bool held_back = d == 0 || coarse_of(us, lowest_bit(d)) >= cheapest_attacker;
       bool scored = false;
       if (attacked && a && weak && held_back) {

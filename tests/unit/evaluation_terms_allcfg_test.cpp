@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/bishop_term.h"
+#include "engine/board.h"
 #include "engine/castling_term.h"
 #include "engine/development_term.h"
 #include "engine/personality_terms.h"
 #include "engine/piece_placement.h"
 #include "engine/tactical_tests.h"
 #include "support/eval_fixture.h"
+#include "support/fen_mirror.h"
 #include "system/build_config.h"
 
 namespace {
@@ -210,6 +212,39 @@ TEST(TacticalTests, LinesAndPins) {
   put("4k3/8/8/8/8/8/8/R1RR2K1 b - - 0 1", 0x01);
   EXPECT_EQ(count_bits(xray_line_scan<WhiteSide>(cell_offset(0, 0), 0x10)), 2);
   EXPECT_TRUE(controls_cell<WhiteSide>(cell_offset(1, 0)));
+}
+
+TEST(TacticalTests, PartialPinsAreSlidersPinnedAlongTheirOwnLine) {
+  // A white piece on `cell` pinned against its king; the same for Black on the mirrored board.
+  struct Case {
+    const char* fen;
+    int file, rank;
+    bool partial;
+  } cases[] = {
+      {"4r1k1/8/8/8/8/8/4R3/4K3 b - - 0 1", 4, 1, true},    // rook on the file
+      {"6k1/8/8/b7/8/8/3Q4/4K3 b - - 0 1", 3, 1, true},     // queen on the diagonal
+      {"4q1k1/8/8/8/8/8/4Q3/4K3 b - - 0 1", 4, 1, true},    // queen on the file
+      {"4r1k1/8/8/8/8/8/4B3/4K3 b - - 0 1", 4, 1, false},   // bishop on the file
+      {"6k1/8/8/b7/8/8/3R4/4K3 b - - 0 1", 3, 1, false},    // rook on the diagonal
+      {"4r1k1/8/8/8/8/8/4N3/4K3 b - - 0 1", 4, 1, false},   // knight
+      {"4r1k1/8/8/8/8/8/4P3/4K3 b - - 0 1", 4, 1, false},   // a pawn's pushes do not count
+  };
+  for (const Case& c : cases) {
+    for (int colour = kWhite; colour <= kBlack; ++colour) {
+      put(colour == kWhite ? c.fen : mirror_fen(c.fen).c_str(), 0x01);
+      const uint16_t x = cell_offset(c.file, colour == kWhite ? c.rank : 7 - c.rank);
+      const PieceSet bit = cell_piece_bit(x);
+      EXPECT_TRUE(pinned_of(colour) & bit) << c.fen << " colour " << colour;
+      EXPECT_EQ((partially_pinned_of(colour) & bit) != 0, c.partial) << c.fen << " colour " << colour;
+      EXPECT_EQ(partially_pinned_of(colour) & ~pinned_of(colour), 0) << c.fen;
+      EXPECT_EQ(partially_pinned_of(1 - colour), 0) << c.fen;
+    }
+  }
+  // A board rebuild clears them with the other pin sets.
+  put("4r1k1/8/8/8/8/8/4R3/4K3 b - - 0 1", 0x01);
+  ASSERT_NE(partially_pinned_of(kWhite), 0);
+  rebuild_board_state();
+  EXPECT_EQ(partially_pinned_of(kWhite), 0);
 }
 
 }  // namespace

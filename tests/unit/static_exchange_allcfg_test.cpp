@@ -89,12 +89,29 @@ TEST(HangingPiecePenalty, BaseValuesAndDefence) {
   // With check (sign below zero) there is no raise: r = -22 - 90 - 22 (-26 - 105 - 26).
   EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, 0, -1, false, first),
             by_config(-134, -157));
-  // In the second half, a threat by a piece already counted as lost or needed costs a quarter;
-  // other counted pieces change nothing.
-  const HangingContext counted{true, a, a};
-  const HangingContext elsewhere{true, static_cast<PieceSet>(~a), a};
-  EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, 0, 0, false, elsewhere), plain);
-  EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, 0, 0, false, counted), plain / 4);
+  // In the second half, a threat by a slider that is already counted as lost or needed and is
+  // tied itself (partially pinned for the plain penalty, skewered for the skewer penalty) costs
+  // a quarter; the other set, other counted pieces or the first half change nothing.
+  const PieceSet none = 0, other = static_cast<PieceSet>(~a);
+  const int skewered = by_config(-278, -326);
+  struct TiedCase {
+    const char* name;
+    HangingContext context;
+    bool skewer;
+    int expected;
+  };
+  const TiedCase tied[] = {
+      {"partially pinned, counted", {true, a, a, none, a}, false, plain / 4},
+      {"partially pinned, not counted", {true, other, a, none, a}, false, plain},
+      {"counted, not pinned", {true, a, a, a, none}, false, plain},
+      {"partially pinned, first half", {false, a, a, none, a}, false, plain},
+      {"skewered, counted", {true, a, a, a, none}, true, skewered / 4},
+      {"skewered, not counted", {true, other, a, a, none}, true, skewered},
+      {"counted, partially pinned but not skewered", {true, a, a, none, a}, true, skewered},
+  };
+  for (const TiedCase& c : tied)
+    EXPECT_EQ(hanging_piece_penalty<WhiteSide>(e4, knight, a, 0, 0, c.skewer, c.context), c.expected)
+        << c.name;
 
   // Defended by a pawn (d3) against a bishop, no white pawn on the e-file: h = 90/2 - 45/4 = 34,
   // raised to 42: r = -42 - 10 (second set: 52 - 13 = 39, raised to 48: -48 - 12).

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "control/playing_style.h"
 #include "engine/candidate_moves.h"
 #include "engine/threats.h"
 #include "support/eval_fixture.h"
@@ -188,6 +189,161 @@ TEST(Threats, AttacksOnAPinnedPieceThatBlockThePinAreDropped) {
     ASSERT_TRUE(dropped.any) << side;
     EXPECT_EQ(dropped.entry.score, -100);
     EXPECT_EQ(dropped.entry.order, -100);
+  }
+}
+
+// The side to move's bishop on e5 is hit by the mover's bishop on c3 with its king behind on h8.
+// When the c3 bishop is itself partially pinned (by e5, against the king on a1) and already lost,
+// the king-behind penalty counts a quarter; unpinned, or pinned but neither lost nor needed, it
+// counts in full. h = 90, r = -22 - 112 - 28 (second set 105: -26 - 131 - 32).
+TEST(Threats, KingBehindPenaltyOfAPartiallyPinnedLostAttacker) {
+  struct Case {
+    const char* name;
+    const char* fen;  // White has just moved
+    int expected;
+  } cases[] = {
+      {"pinned and lost", "7k/8/8/4b3/8/2B5/8/K7 b - - 0 1", by_set(-162, -189) / 4},
+      {"not pinned", "7k/8/8/4b3/8/2B5/8/1K6 b - - 0 1", by_set(-162, -189)},
+      {"pinned, held by a pawn", "7k/8/8/4b3/8/2B5/3P4/K7 b - - 0 1", by_set(-162, -189)},
+  };
+  for (const Case& c : cases) {
+    for (int side = 0; side < 2; ++side) {
+      EvalFixture f;
+      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      f.evaluate();
+      // The second half again, on the first half's sets that the evaluation left.
+      const int r = side == 0 ? threats_of_opponent<BlackSide>(0xFFFF)
+                              : threats_of_opponent<WhiteSide>(0xFFFF);
+      EXPECT_EQ(r, c.expected) << c.name << " side " << side;
+    }
+  }
+}
+
+// The knight on d4 is skewered by the b6 bishop (a rook behind on f2), neither lost nor pinned.
+// Black can bring another attack on it (pawn moves, the bishop and rook themselves); the score
+// follows its defence and whether those attacking moves (one more for the mover's pieces) are at
+// least as many as the knight's escapes.
+TEST(Threats, SkeweredPieceScores) {
+  struct Case {
+    const char* name;
+    const char* fen;  // White's knight; 'b': White has just moved (flag 0), 'w': it is to move
+    int expected;
+  } cases[] = {
+      // Defended once, hit twice (bishop, d8 rook): outnumbered. Four moves, eight escapes.
+      {"outnumbered", "3r3k/4p3/1b6/8/3N4/8/3R1R2/3Q3K b - - 0 1", -by_set(72)},
+      // The pawns on b3, c2, e2, f3 take four escapes: four moves against four escapes.
+      {"outnumbered, few escapes", "3r3k/4p3/1b6/8/3N4/1P3P2/2PRPR2/3Q3K b - - 0 1", -by_set(184)},
+      // As the side to move no extra move is counted: three against four.
+      {"outnumbered, few escapes, to move", "3r3k/4p3/1b6/8/3N4/1P3P2/2PRPR2/3Q3K w - - 0 1",
+       -by_set(72)},
+      // One defender against one attacker worth as much: held until the further attack comes.
+      {"even", "7k/4p3/1b6/8/3N4/1P3P2/2P1PR2/3R3K b - - 0 1", -by_set(36)},
+      // The c7 pawn brings a fourth move against the four escapes.
+      {"even, few escapes", "7k/2p1p3/1b6/8/3N4/1P3P2/2P1PR2/3R3K b - - 0 1", -by_set(73)},
+      // The f5 knight defends it a second time.
+      {"defended twice", "7k/4p3/1b6/5N2/3N4/1P3P2/2P1PR2/3R3K b - - 0 1", 0},
+      // The skewering bishop is lost to the a5 pawn: no skewer score.
+      {"skewering bishop lost", "3r3k/4p3/1b6/P7/3N4/1P3P2/2PRPR2/3Q3K b - - 0 1", 0},
+  };
+  for (const Case& c : cases) {
+    const bool to_move = std::string(c.fen).find(" w ") != std::string::npos;
+    for (int side = 0; side < 2; ++side) {
+      EvalFixture f;
+      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      f.evaluate();
+      const int flag = to_move ? 1 : 0;
+      const int s = side == 0 ? pinned_piece_threats<WhiteSide>(flag)
+                              : pinned_piece_threats<BlackSide>(flag);
+      EXPECT_EQ(s, c.expected) << c.name << " side " << side;
+    }
+  }
+}
+
+// Threat defence on the side to move's lost pieces held by a pin or a skewer (Black's, after a
+// White move). A piece that cannot be answered is worth its value less the attacker's when Black
+// can recapture: the gain sets the flag and becomes the hanging material, and a gain that does
+// not raise it scores 384 instead. With check, only these two steps run.
+TEST(Threats, DefenceOfPinnedAndSkeweredLostPieces) {
+  constexpr uint32_t kHeldFlag = 0x400000;
+  struct Case {
+    const char* name;
+    const char* fen;  // White has just moved
+    int score;
+    int hanging;
+    bool flag;
+  } cases[] = {
+      // The e6 knight, pinned by the e1 rook, hit by the d5 pawn; the f6 knight gives check.
+      {"pinned knight", "4k3/8/4nN2/3P4/8/8/8/K3R3 b - - 0 1", 0, N, true},
+      // The d7 rook can step to e7 and defend it.
+      {"pinned knight defended by a move", "4k3/3r4/4nN2/5P2/6P1/8/8/K3R3 b - - 0 1", 0, 0, false},
+      // The c6 knight, skewered by the a4 bishop with the d7 rook behind, cannot be defended;
+      // it escapes, so the skewer's gain is what stays.
+      {"skewered knight", "7k/2pr4/2np4/8/B7/8/8/K7 b - - 0 1", 0, N, true},
+      // The pinned e6 knight gains a knight first; the b4 knight, skewered by the a3 bishop
+      // with the c5 rook behind, gains no more and scores.
+      {"pinned and skewered knights", "4k3/8/3pnN2/1pr2P2/1np3P1/B7/8/K3R3 b - - 0 1",
+       by_set(384), N, true},
+  };
+  for (const Case& c : cases) {
+    for (int side = 0; side < 2; ++side) {
+      EvalFixture f;
+      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      f.evaluate();
+      // Again on the analysis the evaluation left, from nothing hanging.
+      eval_state.hanging_material = 0;
+      eval_state.check_word &= ~kHeldFlag;
+      const int s = side == 0 ? threat_defence<WhiteSide>() : threat_defence<BlackSide>();
+      EXPECT_EQ(s, c.score) << c.name << " side " << side;
+      EXPECT_EQ(eval_state.hanging_material, c.hanging) << c.name << " side " << side;
+      EXPECT_EQ((eval_state.check_word & kHeldFlag) != 0, c.flag) << c.name << " side " << side;
+    }
+  }
+}
+
+// The rook on d4 is lost to the e5 pawn. A white knight that can jump to a cell from which it
+// both defends the rook and checks the black king on g7 (e6 or f5) halves the largest threat
+// and sets flag 0x10, while no other black piece guards that cell; the lone-pawn hold of a piece
+// that is even costs 106.
+TEST(Threats, ThreatsTermCases) {
+  const int lost_rook = R + 2;
+  struct Case {
+    const char* name;
+    const char* fen;  // White has just moved
+    bool forcing_checks;
+    int margin;
+    int threat_term;
+    uint32_t flags, no_flags;
+  } cases[] = {
+      {"knight comes to e6", "8/6k1/8/2N1p3/3R4/8/8/K7 b - - 0 1", true, lost_rook / 2, 0, 0x11, 0},
+      {"switched off", "8/6k1/8/2N1p3/3R4/8/8/K7 b - - 0 1", false, lost_rook, 0, 0x01, 0x10},
+      {"e6 guarded by the f7 pawn", "8/5pk1/8/2N1p3/3R4/8/8/K7 b - - 0 1", true, lost_rook, 0, 0x01,
+       0x10},
+      {"knights come to e6 and f5", "8/6k1/8/2N1p3/3R4/4N3/8/K7 b - - 0 1", true, lost_rook / 4, 0,
+       0x11, 0},
+      // The e4 knight is even against the f6 knight with the d3 pawn its one needed defender
+      // (the c4 queen holds it too but pins the c6 bishop, so the exchange leaves it out); the
+      // d3 pawn is alone on its file and the e2 pawn stands on the knight's file.
+      {"lone pawn holds the knight", "2k5/1p4p1/2b2n2/8/2Q1N3/3P4/4P3/6K1 b - - 0 1", true, 0,
+       -by_set(106), 0, 0x01},
+      {"a second pawn on the file", "2k5/1p4p1/2b2n2/8/2Q1N3/3P4/3PP3/6K1 b - - 0 1", true, 0, 0, 0,
+       0x01},
+      {"no pawn on the knight's file", "2k5/1p4p1/2b2n2/8/2Q1N3/3P4/8/6K1 b - - 0 1", true, 0, 0, 0,
+       0x01},
+  };
+  const uint32_t saved = engine_switches[0];
+  for (const Case& c : cases) {
+    for (int side = 0; side < 2; ++side) {
+      EvalFixture f;
+      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      engine_switches[0] = c.forcing_checks ? (saved | kSwForcingChecks) : (saved & ~kSwForcingChecks);
+      hanging_total = 0;
+      f.evaluate();
+      engine_switches[0] = saved;
+      EXPECT_EQ(eval_state.threat_margin, c.margin) << c.name << " side " << side;
+      EXPECT_EQ(eval_state.threat_term, c.threat_term) << c.name << " side " << side;
+      EXPECT_EQ(eval_state.check_word & c.flags, c.flags) << c.name << " side " << side;
+      EXPECT_EQ(eval_state.check_word & c.no_flags, 0u) << c.name << " side " << side;
+    }
   }
 }
 
