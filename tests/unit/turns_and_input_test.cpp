@@ -391,7 +391,7 @@ int list_length(const Move* list) {
 }  // namespace
 
 TEST_F(TurnsTest, RootListsForTheDisplay) {
-  // The knight on e2 is pinned; Ra8 and Re1-less rook moves give check or not.
+  // The knight on e2 is pinned; Ra8 gives check, Ra2 does not.
   start_from("4k3/8/8/8/4r3/8/4N3/R3K3 w - - 0 1");
   const int n = list_length(ordered_root_list);
   ASSERT_GT(n, 0);
@@ -410,8 +410,9 @@ TEST_F(TurnsTest, RootListsForTheDisplay) {
       EXPECT_TRUE(book_candidates[i] & 0x04) << "Ra8+ is marked a check";
       saw_check = true;
     }
-    if (move_from_cell(m) == sq("a1") && move_to(m) == sq("a2"))
+    if (move_from_cell(m) == sq("a1") && move_to(m) == sq("a2")) {
       EXPECT_FALSE(book_candidates[i] & 0x04);
+    }
   }
   EXPECT_TRUE(saw_check);
   // The pinned knight has no legal move, but the display's second list shows where it goes.
