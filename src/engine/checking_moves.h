@@ -49,7 +49,7 @@ struct CheckThreatWord {
 };
 extern CheckThreatWord check_threat_word;
 
-// The term: 0 when the move gives no check. Sets the check flag, the special-result code (mate,
+// The term: 0 when the move gives no check. Sets the check flag, the result code (mate,
 // perpetual check), candidates, flags and the king danger of the side to move.
 template <class C>
 int eval_check();
