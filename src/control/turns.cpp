@@ -19,6 +19,7 @@
 #include "engine/evaluation.h"
 #include "engine/make_move.h"
 #include "engine/move_generation.h"
+#include "engine/move_text.h"
 #include "engine/root_preprocessor.h"
 #include "engine/search_report.h"
 #include "engine/threats.h"
@@ -144,12 +145,7 @@ int promotion_piece(Move move) {
 char* move_to_text(Move move, char* buffer) {
   static char text[5];
   char* out = buffer ? buffer : text;
-  const uint16_t f = move_from_cell(move), t = move_to(move) & 0x0F70;
-  out[0] = static_cast<char>('a' + cell_file(f));
-  out[1] = static_cast<char>('1' + cell_rank(f));
-  out[2] = static_cast<char>('a' + cell_file(t));
-  out[3] = static_cast<char>('1' + cell_rank(t));
-  out[4] = 0;
+  coordinate_squares(move, out);
   return out;
 }
 

@@ -8,3 +8,5 @@
 #include "engine/move.h"
 
 std::string coordinate_move_text(Move move);
+// The four characters of the two squares alone ("e7e8" for any promotion), NUL-terminated.
+void coordinate_squares(Move move, char out[5]);

@@ -1,3 +1,4 @@
+#include "engine/move_text.h"
 #include "engine/search_report.h"
 
 #include <cstring>
@@ -33,12 +34,7 @@ void move_text(Move m, char* out) {
     std::memcpy(out, "NULL", 5);
     return;
   }
-  const uint16_t f = move_from_cell(m), t = move_to(m) & 0x0F70;
-  out[0] = static_cast<char>('a' + cell_file(f));
-  out[1] = static_cast<char>('1' + cell_rank(f));
-  out[2] = static_cast<char>('a' + cell_file(t));
-  out[3] = static_cast<char>('1' + cell_rank(t));
-  out[4] = 0;
+  coordinate_squares(m, out);
 }
 
 void notify(int kind, uint32_t value, const char* text) {

@@ -8,20 +8,13 @@
 
 namespace {
 
-std::string last_line(const std::string& out) {
-  std::string s = out;
-  while (!s.empty() && s.back() == '\n') s.pop_back();
-  const auto nl = s.rfind('\n');
-  return nl == std::string::npos ? s : s.substr(nl + 1);
-}
-
 TEST(ChesstoolBench, ReducedBenchRepeatsItsNodeCount) {
   std::string nodes[2];
   for (std::string& n : nodes) {
     const auto r = test_support::run_program("chesstool", {"bench", "--depth", "3"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::smatch m;
-    const std::string last = last_line(r.out);
+    const std::string last = test_support::last_line(r.out);
     ASSERT_TRUE(std::regex_match(last, m, std::regex(R"(bench: nodes (\d+) nps (\d+))"))) << last;
     n = m[1];
     EXPECT_NE(n, "0");

@@ -9,13 +9,6 @@
 
 namespace {
 
-std::string last_line(const std::string& out) {
-  std::string s = out;
-  while (!s.empty() && s.back() == '\n') s.pop_back();
-  const auto nl = s.rfind('\n');
-  return nl == std::string::npos ? s : s.substr(nl + 1);
-}
-
 // Mates in one end the search at once, so the clock decides nothing here.
 constexpr const char* kSuite =
     "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8#; id \"back rank\";\r\n"
@@ -32,7 +25,7 @@ TEST(ChesstoolSuite, SolvedCountOverBestAndAvoidMoves) {
   EXPECT_NE(r.out.find("back rank a1a8 ok"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("scholar h5f7 ok"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("wrong key a1a8 fail"), std::string::npos) << r.out;
-  EXPECT_EQ(last_line(r.out), "solved 2 of 3");
+  EXPECT_EQ(test_support::last_line(r.out), "solved 2 of 3");
 }
 
 TEST(ChesstoolSuite, AnswersOfAnotherProgramAreJudgedAlike) {
@@ -43,7 +36,7 @@ TEST(ChesstoolSuite, AnswersOfAnotherProgramAreJudgedAlike) {
       "chesstool", {"suite", (dir.path() / "s.epd").string(), "--answers",
                     (dir.path() / "moves.txt").string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(last_line(r.out), "solved 2 of 3") << r.out;
+  EXPECT_EQ(test_support::last_line(r.out), "solved 2 of 3") << r.out;
 }
 
 TEST(ChesstoolSuite, BadUseIsRefused) {
@@ -54,7 +47,7 @@ TEST(ChesstoolSuite, BadUseIsRefused) {
   const auto r = test_support::run_program("chesstool", {"suite", epd, "--seconds", "1"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("no such move no usable bm/am Nb5 fail"), std::string::npos) << r.out;
-  EXPECT_EQ(last_line(r.out), "solved 0 of 1");
+  EXPECT_EQ(test_support::last_line(r.out), "solved 0 of 1");
   EXPECT_EQ(test_support::run_program("chesstool", {"suite", "/nonexistent.epd", "--seconds", "1"})
                 .exit_code,
             1);

@@ -15,6 +15,7 @@
 #include "engine/move_text.h"
 #include "engine/ply_record.h"
 #include "support/engine_line.h"
+#include "support/eval_fixture.h"
 #include "support/random_games.h"
 #include "system/random.h"
 
@@ -26,11 +27,7 @@ struct CheckNode {
   CheckNode() { reset(); }
   void reset() {
     std::memset(static_cast<void*>(plies), 0, sizeof plies);
-    node->alpha = 1;
-    node->opponent_bound = 1;
-    node->static_score = 0x8000;
-    node->depth_word = 13;
-    node->mate_score = 2;
+    reset_eval_node(node);
   }
   // evaluate_node after `move` (already made), at ply 1 of a line, phase bits as given.
   uint16_t evaluate(Move move, uint8_t phase) {

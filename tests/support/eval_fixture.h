@@ -17,6 +17,15 @@
 #include "engine/pawn_structure.h"
 #include "engine/ply_record.h"
 
+// The node record an evaluation reads: open bounds, the level score, a deep search.
+inline void reset_eval_node(PlyRecord* node) {
+  node->alpha = 1;
+  node->opponent_bound = 1;
+  node->static_score = 0x8000;
+  node->depth_word = 13;
+  node->mate_score = 2;
+}
+
 struct EvalFixture {
   PlyRecord plies[4];
   PlyRecord* node = &plies[1];
@@ -39,11 +48,7 @@ struct EvalFixture {
     draw_settings = DrawSettings{};
     current_ply = 1;
     std::memset(static_cast<void*>(plies), 0, sizeof plies);
-    node->alpha = 1;
-    node->opponent_bound = 1;
-    node->static_score = 0x8000;
-    node->depth_word = 13;
-    node->mate_score = 2;
+    reset_eval_node(node);
     move = previous;
   }
   // evaluate_node for the position on the board.

@@ -22,4 +22,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
                           const std::map<std::string, std::optional<std::string>>& env = {},
                           int timeout_seconds = 60);
 
+// The last line of a program's output (trailing newlines ignored).
+std::string last_line(const std::string& out);
+
 }  // namespace test_support

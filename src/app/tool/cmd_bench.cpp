@@ -8,6 +8,7 @@
 #include "app/tool/search_driver.h"
 #include "app/tool/tool.h"
 #include "engine/hash_tables.h"
+#include "engine/move_text.h"
 #include "platform/platform.h"
 
 namespace {
@@ -81,7 +82,7 @@ int run_bench(const tool::Args& args) {
       return 1;
     }
     std::printf("position %d bestmove %s nodes %lu\n", number,
-                tool::coordinate_move(r.best).c_str(), r.nodes);
+                coordinate_move_text(r.best).c_str(), r.nodes);
     total += r.nodes;
   }
   const double seconds =

@@ -7,6 +7,7 @@
 #include "app/tool/search_driver.h"
 #include "app/tool/tool.h"
 #include "engine/hash_tables.h"
+#include "engine/move_text.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ int run_search(const tool::Args& args) {
     std::fprintf(stderr, "chesstool search: %s\n", r.error.c_str());
     return 1;
   }
-  std::printf("bestmove %s\n", tool::coordinate_move(r.best).c_str());
+  std::printf("bestmove %s\n", coordinate_move_text(r.best).c_str());
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/board_setup.h"
 #include "engine/engine_data.h"
 #include "engine/hash_tables.h"
+#include "engine/move_text.h"
 #include "engine/search.h"
 #include "games/notation.h"
 
@@ -116,7 +117,7 @@ Move find_coordinate_move(const std::string& text) {
   std::string t;
   for (char c : text) t += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   for (const Move* m = (root_ply_record() - 2)->next_list; *m; ++m)
-    if (tool::coordinate_move(*m) == t) return *m;
+    if (coordinate_move_text(*m) == t) return *m;
   return 0;
 }
 
@@ -216,7 +217,7 @@ int run_suite(const tool::Args& args) {
     for (Move m : best) ok = ok || m == found;
     for (Move m : avoid) ok = ok && m != found;
     if (ok) ++solved;
-    std::printf("%s %s %s\n", e.id.c_str(), tool::coordinate_move(found_move).c_str(),
+    std::printf("%s %s %s\n", e.id.c_str(), coordinate_move_text(found_move).c_str(),
                 ok ? "ok" : "fail");
     std::fflush(stdout);
   }

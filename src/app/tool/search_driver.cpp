@@ -101,15 +101,4 @@ SearchOutcome search_fen(const std::string& fen, const SearchLimits& limits) {
   return out;
 }
 
-std::string coordinate_move(Move m) {
-  std::string s;
-  const uint16_t f = move_from_cell(m), t = move_to(m) & 0x0F70;
-  s += static_cast<char>('a' + cell_file(f));
-  s += static_cast<char>('1' + cell_rank(f));
-  s += static_cast<char>('a' + cell_file(t));
-  s += static_cast<char>('1' + cell_rank(t));
-  if (m & kMovePromotion) s += "nbrq"[m & 3];
-  return s;
-}
-
 }  // namespace tool

@@ -25,6 +25,5 @@ struct SearchOutcome {
 
 // Sets up the FEN, prepares the root tables and searches.
 SearchOutcome search_fen(const std::string& fen, const SearchLimits& limits);
-std::string coordinate_move(Move m);
 
 }  // namespace tool
