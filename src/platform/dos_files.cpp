@@ -1,6 +1,7 @@
 // The DOS file layer on a POSIX file system. See dos_files.h.
 #include "platform/dos_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -571,6 +572,34 @@ std::optional<uint32_t> file_size(std::string_view dos_name) {
   struct stat st;
   if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+}
+
+bool replace_file(std::string_view from, std::string_view to) {
+  auto a = parse_name(from);
+  auto b = parse_name(to);
+  if (!a || !b || a->drive != b->drive) return false;
+  auto src = resolve(from);
+  auto dst = resolve(to);
+  std::error_code ec;
+  if (!src || !dst || !fs::is_regular_file(*src, ec)) return false;
+  if (fs::exists(*dst, ec) && (!fs::is_regular_file(*dst, ec) || host_read_only(*dst)))
+    return false;
+  const int fd = ::open(src->c_str(), O_RDONLY);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  uint8_t bits = stored_bits(*src, false);
+  if (::rename(src->c_str(), dst->c_str()) != 0) return false;
+  forget_bits(*src);
+  store_bits(*dst, bits);
+  return true;
+}
+
+std::string scratch_stem() {
+  char stem[16];
+  std::snprintf(stem, sizeof stem, "DK%06X", static_cast<unsigned>(::getpid()) & 0xFFFFFFu);
+  return stem;
 }
 
 bool same_file(std::string_view a, std::string_view b) {

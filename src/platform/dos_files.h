@@ -94,6 +94,13 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 bool file_exists(std::string_view dos_name);   // a file (not a directory)
 bool remove_file(std::string_view dos_name);   // refused for read-only files, as in DOS
 bool rename_file(std::string_view from, std::string_view to);  // refused when `to` exists
+// Renames over an existing file in one step (a crash leaves the old or the new file, never
+// neither); within one drive; a read-only target is refused. The data is flushed to the disk
+// before the rename.
+bool replace_file(std::string_view from, std::string_view to);
+// A file-name stem of 8 characters that no other running program uses ("DK" and six hex digits
+// of the process), for scratch files.
+std::string scratch_stem();
 bool make_directory(std::string_view dos_name);
 bool remove_directory(std::string_view dos_name);  // only an empty one
 std::optional<uint32_t> file_size(std::string_view dos_name);
