@@ -12,10 +12,12 @@
 #include "games/collection_save.h"
 #include "games/database_tools.h"
 #include "games/db_errors.h"
+#include "games/foreign_collection.h"
 #include "games/huffman.h"
 #include "games/pgn.h"
 #include "games/record_codecs.h"
 #include "platform/dos_files.h"
+#include "support/cbf_writer.h"
 #include "support/temp_game_dir.h"
 
 namespace {
@@ -507,4 +509,75 @@ TEST_F(Collections, BookLinesAndWeights) {
   EXPECT_EQ(r.games_added, 1);
   EXPECT_EQ(weights[0], std::make_pair(6, 0));
   EXPECT_EQ(book_from_collection(*h, {}, nullptr, 0, add, nullptr).games_added, 0);
+}
+
+// ---------------------------------------------------------------- foreign collections
+TEST_F(Collections, ForeignCollectionReadsNamesMovesCommentsAndPosition) {
+  CbfGame a;
+  a.players = "Smith - Jones";
+  a.source = "Open";
+  a.year = 1985;
+  a.result = 0;
+  a.moves = cbf_ordinals("e2e4 e7e5 g1f3");
+  a.moves[1] |= kForeignCommentFlag;
+  // e7e5 replaced by c7c5 in a variation after it.
+  const std::vector<uint8_t> alt = cbf_ordinals("e2e4 c7c5");
+  a.moves.insert(a.moves.begin() + 2, {kForeignOpen, alt[1], kForeignClose});
+  a.comment_records.push_back(cbf_comment_record(1, 4, std::string("good\xC2" "cut", 8)));
+  CbfGame b;
+  b.players = "Lone";
+  b.source = "Study";
+  b.result = 3;
+  b.setup = true;
+  b.squares[2] = 0x10;   // e1: white king (a1 b1 | c1 d1 | e1 f1): high nibble of byte 2
+  b.squares[30] = 0x09;  // f8: black king (e8 f8): low nibble of byte 30
+  b.move_number = 30;
+  db_start_position();
+  PositionRecord p{};
+  std::memset(p.squares, kNoPiece, 64);
+  p.squares[4] = 5;
+  p.squares[61] = 11;
+  db_set_position(&p);
+  Move m;
+  parse_coordinate_move("e1e2", &m);
+  b.moves = {static_cast<uint8_t>(generated_index(m) + 1)};
+  write_cbf(dir, "FOREIGN", {a, b});
+
+  int error = 0;
+  CollectionPtr h = open_collection("foreign.cbf", -1, &error);
+  ASSERT_TRUE(h) << error;
+  EXPECT_TRUE(h->read_only);
+  EXPECT_EQ(h->format, kForeignFormat);
+  ASSERT_EQ(h->game_count, 2);
+  GameRecord* g = new GameRecord{};
+  ASSERT_EQ(read_collection_game(*h, 0, g, kRequestAll), 0);
+  EXPECT_STREQ(g->white, "Smith");
+  EXPECT_STREQ(g->black, "Jones");
+  EXPECT_STREQ(g->event, "Open 1985");
+  EXPECT_EQ(g->result, 3);
+  EXPECT_EQ(move_list_length(g->moves), 6);  // e4 e5 ( c5 ) Nf3
+  ASSERT_TRUE(g->comments);
+  EXPECT_EQ(g->comments->entry, 1);
+  EXPECT_EQ(g->comments->text, "!= good");  // the mapped 194 ends the text
+  ASSERT_EQ(read_collection_game(*h, 1, g, kRequestAll), 0);
+  ASSERT_TRUE(g->position);
+  EXPECT_EQ(g->position->squares[4], 5);
+  EXPECT_EQ(g->position->squares[61], 11);
+  EXPECT_EQ(g->position->move_counter, 60);
+  EXPECT_EQ(g->result, 4);
+  EXPECT_EQ(move_list_length(g->moves), 1);
+  comments_free(&g->comments);
+  delete g;
+}
+
+TEST_F(Collections, ForeignMoveOrdinalOutOfRangeIsError17) {
+  for (uint8_t ordinal : {uint8_t{0}, uint8_t{21}}) {
+    CbfGame a;
+    a.players = "A-B";
+    a.moves = {ordinal};
+    write_cbf(dir, "FBAD", {a});
+    CollectionPtr h = open_collection("FBAD.CBF", -1, nullptr);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(pgn_of(*h, 0), "error 17") << int(ordinal);
+  }
 }
