@@ -11,10 +11,7 @@
 #include <vector>
 
 #include "games/game_record.h"
-
-namespace dos {
-class File;
-}
+#include "platform/dos_files.h"
 
 // Header layout (big-endian).
 constexpr uint32_t kCollectionMagic = 0x12345678;
