@@ -4,6 +4,7 @@
 
 #include "games/collection_save.h"
 #include "games/db_errors.h"
+#include "games/pgn.h"
 #include "games/record_codecs.h"
 #include "platform/dos_files.h"
 
@@ -12,11 +13,11 @@ constexpr int kFullRequest = kRequestAll;
 uint8_t* bytes_of(std::vector<uint64_t>& v) { return reinterpret_cast<uint8_t*>(v.data()); }
 }  // namespace
 
-CollectionBrowser::CollectionBrowser() = default;
+CollectionBrowser::CollectionBrowser(size_t cache_bytes) : cache_bytes_(cache_bytes) {}
 CollectionBrowser::~CollectionBrowser() = default;
 
 void CollectionBrowser::reset_buffers() {
-  cache_.assign(kHeaderCacheSize / sizeof(uint64_t), 0);
+  cache_.assign(cache_bytes_ / sizeof(uint64_t), 0);
   edit_.assign(kEditBufferSize / sizeof(uint64_t), 0);
   cache_fill_ = edit_fill_ = 0;
   cache_owner_.clear();
@@ -69,7 +70,7 @@ int CollectionBrowser::decode_into_cache(int position, int request, const Packed
     const int e = read_record_packed(*handle_, head, end, request);
     if (e == kDbNoMemory) {
       if (++wraps == 2 || cache_fill_ == 0) return kDbNoMemory;
-      uncache_range(static_cast<uint32_t>(cache_fill_), static_cast<uint32_t>(kHeaderCacheSize));
+      uncache_range(static_cast<uint32_t>(cache_fill_), static_cast<uint32_t>(cache_bytes_));
       cache_fill_ = 0;
       continue;
     }
@@ -266,4 +267,50 @@ int CollectionBrowser::verify(const std::function<void(int, int)>& report,
   comments_free(&game->comments);
   delete game;
   return bad;
+}
+
+int CollectionBrowser::export_pgn(dos::File& stream, const ProgressFn& progress) {
+  GameRecord* game = new GameRecord{};
+  PositionRecord store;
+  int result = 0;
+  for (int i = 0; i < count() && !result; ++i) {
+    if (progress && progress(static_cast<int>(100LL * i / count()))) result = -1;
+    if (result || marked(i)) continue;
+    if (int e = game_record(i, game, &store)) {
+      result = e;
+      break;
+    }
+    if (!pgn_write_game(*game, stream)) result = kDbWriteNothing;
+  }
+  comments_free(&game->comments);
+  delete game;
+  return result;
+}
+
+int CollectionBrowser::import_pgn(TextLines& lines, long total_bytes, const std::string& target,
+                                  int format,
+                                  const std::function<void(int)>& bad_game,
+                                  const ProgressFn& progress) {
+  PgnReader reader(lines);
+  CollectionWriteOptions o;
+  o.format = format;
+  o.next_game = [&](GameRecord* game) {
+    for (;;) {
+      if (reader.read_game(game)) return 1;
+      if (!reader.failed()) return 0;
+      if (bad_game) bad_game(reader.line());
+    }
+  };
+  o.skip_game = [](int, int) { return true; };
+  if (progress && total_bytes > 0)
+    o.after_game = [&](int) { return progress(static_cast<int>(100LL * lines.position() / total_bytes)); };
+  const CollectionWriteResult r = write_collection_pair(target, o);
+  if (r.error) return r.error;
+  default_collection_format = format;
+  return load(target);
+}
+
+CollectionBrowser& collection_browser() {
+  static CollectionBrowser browser;
+  return browser;
 }

@@ -39,9 +39,12 @@ struct CollectionBrowserUi {
   std::function<bool()> save_before_adding;
 };
 
+class TextLines;
+
 class CollectionBrowser {
  public:
-  CollectionBrowser();
+  // A smaller cache than the program's for tests of its wrapping.
+  explicit CollectionBrowser(size_t cache_bytes = kHeaderCacheSize);
   ~CollectionBrowser();
 
   // Closes the open collection, opens the pair (creating it when neither file exists, in the
@@ -76,6 +79,15 @@ class CollectionBrowser {
   // (42 for a target format without a writer, 25 read-only open collection).
   int save(const std::string& target, bool append, bool drop_marked, const ProgressFn& progress);
 
+  // Every unmarked game as PGN to a stream: 0, 14 when a write fails, -1 stopped.
+  int export_pgn(dos::File& stream, const ProgressFn& progress);
+  // Reads PGN games into a new collection `target` of `format` (an existing pair is replaced
+  // as one step) and loads it. Games that do not parse are reported by line and skipped;
+  // games the format cannot hold by number. The progress is the share of `total_bytes` of the
+  // text read. 0, -1 stopped (nothing changed), or an error.
+  int import_pgn(TextLines& lines, long total_bytes, const std::string& target, int format,
+                 const std::function<void(int line)>& bad_game, const ProgressFn& progress);
+
   // Sorts the list by a key (the collection then counts as changed once saved).
   int sort(CollectionSortKey key, bool ascending, const ProgressFn& progress);
   // Marks every game that does not match (unmarked games only); 0, or 22 when some game could
@@ -100,7 +112,11 @@ class CollectionBrowser {
   std::vector<CollectionIndexEntry> entries_;
   std::vector<uint64_t> cache_;  // 8-aligned bytes
   std::vector<uint64_t> edit_;
+  size_t cache_bytes_;
   size_t cache_fill_ = 0;
   size_t edit_fill_ = 0;
   std::map<uint32_t, int> cache_owner_;  // offset -> list position of a cached game
 };
+
+// The browser of the program (one open collection at a time).
+CollectionBrowser& collection_browser();

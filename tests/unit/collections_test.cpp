@@ -12,6 +12,7 @@
 #include "games/collection_save.h"
 #include "games/database_tools.h"
 #include "games/db_errors.h"
+#include "games/database_ui.h"
 #include "games/foreign_collection.h"
 #include "games/huffman.h"
 #include "games/pgn.h"
@@ -580,4 +581,122 @@ TEST_F(Collections, ForeignMoveOrdinalOutOfRangeIsError17) {
     ASSERT_TRUE(h);
     EXPECT_EQ(pgn_of(*h, 0), "error 17") << int(ordinal);
   }
+}
+
+// ---------------------------------------------------------------- more edge cases
+TEST_F(Collections, Format6StreamEscapes) {
+  // A set-up position costs two bytes per empty square (255 becomes 254, 1).
+  PositionRecord p{};
+  std::memset(p.squares, kNoPiece, 64);
+  p.squares[4] = 5;
+  p.squares[60] = 11;
+  p.move_counter = 2;
+  GameRecord* g = new GameRecord{};
+  g->position = &p;
+  std::vector<uint8_t> stream;
+  ASSERT_EQ(format6_byte_stream(*g, stream), 0);
+  EXPECT_EQ(stream.size(), 62u * 2 + 2 + 1 + 2 + 2 + 1);
+  EXPECT_EQ(stream[0], 254);
+  EXPECT_EQ(stream[1], 1);
+  delete g;
+}
+
+TEST_F(Collections, Format1CodeByteCounts) {
+  // Two moves and the end code: 5 bytes; three moves and the end code: 7.
+  for (auto [pgn, count] : {std::pair{"1. e4 e5 *", 5}, std::pair{"1. e4 e5 2. Nf3 *", 7}}) {
+    auto games = games_of(std::string("[Result \"*\"]\n\n") + pgn + "\n\n");
+    ASSERT_EQ(write("COUNT", games, 1).error, 0);
+    const std::string data = dir.read("COUNT.CHG");
+    EXPECT_EQ(static_cast<uint8_t>(data[kFirstRecordOffset + 7]), count) << pgn;
+  }
+}
+
+TEST_F(Collections, WriteProtectedPairOpensReadOnly) {
+  auto games = games_of(kRichPgn);
+  ASSERT_EQ(write("RO", games, 6).error, 0);
+  std::filesystem::permissions(dir.path() / "RO.CHG", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  CollectionPtr h = open_collection("RO", -1, nullptr);
+  ASSERT_TRUE(h);
+  EXPECT_TRUE(h->read_only);
+  CollectionBrowser b;
+  ASSERT_EQ(b.load("RO"), 0);
+  int error = 0;
+  EXPECT_EQ(b.add_game(*games[0], &error), -1);
+  EXPECT_EQ(error, kDbNoWriter);
+  EXPECT_EQ(b.save("", false, false, nullptr), kDbLocked);
+}
+
+TEST_F(Collections, UnknownNameCodeShowsItself) {
+  auto games = games_of("[White \"W\"]\n[Result \"*\"]\n\n1. e4 *\n\n");
+  ASSERT_EQ(write("CODE", games, 6).error, 0);
+  std::string data = dir.read("CODE.CHG");
+  data[kFirstRecordOffset + 2] = static_cast<char>(0x85);  // White's name field: a code never made
+  data[kFirstRecordOffset + 3] = 0;                        // Black's field in place of the "W"
+  dir.write("CODE.CHG", data);
+  CollectionPtr h = open_collection("CODE", -1, nullptr);
+  GameRecord* g = new GameRecord{};
+  ASSERT_EQ(read_collection_game(*h, 0, g, kRequestNames), 0);
+  EXPECT_EQ(std::string(g->white).substr(0, 7), "??133??");
+  delete g;
+}
+
+TEST_F(Collections, BrowserCacheWrapsAndEditBufferAsksToSave) {
+  std::string pgn;
+  for (int i = 0; i < 40; ++i)
+    pgn += "[White \"P" + std::to_string(i) + "\"]\n[Result \"*\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n\n";
+  auto games = games_of(pgn);
+  ASSERT_EQ(write("WRAP", games, 6).error, 0);
+  CollectionBrowser b(8 * 1024);  // room for a few games only
+  ASSERT_EQ(b.load("WRAP"), 0);
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 40; ++i) {
+      int error = 0;
+      const PackedGame* g = b.game(i, &error);
+      ASSERT_TRUE(g) << error;
+      EXPECT_EQ(std::string(g->white), "P" + std::to_string(i));
+    }
+  // Filling the edit buffer: the UI is asked once, the collection saved, the game added.
+  int asked = 0;
+  b.ui.save_before_adding = [&] { return ++asked, true; };
+  int added = 0, error = 0;
+  while (asked == 0 && added < 1000) {
+    ASSERT_GE(b.add_game(*games[0], &error), 0) << error;
+    ++added;
+  }
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(b.count(), 40 + added);
+  b.ui.save_before_adding = [] { return false; };
+  while (b.add_game(*games[0], &error) >= 0) {
+  }
+  EXPECT_EQ(error, kDbNoMemory);
+}
+
+TEST_F(Collections, BrowserExportsUnmarkedGamesAndImportsPgn) {
+  MemoryLines lines(std::string(kRichPgn) + "[White \"broken\"]\n\n1. e4 e4 *\n\n");
+  CollectionBrowser b;
+  std::vector<int> bad_lines;
+  ASSERT_EQ(b.import_pgn(lines, 0, "IMP", 1, [&](int line) { bad_lines.push_back(line); }, nullptr), 0);
+  EXPECT_EQ(b.count(), 3);
+  EXPECT_EQ(bad_lines.size(), 1u);
+  EXPECT_EQ(b.handle()->format, 1);
+  b.set_mark(0, true);
+  auto out = dos::File::open("OUT.PGN", "wt");
+  ASSERT_EQ(b.export_pgn(*out, nullptr), 0);
+  out->close();
+  const std::string text = dir.read("OUT.PGN");
+  EXPECT_EQ(text.find("Smith"), std::string::npos);
+  EXPECT_NE(text.find("Study"), std::string::npos);
+}
+
+TEST_F(Collections, DatabaseUiSeams) {
+  std::vector<int> shown;
+  database_ui().show_message = [&](int m) { shown.push_back(m); };
+  int code = 21;
+  show_db_error(&code);  // no message, cleared
+  EXPECT_EQ(code, 0);
+  code = 27;
+  show_db_error(&code);
+  EXPECT_EQ(shown, std::vector<int>{73});
+  database_ui() = DatabaseUi{};
 }
