@@ -77,8 +77,8 @@ int make_checked(Move* word) {
   return db_move(*word) ? kDbBadRecord : 0;
 }
 
-int decode_codes(const uint8_t* bytes, int size, GameRecord* game, bool variations) {
-  MoveListBuilder list(game->moves, variations);
+int decode_codes(const uint8_t* bytes, int size, GameRecord* game, bool variations, int limit) {
+  MoveListBuilder list(game->moves, variations, limit);
   CodeReader reader(bytes, size);
   Move pending = 0;
   auto flush = [&]() {
@@ -89,6 +89,7 @@ int decode_codes(const uint8_t* bytes, int size, GameRecord* game, bool variatio
     return list.add(word);
   };
   for (int code;;) {
+    if (list.done() && !pending) return list.finish();
     if (!reader.next(&code)) return kDbBadRecord;  // no end code inside the byte count
     const int from = code % 64, to = code / 64;
     if (from != to || code == kEndCode) {
@@ -182,7 +183,8 @@ int read_format1(CollectionHandle& h, GameRecord* game, int request) {
   if (request & kRequestMoves) {
     if (position && db_set_position(position)) return kDbRecordTooLong;
     if (!position) db_start_position();
-    if (int e = decode_codes(codes, count, game, request & kRequestVariations)) return e;
+    if (int e = decode_codes(codes, count, game, request & kRequestVariations,
+                                h.main_line_limit)) return e;
     if (request & (kRequestMoves | kRequestPosition)) game->position = position;
   }
   if ((flags & kFlagComments) && (request & kRequestComments))

@@ -32,9 +32,10 @@ Move make_magic(int ordinal, int destination) {
   return found;
 }
 
-int decode_moves(const uint8_t* s, int n, GameRecord* game, bool variations) {
-  MoveListBuilder list(game->moves, variations);
+int decode_moves(const uint8_t* s, int n, GameRecord* game, bool variations, int limit) {
+  MoveListBuilder list(game->moves, variations, limit);
   for (int at = 0; at < n;) {
+    if (list.done()) return list.finish();
     const uint8_t d = s[at++];
     int ordinal, destination;
     if (d == kEscape) {
@@ -161,7 +162,8 @@ int read_format3(CollectionHandle& h, GameRecord* game, int request) {
   }
   if (request & kRequestMoves) {
     if (p ? db_set_position(p) != 0 : (db_start_position(), false)) return kDbRecordTooLong;
-    if (int e = decode_moves(body + at, length - at, game, request & kRequestVariations))
+    if (int e = decode_moves(body + at, length - at, game, request & kRequestVariations,
+                                h.main_line_limit))
       return e;
     game->position = p;
   }

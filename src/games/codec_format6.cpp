@@ -53,9 +53,10 @@ int take_position(const uint8_t* s, int n, PositionRecord* p) {
   return at;
 }
 
-int decode_moves(const uint8_t* s, int n, GameRecord* game, bool variations) {
-  MoveListBuilder list(game->moves, variations);
+int decode_moves(const uint8_t* s, int n, GameRecord* game, bool variations, int limit) {
+  MoveListBuilder list(game->moves, variations, limit);
   for (int at = 0; at < n;) {
+    if (list.done()) return list.finish();
     const uint8_t b = s[at++];
     if (b == kEndByte) return list.finish();
     if (b == kOpenByte || b == kCloseByte) {
@@ -193,7 +194,8 @@ int read_format6(CollectionHandle& h, GameRecord* game, int request) {
     } else {
       db_start_position();
     }
-    if (int e = decode_moves(stream + start, n - start, game, request & kRequestVariations))
+    if (int e = decode_moves(stream + start, n - start, game, request & kRequestVariations,
+                                h.main_line_limit))
       return e;
     game->position = p;
   }

@@ -226,6 +226,7 @@ int CollectionBrowser::sort(CollectionSortKey key, bool ascending, const Progres
 
 int CollectionBrowser::search(const SearchFilter& filter, const ProgressFn& progress) {
   const int request = filter_request(filter);
+  handle_->main_line_limit = filter_main_line_limit(filter);
   GameRecord* game = new GameRecord{};
   PositionRecord store;
   int result = 0;
@@ -245,6 +246,7 @@ int CollectionBrowser::search(const SearchFilter& filter, const ProgressFn& prog
     game_from_packed(game, *g, &store, (request & kRequestComments) != 0);
     if (!game_matches_filter(filter, *game)) set_mark(i, true);
   }
+  handle_->main_line_limit = 0;
   comments_free(&game->comments);
   delete game;
   return result;

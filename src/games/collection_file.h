@@ -92,6 +92,9 @@ struct CollectionHandle {
   int count_when_opened = 0;
   std::time_t creation_time = 0;
   NameDictionary names;
+  // Readers stop after this many main-line moves when variations are not requested (0: all):
+  // for searches that look only at the opening.
+  int main_line_limit = 0;
   RecordReader reader = nullptr;
   RecordWriter writer = nullptr;
 };

@@ -171,11 +171,23 @@ std::string eco_of_game(const GameRecord& game) {
   return best;
 }
 
+namespace {
+constexpr int kEcoPlies = 8;  // longer than every line of the ECO table
+bool needs_whole_games(const SearchFilter& f) {
+  return !f.positions.empty() || !f.move_sequences.empty() || f.variations >= 0 ||
+         f.comments >= 0;
+}
+}  // namespace
+
+int filter_main_line_limit(const SearchFilter& f) {
+  return !f.eco_from.empty() && !needs_whole_games(f) ? kEcoPlies : 0;
+}
+
 int filter_request(const SearchFilter& f) {
-  const bool moves = !f.positions.empty() || !f.move_sequences.empty() || f.set_up >= 0 ||
-                     f.variations >= 0 || !f.eco_from.empty();
   int request = kRequestHeader;
-  if (moves) request |= kRequestMoves | kRequestVariations | kRequestPosition;
+  if (filter_main_line_limit(f)) return request | kRequestMoves | kRequestPosition;
+  if (needs_whole_games(f) || f.set_up >= 0 || !f.eco_from.empty())
+    request |= kRequestMoves | kRequestVariations | kRequestPosition;
   if (f.comments >= 0) request |= kRequestComments | kRequestMoves | kRequestVariations;
   return request;
 }

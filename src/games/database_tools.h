@@ -40,8 +40,10 @@ struct SearchFilter {
   std::string eco_from, eco_to;                    // an ECO range ("A00", "B99")
   FilterMode mode = FilterMode::All;
 };
-// Request bits a filter needs to decode (headers only, or the moves too).
+// Request bits a filter needs to decode (headers only, or the moves too), and the main-line
+// moves it needs when only the opening counts (0: all).
 int filter_request(const SearchFilter& filter);
+int filter_main_line_limit(const SearchFilter& filter);
 bool game_matches_filter(const SearchFilter& filter, const GameRecord& game);
 // ECO code of a game by the longest known opening line its main line starts with ("A00" for
 // anything else). A coarse table of the main opening groups, enough for range searches.

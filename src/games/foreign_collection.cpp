@@ -101,9 +101,10 @@ int read_texts(CollectionHandle& h, const uint8_t* header, GameRecord* game, int
 
 int decode_moves(CollectionHandle& h, const uint8_t* moves, int n, uint8_t charset, GameRecord* game,
                  int request) {
-  MoveListBuilder list(game->moves, request & kRequestVariations);
+  MoveListBuilder list(game->moves, request & kRequestVariations, h.main_line_limit);
   int entries = 0;
   for (int i = 0; i < n; ++i) {
+    if (list.done()) return list.finish();
     const uint8_t b = moves[i];
     if (b == kForeignOpen || b == kForeignClose) {
       if (int e = b == kForeignOpen ? list.open() : list.close()) return e;

@@ -107,8 +107,9 @@ int read_comments(CollectionHandle& h, GameRecord* game, bool keep) {
 }
 
 // ---------------------------------------------------------------- move lists
-MoveListBuilder::MoveListBuilder(Move* list, bool keep_variations)
-    : list_(list), keep_(keep_variations), base_(db_moves_made()) {}
+MoveListBuilder::MoveListBuilder(Move* list, bool keep_variations, int main_line_limit)
+    : list_(list), keep_(keep_variations), base_(db_moves_made()),
+      limit_(keep_variations ? 0 : main_line_limit) {}
 
 int MoveListBuilder::append(Move entry) {
   if (count_ >= kGameListSize - 1) return kDbRecordTooLong;

@@ -60,8 +60,10 @@ std::string stored_comment_text(const std::string& text);
 // not fit or nesting beyond 99, 22 when the list is full.
 class MoveListBuilder {
  public:
-  MoveListBuilder(Move* list, bool keep_variations);
+  MoveListBuilder(Move* list, bool keep_variations, int main_line_limit = 0);
   bool skipping() const { return !keep_ && level_ > 0; }
+  // The main line has reached the limit: the reader may stop.
+  bool done() const { return limit_ > 0 && level_ == 0 && count_ >= limit_; }
   int open();
   int close();
   int add(Move made);  // a move just made on the rules board
@@ -75,6 +77,7 @@ class MoveListBuilder {
   int count_ = 0;
   int level_ = 0;
   int base_ = 0;
+  int limit_ = 0;
   Move replaced_[kMaxVariationDepth + 1] = {};
   int made_[kMaxVariationDepth + 1] = {};
 };

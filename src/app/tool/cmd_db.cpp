@@ -215,6 +215,7 @@ int run_search(const DbArgs& a) {
     return 2;
   }
   const int request = filter_request(filter);
+  h->main_line_limit = filter_main_line_limit(filter);
   GameRecord* game = new GameRecord{};
   int found = 0, unreadable = 0;
   std::string numbers;
