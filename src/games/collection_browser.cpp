@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "games/collection_save.h"
+#include "games/database_ui.h"
 #include "games/db_errors.h"
 #include "games/pgn.h"
 #include "games/record_codecs.h"
@@ -102,6 +103,7 @@ const PackedGame* CollectionBrowser::game(int position, int* error, int request)
   }
   const PackedGame* out = nullptr;
   err = decode_into_cache(position, request, &out);
+  if (err && !error) show_db_error(&err);  // no caller to report it
   return err ? nullptr : out;
 }
 
@@ -132,6 +134,11 @@ int CollectionBrowser::add_game(const GameRecord& game, int* error) {
   *error = 0;
   if (!handle_) return *error = kDbPositionRefused, -1;
   if (handle_->read_only) return *error = kDbNoWriter, -1;
+  if (count() >= handle_->count_when_opened + kIndexReserve) {
+    // The index holds 100 new games: the user may save first (which loads the pair again).
+    if (!ui.save_before_adding || !ui.save_before_adding()) return *error = kDbNoMemory, -1;
+    if ((*error = save("", false, false, nullptr))) return -1;
+  }
   uint32_t offset;
   if ((*error = put_in_edit_buffer(game, &offset))) return -1;
   entries_.push_back(CollectionIndexEntry{kEntryCached | kEntryEdited | offset, -1});

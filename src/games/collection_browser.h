@@ -57,7 +57,8 @@ class CollectionBrowser {
   std::vector<CollectionIndexEntry>& entries() { return entries_; }
 
   // The game at a list position, decoded on demand (null with 21 out of range, or the
-  // reader's error). The pointer stays valid until the next decode or change.
+  // reader's error, shown through the database alert when `error` is null). The pointer stays
+  // valid until the next decode or change.
   const PackedGame* game(int position, int* error, int request = 0x7F);
   // A game into a record (comments as copies); 0 or an error.
   int game_record(int position, GameRecord* out, PositionRecord* position_store);

@@ -700,3 +700,44 @@ TEST_F(Collections, DatabaseUiSeams) {
   EXPECT_EQ(shown, std::vector<int>{73});
   database_ui() = DatabaseUi{};
 }
+
+TEST_F(Collections, RefusedHeaderFlagAndUnbalancedForeignMarkers) {
+  auto games = games_of(kRichPgn);
+  ASSERT_EQ(write("REF", games, 6).error, 0);
+  std::string data = dir.read("REF.CHG");
+  data[17] = 1;
+  dir.write("REF.CHG", data);
+  int error = 0;
+  EXPECT_FALSE(open_collection("REF", -1, &error));
+  EXPECT_EQ(error, kDbRefused);
+
+  const uint8_t e4 = cbf_ordinals("e2e4")[0];
+  const std::vector<std::vector<uint8_t>> broken = {
+      {e4, kForeignClose},                         // closing without opening
+      {e4, kForeignOpen, e4},                      // never closed
+      std::vector<uint8_t>(101, kForeignOpen)};    // nested beyond 99
+  for (size_t k = 0; k < broken.size(); ++k) {
+    CbfGame a;
+    a.players = "A-B";
+    a.moves = broken[k];
+    if (k == 2) a.moves.insert(a.moves.begin(), e4);
+    write_cbf(dir, "FNEST", {a});
+    CollectionPtr h = open_collection("FNEST.CBF", -1, nullptr);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(pgn_of(*h, 0), "error 17") << k;
+  }
+}
+
+TEST_F(Collections, IndexHoldsAHundredNewGamesBeforeASave) {
+  auto games = games_of(kRichPgn);
+  ASSERT_EQ(write("HUNDRED", games, 6).error, 0);
+  CollectionBrowser b;
+  ASSERT_EQ(b.load("HUNDRED"), 0);
+  int error = 0;
+  for (int i = 0; i < 100; ++i) ASSERT_GE(b.add_game(*games[2], &error), 0) << i;
+  EXPECT_EQ(b.add_game(*games[2], &error), -1);  // no answer from the user: cancelled
+  EXPECT_EQ(error, kDbNoMemory);
+  b.ui.save_before_adding = [] { return true; };
+  EXPECT_EQ(b.add_game(*games[2], &error), 103);
+  EXPECT_EQ(b.handle()->count_when_opened, 103);
+}
