@@ -564,7 +564,8 @@ TEST_F(Collections, ForeignCollectionReadsNamesMovesCommentsAndPosition) {
   ASSERT_TRUE(g->position);
   EXPECT_EQ(g->position->squares[4], 5);
   EXPECT_EQ(g->position->squares[61], 11);
-  EXPECT_EQ(g->position->move_counter, 60);
+  const uint16_t counter = g->position->move_counter;  // a packed field: copied first
+  EXPECT_EQ(counter, 60);
   EXPECT_EQ(g->result, 4);
   EXPECT_EQ(move_list_length(g->moves), 1);
   comments_free(&g->comments);
@@ -673,7 +674,8 @@ TEST_F(Collections, BrowserCacheWrapsAndEditBufferAsksToSave) {
 }
 
 TEST_F(Collections, BrowserExportsUnmarkedGamesAndImportsPgn) {
-  MemoryLines lines(std::string(kRichPgn) + "[White \"broken\"]\n\n1. e4 e4 *\n\n");
+  const std::string pgn = std::string(kRichPgn) + "[White \"broken\"]\n\n1. e4 e4 *\n\n";
+  MemoryLines lines(pgn);
   CollectionBrowser b;
   std::vector<int> bad_lines;
   ASSERT_EQ(b.import_pgn(lines, 0, "IMP", 1, [&](int line) { bad_lines.push_back(line); }, nullptr), 0);
