@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/collection_fuzz.h"
 #include "support/run_program.h"
 #include "support/temp_game_dir.h"
 
@@ -136,3 +137,6 @@ TEST(ChesstoolDb, KilledWhileReplacingLeavesOldOrNew) {
     EXPECT_EQ(r.exit_code, 0) << "round " << round << ": " << r.err;
   }
 }
+
+// A short run of the readers' fuzzing (the long label runs it longer).
+TEST(CollectionFuzz, ShortRun) { fuzz_collection_readers(1, 20000); }
