@@ -106,10 +106,9 @@ int format6_byte_stream(const GameRecord& game, std::vector<uint8_t>& out) {
   const int e = walk_game_for_write(
       game,
       [&](Move m) {
-        const int index = generated_index(m);
+        Move made = 0;
+        const int index = generated_index(m, &made);
         if (index < 0) return static_cast<int>(kDbBadRecord);  // not a move of the position
-        Move made;
-        db_nth_move(index + 1, &made);
         if (db_move(made)) return static_cast<int>(kDbBadRecord);
         if (index < kIndexEscape) {
           out.push_back(static_cast<uint8_t>(index));

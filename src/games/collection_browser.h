@@ -67,7 +67,8 @@ class CollectionBrowser {
   // collection that cannot be written).
   int add_game(const GameRecord& game, int* error);
   int replace_game(int position, const GameRecord& game);
-  bool has_unsaved_changes() const { return edit_fill_ > 0; }
+  // New or replaced games, or a sort since the collection was loaded.
+  bool has_unsaved_changes() const { return edit_fill_ > 0 || sorted_since_save; }
 
   bool marked(int position) const;
   void set_mark(int position, bool on);

@@ -54,25 +54,23 @@ int huffman_encode(const HuffmanTree& tree, const uint8_t* bytes, int count, uns
                    int flag_bits, uint8_t* out, int capacity) {
   if (capacity <= 0) return -1;
   int written = 0;
-  uint32_t acc = flag_bits > 0 ? (flags << (8 - flag_bits)) & 0xFF : 0;
-  int used = flag_bits;  // bits of the current byte already filled
+  // Pending bits in the low end of `acc`, oldest first; whole bytes leave from the top.
+  uint64_t acc = flag_bits > 0 ? flags & ((1u << flag_bits) - 1) : 0;
+  int pending = flag_bits;
   for (int i = 0; i < count; ++i) {
     const HuffmanCode& code = tree.codes[bytes[i]];
     if (code.length == 0) return -1;
-    for (int k = 0; k < code.length; ++k) {
-      if (used == 8) {
-        if (written >= capacity) return -1;
-        out[written++] = static_cast<uint8_t>(acc);
-        acc = 0;
-        used = 0;
-      }
-      if (code.bits & (0x80000000u >> k)) acc |= 0x80u >> used;
-      ++used;
+    acc = acc << code.length | code.bits >> (32 - code.length);
+    pending += code.length;
+    while (pending >= 8) {
+      if (written >= capacity) return -1;
+      pending -= 8;
+      out[written++] = static_cast<uint8_t>(acc >> pending);
     }
   }
-  if (used > 0) {
+  if (pending > 0) {
     if (written >= capacity) return -1;
-    out[written++] = static_cast<uint8_t>(acc);
+    out[written++] = static_cast<uint8_t>(acc << (8 - pending));
   }
   return written;
 }

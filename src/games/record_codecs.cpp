@@ -151,11 +151,14 @@ int MoveListBuilder::finish() {
   return level_ ? kDbBadRecord : 0;
 }
 
-int generated_index(Move move) {
+int generated_index(Move move, Move* word) {
   int index = 0;
   const Move key = move & kMoveSquaresPromo;
   const bool found = db_for_each_move([&](Move m) {
-    if ((m & kMoveSquaresPromo) == key) return true;
+    if ((m & kMoveSquaresPromo) == key) {
+      if (word) *word = m;
+      return true;
+    }
     ++index;
     return false;
   });

@@ -115,8 +115,8 @@ int walk_game_for_write(const GameRecord& game, OnMove&& on_move, OnMarker&& on_
 }
 
 // The ordinal (0-based) of a move in generation order on the rules board, -1 when not
-// generated; makes nothing.
-int generated_index(Move move);
+// generated; the generated word goes to `word` when given. Makes nothing.
+int generated_index(Move move, Move* word = nullptr);
 
 // ---------------------------------------------------------------- the formats
 int read_format1(CollectionHandle& handle, GameRecord* game, int request);

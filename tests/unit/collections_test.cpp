@@ -444,6 +444,7 @@ TEST_F(Collections, BrowserSearchSortAndVerify) {
   EXPECT_TRUE(b.marked(2));
   b.unmark_all();
   ASSERT_EQ(b.sort(CollectionSortKey::White, true, nullptr), 0);
+  EXPECT_TRUE(b.has_unsaved_changes());  // a sorted list asks to be saved
   int error = 0;
   EXPECT_STREQ(b.game(0, &error)->white, "A");
   EXPECT_STREQ(b.game(2, &error)->white, "Smith, John");
