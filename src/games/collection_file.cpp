@@ -264,6 +264,12 @@ bool collection_description_locked(const CollectionHandle& handle) {
   return (handle.header_flags & kHeaderDescriptionLocked) != 0;
 }
 
+CollectionInfo collection_info(const CollectionHandle& h) {
+  return CollectionInfo{h.read_only,    h.format_flags, h.format,
+                        h.creation_time, h.data_path,  h.description,
+                        h.game_count,   collection_description_locked(h)};
+}
+
 int collection_set_description(CollectionHandle& handle, const std::string& text) {
   if (collection_description_locked(handle)) return kErrLocked;
   handle.description = text.substr(0, kDescriptionBytes - 1);

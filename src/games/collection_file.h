@@ -113,6 +113,18 @@ int collection_exists(const std::string& path);
 // 1 and at most n - 1 characters of the description when the data file has the magic.
 int read_collection_description(const std::string& path, std::string* description, size_t n);
 int collection_set_description(CollectionHandle& handle, const std::string& text);
+
+// What the information form shows of an open pair.
+struct CollectionInfo {
+  bool read_only = false;
+  uint8_t format_flags = 0;
+  int format = 0;
+  std::time_t creation_time = 0;
+  std::string data_path, description;
+  int game_count = 0;
+  bool description_locked = false;
+};
+CollectionInfo collection_info(const CollectionHandle& handle);
 bool collection_description_locked(const CollectionHandle& handle);
 
 // The header from the handle and the empty name-table area: 1 written, 0 with the error.

@@ -744,3 +744,33 @@ TEST_F(Collections, IndexHoldsAHundredNewGamesBeforeASave) {
   EXPECT_EQ(b.add_game(*games[2], &error), 103);
   EXPECT_EQ(b.handle()->count_when_opened, 103);
 }
+
+TEST_F(Collections, Format6Version1RecordsReadWithTheirOwnFlags) {
+  auto games = games_of("[Result \"0-1\"]\n\n1. e4 e5 2. Nf3 0-1\n\n");
+  int error = 0;
+  CollectionPtr h = open_collection("OLDV", 6, &error);
+  ASSERT_TRUE(h) << error;
+  h->version = 1;
+  ASSERT_TRUE(write_collection_header(*h, &error));
+  std::vector<uint8_t> stream;
+  ASSERT_EQ(format6_byte_stream(*games[0], stream), 0);
+  uint8_t coded[256];
+  // Version 1: result - 1 in bits 5-6, comments in bit 7, the code from bit 4.
+  const int n = huffman_encode(stream.data(), static_cast<int>(stream.size()), 2, 3, coded,
+                               sizeof coded);
+  ASSERT_GT(n, 0);
+  std::vector<uint8_t> record = {0, static_cast<uint8_t>(3 + n), 0, 0, 0};
+  record.insert(record.end(), coded, coded + n);
+  ASSERT_EQ(append_record_frame(*h), 0);
+  ASSERT_EQ(h->data.write(record.data(), record.size()), 0);
+  ASSERT_TRUE(write_name_table(*h, &error));
+  h.reset();
+  h = open_collection("OLDV", -1, &error);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->version, 1);
+  GameRecord* g = new GameRecord{};
+  ASSERT_EQ(read_collection_game(*h, 0, g, kRequestAll), 0);
+  EXPECT_EQ(g->result, 3);
+  EXPECT_EQ(move_list_length(g->moves), 3);
+  delete g;
+}
