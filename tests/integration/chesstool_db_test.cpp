@@ -46,7 +46,9 @@ void round_trip(int games) {
   if (pgn.empty()) GTEST_SKIP() << "corpus missing";
   const std::string in = pgn.string(), ref = (dir.path() / "ref.pgn").string();
   ASSERT_EQ(run_program("chesstool", {"pgn", in, "--out", ref}).exit_code, 0);
-  for (const char* format : {"1", "6"}) {
+  // Format 3 has no code for a fourth move to destination 0 (a1 for White, h1 for Black); the
+  // first few hundred games of the corpus have none.
+  for (const char* format : {"1", "3", "6"}) {
     const std::string chg = (dir.path() / (std::string("c") + format + ".chg")).string();
     const std::string out = (dir.path() / "out.pgn").string();
     auto r = run_program("chesstool", {"db", "import", in, "--out", chg, "--format", format}, {}, 600);
@@ -59,7 +61,7 @@ void round_trip(int games) {
 
 }  // namespace
 
-TEST(ChesstoolDb, CorpusRoundTripThroughFormats1And6) { round_trip(300); }
+TEST(ChesstoolDb, CorpusRoundTripThroughFormats1And3And6) { round_trip(300); }
 
 TEST(ChesstoolDb, ImportSearchInfo) {
   test_support::TempDir dir;
