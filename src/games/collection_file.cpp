@@ -221,16 +221,17 @@ int finish_collection_replace(const std::string& target_data, const std::string&
 }
 
 // ---------------------------------------------------------------- open and close
-CollectionPtr open_collection(const std::string& path, int format, int* error) {
+namespace {
+CollectionPtr open_paths(const std::string& data_path, const std::string& index_path,
+                         bool foreign, int format, int* error) {
   int dummy = 0;
   int& err = error ? *error : dummy;
   err = 0;
   auto h = std::make_unique<CollectionHandle>();
-  const bool foreign = is_foreign_path(path);
-  h->data_path = collection_data_path(path);
-  h->index_path = collection_index_path(path);
+  h->data_path = data_path;
+  h->index_path = index_path;
   if (!foreign) finish_collection_replace(h->data_path, h->index_path);
-  if (collection_exists(path))
+  if (dos::file_exists(data_path) || dos::file_exists(index_path))
     err = open_existing(*h, foreign);
   else if (foreign)
     err = kErrIndexOpen;
@@ -240,6 +241,17 @@ CollectionPtr open_collection(const std::string& path, int format, int* error) {
   if (err) return nullptr;
   h->data.position = h->data.file->tell();
   return h;
+}
+}  // namespace
+
+CollectionPtr open_collection(const std::string& path, int format, int* error) {
+  return open_paths(collection_data_path(path), collection_index_path(path),
+                    is_foreign_path(path), format, error);
+}
+
+CollectionPtr open_collection_pair(const std::string& data_path, const std::string& index_path,
+                                   int format, int* error) {
+  return open_paths(data_path, index_path, false, format, error);
 }
 
 void close_collection(CollectionPtr& handle) { handle.reset(); }

@@ -108,6 +108,9 @@ extern int default_collection_format;
 // opening never changes an existing pair, except that a save interrupted before it finished
 // is completed or undone first.
 CollectionPtr open_collection(const std::string& path, int format, int* error);
+// The same for an own pair with both names given (scratch pairs).
+CollectionPtr open_collection_pair(const std::string& data_path, const std::string& index_path,
+                                   int format, int* error);
 void close_collection(CollectionPtr& handle);
 int collection_exists(const std::string& path);
 // 1 and at most n - 1 characters of the description when the data file has the magic.
@@ -158,6 +161,7 @@ std::string collection_index_path(const std::string& path);
 int commit_collection_replace(const std::string& scratch_data, const std::string& scratch_index,
                               const std::string& target_data, const std::string& target_index);
 int finish_collection_replace(const std::string& target_data, const std::string& target_index);
-// The scratch pair of this program in the directory of `target_data` (no other running
-// program uses the same names).
+// The scratch pair of this program in the directory of `target_data`: a name no other running
+// program uses, with extensions no collection has ("$CG", "$CI"), so that clearing a
+// scratch file never touches a user's file.
 std::string scratch_collection_path(const std::string& target_data, const char* extension);

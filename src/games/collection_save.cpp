@@ -17,8 +17,8 @@ struct ScratchPair {
 
 int open_scratch(const std::string& target_data, const std::string& target_index,
                  const CollectionWriteOptions& o, ScratchPair& scratch, CollectionPtr& handle) {
-  scratch.data = scratch_collection_path(target_data, "CHG");
-  scratch.index = scratch_collection_path(target_data, "CHI");
+  scratch.data = scratch_collection_path(target_data, "$CG");
+  scratch.index = scratch_collection_path(target_data, "$CI");
   dos::remove_file(scratch.data);
   dos::remove_file(scratch.index);
   if (o.append) {
@@ -28,7 +28,7 @@ int open_scratch(const std::string& target_data, const std::string& target_index
       return kDbWriteShort;
   }
   int error = 0;
-  handle = open_collection(scratch.data, o.format, &error);
+  handle = open_collection_pair(scratch.data, scratch.index, o.format, &error);
   if (!handle) return error;
   if (handle->read_only && !(o.allow_format3 && handle->format == 3)) return kDbNoWriter;
   if (o.append) return 0;
