@@ -150,6 +150,55 @@ int write_format6(CollectionHandle& h, const GameRecord& game, std::vector<uint8
   return 0;
 }
 
+namespace {
+
+struct RecordFlags {
+  uint8_t result = 0;
+  bool comments = false, position = false;
+};
+
+RecordFlags read_flags(uint8_t first, bool v1) {
+  const unsigned flags = first >> (8 - (v1 ? kFlagBitsV1 : kFlagBits));
+  RecordFlags r;
+  if (v1) {
+    r.result = static_cast<uint8_t>((flags & 3) + 1);
+    r.comments = flags & 4;
+  } else if (flags == kFlagsAllOnes) {
+    r.result = 0;  // written as result - 1 = -1: the comment and position bits are lost
+  } else {
+    r.result = (flags & kFlagNoResult) ? 0 : static_cast<uint8_t>((flags & 3) + 1);
+    r.comments = flags & kFlagComments;
+    r.position = flags & kFlagPosition;
+  }
+  return r;
+}
+
+// The coded bytes after the names: position and moves into the game.
+int decode_stream(const CollectionHandle& h, const uint8_t* coded, int size, bool position,
+                  GameRecord* game, int request) {
+  uint8_t stream[kStreamCapacity];
+  const int n = huffman_decode(coded, size, h.version < 2 ? kFlagBitsV1 : kFlagBits, -1, kEndByte,
+                               stream, kStreamCapacity);
+  if (n < 0) return kDbBadRecord;
+  int start = 0;
+  PositionRecord* p = nullptr;
+  if (position) {
+    p = &decoded_position();
+    start = take_position(stream, n, p);
+    if (start < 0) return kDbBadRecord;
+    if (db_set_position(p)) return kDbRecordTooLong;
+  } else {
+    db_start_position();
+  }
+  if (int e = decode_moves(stream + start, n - start, game, request & kRequestVariations,
+                           h.main_line_limit))
+    return e;
+  game->position = p;
+  return 0;
+}
+
+}  // namespace
+
 int read_format6(CollectionHandle& h, GameRecord* game, int request) {
   uint16_t length;
   if (int e = h.data.read_u16(&length)) return e;
@@ -162,42 +211,10 @@ int read_format6(CollectionHandle& h, GameRecord* game, int request) {
   copy_name(game->black, read_name(body, length, &at, h, &ok), request & kRequestNames);
   copy_name(game->event, read_name(body, length, &at, h, &ok), request & kRequestEvent);
   if (!ok || at >= length) return kDbBadRecord;
-  const bool v1 = h.version < 2;
-  const unsigned flags = body[at] >> (8 - (v1 ? kFlagBitsV1 : kFlagBits));
-  bool comments, position = false;
-  if (v1) {
-    game->result = static_cast<uint8_t>((flags & 3) + 1);
-    comments = flags & 4;
-  } else if (flags == kFlagsAllOnes || (flags & kFlagNoResult)) {
-    game->result = 0;
-    comments = flags != kFlagsAllOnes && (flags & kFlagComments);
-    position = flags != kFlagsAllOnes && (flags & kFlagPosition);
-  } else {
-    game->result = static_cast<uint8_t>((flags & 3) + 1);
-    comments = flags & kFlagComments;
-    position = flags & kFlagPosition;
-  }
-  if (!(request & kRequestResult)) game->result = 0;
-  if (request & (kRequestMoves | kRequestPosition)) {
-    uint8_t stream[kStreamCapacity];
-    const int n = huffman_decode(body + at, length - at, v1 ? kFlagBitsV1 : kFlagBits, -1,
-                                 kEndByte, stream, kStreamCapacity);
-    if (n < 0) return kDbBadRecord;
-    int start = 0;
-    PositionRecord* p = nullptr;
-    if (position) {
-      p = &decoded_position();
-      start = take_position(stream, n, p);
-      if (start < 0) return kDbBadRecord;
-      if (db_set_position(p)) return kDbRecordTooLong;
-    } else {
-      db_start_position();
-    }
-    if (int e = decode_moves(stream + start, n - start, game, request & kRequestVariations,
-                                h.main_line_limit))
-      return e;
-    game->position = p;
-  }
-  if (comments && (request & kRequestComments)) return read_comments(h, game, true);
+  const RecordFlags flags = read_flags(body[at], h.version < 2);
+  game->result = (request & kRequestResult) ? flags.result : 0;
+  if (request & (kRequestMoves | kRequestPosition))
+    if (int e = decode_stream(h, body + at, length - at, flags.position, game, request)) return e;
+  if (flags.comments && (request & kRequestComments)) return read_comments(h, game, true);
   return 0;
 }

@@ -774,3 +774,20 @@ TEST_F(Collections, Format6Version1RecordsReadWithTheirOwnFlags) {
   EXPECT_EQ(move_list_length(g->moves), 3);
   delete g;
 }
+
+TEST_F(Collections, Format6FlagsOfAllOnesReadAsNoResult) {
+  // A record whose result 0 was written as result - 1 = -1 has every flag bit set.
+  auto games = games_of("[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n");
+  ASSERT_EQ(write("ONES", games, 6).error, 0);
+  std::string data = dir.read("ONES.CHG");
+  const size_t first_coded = kFirstRecordOffset + 2 + 3;
+  data[first_coded] = static_cast<char>(data[first_coded] | 0xF8);
+  dir.write("ONES.CHG", data);
+  CollectionPtr h = open_collection("ONES", -1, nullptr);
+  GameRecord* g = new GameRecord{};
+  ASSERT_EQ(read_collection_game(*h, 0, g, kRequestAll), 0);
+  EXPECT_EQ(g->result, 0);
+  EXPECT_FALSE(g->position);
+  EXPECT_EQ(move_list_length(g->moves), 2);
+  delete g;
+}
