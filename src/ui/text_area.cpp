@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "ui/blit.h"
 #include "ui/font.h"
@@ -39,10 +38,7 @@ std::string shown_line(const WrappedText& wrapped, int line) {
   if (line >= wrapped.lines()) return "";
   std::string text = wrapped.line_text(line);
   if (line == wrapped.rows - 1 && wrapped.lines() > wrapped.rows && text_editing_done) {
-    std::vector<char> buffer(text.size() + kEllipsisLength + 1);
-    std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
-    MarkCutLine(buffer.data(), int(buffer.size()));
-    text = buffer.data();
+    text = MarkCutLine(text);
   }
   return text;
 }
@@ -57,11 +53,9 @@ void draw_lines(const WrappedText& wrapped, const Rect& area, int first, int col
 
 }  // namespace
 
-void MarkCutLine(char* line, int size) {
-  if (size <= kEllipsisLength) return;
-  int length = int(std::strlen(line));
-  int keep = std::max(0, length - kEllipsisLength);
-  std::memcpy(line + keep, kEllipsis, kEllipsisLength + 1);
+std::string MarkCutLine(const std::string& line) {
+  const size_t keep = line.size() > size_t(kEllipsisLength) ? line.size() - kEllipsisLength : 0;
+  return line.substr(0, keep) + kEllipsis;
 }
 
 void DrawTextArea(const char* text, const char* previous, const Rect& area, int colour,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ui/rect.h"
 
@@ -22,4 +23,4 @@ void DrawTextWithWord(const char* text, const Rect& area, int index, int colour,
                       const Image* background, int foreground, int highlight);
 // The last visible line of a text that does not fit: its last three characters become "...";
 // a line shorter than that becomes "..." alone.
-void MarkCutLine(char* line, int size);
+std::string MarkCutLine(const std::string& line);

@@ -19,11 +19,11 @@ constexpr int kBlinkPasses = 250;
 constexpr int kLineHeight = 16;
 
 struct Editor {
-  char* text;
-  Rect area;
-  int limit;  // the longest text the buffer takes
-  int colour;
-  const Image* background;
+  char* text = nullptr;
+  Rect area{};
+  int limit = 0;  // the longest text the buffer takes
+  int colour = 0;
+  const Image* background = nullptr;
   int cursor = 0;
   bool shown = false;
   WrappedText wrapped;
@@ -111,7 +111,8 @@ bool handle_key(Editor& e, uint16_t key) {
 void EditTextField(char* text, const Rect& area, int click_x, int click_y, int capacity, int colour,
                    const Image* background) {
   if (!text) return;
-  Editor e{text, area, 0, colour, background};
+  Editor e;
+  e.text = text, e.area = area, e.colour = colour, e.background = background;
   e.rewrap();
   // The longest text stays what it was when the lines' break marks took room in the buffer.
   e.limit = std::max(0, capacity - std::max(e.wrapped.rows, 1) - 1);

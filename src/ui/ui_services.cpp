@@ -22,6 +22,7 @@ void nothing_int(int) {}
 void nothing_mask(uint32_t, int) {}
 void nothing_text(const char*) {}
 long no_block() { return 0; }
+int arrow_shape() { return 0; }
 bool not_connected() { return false; }
 
 }  // namespace
@@ -48,6 +49,9 @@ UiServices& ui_services() {
       nothing,
       nothing,
       nothing,
+      nothing,
+      nothing,
+      arrow_shape,
       nothing,
       nothing,
       nothing_text,
