@@ -137,7 +137,18 @@ bool parse_message_source(std::string_view text, std::map<int, std::string>* mes
   return SourceReader(text).read(messages, error);
 }
 
+namespace {
+const char* const* loaded_texts = nullptr;
+int loaded_count = 0;
+}  // namespace
+
+void set_message_table(const char* const* texts, int count) {
+  loaded_texts = texts;
+  loaded_count = texts ? count : 0;
+}
+
 const char* message_text(int n) {
+  if (loaded_texts) return n >= 0 && n < loaded_count ? loaded_texts[n] : "";
   const std::vector<std::string>& table = english_messages();
   if (n < 0 || n >= static_cast<int>(table.size())) return "";
   return table[n].c_str();

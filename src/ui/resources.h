@@ -79,6 +79,7 @@ extern int screen_save_depth;
 void save_screen(int x1, int y1, int x2, int y2);
 // Pops the top level and puts its rectangle back (an empty stack does nothing).
 void restore_screen();
-// Called when a spilled rectangle cannot be read back: repaints the screen (installed by the
-// screen layout and form code; by default nothing).
+// When a spilled rectangle cannot be read back the whole screen is repainted
+// (ApplyViewMode(0)) and then this hook runs (the form loop installs one that redraws the form
+// it keeps open; null by default).
 extern void (*screen_repaint_hook)();
