@@ -16,6 +16,7 @@
 #include "ui/piece_set.h"
 #include "ui/resources.h"
 #include "ui/screen.h"
+#include "ui/ui_input.h"
 #include "ui/ui_services.h"
 
 std::string mate_progress_text;
@@ -192,11 +193,6 @@ bool on_frame(const Rect& box, int x, int y) {
   return PointInRect(x, y, saved_area(box)) && !PointInRect(x, y, box);
 }
 
-bool input_exhausted() {
-  if (platform::quit_requested()) return true;
-  return platform::backend() == platform::Backend::Headless && platform::headless::script_done() &&
-         !platform::key_available();
-}
 
 // Waits for the key, click or timer that closes the box; the last pointer position comes back.
 platform::MouseState wait_for_close(Rect box, const std::vector<std::string>& lines, uint8_t flags) {
@@ -211,13 +207,13 @@ platform::MouseState wait_for_close(Rect box, const std::vector<std::string>& li
     if (m.buttons & platform::kMouseLeft) {
       if (!on_frame(box, m.x, m.y)) {
         if (!(flags & kNoReleaseWait))
-          while (platform::mouse_state().buttons && !input_exhausted()) platform::wait_for_interrupt();
+          while (platform::mouse_state().buttons && !InputExhausted()) platform::wait_for_interrupt();
         return m;
       }
       box = drag(box, lines, flags, m.x, m.y);
       continue;
     }
-    if (input_exhausted()) break;
+    if (InputExhausted()) break;
     platform::wait_for_interrupt();
   }
   return platform::mouse_state();
@@ -268,7 +264,7 @@ int AlertBox(uint8_t flags, const char* text, const char* second) {
     SelectViewPalette();
     FadeIn();
   }
-  while (platform::mouse_state().buttons && !input_exhausted()) platform::wait_for_interrupt();
+  while (platform::mouse_state().buttons && !InputExhausted()) platform::wait_for_interrupt();
   if (flags & kClose) {
     HidePointer();
     restore_screen();

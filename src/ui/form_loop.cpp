@@ -359,13 +359,3 @@ void FlashButton(FormObject* button) {
   platform::sleep_ms(kKeyPressFlashMs);
   DrawButtonLook(button, false);
 }
-
-void WaitMouseRelease() {
-  while (platform::mouse_state().buttons && !InputExhausted()) platform::wait_for_interrupt();
-}
-
-bool InputExhausted() {
-  if (platform::quit_requested()) return true;
-  return platform::backend() == platform::Backend::Headless && platform::headless::script_done() &&
-         !platform::key_available();
-}

@@ -6,6 +6,7 @@
 
 #include "ui/form_object.h"
 #include "ui/rect.h"
+#include "ui/ui_input.h"
 
 struct FormRun {
   int form = -1;
@@ -60,7 +61,3 @@ void SliderRoutine(FormObject* slider, bool page_move);
 // The form routines in force (the defaults step a drop-down to its next row).
 int ChooseRow(FormObject* choice);
 
-// Input helpers.
-void WaitMouseRelease();
-// No more input will come: the window was closed, or a headless script ran out.
-bool InputExhausted();

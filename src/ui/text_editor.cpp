@@ -10,6 +10,7 @@
 #include "ui/screen.h"
 #include "ui/text_area.h"
 #include "ui/text_wrap.h"
+#include "ui/ui_input.h"
 #include "ui/ui_services.h"
 
 namespace {
@@ -135,7 +136,7 @@ void EditTextField(char* text, const Rect& area, int click_x, int click_y, int c
       move_cursor(e, at);
     }
     if (platform::key_available() && !handle_key(e, platform::key_read())) break;
-    if (platform::quit_requested()) break;
+    if (InputExhausted()) break;
   }
   text_editing_done = 1;
   DrawTextArea(text, nullptr, area, colour, background);

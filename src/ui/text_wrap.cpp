@@ -32,6 +32,12 @@ int line_break(const char* text, int start, int length, int width) {
   return length;
 }
 
+// Width of a line's last character when it is a break character: a blank that ends a line may
+// reach past its edge.
+int trailing_break(const char* text, int start, int end) {
+  return end > start && IsBreakCharacter(text[end - 1]) ? CharacterWidth(uint8_t(text[end - 1])) : 0;
+}
+
 }  // namespace
 
 int WrappedText::line_end(int line) const {
@@ -66,17 +72,20 @@ int FindBreak(const char* text, int start, int position) {
 int WrapText(const char* text, const Rect& area, WrappedText* out) {
   out->text = text ? text : "";
   out->starts.assign(1, 0);
+  out->clipped = false;
   out->line_width = area.x2 - area.x1 - 2 * kTextMargin;
   out->rows = std::max(0, RectHeight(area) / kLineHeight);
   const char* t = out->text.c_str();
   const int length = int(out->text.size());
   for (int start = 0;;) {
     int end = line_break(t, start, length, out->line_width);
+    if (out->lines() <= out->rows && TextSpanWidth(t + start, end - start) > out->line_width + trailing_break(t, start, end))
+      out->clipped = true;
     if (end >= length) break;
     out->starts.push_back(end);
     start = end;
   }
-  return out->lines() > out->rows ? 1 : 0;
+  return out->lines() > out->rows || out->clipped ? 1 : 0;
 }
 
 void IndexToPoint(const WrappedText& wrapped, const Rect& area, int index, int* x, int* y) {

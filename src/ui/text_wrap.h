@@ -17,6 +17,7 @@ struct WrappedText {
   std::vector<int> starts;  // first character of each display line (at least one line)
   int line_width = 0;       // pixels a line may take
   int rows = 0;             // lines the area holds
+  bool clipped = false;     // a line of the area is wider than it (a word without a break)
 
   int lines() const { return int(starts.size()); }
   int line_start(int line) const { return starts[size_t(line)]; }
@@ -35,7 +36,8 @@ int TextSpanWidth(const char* text, int n);
 // Looking back from `position` (exclusive) to `start`: the position just after the nearest
 // break character; 0 when there is none.
 int FindBreak(const char* text, int start, int position);
-// Wraps `text` for `area`; result 1 when it needs more lines than the area holds.
+// Wraps `text` for `area`; result 1 when it needs more lines than the area holds, or when one
+// of the area's lines is wider than the area and shown clipped.
 int WrapText(const char* text, const Rect& area, WrappedText* out);
 // Screen point of a character (its top-left corner; the text's end after the last character).
 // A point right of the area (a clipped line) is kept at the area's right text edge.
