@@ -12,8 +12,24 @@ namespace {
 // Every message used as a format, in number order.
 constexpr MessageFormat kFormats[] = {
     {7, "dd"},     // time status: current target, reserve (seconds)
+    {38, "ss"},    // piece sets that failed: 2D name, 3D name
+    {46, "dd"},    // database error: code, game number
+    {49, "d"},     // progress boxes: percentage
+    {50, "d"},
+    {81, "d"},     // games with errors
+    {83, "d"},
+    {86, "d"},
+    {87, "d"},
+    {88, "d"},
+    {89, "dd"},    // book from a collection: games added, growth
     {156, "ss"},   // threat warning: piece name, square
+    {164, "d"},
+    {166, "d"},    // mate finder: half-moves to mate
+    {178, "d"},    // number of test positions
+    {192, "ds"},   // test position: number, annotation
+    {193, "s"},    // side to move
     {197, "d"},    // PGN error line
+    {232, "dd"},   // speed: positions a second, percentage of the reference
     {233, "dd"},   // rating range
     {244, "dds"},  // performance rating: games, rating, scale name
 };
