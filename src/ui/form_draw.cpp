@@ -32,9 +32,6 @@ constexpr int kFallbackImageSize = 16;
 // The readout of a slider: value x step / 512.
 constexpr double kReadoutScale = 512.0;
 constexpr int kReadoutWidth = 48;
-// Rows and values of lists longer than this are scaled down before they are multiplied.
-constexpr int kLongListRows = 32000;
-constexpr int kLongListScale = 400;
 
 // Draws text with its bottom row at `bottom` (the loop's bottom alignment) in `colour`.
 void text_at(int x, int bottom, const char* text, int colour, bool fixed) {
@@ -445,10 +442,8 @@ void SyncListScrollBar(FormObject* list) {
   const int32_t last = list->list.last_row;
   const int32_t row = std::max<int32_t>(0, std::min(list->list.selected_row, last));
   const int32_t maximum = bar->slider.maximum;
-  if (last > kLongListRows)
-    bar->slider.value = row * (maximum / kLongListScale) / std::max(1, last / kLongListScale);
-  else
-    bar->slider.value = int32_t(int64_t(row) * maximum / std::max<int32_t>(last, 1));
+  // In 64 bits the product cannot overflow, so long lists need no scaling down before it.
+  bar->slider.value = int32_t(int64_t(row) * maximum / std::max<int32_t>(last, 1));
   bar->slider.thumb = int16_t(slider_thumb_position(bar));
   draw_object(bar);
 }

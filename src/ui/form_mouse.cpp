@@ -238,6 +238,10 @@ void set_thumb(FormObject* o, int thumb) {
 FormOutcome finish_drag(FormObject* o) {
   if (!(o->flags & (slider_flags::kCallsRoutine | slider_flags::kCentreReturn))) {
     o->slider.value = slider_value_at(o);
+    // A scroll bar's thumb at the bottom of its travel stands for the last row.
+    const int bottom = o->slider.end - InterfaceHeight(ui_image::kUpArrow) - InterfaceHeight(ui_image::kThumb);
+    if ((o->flags & slider_flags::kScrollBar) && !(o->flags & slider_flags::kHorizontal) && o->slider.thumb >= bottom)
+      o->slider.value = std::max<int32_t>(0, o->slider.maximum - 1);
     if (o->flags & slider_flags::kScrollBar) ListFollowBar(o);
     o->slider.thumb = int16_t(slider_thumb_position(o));
     if (o->flags & slider_flags::kScrollBar) {
