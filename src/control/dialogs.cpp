@@ -1,5 +1,7 @@
 #include "control/dialogs.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -20,6 +22,37 @@ namespace {
 constexpr int kPlainAlert = 4;
 constexpr int kStyleFileMessage = 76;
 
+// Fields whose value is a clock reading in game-clock ticks, edited as h:mm:ss digits.
+struct ClockField {
+  int form, item;
+};
+constexpr ClockField kClockFields[] = {{6, 1}, {6, 2}};
+constexpr int kTicksPerSecond = 18;
+constexpr int kLargestHours = 9;
+
+bool is_clock_field(int form, int item) {
+  for (const ClockField& c : kClockFields)
+    if (c.form == form && c.item == item) return true;
+  return false;
+}
+
+std::string clock_digits(int32_t ticks) {
+  int32_t seconds = std::max<int32_t>(ticks, 0) / kTicksPerSecond;
+  seconds = std::min(seconds, kLargestHours * 3600 + 59 * 60 + 59);
+  char text[16];
+  std::snprintf(text, sizeof text, "%01d%02d%02d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+  return text;
+}
+
+// The digits typed, in the places h, m, m, s, s (missing ones count 0).
+int32_t clock_ticks(const std::string& digits) {
+  static constexpr int kPlaceSeconds[] = {3600, 600, 60, 10, 1};
+  int32_t seconds = 0;
+  for (size_t i = 0; i < digits.size() && i < 5; ++i)
+    if (digits[i] >= '0' && digits[i] <= '9') seconds += (digits[i] - '0') * kPlaceSeconds[i];
+  return seconds * kTicksPerSecond;
+}
+
 // Texts given to labels live here while their forms may be drawn again.
 std::map<std::pair<int, int>, std::string>& label_texts() {
   static std::map<std::pair<int, int>, std::string> texts;
@@ -28,6 +61,10 @@ std::map<std::pair<int, int>, std::string>& label_texts() {
 
 void fill(int form, const FormField& f) {
   FormObject* o = getobj(form, f.item);
+  if (is_clock_field(form, f.item)) {
+    set_text(form, f.item, clock_digits(f.value).c_str());
+    return;
+  }
   const std::string text = f.text.empty() ? std::to_string(f.value) : f.text;
   switch (o->type) {
     case FormObjectType::Label: {
@@ -72,7 +109,7 @@ void read_back(int form, FormField& f) {
       char text[256];
       get_text(form, f.item, text, sizeof text);
       f.text = text;
-      f.value = leading_number(f.text, f.value);
+      f.value = is_clock_field(form, f.item) ? clock_ticks(f.text) : leading_number(f.text, f.value);
       break;
     }
     case FormObjectType::Radio:

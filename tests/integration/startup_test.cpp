@@ -27,17 +27,22 @@ const char* const kReleaseListing =
     "\t/c232           /sendinfo       /autot          /cd_drive=      \n"
     "\t/no_titles      /safety         /no_3d          \n";
 
-// The English resource file as the build made it.
-std::string built_resource_file() {
-  std::ifstream in(std::string(CHESS_HOME_DIR) + "/DATAFILE/eng.rsc", std::ios::binary);
+// A file of the game directory as the build made it.
+std::string built_file(const char* name) {
+  std::ifstream in(std::string(CHESS_HOME_DIR) + "/DATAFILE/" + name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+std::string built_resource_file() { return built_file("eng.rsc"); }
 
-// A game directory with DATAFILE and the resource file but nothing for the graphics:
-// start-up runs to the graphics start, which ends it for want of the font.
+// Without DATAFILE\CHESS.STY start-up tells so (message 76 with the path) on the console.
+constexpr const char* kNoStyle = "\nCannot write the file\nDATAFILE\\CHESS.STY\n";
+
+// A game directory with DATAFILE, the default style and the resource file but nothing for the
+// graphics: start-up runs to the graphics start, which ends it for want of the font.
 struct Home : TempDir {
   Home() {
     make_dir("DATAFILE");
+    write("DATAFILE/CHESS.STY", built_file("CHESS.STY"));
     write("DATAFILE/eng.rsc", built_resource_file());
   }
   std::map<std::string, std::optional<std::string>> env() const {
@@ -143,7 +148,7 @@ TEST(FatalError, MissingResourceFileIsLoggedPrintedAndExits100) {
     home.make_dir("DATAFILE");
     auto r = run_program(program, {}, {{"CHESS_HOME", home.path().string()}});
     EXPECT_EQ(r.exit_code, 100) << r.err;
-    EXPECT_EQ(r.out, "\nError: DATAFILE\\eng.rsc\n");
+    EXPECT_EQ(r.out, std::string(kNoStyle) + "\nError: DATAFILE\\eng.rsc\n");
     EXPECT_EQ(home.read("DATAFILE/REPORT.TXT"),
               "Interupts hooked\r\nDATAFILE\\eng.rscHeap enabled=1\r\n");
   }
@@ -165,7 +170,7 @@ TEST(FatalError, AnEmptyGameDirectoryWithoutDatafile) {
   TempDir home;
   auto r = run_program("chess", {}, {{"CHESS_HOME", home.path().string()}});
   EXPECT_EQ(r.exit_code, 100);
-  EXPECT_EQ(r.out, "\nError: DATAFILE\\eng.rsc\n");
+  EXPECT_EQ(r.out, std::string(kNoStyle) + "\nError: DATAFILE\\eng.rsc\n");
   EXPECT_FALSE(home.exists("DATAFILE"));
 }
 

@@ -52,6 +52,20 @@ TEST_F(DialogsTest, FieldsGoInAndComeBack) {
   EXPECT_EQ(radio[0].value, 0);
 }
 
+TEST_F(DialogsTest, ClockFormShowsTicksAsHoursMinutesAndSeconds) {
+  ASSERT_EQ(load_resources("DATAFILE\\eng.rsc"), 0);
+  FormField fields[3] = {{1, 18 * 3723, ""}, {2, 18 * 59, ""}, {3, 7, "07"}};
+  headless::push_key(bios_key::kTab);  // to Black's time
+  headless::push_key(bios_key::kBackspace);
+  headless::push_key(bios_key::kBackspace);
+  headless::push_text("30");
+  headless::push_key(bios_key::kEnter);
+  EXPECT_EQ(run_form_with_fields(6, fields, 3), 4);
+  EXPECT_EQ(fields[0].value, 18 * 3723);  // 1:02:03 as it was
+  EXPECT_EQ(fields[1].value, 18 * 30);    // 0:00:59 became 0:00:30
+  EXPECT_EQ(fields[2].value, 7);
+}
+
 TEST_F(DialogsTest, AlertTextsFromMessagesAndArguments) {
   RscBuilder rsc;
   rsc.Form(10, 4).Button(5, 2, 1, "OK", 0x02).EndForm().Messages({"zero", "Cannot open %s", "Value %d of %d", "Plain"});
