@@ -86,6 +86,7 @@ class Parser {
       const int type = rec[4];
       if (type == 0) {
         if (!in_form_) break;  // two end records in a row end the forms
+        if (last_->type == FormObjectType::PickList) return damaged(where() + "pick list without its scroll bar");
         in_form_ = false;
         last_ = nullptr;
         continue;

@@ -196,6 +196,6 @@ TEST(Startup, TheBuiltGameDirectoryStartsUpToTheMissingMenuFile) {
   EXPECT_EQ(r.exit_code, 100);
   EXPECT_EQ(r.out, "\nError: Menu file error in DATAFILE\\eng.mnu :Can't find menu file at line 0\n\n");
   const std::string log = home.read("DATAFILE/REPORT.TXT");
-  EXPECT_NE(log.find("Pieces loaded\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Graphics mode initialised\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Menu file error in DATAFILE\\eng.mnu"), std::string::npos) << log;
 }
