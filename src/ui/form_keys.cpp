@@ -246,8 +246,12 @@ FormOutcome HandleKey(uint16_t key) {
   FormObject* focus = form_run.focus;
   if (outcome.kind == FormOutcome::kGoOn && Ascii(key) != 0 && focus && focus->type == FormObjectType::TextArea &&
       form_run.box) {
-    EditTextField(focus->area.buffer, Rect{focus->x, focus->y, focus->area.right, focus->area.bottom}, focus->x + 1,
+    const bool pressed_outside = EditTextField(focus->area.buffer, Rect{focus->x, focus->y, focus->area.right, focus->area.bottom}, focus->x + 1,
                   focus->y + 1, focus->area.buffer_size + 1, ui_dark_colour, InterfaceImage(ui_image::kFormTexture));
+    if (pressed_outside) {
+      const platform::MouseState m = platform::mouse_state();
+      return HandlePress(m.buttons | platform::kMouseLeft, m.x, m.y);
+    }
   }
   return outcome;
 }

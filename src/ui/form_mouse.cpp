@@ -200,9 +200,12 @@ FormOutcome press_list(FormObject* o, int x, int y) {
 
 FormOutcome press_text_area(FormObject* o, int x, int y) {
   SetFocus(o);
-  EditTextField(o->area.buffer, area_rect(o), x, y, o->area.buffer_size + 1, ui_dark_colour,
-                InterfaceImage(ui_image::kFormTexture));
-  return GoOn();  // a press that ended the edit is handled by the next pass
+  const bool pressed_outside = EditTextField(o->area.buffer, area_rect(o), x, y, o->area.buffer_size + 1,
+                                             ui_dark_colour, InterfaceImage(ui_image::kFormTexture));
+  if (!pressed_outside) return GoOn();
+  // The press that ended the edit acts on what lies under the pointer.
+  const platform::MouseState m = platform::mouse_state();
+  return HandlePress(m.buttons | platform::kMouseLeft, m.x, m.y);
 }
 
 // ---- sliders

@@ -109,21 +109,22 @@ bool handle_key(Editor& e, uint16_t key) {
 
 }  // namespace
 
-void EditTextField(char* text, const Rect& area, int click_x, int click_y, int capacity, int colour,
+bool EditTextField(char* text, const Rect& area, int click_x, int click_y, int capacity, int colour,
                    const Image* background) {
-  if (!text) return;
+  if (!text) return false;
   Editor e;
   e.text = text, e.area = area, e.colour = colour, e.background = background;
   e.rewrap();
   // The longest text stays what it was when the lines' break marks took room in the buffer.
   e.limit = std::max(0, capacity - std::max(e.wrapped.rows, 1) - 1);
   int index = PointToIndex(e.wrapped, area, click_x, click_y);
-  if (index < 0) return;
+  if (index < 0) return false;
   e.cursor = index;
   text_editing_done = 0;
   DrawTextArea(text, nullptr, area, colour, background);
   draw_cursor(e, true);
   unsigned held = platform::mouse_state().buttons;
+  bool pressed_outside = false;
   for (int pass = 1;; ++pass) {
     if (pass % kBlinkPasses == 0) draw_cursor(e, !e.shown);
     platform::sleep_ms(1);
@@ -132,7 +133,10 @@ void EditTextField(char* text, const Rect& area, int click_x, int click_y, int c
     held = mouse.buttons;
     if (pressed) {
       int at = PointToIndex(e.wrapped, area, mouse.x, mouse.y);
-      if (at < 0) break;
+      if (at < 0) {
+        pressed_outside = true;
+        break;
+      }
       move_cursor(e, at);
     }
     if (platform::key_available() && !handle_key(e, platform::key_read())) break;
@@ -140,4 +144,5 @@ void EditTextField(char* text, const Rect& area, int click_x, int click_y, int c
   }
   text_editing_done = 1;
   DrawTextArea(text, nullptr, area, colour, background);
+  return pressed_outside;
 }

@@ -9,6 +9,7 @@ struct Image;
 // the character under (click_x, click_y); a click outside the area ends at once. Printable
 // characters are inserted at the cursor while the text stays shorter than its limit and still
 // fits the area; Backspace deletes before the cursor; Home, End, Left and Right move it; Esc or
-// a press outside the area ends the edit. The area is drawn again at the end.
-void EditTextField(char* text, const Rect& area, int click_x, int click_y, int capacity, int colour,
+// a press outside the area ends the edit. The area is drawn again at the end. Result: true when
+// a press outside the area ended it (the caller may act on that press).
+bool EditTextField(char* text, const Rect& area, int click_x, int click_y, int capacity, int colour,
                    const Image* background);

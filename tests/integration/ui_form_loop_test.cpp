@@ -257,6 +257,25 @@ TEST_F(FormLoopTest, CheckBoxesToggleByClickAndSpace) {
   EXPECT_EQ(run_form(form_code::kContinue), 1);
 }
 
+TEST_F(FormLoopTest, TextAreaEditsAfterAKeyOrAClick) {
+  RscBuilder rsc;
+  rsc.Form(40, 10).Area(4, 2, 3, 30, 4).Button(12, 8, 1, "OK", kDefault).Button(28, 8, 2, "Other").EndForm();
+  Load(rsc);
+  FormObject* area = getobj(0, 3);
+  // The first character key starts the editor at the text's start and is not typed.
+  Keys({'x', 'a', 'b', kEsc, kEnter});
+  EXPECT_EQ(run_form(0), 1);
+  EXPECT_STREQ(area->area.buffer, "ab");
+  // A click inside the area edits where it lands; a click on the button ends the edit and
+  // then presses the button.
+  headless::push_click(area->area.right - 4, area->y + 4);
+  headless::push_text("cd");
+  const FormObject* other = getobj(0, 2);
+  headless::push_click(other->x, other->y);
+  EXPECT_EQ(run_form(0), 2);
+  EXPECT_STREQ(area->area.buffer, "abcd");
+}
+
 TEST_F(FormLoopTest, ScreenIsUnchangedAfterAFormCloses) {
   RscBuilder rsc;
   ButtonForms(rsc);
