@@ -226,7 +226,7 @@ int run_form(int code) {
     if (is_open()) close(nullptr);
     return form_code::kNoObject;
   }
-  if (code >= form_code::kRedrawObjectsWait || code == form_code::kRedrawWait) {
+  if (code >= form_code::kRedrawWait) {  // the codes for the open form
     if (!is_open()) return form_code::kNoObject;
     apply_code(code);
   } else {

@@ -180,6 +180,15 @@ TEST_F(FormLoopTest, PickListClickBelowTheLastRowChangesNothing) {
   EXPECT_EQ(run_form(0), 5);  // returns with the form open (flag 0x04)
   EXPECT_EQ(list->list.selected_row, 2);
   EXPECT_EQ(open_form(), 0);
+  // The caller changes the rows and has them drawn again; the focus goes to the list's bar.
+  static const char* const kOther[] = {"one", "two", "three", "four"};
+  set_list(0, 5, 4, 3, kOther);
+  const uint64_t stale = ScreenHash();
+  headless::push_click(list->x + 20, list->y + 16 * 1 + 8);
+  EXPECT_EQ(run_form(form_code::kListRows), 5);
+  EXPECT_NE(ScreenHash(), stale);
+  EXPECT_EQ(form_run.focus, getobj(0, 6));
+  EXPECT_EQ(list->list.selected_row, 1);
   run_form(form_code::kClose);
 }
 

@@ -106,6 +106,18 @@ TEST_F(TextAreaTest, CutMarkShowsOnlyOnceEditingIsDone) {
   EXPECT_EQ(ScreenHash(), done);
 }
 
+TEST_F(TextAreaTest, HighlightedWordInItsColours) {
+  constexpr int kHighlight = 201;
+  DrawTextWithWord("hello world again", kArea, 8, 0, nullptr, 15, kHighlight);
+  // "world " is the second line's first word: its cells from x1 + 4, five characters wide.
+  auto highlighted = [&](int x, int y) { return platform::framebuffer()[y * platform::pitch() + x] == kHighlight; };
+  int inside = 0;
+  for (int x = kArea.x1 + 4; x < kArea.x1 + 4 + 40; ++x) inside += highlighted(x, kArea.y1 + 16) ? 1 : 0;
+  EXPECT_GT(inside, 0);
+  for (int x = kArea.x1; x <= kArea.x2; ++x) EXPECT_FALSE(highlighted(x, kArea.y1)) << x;  // first line plain
+  for (int x = kArea.x1 + 4 + 48; x <= kArea.x2; ++x) EXPECT_FALSE(highlighted(x, kArea.y1 + 16)) << x;
+}
+
 TEST_F(TextAreaTest, DrawingStaysInsideTheAreaAndLeavesTheTextAlone) {
   uint8_t* fb = platform::framebuffer();
   std::memset(fb, 77, size_t(platform::pitch()) * 480);
