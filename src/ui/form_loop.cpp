@@ -56,7 +56,7 @@ Rect saved_rect(const Rect& r) {
 
 void open(int form) {
   FormObject* box = form_first_object(form);
-  if (!box) ui_fatal("Bad getobj");
+  if (!box) ui_fatal("Bad form number");
   form_run = FormRun{};
   form_run.form = form;
   form_run.box = box;
