@@ -175,7 +175,8 @@ struct FormObject {
   uint8_t id;           // id, unique within the form
   int16_t x;            // left in pixels (form box: the form's left edge)
   int16_t y;            // in pixels: the text baseline row / top (form box: the top edge)
-  char* text;           // label, radio, edit, button, check: text or edit buffer (null else)
+  char* text;           // label, radio, edit, button, check: text or edit buffer (null else);
+                        // a caller may point a label's text at a buffer of its own
   char* templ;          // radio, edit: template buffer (null when the file has none)
   FormLabelFields label;        // type Label
   FormBoxFields box;            // type Box
