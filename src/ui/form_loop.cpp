@@ -343,14 +343,11 @@ void SetFocus(FormObject* object) {
 void BlinkEditCursor() {
   if (!tick_flag.exchange(0)) return;
   if (!IsEditTarget(form_run.marked)) return;
-  if (form_run.blink == kBlinkHide) {
+  if (++form_run.blink == kBlinkHide) {
     ShowEditCursor(false);
-    ++form_run.blink;
   } else if (form_run.blink >= kBlinkRestart) {
     form_run.blink = 0;
     ShowEditCursor(true);
-  } else {
-    ++form_run.blink;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "support/rsc_builder.h"
 #include "support/ui_harness.h"
+#include "system/game_clock.h"
 #include "ui/bios_keys.h"
 #include "ui/form_draw.h"
 #include "ui/form_loop.h"
@@ -122,6 +123,23 @@ TEST_F(FormLoopTest, EditFieldTemplateAndFullField) {
   EXPECT_EQ(Text(0, 3), "129");  // 9 inserted in a full field pushed the 4 out; 7 dropped at its end
   EXPECT_EQ(Text(0, 4), "B75q");
   EXPECT_EQ(EditFieldShownText("129", "99:99", 4), "12:9_");
+}
+
+TEST_F(FormLoopTest, EditCursorShowsFourTicksAndHidesFive) {
+  RscBuilder rsc;
+  rsc.Form(40, 8).Edit(4, 2, 3, "ab", "xxxx", 4).Button(20, 6, 1, "OK", kDefault).EndForm();
+  Load(rsc);
+  open_form_without_loop(0);
+  ASSERT_TRUE(form_run.cursor_shown);
+  std::string seen;
+  for (int tick = 0; tick < 18; ++tick) {
+    tick_flag = 1;
+    BlinkEditCursor();
+    seen += form_run.cursor_shown ? 'S' : '-';
+  }
+  // Shown from the start and through three ticks (four periods), hidden for five.
+  EXPECT_EQ(seen, "SSS-----SSSS-----S");
+  run_form(form_code::kClose);
 }
 
 TEST_F(FormLoopTest, RadioArrowsSkipAHiddenButton) {
