@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb x11-apps imagemagick python3 python3-pil
   stockfish pgn-extract gnuchess
+  clang-14 libclang-rt-14-dev libfuzzer-14-dev
 )
 
 missing=()

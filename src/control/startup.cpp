@@ -31,6 +31,7 @@
 #include "system/report_log.h"
 #include "ui/graphics_startup.h"
 #include "ui/layout.h"
+#include "ui/resources.h"
 #include "ui/ui_services.h"
 
 uint8_t startup_incomplete = 1;
@@ -77,9 +78,9 @@ void hook_interrupts() {
   report_log("Interupts hooked\n");
 }
 
-// Until the resource loader is in place the language resource file only has to be there and
-// readable.
-bool resource_file_opens(const char* path) { return dos::File::open(path, "rb") != nullptr; }
+// The language resource file: its forms and messages (a damaged file is a fatal error of its
+// own, naming what is wrong).
+bool resource_file_loads(const char* path) { return load_resources(path) == 0; }
 
 void load_resource_file() {
   if (!startup_steps().load_resources(resource_file_path)) fatal_error(resource_file_path);
@@ -90,7 +91,7 @@ void no_step() {}
 int default_controller() { return run_game_controller(); }
 
 StartupSteps default_steps() {
-  return StartupSteps{resource_file_opens, StartGraphics, no_step,      default_controller,
+  return StartupSteps{resource_file_loads, StartGraphics, no_step,      default_controller,
                       no_step,             StopGraphics,  no_step,      no_step};
 }
 
@@ -164,12 +165,25 @@ static void connect_game_modules() {
   notation_set_letters(message_text(21), message_text(159));
 }
 
+// Until the menu bars are built the menu files are only looked for: a missing one stops the
+// program with the menu reader's own error, naming the file.
+static void require_menu_files() {
+  for (const char* path : {menu_file_path, database_menu_path}) {
+    if (dos::file_exists(path)) continue;
+    static char text[160];
+    std::snprintf(text, sizeof text, "Menu file error in %s :%s at line %d\n", path,
+                  "Can't find menu file", 0);
+    fatal_error(text);
+  }
+}
+
 // Game control's links to the modules below it: the search's time interfaces, the profiles at
 // graphics start-up, the settings block of saved games, the first turn.
 static void install_game_control() {
   install_time_interfaces();
   install_gam_settings_link();
   ui_services().load_profiles = load_profiles_at_startup;
+  ui_services().load_menu_files = require_menu_files;
   controller_hooks.complete_startup = complete_startup;
 }
 

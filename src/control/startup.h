@@ -21,7 +21,7 @@ int on_critical_error(int drive);
 [[noreturn]] void exit_before_startup_completed();
 
 // The steps of start-up and exit that belong to the interface and to the controller. The
-// defaults: the resource file must open (else a fatal error with its path), StartGraphics and
+// defaults: the resource file must load (else a fatal error with its path), StartGraphics and
 // StopGraphics, no mouse driver, the main controller. Tests install stand-ins.
 struct StartupSteps {
   bool (*load_resources)(const char* path);

@@ -24,6 +24,7 @@
 #include "engine/search_report.h"
 #include "engine/threats.h"
 #include "games/game_record.h"
+#include "games/message_formats.h"
 #include "games/message_source.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
@@ -496,10 +497,9 @@ int threat_warning() {
   const PieceIndex p = piece_on(threat_move);
   char square[3] = {static_cast<char>('a' + cell_file(threat_move)),
                     static_cast<char>('1' + cell_rank(threat_move)), 0};
-  char text[160];
   const char* name = message_text(kMsgPieceNames + (p == kNoPiece ? 0 : p % 6));
-  std::snprintf(text, sizeof text, message_text(kMsgThreat), name, square);
-  FormField field{1, 0, text};
+  const std::string text = format_message(kMsgThreat, {name, square});
+  FormField field{1, 0, text.c_str()};
   return show_form(kFormThreat, &field, 1) == 4 ? 1 : 0;
 }
 

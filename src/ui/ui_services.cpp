@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "games/message_source.h"
 #include "system/program_exit.h"
 #include "system/report_log.h"
 
@@ -10,11 +11,14 @@ namespace {
 
 void default_log(const char* line) { report_log(line); }
 [[noreturn]] void default_fatal(const char* text) { fatal_error(text); }
-// Until the resource messages are loaded here, a message number stands for its text.
+// The message's text (from the resource file once it is loaded, else the built-in copy); a
+// message without text is named by its number.
 [[noreturn]] void default_fatal_message(int message) {
-  static char text[32];
-  std::snprintf(text, sizeof text, "message %d", message);
-  fatal_error(text);
+  const char* text = message_text(message);
+  if (*text) fatal_error(text);
+  static char number[32];
+  std::snprintf(number, sizeof number, "message %d", message);
+  fatal_error(number);
 }
 void default_alert(int, const char*, const char*) {}
 void nothing() {}
@@ -22,6 +26,7 @@ void nothing_int(int) {}
 void nothing_mask(uint32_t, int) {}
 void nothing_text(const char*) {}
 long no_block() { return 0; }
+int arrow_shape() { return 0; }
 bool not_connected() { return false; }
 
 }  // namespace
@@ -48,6 +53,9 @@ UiServices& ui_services() {
       nothing,
       nothing,
       nothing,
+      nothing,
+      nothing,
+      arrow_shape,
       nothing,
       nothing,
       nothing_text,

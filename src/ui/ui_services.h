@@ -38,6 +38,11 @@ struct UiServices {
   void (*load_opening_names)();
   void (*open_test_positions)();
   void (*set_player_kinds)();
+  // The pointer shape last selected, and the menu bar's tracking switched off and on again
+  // while a dialog runs.
+  int (*pointer_shape)();
+  void (*menus_off)();
+  void (*menus_on)();
   // Heap test of the configurations with test tools (label "SM 1" ...).
   void (*heap_check)(const char* label);
   // The shared-directory link is connected in its own protocol; disconnect it.

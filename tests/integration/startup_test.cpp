@@ -2,6 +2,9 @@
 // the fatal-error path.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/run_program.h"
@@ -24,12 +27,23 @@ const char* const kReleaseListing =
     "\t/c232           /sendinfo       /autot          /cd_drive=      \n"
     "\t/no_titles      /safety         /no_3d          \n";
 
-// A game directory with DATAFILE and a readable resource file but nothing for the graphics:
-// start-up runs to the graphics start, which ends it for want of the font.
+// A file of the game directory as the build made it.
+std::string built_file(const char* name) {
+  std::ifstream in(std::string(CHESS_HOME_DIR) + "/DATAFILE/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+std::string built_resource_file() { return built_file("eng.rsc"); }
+
+// Without DATAFILE\CHESS.STY start-up tells so (message 76 with the path) on the console.
+constexpr const char* kNoStyle = "\nCannot write the file\nDATAFILE\\CHESS.STY\n";
+
+// A game directory with DATAFILE, the default style and the resource file but nothing for the
+// graphics: start-up runs to the graphics start, which ends it for want of the font.
 struct Home : TempDir {
   Home() {
     make_dir("DATAFILE");
-    write("DATAFILE/eng.rsc", "resources");
+    write("DATAFILE/CHESS.STY", built_file("CHESS.STY"));
+    write("DATAFILE/eng.rsc", built_resource_file());
   }
   std::map<std::string, std::optional<std::string>> env() const {
     return {{"CHESS_HOME", path().string()},
@@ -134,7 +148,7 @@ TEST(FatalError, MissingResourceFileIsLoggedPrintedAndExits100) {
     home.make_dir("DATAFILE");
     auto r = run_program(program, {}, {{"CHESS_HOME", home.path().string()}});
     EXPECT_EQ(r.exit_code, 100) << r.err;
-    EXPECT_EQ(r.out, "\nError: DATAFILE\\eng.rsc\n");
+    EXPECT_EQ(r.out, std::string(kNoStyle) + "\nError: DATAFILE\\eng.rsc\n");
     EXPECT_EQ(home.read("DATAFILE/REPORT.TXT"),
               "Interupts hooked\r\nDATAFILE\\eng.rscHeap enabled=1\r\n");
   }
@@ -146,7 +160,7 @@ TEST(FatalError, TheLanguageChoosesTheResourceFile) {
   auto r = run_program("chess", {}, home.env());
   EXPECT_EQ(r.exit_code, 100);
   EXPECT_EQ(r.out, "\nError: DATAFILE\\ger.rsc\n");
-  home.write("DATAFILE/GER.RSC", "x");  // found without regard to case
+  home.write("DATAFILE/GER.RSC", built_resource_file());  // found without regard to case
   r = run_program("chess", {}, home.env());
   EXPECT_EQ(r.exit_code, 100);
   EXPECT_EQ(r.out, kNoFont) << "past the resource file";
@@ -156,6 +170,32 @@ TEST(FatalError, AnEmptyGameDirectoryWithoutDatafile) {
   TempDir home;
   auto r = run_program("chess", {}, {{"CHESS_HOME", home.path().string()}});
   EXPECT_EQ(r.exit_code, 100);
-  EXPECT_EQ(r.out, "\nError: DATAFILE\\eng.rsc\n");
+  EXPECT_EQ(r.out, std::string(kNoStyle) + "\nError: DATAFILE\\eng.rsc\n");
   EXPECT_FALSE(home.exists("DATAFILE"));
+}
+
+TEST(FatalError, ADamagedResourceFileIsNamedWithWhatIsWrong) {
+  Home home;
+  home.write("DATAFILE/eng.rsc", "resources");  // shorter than one object record
+  auto r = run_program("chess", {}, home.env());
+  EXPECT_EQ(r.exit_code, 100);
+  EXPECT_EQ(r.out, "\nError: DATAFILE\\eng.rsc: truncated object record at byte 0\n");
+}
+
+TEST(Startup, TheBuiltGameDirectoryStartsUpToTheMissingMenuFile) {
+  TempDir home;
+  for (const char* dir : {"DATAFILE", "PIECES", "STYLES", "BOOKS", "DATABASE"}) home.make_dir(dir);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(CHESS_HOME_DIR)) {
+    if (!entry.is_regular_file()) continue;
+    const auto relative = std::filesystem::relative(entry.path(), CHESS_HOME_DIR);
+    if (relative.filename() == "REPORT.TXT") continue;
+    std::filesystem::create_directories(home.path() / relative.parent_path());
+    std::filesystem::copy_file(entry.path(), home.path() / relative);
+  }
+  auto r = run_program("chess", {}, {{"CHESS_HOME", home.path().string()}});
+  EXPECT_EQ(r.exit_code, 100);
+  EXPECT_EQ(r.out, "\nError: Menu file error in DATAFILE\\eng.mnu :Can't find menu file at line 0\n\n");
+  const std::string log = home.read("DATAFILE/REPORT.TXT");
+  EXPECT_NE(log.find("Graphics mode initialised\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Menu file error in DATAFILE\\eng.mnu"), std::string::npos) << log;
 }

@@ -20,7 +20,7 @@ TEST(MessageSource, EnglishMessagesOfTheProgram) {
   for (int n : {76, 79, 231}) EXPECT_GT(std::string(message_text(n)).size(), 0u) << n;
   EXPECT_TRUE(checked_format(message_text(197), {12}).has_value());
   EXPECT_STREQ(message_text(-1), "");
-  EXPECT_STREQ(message_text(0), "");
+  EXPECT_STREQ(message_text(122), "") << "a number without an entry";
   EXPECT_STREQ(message_text(100000), "");
 }
 

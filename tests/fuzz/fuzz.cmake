@@ -1,0 +1,43 @@
+# Fuzz target of the resource file loader. With clang-14 and its libFuzzer runtime: a libFuzzer
+# program (address and undefined-behaviour sanitizers) built from the loader's sources alone;
+# otherwise a seeded mutation loop over the same target, linked to the program's code (built
+# with the asan preset it is sanitized too). Seeds: eng.rsc and a small file of every object
+# type compiled from tests/fuzz/seed_forms.txt. A few-second run is a unit test; a longer one
+# (bounded by time) runs under the long label.
+set(FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
+set(FUZZ_SEED ${CMAKE_BINARY_DIR}/fuzz/seed.rsc)
+add_custom_command(OUTPUT ${FUZZ_SEED}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fuzz
+  COMMAND makersc ${FUZZ_SEED} ${FUZZ_DIR}/seed_messages.txt ${FUZZ_DIR}/seed_forms.txt
+  DEPENDS makersc ${FUZZ_DIR}/seed_messages.txt ${FUZZ_DIR}/seed_forms.txt)
+set(FUZZ_SEEDS ${FUZZ_SEED} ${CHESS_HOME_DIR}/DATAFILE/eng.rsc)
+
+find_program(CLANGXX_14 clang++-14)
+file(GLOB FUZZER_RUNTIME /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a)
+if(CLANGXX_14 AND FUZZER_RUNTIME)
+  set(FUZZ_BIN ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/fuzz_rsc)
+  set(FUZZ_SOURCES ${CMAKE_SOURCE_DIR}/src/ui/resources.cpp
+    ${CMAKE_SOURCE_DIR}/src/games/message_formats.cpp
+    ${CMAKE_SOURCE_DIR}/src/system/checked_format.cpp
+    ${FUZZ_DIR}/rsc_fuzz.cpp ${FUZZ_DIR}/fuzz_stubs.cpp)
+  file(GLOB FUZZ_HEADERS ${CMAKE_SOURCE_DIR}/src/ui/*.h ${CMAKE_SOURCE_DIR}/src/games/message_*.h
+    ${CMAKE_SOURCE_DIR}/src/system/checked_format.h)
+  add_custom_command(OUTPUT ${FUZZ_BIN}
+    COMMAND ${CLANGXX_14} -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined
+            -fno-sanitize-recover=undefined -I${CMAKE_SOURCE_DIR}/src ${FUZZ_SOURCES} -o ${FUZZ_BIN}
+    DEPENDS ${FUZZ_SOURCES} ${FUZZ_HEADERS} VERBATIM)
+  add_custom_target(fuzz_rsc ALL DEPENDS ${FUZZ_BIN} ${FUZZ_SEED})
+  add_dependencies(fuzz_rsc home)
+  string(REPLACE ";" "," FUZZ_SEED_LIST "${FUZZ_SEEDS}")
+  set(FUZZ_ARGS -seed=1 -max_len=65536 -seed_inputs=${FUZZ_SEED_LIST})
+  add_test(NAME fuzz.rsc_loader COMMAND ${FUZZ_BIN} ${FUZZ_ARGS} -runs=30000)
+  add_test(NAME fuzz.rsc_loader_long COMMAND ${FUZZ_BIN} ${FUZZ_ARGS} -max_total_time=300)
+else()
+  add_executable(fuzz_rsc_loop ${FUZZ_DIR}/rsc_fuzz.cpp ${FUZZ_DIR}/mutation_main.cpp ${FUZZ_SEED})
+  target_link_libraries(fuzz_rsc_loop PRIVATE chesscore_std)
+  add_dependencies(fuzz_rsc_loop home)
+  add_test(NAME fuzz.rsc_loader COMMAND fuzz_rsc_loop 20000 ${FUZZ_SEEDS})
+  add_test(NAME fuzz.rsc_loader_long COMMAND fuzz_rsc_loop 2000000 ${FUZZ_SEEDS})
+endif()
+set_tests_properties(fuzz.rsc_loader PROPERTIES LABELS unit TIMEOUT 120)
+set_tests_properties(fuzz.rsc_loader_long PROPERTIES LABELS long TIMEOUT 900)

@@ -1,0 +1,76 @@
+// chesstool form and chesstool alert: pictures of a form of DATAFILE\eng.rsc and of an alert box
+// over the main screen, and clear errors for bad arguments.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "support/ui_harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+  int code;
+  std::string err;
+};
+
+ToolRun Tool(const std::string& arguments, const fs::path& dir) {
+  fs::path err = dir / "stderr.txt";
+  std::string command = "CHESS_HOME='" + BuiltHome().string() + "' '" + std::string(CHESS_BIN_DIR) + "/chesstool' " +
+                        arguments + " 2>'" + err.string() + "' >/dev/null";
+  int status = std::system(command.c_str());
+  std::ifstream in(err);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+bool IsPng(const fs::path& path) {
+  std::ifstream png(path, std::ios::binary);
+  char magic[4] = {};
+  png.read(magic, 4);
+  return std::string(magic + 1, 3) == "PNG";
+}
+
+TEST(ChesstoolForm, WritesPicturesOfFormsAndAlerts) {
+  fs::path dir = FreshTempDir("toolform");
+  for (const char* form : {"0", "40", "77"}) {
+    fs::path out = dir / (std::string("form") + form + ".png");
+    ToolRun r = Tool(std::string("form ") + form + " --out '" + out.string() + "'", dir);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(IsPng(out)) << form;
+  }
+  fs::path alert = dir / "alert.png";
+  ToolRun r = Tool("alert 'The game was saved.' --kind 0x41 --out '" + alert.string() + "'", dir);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(IsPng(alert));
+}
+
+TEST(ChesstoolForm, BadArgumentsAreRefused) {
+  fs::path dir = FreshTempDir("toolform-bad");
+  const std::string out = " --out '" + (dir / "x.png").string() + "'";
+  struct Case {
+    std::string args;
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"form" + out, 2, "usage: chesstool form"},
+      {"form 12x" + out, 2, "usage: chesstool form"},
+      {"form 200" + out, 2, "has forms 0 to"},
+      {"form 3", 2, "usage: chesstool form"},
+      {"alert" + out, 2, "usage: chesstool alert"},
+      {"alert text --kind 300" + out, 2, "usage: chesstool alert"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = Tool(c.args, dir);
+    EXPECT_EQ(r.code, c.code) << c.args;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << c.args << ": " << r.err;
+  }
+}
+
+}  // namespace
