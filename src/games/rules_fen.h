@@ -16,7 +16,8 @@ bool fen_placement_to_record(std::string_view text, PositionRecord* record, std:
 // and en-passant square ("-" or e.g. "e3"); move counters may follow and are ignored. Missing
 // fields after the placement mean White to move, no castling, no en passant. Castling rights
 // are limited to kings and rooks that stand at home. Returns false with a message when the
-// text is not a FEN or the rules board refuses the position.
+// text is not a FEN, the position cannot arise in a game (position_is_legal) or the rules
+// board refuses it.
 bool db_set_fen(std::string_view fen, std::string* error);
 
 // The rules board's position as a FEN (placement, side, castling, en passant, "0 1").
