@@ -68,10 +68,6 @@ bool db_set_fen(std::string_view fen, std::string* error) {
   if (f.empty()) return fail(error, "empty FEN");
   PositionRecord record;
   if (!read_placement(f[0], &record, error) || !read_side(f, &record, error)) return false;
-  // The test every position from outside passes: kings apart, the side not to move not in
-  // check, no pawn on a back rank (the rules board's own counts would let these through).
-  if (std::string why; !position_is_legal(record, &why))
-    return fail(error, "illegal position: " + why);
   if (db_set_position(&record) != 0)
     return fail(error, "position refused (each side needs one king, at most 8 pawns and 16 men)");
   uint8_t rights = 0;
@@ -134,4 +130,12 @@ std::string db_fen() {
   }
   out += " 0 1";
   return out;
+}
+
+bool db_set_fen_from_outside(std::string_view fen, std::string* error) {
+  PositionRecord record;
+  if (!fen_placement_to_record(fen, &record, error)) return false;
+  if (std::string why; !position_is_legal(record, &why))
+    return fail(error, "illegal position: " + why);
+  return db_set_fen(fen, error);
 }

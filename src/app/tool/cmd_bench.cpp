@@ -71,7 +71,8 @@ int run_bench(const tool::ParsedArgs& args) {
   for (const char* fen : kBenchPositions) {
     ++number;
     const tool::SearchOutcome r = tool::search_fen(fen, limits);
-    if (!r.ok) return tool::input_error(args, "position " + std::to_string(number) + ": " + r.error);
+    if (!r.ok)
+      return tool::input_error(args, "position " + std::to_string(number) + ": " + r.error);
     std::printf("position %d bestmove %s nodes %lu\n", number,
                 coordinate_move_text(r.best).c_str(), r.nodes);
     total += r.nodes;

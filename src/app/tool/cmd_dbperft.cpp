@@ -18,7 +18,8 @@ int run(const tool::ParsedArgs& args) {
     return tool::usage_error(args, "DEPTH must be a number from 0 to " +
                                        std::to_string(kMaxDepth) + ", not '" + args.word(1) + "'");
   std::string error;
-  if (!db_set_fen(args.word(0), &error)) return tool::input_error(args, "bad FEN: " + error);
+  if (!db_set_fen_from_outside(args.word(0), &error))
+    return tool::input_error(args, "bad FEN: " + error);
   const std::string refusal =
       tool::perft_depth_refusal(static_cast<int>(depth), [](int d) { return db_perft(d); });
   if (!refusal.empty()) return tool::usage_error(args, refusal);
@@ -45,5 +46,6 @@ CHESSTOOL_COMMAND({.name = "dbperft",
                               "line per root move, then \"Nodes searched: N\")",
                    .words = {{"FEN", tool::WordKind::Fen}, {"DEPTH"}},
                    .options = {{"--divide"}},
-                   .example = "dbperft 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1' 3",
+                   .example = "dbperft "
+                              "'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1' 3",
                    .run = run});

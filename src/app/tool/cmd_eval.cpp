@@ -76,5 +76,6 @@ CHESSTOOL_COMMAND({.name = "eval",
                               "units of 768 to a pawn, 896 for chess-black), the flags, the 13 "
                               "trace terms and the score in pawns",
                    .words = {{"FEN", tool::WordKind::Fen}},
-                   .example = "eval 'r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3'",
+                   .example = "eval "
+                              "'r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3'",
                    .run = run_eval});

@@ -60,7 +60,8 @@ int run(const tool::ParsedArgs& args) {
     return tool::usage_error(args, "N must be a number of half-moves from 1 to 50, not '" +
                                        args.word(1) + "'");
   std::string error;
-  if (!db_set_fen(args.word(0), &error)) return tool::input_error(args, "bad FEN: " + error);
+  if (!db_set_fen_from_outside(args.word(0), &error))
+    return tool::input_error(args, "bad FEN: " + error);
   ToolMateUi ui;
   set_mate_finder_ui(&ui);
   tool::catch_interrupt();

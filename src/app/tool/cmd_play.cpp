@@ -206,7 +206,8 @@ bool number_option(const tool::ParsedArgs& args, const char* option, long low, l
 int run_play(const tool::ParsedArgs& args) {
   PlayOptions& o = g_options;
   for (const char* side : {"--white", "--black"}) {
-    if (!args.has(side)) return tool::usage_error(args, std::string("missing ") + side + " computer|human");
+    if (!args.has(side))
+      return tool::usage_error(args, std::string("missing ") + side + " computer|human");
     if (!parse_kind(args.value(side), &o.kinds[side[2] == 'w' ? 0 : 1]))
       return tool::usage_error(args, std::string(side) + " must be computer or human, not '" +
                                          args.value(side) + "'");

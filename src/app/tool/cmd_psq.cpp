@@ -112,5 +112,6 @@ CHESSTOOL_COMMAND({.name = "psq",
                    .words = {{"FEN", tool::WordKind::Fen}},
                    .options = {{"--setup"}, {"--plies", "N"}, {"--mobility", "N"},
                                {"--centipawns"}, {"--dump", "DIR"}},
-                   .example = "psq 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1' --centipawns",
+                   .example = "psq 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1' "
+                              "--centipawns",
                    .run = run_psq});

@@ -50,5 +50,6 @@ CHESSTOOL_COMMAND({.name = "search",
                               "\"bestmove e2e4\"; --hash sizes the table in megabytes",
                    .words = {{"FEN", tool::WordKind::Fen}},
                    .options = {{"--seconds", "S"}, {"--depth", "D"}, {"--hash", "MB"}},
-                   .example = "search 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1' --depth 6",
+                   .example = "search 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1' "
+                              "--depth 6",
                    .run = run_search});
