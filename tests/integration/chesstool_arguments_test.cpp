@@ -207,10 +207,15 @@ TEST(ChesstoolArguments, FenFieldsAndQuotedFenAreTheSame) {
 
 // Commands that draw nothing never start the window system.
 TEST(ChesstoolArguments, CommandsThatDrawNothingRunHeadless) {
-  const auto r = test_support::run_program("chesstool", {"perft", kStart, "1"},
-                                           {{"CHESS_PLATFORM", "sdl"}, {"DISPLAY", std::nullopt}});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"search", kStart, "--depth", "2"},
+        std::vector<std::string>{"bench", "--depth", "1"}}) {
+    const auto r = test_support::run_program(
+        "chesstool", args,
+        {{"CHESS_PLATFORM", "sdl"}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+    EXPECT_EQ(r.exit_code, 0) << args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << args[0];
+  }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 //   int run(const tool::ParsedArgs& args) { ... args.word(0) ... args.value("--out") ... }
 //   CHESSTOOL_COMMAND({.name = "perft", .usage = "perft FEN DEPTH [--divide]",
 //                      .summary = "...", .words = {{"FEN", tool::WordKind::Fen}, {"DEPTH"}},
-//                      .options = {{"--divide"}}, .example = "perft startpos 3", .run = run});
+//                      .options = {{"--divide"}}, .example = "perft 'FEN' 3", .run = run});
 #pragma once
 
 #include <string>
