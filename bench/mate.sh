@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Times `chesstool mate` on sets of mates in 3 and in 4 moves, and stockfish's `go mate` on the
 # same positions in the same run. Prints one line per position and the totals per set.
-# Usage: bench/mate.sh [path/to/chesstool]   (default: build/bin/chesstool)
+# Usage: bench/mate.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tool=${1:-build/bin/chesstool}
+tool=${1:-build}/bin/chesstool
+[ -x "$tool" ] || { echo "mate.sh: $tool is not built (run ./test or build first)" >&2; exit 1; }
 stockfish=/usr/games/stockfish
 
 mate3=(
@@ -63,7 +64,12 @@ run_set() {
   for fen in "$@"; do
     local t0 t1 first sf
     t0=$(now)
-    first=$("$tool" mate "$fen" "$half" | head -1)
+    if ! out=$("$tool" mate "$fen" "$half" 2>&1); then
+      echo "mate.sh: chesstool mate failed on $fen: $out" >&2
+      exit 1
+    fi
+    first=$(echo "$out" | head -1)
+    [ -n "$first" ] || { echo "mate.sh: chesstool mate printed nothing for $fen" >&2; exit 1; }
     t1=$(now)
     local ours; ours=$(echo "$t1 - $t0" | bc)
     sf=$(sf_mate "$fen" "$moves")

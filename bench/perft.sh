@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Perft speed: chesstool perft and stockfish's "go perft" on the same position and depth, one
 # after the other on this machine. Prints nodes, seconds and nodes per second for both.
-#   bench/perft.sh [DEPTH] [FEN]      (default: the start position, depth 6)
-# Needs a built tree (build/bin/chesstool) and /usr/games/stockfish (scripts/install-deps.sh).
+#   bench/perft.sh [BUILD_DIR] [DEPTH] [FEN]   (default: build, depth 6, the start position)
+# Needs a built tree (./test builds build/) and /usr/games/stockfish (scripts/install-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-depth=${1:-6}
-fen=${2:-"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"}
-tool=build/bin/chesstool
+build=${1:-build}
+depth=${2:-6}
+fen=${3:-"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"}
+tool=$build/bin/chesstool
 stockfish=/usr/games/stockfish
 [ -x "$tool" ] || { echo "build first: $tool not found" >&2; exit 1; }
 
@@ -18,8 +19,13 @@ report() {  # name nodes start end
 }
 
 start=$(now)
-ours=$("$tool" perft "$fen" "$depth" | awk '/^Nodes searched:/ { print $3 }')
+if ! out=$("$tool" perft "$fen" "$depth" 2>&1); then
+  echo "perft.sh: chesstool perft failed: $out" >&2
+  exit 1
+fi
 end=$(now)
+ours=$(echo "$out" | awk '/^Nodes searched:/ { print $3 }')
+[ -n "$ours" ] || { echo "perft.sh: chesstool printed no count: $out" >&2; exit 1; }
 report chesstool "$ours" "$start" "$end"
 
 if [ -x "$stockfish" ]; then

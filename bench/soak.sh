@@ -6,6 +6,7 @@ set -u
 build=${1:-build}
 games=${2:-200}
 tool="$build/bin/chesstool"
+[ -x "$tool" ] || { echo "soak.sh: $tool is not built (run ./test or build first)" >&2; exit 1; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 per_mode=$(( (games + 5) / 6 ))
@@ -30,4 +31,5 @@ for mode in 0 2 3 5 1 4; do
   fi
 done
 echo "total: $played games, $failed runs failed"
+[ "$played" -gt 0 ] || { echo "soak.sh: no game was played" >&2; exit 1; }
 [ "$failed" -eq 0 ]

@@ -1,24 +1,28 @@
 #!/bin/sh
-# Win at Chess at one second a position: chess and chess-black through `chesstool suite`, and
+# An EPD suite at one second a position: chess and chess-black through `chesstool suite`, and
 # for comparison GNU Chess (xboard protocol) and Stockfish (UCI, go movetime), whose moves are
 # judged by the same `chesstool suite --answers`. Prints each program's solved count.
 #
-#   bench/wac.sh [EPD] [SECONDS] [FIRST]      (defaults: /work/shared/bench/wac.epd, 1, all)
+#   bench/wac.sh [BUILD_DIR] [SECONDS] [FIRST] [EPD]
+#   (defaults: build, 1, all, bench/data/wac.epd; bench/data/bt2630.epd is the other suite)
 #
-# The four programs run side by side, one core each. A benchmark: nothing here fails on time.
+# The four programs run side by side, one core each. A benchmark: nothing here fails on time,
+# but a run that checked no position fails with a message.
 set -eu
 cd "$(dirname "$0")/.."
-EPD=${1:-/work/shared/bench/wac.epd}
+BUILD=${1:-build}
 SECONDS_PER=${2:-1}
 FIRST=${3:-}
-BIN=build/bin
+EPD=${4:-bench/data/wac.epd}
+BIN=$BUILD/bin
 OUT=$(mktemp -d)
 export CHESS_PLATFORM=headless
 first_opt=""
 [ -n "$FIRST" ] && first_opt="--first $FIRST"
+[ -f "$EPD" ] || { echo "wac.sh: no suite $EPD" >&2; exit 1; }
 
 for tool in chesstool chesstool-black; do
-  [ -x "$BIN/$tool" ] || { echo "wac.sh: $BIN/$tool is not built" >&2; exit 1; }
+  [ -x "$BIN/$tool" ] || { echo "wac.sh: $BIN/$tool is not built (run ./test or build first)" >&2; exit 1; }
 done
 
 # Answers of another program: one coordinate move per position of the suite.
@@ -87,26 +91,36 @@ send('quit')
 EOF
 }
 
-$BIN/chesstool suite "$EPD" --seconds "$SECONDS_PER" $first_opt > "$OUT/chess.txt" &
-$BIN/chesstool-black suite "$EPD" --seconds "$SECONDS_PER" $first_opt > "$OUT/chess-black.txt" &
+status=0
+$BIN/chesstool suite "$EPD" --seconds "$SECONDS_PER" $first_opt > "$OUT/chess.txt" 2> "$OUT/chess.err" &
+p1=$!
+$BIN/chesstool-black suite "$EPD" --seconds "$SECONDS_PER" $first_opt > "$OUT/chess-black.txt" 2> "$OUT/chess-black.err" &
+p2=$!
 if [ -x /usr/games/gnuchess ]; then
   external xboard /usr/games/gnuchess --xboard > "$OUT/gnuchess.moves" &
 fi
 if [ -x /usr/games/stockfish ]; then
   external uci /usr/games/stockfish > "$OUT/stockfish.moves" &
 fi
+wait $p1 || { echo "wac.sh: chesstool suite failed: $(cat "$OUT/chess.err")" >&2; status=1; }
+wait $p2 || { echo "wac.sh: chesstool-black suite failed: $(cat "$OUT/chess-black.err")" >&2; status=1; }
 wait
 for prog in gnuchess stockfish; do
-  [ -f "$OUT/$prog.moves" ] &&
-    $BIN/chesstool suite "$EPD" --answers "$OUT/$prog.moves" $first_opt > "$OUT/$prog.txt"
-done
-
-echo "WAC at $SECONDS_PER s a position ($EPD)"
-for prog in chess chess-black gnuchess stockfish; do
-  if [ -f "$OUT/$prog.txt" ]; then
-    printf '%-12s %s\n' "$prog" "$(tail -n 1 "$OUT/$prog.txt")"
-  else
-    printf '%-12s not available\n' "$prog"
+  if [ -s "$OUT/$prog.moves" ]; then
+    $BIN/chesstool suite "$EPD" --answers "$OUT/$prog.moves" $first_opt > "$OUT/$prog.txt" ||
+      { echo "wac.sh: judging $prog's answers failed" >&2; status=1; }
   fi
 done
+
+echo "$(basename "$EPD") at $SECONDS_PER s a position"
+for prog in chess chess-black gnuchess stockfish; do
+  last=""
+  [ -f "$OUT/$prog.txt" ] && last=$(tail -n 1 "$OUT/$prog.txt")
+  case "$last" in
+    "solved "*" of 0") printf '%-12s checked no position\n' "$prog"; status=1 ;;
+    "solved "*) printf '%-12s %s\n' "$prog" "$last" ;;
+    *) printf '%-12s not available\n' "$prog" ;;
+  esac
+done
 echo "per-position lines: $OUT"
+exit $status

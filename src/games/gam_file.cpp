@@ -125,31 +125,40 @@ struct ParsedGam {
   GamSettings settings;
 };
 
-// 0 read and checked, 1 not a loadable game.
+std::string g_load_error;
+
+int refuse(const std::string& reason) {
+  g_load_error = reason;
+  return 1;
+}
+
+// 0 read and checked, 1 not a loadable game (the reason in g_load_error).
 int parse_gam(ByteSource& src, bool with_settings, ParsedGam& out) {
   uint8_t header[8];
-  if (!src.read_exact(header, sizeof header)) return 1;
+  if (!src.read_exact(header, sizeof header)) return refuse("cut short in the header");
   LeReader h(header, sizeof header);
-  if (h.u32() != kGamMagic) return 1;
+  if (h.u32() != kGamMagic) return refuse("not a .GAM file (no \"sehC\" at its start)");
   StagedGame& g = out.game;
   g.current = h.u16();
   const uint8_t setup = h.u8();
   const uint8_t version = h.u8();
   // Version 0 is an older layout and versions above 2 are unknown: neither can be read.
-  if (version != 1 && version != 2) return 1;
-  if (setup > 1) return 1;
+  if (version != 1 && version != 2)
+    return refuse("version " + std::to_string(version) + " (only 1 and 2 are read)");
+  if (setup > 1) return refuse("set-up flag " + std::to_string(setup) + " is not 0 or 1");
   if (version == 2) {
     uint8_t description[kGamDescriptionSize];
-    if (!src.read_exact(description, sizeof description)) return 1;
+    if (!src.read_exact(description, sizeof description))
+      return refuse("cut short in the description");
   }
   if (with_settings) {
     uint8_t block[kGamSettingsSize];
-    if (!src.read_exact(block, sizeof block)) return 1;
-    if (!gam_decode_settings(block, &out.settings)) return 1;
+    if (!src.read_exact(block, sizeof block)) return refuse("cut short in the settings block");
+    if (!gam_decode_settings(block, &out.settings)) return refuse("the settings block is refused");
     out.has_settings = true;
   }
   std::vector<uint8_t> fixed(kGamRecordSize + kGamPlyInfoSize + (setup ? 69 : 0));
-  if (!src.read_exact(fixed.data(), fixed.size())) return 1;
+  if (!src.read_exact(fixed.data(), fixed.size())) return refuse("cut short in the game record");
   LeReader r(fixed);
   r.bytes(g.white, sizeof g.white);
   r.bytes(g.black, sizeof g.black);
@@ -164,9 +173,10 @@ int parse_gam(ByteSource& src, bool with_settings, ParsedGam& out) {
     decode_position(r, g.position);
     g.has_position = true;
   }
-  if (!r.ok()) return 1;
-  if (!read_comments(src, g)) return 1;
-  return check_staged_game(g, StagedChecks{}) ? 0 : 1;
+  if (!r.ok()) return refuse("cut short in the game record");
+  if (!read_comments(src, g)) return refuse("a comment record is cut short");
+  std::string why;
+  return check_staged_game(g, StagedChecks{}, &why) ? 0 : refuse(why);
 }
 
 void install(const ParsedGam& parsed) {
@@ -271,6 +281,8 @@ int gam_save(const char* path, bool with_settings) {
   return written && closed ? 0 : -1;
 }
 
+const std::string& gam_load_error() { return g_load_error; }
+
 int gam_load_bytes(std::span<const uint8_t> bytes, bool with_settings) {
   auto parsed = std::make_unique<ParsedGam>();
   MemorySource src(bytes);
@@ -287,7 +299,8 @@ int gam_load(const char* path, bool with_settings) {
   const int r = parse_gam(src, with_settings, *parsed);
   const bool read_error = f->error();
   f->close();
-  if (r || read_error) return 1;
+  if (r) return 1;
+  if (read_error) return refuse("a read error");
   install(*parsed);
   return 0;
 }

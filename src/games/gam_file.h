@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +72,9 @@ int gam_save(const char* path, bool with_settings);
 // 0 loaded and replayed, 1 not a loadable game (the game in memory is unchanged), -1 the file
 // cannot be opened.
 int gam_load(const char* path, bool with_settings);
+// Why the last gam_load or gam_load_bytes that returned 1 refused its file: "version 7 (only 1
+// and 2 are read)", "the move at entry 12 is not legal", "cut short in the game record", ...
+const std::string& gam_load_error();
 // 1 when the file opens and starts with the magic.
 int gam_is_own(const char* path);
 // The description of a version-2 file (a shared buffer), or null.

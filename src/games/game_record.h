@@ -126,7 +126,10 @@ void game_delete_entry(int i);
 void game_recompute_expanded();
 
 // ---------------------------------------------------------------- rebuilding
-int game_replay_moves(Move* list, PlyInfo* info, const PositionRecord* position);
+// 1 when every move replays; else 0, with the entry of the move that does not in *failed_entry
+// (-1 when the start position is refused).
+int game_replay_moves(Move* list, PlyInfo* info, const PositionRecord* position,
+                      int* failed_entry = nullptr);
 void game_show_position();
 int game_goto_current();
 void game_restore_clocks();

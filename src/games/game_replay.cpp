@@ -53,10 +53,13 @@ int game_set_start_position(const PositionRecord* record) {
   return 1;
 }
 
-int game_replay_moves(Move* moves, PlyInfo* info, const PositionRecord* position) {
+int game_replay_moves(Move* moves, PlyInfo* info, const PositionRecord* position,
+                      int* failed_entry) {
+  if (failed_entry) *failed_entry = -1;
   if (position ? db_set_position(position) : (db_start_position(), 0)) return 0;
   const GameLinks& l = game_links();
   const int r = db_walk_list(moves, kGameListSize, [&](int i) {
+    if (failed_entry) *failed_entry = i;
     Move* legal;
     db_legal_moves(&legal, true);
     const Move stored_check = moves[i] & kMoveCheck;

@@ -34,16 +34,22 @@ int promotion_letter(const char* letters, char c) {
   return f >= 1 && f <= 4 ? f : -1;
 }
 
-// Reads an optional promotion: a letter, or "=" and a letter.
+// A promotion named to a piece a pawn cannot become ("a8=K", "a8=P", "a8=", "a8K").
+constexpr int kBadPromotion = -2;
+
+// Reads an optional promotion: a letter, or "=" and a letter. 0 when there is none,
+// kBadPromotion for one that names no knight, bishop, rook or queen.
 int read_promotion(const char* letters, const char*& p) {
-  if (*p == '=' && promotion_letter(letters, p[1]) > 0) {
+  if (*p == '=') {
     const int k = promotion_letter(letters, p[1]);
+    if (k <= 0) return kBadPromotion;
     p += 2;
     return k;
   }
   const int k = promotion_letter(letters, *p);
   if (k > 0) ++p;
-  return k;
+  else if (*p && letter_kind(letters, *p) == 5) return kBadPromotion;  // the king's letter
+  return k > 0 ? k : 0;
 }
 
 // Castling forms: -1 not one, 0 found (move set, cursor moved), 2 no such legal move.
@@ -86,6 +92,7 @@ int read_coordinate(int type, const char* letters, const char** cursor, Move* mo
   const uint16_t to = cell_offset(file_value(p[0]), p[1] - '1');
   p += 2;
   const int promotion = read_promotion(letters, p);
+  if (promotion == kBadPromotion) return kParseNoSuchMove;
   if (*p == '+') ++p;
   *cursor = p;
   for (const Move* m = list; *m; ++m) {
@@ -157,6 +164,7 @@ int read_short(const char* letters, const char** cursor, Move* move, const Move*
     return kParseNotMove;
   }
   const int promotion = read_promotion(letters, p);
+  if (promotion == kBadPromotion) return kParseNoSuchMove;
   bool need_check = false;
   if (*p == '+') {
     need_check = true;

@@ -1,5 +1,6 @@
 // Reading games from PGN text.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "games/db_board.h"
@@ -52,6 +53,21 @@ void append_event(GameRecord* record, const std::string& value) {
   if (!event.empty()) event += ' ';
   event += value;
   copy_text(record->event, event);
+}
+
+// Bytes that end a move token: the openers handled above, a stray closing brace, and the
+// control characters (NUL included) that no move contains.
+bool starts_no_move(char c) {
+  return (c != 0 && std::strchr("(){};$", c)) || static_cast<unsigned char>(c) < 0x20;
+}
+
+// A byte as a message shows it: itself when printable, else "\xNN".
+std::string byte_text(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  if (u >= 0x20 && u < 0x7F) return std::string(1, c);
+  char text[8];
+  std::snprintf(text, sizeof text, "\\x%02X", u);
+  return text;
 }
 
 bool is_result(const std::string& t) {
@@ -320,7 +336,10 @@ bool PgnReader::read_movetext(GameRecord* record, std::string line) {
       continue;
     }
     size_t end = pos;
-    while (end < line.size() && !is_blank(line[end]) && !std::strchr("(){};$", line[end])) ++end;
+    while (end < line.size() && !is_blank(line[end]) && !starts_no_move(line[end])) ++end;
+    // A byte that neither begins a token nor belongs to one (a stray "}", a NUL, a control
+    // character) is not a move: the game is refused instead of scanning it for ever.
+    if (end == pos) return fail("the move " + byte_text(c) + " is not legal here");
     std::string token = line.substr(pos, end - pos);
     pos = end;
     if (is_result(token)) return finish();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "games/db_board.h"
+#include "games/position_legality.h"
 
 namespace {
 
@@ -129,4 +130,12 @@ std::string db_fen() {
   }
   out += " 0 1";
   return out;
+}
+
+bool db_set_fen_from_outside(std::string_view fen, std::string* error) {
+  PositionRecord record;
+  if (!fen_placement_to_record(fen, &record, error)) return false;
+  if (std::string why; !position_is_legal(record, &why))
+    return fail(error, "illegal position: " + why);
+  return db_set_fen(fen, error);
 }

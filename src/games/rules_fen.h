@@ -19,5 +19,11 @@ bool fen_placement_to_record(std::string_view text, PositionRecord* record, std:
 // text is not a FEN or the rules board refuses the position.
 bool db_set_fen(std::string_view fen, std::string* error);
 
+// The same for a position typed by a user or read from a file: it must also be one that can
+// arise in a game (position_is_legal: kings apart, the side not to move not in check, no pawn
+// on a back rank), the test every imported position passes. The rules board's own counts let
+// such positions through, and its move generator then captures kings.
+bool db_set_fen_from_outside(std::string_view fen, std::string* error);
+
 // The rules board's position as a FEN (placement, side, castling, en passant, "0 1").
 std::string db_fen();

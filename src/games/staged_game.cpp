@@ -37,13 +37,14 @@ bool is_pawn_to_last_rank(Move m) {
 
 // Resolves every move against the legal moves of the rules of chess (castling rights
 // included), a missing promotion piece read as a queen.
-bool resolve_with_rules(Move* moves, const PositionRecord* position) {
+bool resolve_with_rules(Move* moves, const PositionRecord* position, int* failed) {
   if (position) {
     if (db_set_position(position)) return false;
   } else {
     db_start_position();
   }
   const int r = db_walk_list(moves, kGameListSize, [&](int i) {
+    *failed = i;
     Move m = moves[i];
     if (!(m & kMovePromotion) && is_pawn_to_last_rank(m)) m |= kMovePromotion | kPromoQueen;
     Move* legal;
@@ -92,10 +93,16 @@ bool staged_list_well_formed(Move* moves) {
   return depth == 0;
 }
 
-bool check_staged_game(StagedGame& g, const StagedChecks& checks) {
-  if (!staged_list_well_formed(g.moves)) return false;
-  if (!current_entry_valid(g, checks.current_up_to_last_move)) return false;
-  if (g.result > 4) return false;
+bool check_staged_game(StagedGame& g, const StagedChecks& checks, std::string* reason) {
+  auto refuse = [reason](const std::string& why) {
+    if (reason) *reason = why;
+    return false;
+  };
+  if (!staged_list_well_formed(g.moves))
+    return refuse("the move list's variations are not well formed");
+  if (!current_entry_valid(g, checks.current_up_to_last_move))
+    return refuse("current entry " + std::to_string(g.current) + " lies outside the game");
+  if (g.result > 4) return refuse("result " + std::to_string(g.result) + " is not a result");
   g.white[127] = g.black[127] = g.event[127] = 0;
   for (PlyInfo& p : g.info) {
     p.short_text[8] = 0;
@@ -103,11 +110,17 @@ bool check_staged_game(StagedGame& g, const StagedChecks& checks) {
   }
   const PositionRecord* position = nullptr;
   if (g.has_position) {
-    if (g.position.side > 1 || !position_is_legal(g.position, nullptr)) return false;
+    std::string why = "side to move " + std::to_string(g.position.side) + " is not 0 or 1";
+    if (g.position.side > 1 || !position_is_legal(g.position, &why))
+      return refuse("the start position is not legal: " + why);
     position = &g.position;
   }
-  if (checks.rules_castling && !resolve_with_rules(g.moves, position)) return false;
-  return game_replay_moves(g.moves, g.info, position) == 1;
+  int failed = -1;
+  if (checks.rules_castling && !resolve_with_rules(g.moves, position, &failed))
+    return refuse("the move at entry " + std::to_string(failed) + " is not legal");
+  if (game_replay_moves(g.moves, g.info, position, &failed) != 1)
+    return refuse("the move at entry " + std::to_string(failed) + " is not legal");
+  return true;
 }
 
 void install_staged_game(const StagedGame& g) {

@@ -47,7 +47,9 @@ struct StagedChecks {
 // Checks the list, the current entry and the start position (position_is_legal), then
 // replays the moves on the rules board, giving every move its full flags and rebuilding the
 // texts and movers. False when anything is refused.
-bool check_staged_game(StagedGame& game, const StagedChecks& checks);
+// `reason` (may be null) receives why a game is refused.
+bool check_staged_game(StagedGame& game, const StagedChecks& checks,
+                       std::string* reason = nullptr);
 
 // Makes a checked game the current game: cleared first, then texts, result, start position,
 // moves with their per-entry records, comments and the current entry. The start position is

@@ -46,10 +46,31 @@ uint32_t configured_memory() {
   return bytes;
 }
 
+bool heap_setting_valid(const char* s) {
+  if (!s || !*s) return true;
+  const std::string text = s;
+  if (text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const unsigned long long v = std::stoull(text);
+  return v >= 1 && v <= kMaxHeapKb;
+}
+
 bool host_has_paging_file() {
   const char* s = std::getenv("CHESS_VIRTUAL_MEMORY");
   return s && std::strcmp(s, "1") == 0;
 }
+
+}  // namespace
+
+bool heap_setting_ok(std::string* reason) {
+  const char* s = std::getenv("CHESS_HEAP_KB");
+  if (heap_setting_valid(s)) return true;
+  if (reason)
+    *reason = std::string("CHESS_HEAP_KB must be a number of kilobytes from 1 to ") +
+              std::to_string(kMaxHeapKb) + ", not '" + s + "'";
+  return false;
+}
+
+namespace {
 
 uint32_t pool() { return heap_expanded ? heap_pool : configured_memory(); }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Set by expand_heap when the DPMI host reports a paging file.
 extern uint8_t virtual_memory;
@@ -30,6 +31,12 @@ struct DpmiFreeMemoryInfo {
   uint32_t reserved[3];
 };
 static_assert(sizeof(DpmiFreeMemoryInfo) == 48);
+
+// The largest CHESS_HEAP_KB taken (a 32-bit machine's address space less a page).
+constexpr uint64_t kMaxHeapKb = 0xFFFFF000ull / 1024;
+// False, with the reason, when CHESS_HEAP_KB is set but is not a number of kilobytes from 1 to
+// kMaxHeapKb (the heap then falls back to its default, which a tool should not do silently).
+bool heap_setting_ok(std::string* reason);
 
 // Grows the heap in 10,240-byte steps to what the host gives (at most 2 MB with virtual
 // memory); returns the largest free heap block, also kept in heap_free_at_start.

@@ -33,13 +33,21 @@ TEST(ChesstoolEval, ScoreLineThenFlagsAndTerms) {
         tool, {"eval", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"});
     ASSERT_EQ(r.exit_code, 0) << tool << r.err;
     const std::vector<std::string> lines = lines_of(r.out);
-    ASSERT_EQ(lines.size(), 17u) << r.out;
+    ASSERT_EQ(lines.size(), 18u) << r.out;
     EXPECT_TRUE(is_number_line(lines[0], "score ")) << lines[0];
     EXPECT_EQ(lines[1].rfind("flags 0x", 0), 0u) << lines[1];
     EXPECT_EQ(lines[1].size(), 16u) << lines[1];
     EXPECT_EQ(lines[4].rfind("psq ", 0), 0u);
     EXPECT_EQ(lines[16].substr(lines[16].find(' ')), lines[0].substr(lines[0].find(' ')))
         << "the last trace term is the score";
+    // The unit, and the score in pawns for the side to move.
+    EXPECT_EQ(lines[17].rfind(std::string("unit: ") + (std::string(tool) == "chesstool-black"
+                                                           ? "896"
+                                                           : "768") +
+                                  " to a pawn; score ",
+                              0),
+              0u)
+        << lines[17];
   }
 }
 

@@ -46,8 +46,8 @@ TEST(ChesstoolPgn, BadFilesAreErrors) {
   EXPECT_NE(r.err.find("bad.pgn:19: the move Ke3 is not legal here"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "2 games read, 2 written, 1 refused\n");
   const auto missing = run_program("chesstool", {"pgn", (dir.path() / "none.pgn").string()});
-  EXPECT_EQ(missing.exit_code, 2);
-  EXPECT_NE(missing.err.find("cannot open"), std::string::npos);
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("none.pgn does not exist"), std::string::npos) << missing.err;
   const auto usage = run_program("chesstool", {"pgn"});
   EXPECT_EQ(usage.exit_code, 2);
 }
@@ -72,10 +72,10 @@ TEST(ChesstoolFen, PrintsThePositionAndTheFenWrittenBack) {
     const char* error;
   };
   const Bad bad[] = {
-      {"8/8/8/8/8/8/8/K+6k w", "fen: not a position: a signed number of empty squares"},
-      {"9/8/8/8/8/8/8/K6k w", "fen: not a position: the number of empty squares does not fit"},
-      {"8/8/8/8/8/8/8/Kk6 w", "fen: illegal position: the kings stand next to each other"},
-      {"hello", "fen: not a position"},
+      {"8/8/8/8/8/8/8/K+6k w", "chesstool fen: not a position: a signed number of empty squares"},
+      {"9/8/8/8/8/8/8/K6k w", "chesstool fen: not a position: the number of empty squares does not fit"},
+      {"8/8/8/8/8/8/8/Kk6 w", "chesstool fen: illegal position: the kings stand next to each other"},
+      {"hello", "chesstool fen: not a position"},
   };
   for (const Bad& b : bad) {
     const auto e = run_program("chesstool", {"fen", b.fen});

@@ -45,21 +45,27 @@ TEST(ChesstoolRender, WritesThePictureOfAPosition) {
 
 TEST(ChesstoolRender, RefusesBadArguments) {
   fs::path dir = FreshTempDir("render-bad");
+  // A bad board is bad input (1); a wrong command line is a usage fault (2).
   struct Case {
     const char* args;
+    int code;
     const char* message;
   } cases[] = {
-      {"'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP' --view-mode 1 --out x.png", "8 ranks"},
-      {"'rnbqkbnr/ppppXppp/8/8/8/8/PPPPPPPP/RNBQKBNR' --view-mode 1 --out x.png", "unexpected character 'X'"},
-      {"'rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR' --view-mode 1 --out x.png", "more than 8 squares"},
-      {"'rnbqkbnr/ppp3p/8/8/8/8/PPPPPPPP/RNBQKBNR' --view-mode 1 --out x.png", "does not have 8 squares"},
-      {"'8/8/8/8/8/8/8/8' --view-mode 0 --out x.png", "view mode must be 1 to 4"},
-      {"'8/8/8/8/8/8/8/8' --view-mode 1 --orientation 4 --out x.png", "orientation must be 0 to 3"},
-      {"'8/8/8/8/8/8/8/8' --view-mode 1", "usage"},
+      {"'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP' --view-mode 1 --out x.png", 1, "8 ranks"},
+      {"'rnbqkbnr/ppppXppp/8/8/8/8/PPPPPPPP/RNBQKBNR' --view-mode 1 --out x.png", 1,
+       "unexpected character 'X'"},
+      {"'rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR' --view-mode 1 --out x.png", 1,
+       "more than 8 squares"},
+      {"'rnbqkbnr/ppp3p/8/8/8/8/PPPPPPPP/RNBQKBNR' --view-mode 1 --out x.png", 1,
+       "does not have 8 squares"},
+      {"'8/8/8/8/8/8/8/8' --view-mode 0 --out x.png", 2, "--view-mode must be 1 to 4"},
+      {"'8/8/8/8/8/8/8/8' --view-mode 1 --orientation 4 --out x.png", 2,
+       "--orientation must be 0 to 3"},
+      {"'8/8/8/8/8/8/8/8' --view-mode 1", 2, "missing --out FILE.png"},
   };
   for (const Case& c : cases) {
     ToolRun r = Render(c.args, dir);
-    EXPECT_EQ(r.code, 2) << c.args;
+    EXPECT_EQ(r.code, c.code) << c.args;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
   }
   EXPECT_FALSE(fs::exists(dir / "x.png"));

@@ -231,24 +231,25 @@ TEST_F(GamFileTest, RefusedFilesLeaveTheGameAlone) {
     const char* name;
     size_t at;
     std::vector<uint8_t> bytes;  // written at `at`
+    const char* reason;          // in gam_load_error()
   };
   const size_t rec = kRecord + kGamSettingsSize;  // with the settings block
   const Case cases[] = {
-      {"wrong magic", 0, {'x'}},
-      {"version 0", 7, {0}},
-      {"version 3", 7, {3}},
-      {"set-up flag 2", 6, {2}},
-      {"current entry beyond the list", 4, {9, 0}},
-      {"current entry far beyond the list", 4, {0x00, 0x10}},
-      {"unknown settings tag", kRecord, {0x12, 0x34}},
-      {"unknown playing mode", kRecord + 7, {6}},
-      {"a time control of no moves", kRecord + 28, {0, 0}},
-      {"unknown clock option", kRecord + 34, {3}},
-      {"result 7", rec + 384, {7}},
-      {"a move that is not legal", rec + 393, {0x10, 0x09, 0x10, 0x0D}},  // b2b6
-      {"variation opening at the start", rec + 393, {1, 0, 0, 0}},
-      {"closing marker without opening", rec + 393 + 4 * 2, {2, 0, 0, 0}},
-      {"variation never closed", rec + 393 + 4 * 5, {0x10, 0x09, 0x10, 0x0B}},  // b2b4
+      {"wrong magic", 0, {'x'}, "not a .GAM file"},
+      {"version 0", 7, {0}, "version 0 (only 1 and 2"},
+      {"version 3", 7, {3}, "version 3 (only 1 and 2"},
+      {"set-up flag 2", 6, {2}, "set-up flag 2"},
+      {"current entry beyond the list", 4, {9, 0}, "current entry 9 lies outside"},
+      {"current entry far beyond the list", 4, {0x00, 0x10}, "current entry 4096"},
+      {"unknown settings tag", kRecord, {0x12, 0x34}, "settings block is refused"},
+      {"unknown playing mode", kRecord + 7, {6}, "settings block is refused"},
+      {"a time control of no moves", kRecord + 28, {0, 0}, "settings block is refused"},
+      {"unknown clock option", kRecord + 34, {3}, "settings block is refused"},
+      {"result 7", rec + 384, {7}, "result 7 is not a result"},
+      {"a move that is not legal", rec + 393, {0x10, 0x09, 0x10, 0x0D}, "the move at entry 0 is not legal"},  // b2b6
+      {"variation opening at the start", rec + 393, {1, 0, 0, 0}, "variations are not well formed"},
+      {"closing marker without opening", rec + 393 + 4 * 2, {2, 0, 0, 0}, "variations are not well formed"},
+      {"variation never closed", rec + 393 + 4 * 5, {0x10, 0x09, 0x10, 0x0B}, "variations are not well formed"},  // b2b4
   };
   for (const Case& c : cases) {
     build_sample_game();
@@ -258,6 +259,8 @@ TEST_F(GamFileTest, RefusedFilesLeaveTheGameAlone) {
     write_new_file(dir, "BAD.GAM", text_of(bad));
     g_apply_count = 0;
     EXPECT_EQ(gam_load("BAD.GAM", true), 1) << c.name;
+    EXPECT_NE(gam_load_error().find(c.reason), std::string::npos)
+        << c.name << ": " << gam_load_error();
     EXPECT_EQ(game_snapshot(), before) << c.name;
     EXPECT_EQ(g_apply_count, 0) << c.name;
   }

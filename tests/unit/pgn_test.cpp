@@ -285,6 +285,9 @@ TEST(PgnImport, RefusesWhatCannotBePlayed) {
       {"", "1. e4 e5 2. Ke2 Ke7 3. Ke1 Ke8 4. Nf3 Nf6 5. Bc4 Bc5 6. O-O *", "O-O is not legal"},
       {"", "1. e4 e5 2. Nf3 Nc6 3. Ng5 Nf6 4. Nf3 Ng8 5. Ng1 Nb8 6. Nh3 Nh6 7. Nf2 *", "Nf2 is not"},
       {"", "1. e4 e5 2. Ke3 *", "Ke3 is not legal"},
+      {"[FEN \"8/P6k/8/8/8/8/8/K7 w - - 0 1\"]\n", "1. a8=K *", "a8=K is not legal"},
+      {"[FEN \"8/P6k/8/8/8/8/8/K7 w - - 0 1\"]\n", "1. a8=P *", "a8=P is not legal"},
+      {"[FEN \"8/P6k/8/8/8/8/8/K7 w - - 0 1\"]\n", "1. a8K *", "a8K is not legal"},
       {"", "1. e4 e5 ) 2. Nf3 *", "closes that was not opened"},
       {"", "1. e4 e5 (1... c5 2. Nf3 *", "not closed"},
       {"", "1. e4 e5 (1... c5 2. Nf3\n\n", "not closed"},
@@ -328,6 +331,29 @@ TEST(PgnImport, GoesOnWithTheNextGameAfterAnError) {
   ASSERT_EQ(all.errors.size(), 1u);
   EXPECT_EQ(all.errors[0].substr(0, 3), "7: ");
   EXPECT_EQ(all.lists, (std::vector<std::string>{"d2d4", "c2c4 ( g1f3 )"}));
+}
+
+// A byte that neither begins nor continues a token (a "}" outside a comment, a NUL, another
+// control character) refuses that game as a move that is not legal; the next game is read.
+TEST(PgnImport, AStrayByteEndsTheGameAndTheNextIsRead) {
+  const std::string next = "\n\n[Event \"y\"]\n\n1. d4 d5 *\n";
+  const struct {
+    std::string movetext;
+    const char* error;
+  } cases[] = {
+      {"1. e4 } e5 *", "the move } is not legal here"},
+      {std::string("1. e4 ") + '\0' + " e5 *", "the move \\x00 is not legal here"},
+      {std::string("1. e4") + '\0' + "e5 *", "the move \\x00 is not legal here"},
+      {"1. e4 \x01 e5 *", "the move \\x01 is not legal here"},
+      {"1. e4 e5}", "the move } is not legal here"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    const ReadAll all = read_all("[Event \"x\"]\n\n" + c.movetext + next);
+    ASSERT_EQ(all.errors.size(), 1u);
+    EXPECT_NE(all.errors[0].find(c.error), std::string::npos) << all.errors[0];
+    EXPECT_EQ(all.lists, (std::vector<std::string>{"d2d4 d7d5"}));
+  }
 }
 
 TEST(PgnImport, LinesAndLayoutsOfGames) {

@@ -52,23 +52,17 @@ const char* const kBenchPositions[] = {
     "3r2k1/1p3ppp/p7/8/8/P7/1P3PPP/3R2K1 w - - 0 1",
 };
 
-int run_bench(const tool::Args& args) {
+int run_bench(const tool::ParsedArgs& args) {
   // Depth 4 keeps the whole run to a few seconds.
-  int depth = 4;
-  const std::string d = tool::option_value(args, "--depth");
-  if (!d.empty()) {
-    char* end = nullptr;
-    depth = static_cast<int>(std::strtol(d.c_str(), &end, 10));
-    if (*end || depth < 1 || depth > 42) {
-      std::fprintf(stderr, "chesstool bench: --depth needs a number from 1 to 42\n");
-      return 2;
-    }
-  }
+  long depth = 4;
+  if (args.has("--depth") && !tool::parse_int(args.value("--depth"), 1, 42, &depth))
+    return tool::usage_error(args, "--depth needs a number from 1 to 42, not '" +
+                                       args.value("--depth") + "'");
   hash_size_setting = 16 * 1024 * 1024;
   pawn_hash_size_setting = 4 * 1024 * 1024;
   platform::headless::set_nodes_per_ms(1000);
   tool::SearchLimits limits;
-  limits.depth = depth;
+  limits.depth = static_cast<int>(depth);
   limits.print = false;
   limits.virtual_clock = true;
   unsigned long long total = 0;
@@ -77,10 +71,8 @@ int run_bench(const tool::Args& args) {
   for (const char* fen : kBenchPositions) {
     ++number;
     const tool::SearchOutcome r = tool::search_fen(fen, limits);
-    if (!r.ok) {
-      std::fprintf(stderr, "chesstool bench: position %d: %s\n", number, r.error.c_str());
-      return 1;
-    }
+    if (!r.ok)
+      return tool::input_error(args, "position " + std::to_string(number) + ": " + r.error);
     std::printf("position %d bestmove %s nodes %lu\n", number,
                 coordinate_move_text(r.best).c_str(), r.nodes);
     total += r.nodes;
@@ -90,9 +82,16 @@ int run_bench(const tool::Args& args) {
   const unsigned long long nps =
       seconds > 0 ? static_cast<unsigned long long>(static_cast<double>(total) / seconds) : 0;
   std::printf("bench: nodes %llu nps %llu\n", total, nps);
-  return 0;
+  return tool::kExitDone;
 }
 
 }  // namespace
 
-CHESSTOOL_COMMAND("bench", "bench [--depth D]", run_bench);
+CHESSTOOL_COMMAND({.name = "bench",
+                   .usage = "bench [--depth D]",
+                   .summary = "searches 32 fixed positions to depth D (default 4) on the virtual "
+                              "clock: a line per position, last \"bench: nodes N nps M\" (the "
+                              "node count is the search's fingerprint, nps the real speed)",
+                   .options = {{"--depth", "D"}},
+                   .example = "bench --depth 3",
+                   .run = run_bench});

@@ -1,33 +1,29 @@
 // chesstool dbperft FEN DEPTH [--divide]: move-path counts through the rules board.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "app/tool/perft_limit.h"
 #include "app/tool/tool.h"
-#include "games/db_perft.h"
 #include "engine/move_text.h"
+#include "games/db_perft.h"
 #include "games/rules_fen.h"
 
 namespace {
 
-int run(const tool::Args& args) {
-  tool::Args pos = tool::positional(args, {});
-  if (pos.size() != 2) {
-    std::fprintf(stderr, "usage: chesstool dbperft FEN DEPTH [--divide]\n");
-    return 2;
-  }
+constexpr long kMaxDepth = 20;
+
+int run(const tool::ParsedArgs& args) {
+  long depth = -1;
+  if (!tool::parse_int(args.word(1), 0, kMaxDepth, &depth))
+    return tool::usage_error(args, "DEPTH must be a number from 0 to " +
+                                       std::to_string(kMaxDepth) + ", not '" + args.word(1) + "'");
   std::string error;
-  if (!db_set_fen(pos[0], &error)) {
-    std::fprintf(stderr, "dbperft: bad FEN: %s\n", error.c_str());
-    return 2;
-  }
-  char* end = nullptr;
-  long depth = std::strtol(pos[1].c_str(), &end, 10);
-  if (!end || *end || depth < 0 || depth > 20) {
-    std::fprintf(stderr, "dbperft: DEPTH must be a number from 0 to 20\n");
-    return 2;
-  }
-  if (tool::has_flag(args, "--divide")) {
+  if (!db_set_fen_from_outside(args.word(0), &error))
+    return tool::input_error(args, "bad FEN: " + error);
+  const std::string refusal =
+      tool::perft_depth_refusal(static_cast<int>(depth), [](int d) { return db_perft(d); });
+  if (!refusal.empty()) return tool::usage_error(args, refusal);
+  if (args.has("--divide")) {
     uint64_t total = 0;
     for (const auto& [move, count] : db_perft_divide(static_cast<int>(depth))) {
       std::printf("%s: %llu\n", coordinate_move_text(move).c_str(),
@@ -38,9 +34,18 @@ int run(const tool::Args& args) {
   } else {
     std::printf("%llu\n", static_cast<unsigned long long>(db_perft(static_cast<int>(depth))));
   }
-  return 0;
+  return tool::kExitDone;
 }
 
 }  // namespace
 
-CHESSTOOL_COMMAND("dbperft", "dbperft FEN DEPTH [--divide]  (rules board)", run);
+CHESSTOOL_COMMAND({.name = "dbperft",
+                   .usage = "dbperft FEN DEPTH [--divide]",
+                   .summary = "counts the legal move paths DEPTH plies deep through the rules "
+                              "board of the game records; prints the count (with --divide one "
+                              "line per root move, then \"Nodes searched: N\")",
+                   .words = {{"FEN", tool::WordKind::Fen}, {"DEPTH"}},
+                   .options = {{"--divide"}},
+                   .example = "dbperft "
+                              "'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1' 3",
+                   .run = run});

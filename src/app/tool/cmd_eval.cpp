@@ -16,23 +16,17 @@
 #include "engine/make_move.h"
 #include "engine/perft.h"
 #include "engine/root_preprocessor.h"
+#include "engine/search_report.h"
 #include "games/game_record.h"
+#include "system/build_config.h"
 
 namespace {
 
-int run_eval(const tool::Args& args) {
-  const tool::Args words = tool::positional(args, {});
-  if (words.empty()) {
-    std::fprintf(stderr, "usage: chesstool eval FEN\n");
-    return 2;
-  }
-  std::string fen;
-  for (const std::string& w : words) fen += (fen.empty() ? "" : " ") + w;
-  const SetupResult setup = setup_from_fen(fen);
-  if (!setup.ok) {
-    std::fprintf(stderr, "chesstool eval: bad FEN: %s\n", setup.error.c_str());
-    return 1;
-  }
+constexpr int kScoreUnit = kBuild.param_set == 2 ? 896 : 768;
+
+int run_eval(const tool::ParsedArgs& args) {
+  const SetupResult setup = setup_from_fen(args.word(0));
+  if (!setup.ok) return tool::input_error(args, "bad FEN: " + setup.error);
   // The root preparation of a search on this position: a game begun from a set-up position,
   // the default style.
   reset_style_to_defaults();
@@ -56,10 +50,8 @@ int run_eval(const tool::Args& args) {
   Move move = setup.previous_move;
   bool check = false;
   const uint16_t score = evaluate_node(node, &move, &check);
-  if (score == 0 && (move & kMoveMarked)) {
-    std::fprintf(stderr, "chesstool eval: the side not to move is in check\n");
-    return 1;
-  }
+  if (score == 0 && (move & kMoveMarked))
+    return tool::input_error(args, "the side not to move is in check");
   trace_sign = side_to_move() == kBlack ? 1 : -1;
   EvalTraceRecord record{};
   trace_eval_base(&record, 0);
@@ -70,9 +62,20 @@ int run_eval(const tool::Args& args) {
   std::printf("node_score %d\n", static_cast<int>(eval_state.node_score) - 0x8000);
   std::printf("cannot_win %d %d\n", eval_state.cannot_win[0], eval_state.cannot_win[1]);
   for (int i = 0; i < 13; ++i) std::printf("%s %d\n", kEvalTraceNames[i], record.words[i]);
-  return 0;
+  char pawns[16];
+  format_score(score, pawns);
+  std::printf("unit: %d to a pawn; score %s pawns for the side to move\n", kScoreUnit, pawns);
+  return tool::kExitDone;
 }
 
 }  // namespace
 
-CHESSTOOL_COMMAND("eval", "eval FEN", run_eval);
+CHESSTOOL_COMMAND({.name = "eval",
+                   .usage = "eval FEN",
+                   .summary = "the static evaluation for the side to move: \"score N\" (in "
+                              "units of 768 to a pawn, 896 for chess-black), the flags, the 13 "
+                              "trace terms and the score in pawns",
+                   .words = {{"FEN", tool::WordKind::Fen}},
+                   .example = "eval "
+                              "'r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3'",
+                   .run = run_eval});

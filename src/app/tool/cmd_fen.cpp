@@ -9,24 +9,14 @@
 
 namespace {
 
-int run(const tool::Args& args) {
-  const tool::Args pos = tool::positional(args, {});
-  if (pos.empty()) {
-    std::fprintf(stderr, "usage: chesstool fen FEN\n");
-    return 2;
-  }
-  std::string text;
-  for (const std::string& a : pos) text += (text.empty() ? "" : " ") + a;
+int run(const tool::ParsedArgs& args) {
+  const std::string& text = args.word(0);
   PositionRecord record;
   std::string error;
-  if (!fen_read(text.c_str(), &record, &error)) {
-    std::fprintf(stderr, "fen: not a position: %s\n", error.c_str());
-    return 1;
-  }
-  if (!position_is_legal(record, &error)) {
-    std::fprintf(stderr, "fen: illegal position: %s\n", error.c_str());
-    return 1;
-  }
+  if (!fen_read(text.c_str(), &record, &error))
+    return tool::input_error(args, "not a position: " + error);
+  if (!position_is_legal(record, &error))
+    return tool::input_error(args, "illegal position: " + error);
   static constexpr char kLetters[] = "PNBRQKpnbrqk";
   for (int rank = 7; rank >= 0; --rank) {
     std::printf("%d ", rank + 1);
@@ -39,9 +29,16 @@ int run(const tool::Args& args) {
   std::printf("   a b c d e f g h\n");
   std::printf("%s to move\n", record.side ? "Black" : "White");
   std::printf("FEN: %s\n", fen_full_text(record).c_str());
-  return 0;
+  return tool::kExitDone;
 }
 
 }  // namespace
 
-CHESSTOOL_COMMAND("fen", "fen FEN  (read a position, print it and the FEN written back)", run);
+CHESSTOOL_COMMAND({.name = "fen",
+                   .usage = "fen FEN  (read a position, print it and the FEN written back)",
+                   .summary = "reads a FEN as the program's importers do, checks that the "
+                              "position can arise in a game, prints the board, the side to move "
+                              "and \"FEN: ...\" as the PGN export writes it",
+                   .words = {{"FEN", tool::WordKind::Fen}},
+                   .example = "fen 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1'",
+                   .run = run});

@@ -64,32 +64,25 @@ std::string move_listing() {
   return out;
 }
 
-int run(const tool::Args& args) {
-  tool::Args pos = tool::positional(args, {});
-  if (pos.size() != 1) {
-    std::fprintf(stderr, "usage: chesstool gam FILE.GAM [--pgn]\n");
-    return 2;
-  }
-  const std::filesystem::path path = std::filesystem::absolute(pos[0]);
+int run(const tool::ParsedArgs& args) {
+  const std::string& file = args.word(0);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec))
+    return tool::input_error(args, file + " is not a file that can be read");
+  const std::filesystem::path path = std::filesystem::absolute(file);
   dos::set_game_directory(path.parent_path());
   const std::string name = path.filename().string();
   init_engine_tables();
   link_engine_board_to_game_records();
   db_alloc_board();
   const int r = gam_load(name.c_str(), false);
-  if (r != 0) {
-    std::fprintf(stderr, "gam: %s %s\n", pos[0].c_str(),
-                 r < 0 ? "cannot be opened" : "is not a loadable game");
-    return 1;
-  }
-  if (tool::has_flag(args, "--pgn")) {
+  if (r < 0) return tool::input_error(args, file + " cannot be opened");
+  if (r > 0) return tool::input_error(args, file + " is not a loadable game: " + gam_load_error());
+  if (args.has("--pgn")) {
     const std::string text = pgn_game_text(current_game);
-    if (text.empty()) {
-      std::fprintf(stderr, "gam: %s does not replay\n", pos[0].c_str());
-      return 1;
-    }
+    if (text.empty()) return tool::input_error(args, file + " does not replay");
     std::fputs(text.c_str(), stdout);
-    return 0;
+    return tool::kExitDone;
   }
   std::printf("White: %s\n", current_game.white);
   std::printf("Black: %s\n", current_game.black);
@@ -102,9 +95,18 @@ int run(const tool::Args& args) {
     std::printf("Start: standard\n");
   }
   std::printf("Moves: %s\n", move_listing().c_str());
-  return 0;
+  return tool::kExitDone;
 }
 
 }  // namespace
 
-CHESSTOOL_COMMAND("gam", "gam FILE.GAM [--pgn]  (load a .GAM file and print the game)", run);
+CHESSTOOL_COMMAND({.name = "gam",
+                   .usage = "gam FILE.GAM [--pgn]  (load a .GAM file and print the game)",
+                   .summary = "loads a .GAM file (LASTGAME.GAM, a saved game) as the program "
+                              "does and prints White, Black, Event, Result, Start and Moves "
+                              "lines, or with --pgn the game as the PGN export writes it; a "
+                              "refused file says why",
+                   .words = {{"FILE.GAM"}},
+                   .options = {{"--pgn"}},
+                   .example = "gam build/home/DATAFILE/LASTGAME.GAM",
+                   .run = run});

@@ -1,11 +1,10 @@
-// chesstool hashinfo [--hash BYTES|auto] [--pawn BYTES|auto] [--nohash]: grows the heap as the
+// chesstool hashinfo [--hash MB|auto] [--pawn MB|auto] [--nohash]: grows the heap as the
 // program does at start-up (CHESS_HEAP_KB and CHESS_VIRTUAL_MEMORY set the machine), allocates
 // both hash tables from the two settings and prints what they became:
 //   free memory: N bytes, automatic tables take N bytes
 //   main: N bytes, mask 0x..., probe step N
 //   pawn: N bytes, mask 0x...
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "app/tool/tool.h"
@@ -15,28 +14,26 @@
 
 namespace {
 
-// A size setting: "auto" (-1) or a number of bytes from 0 to 2^31 - 1.
+// The largest table setting the program holds (a 31-bit byte count).
+constexpr double kMaxMegabytes = 2047;
+
+// A size setting: "auto" or megabytes, the unit search --hash takes too.
 bool parse_setting(const std::string& text, int32_t* setting) {
   if (text == "auto") {
     *setting = kHashSizeAutomatic;
     return true;
   }
-  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  const long long v = std::stoll(text);
-  if (v > 0x7FFFFFFF) return false;
-  *setting = static_cast<int32_t>(v);
-  return true;
+  return tool::parse_megabytes(text, kMaxMegabytes, setting);
 }
 
-int run_hashinfo(const tool::Args& args) {
-  if (!tool::positional(args, {"--hash", "--pawn"}).empty() ||
-      !parse_setting(tool::option_value(args, "--hash", "auto"), &hash_size_setting) ||
-      !parse_setting(tool::option_value(args, "--pawn", "auto"), &pawn_hash_size_setting)) {
-    std::fprintf(stderr, "usage: chesstool hashinfo [--hash BYTES|auto] [--pawn BYTES|auto] [--nohash]\n");
-    return 2;
-  }
-  if (tool::has_flag(args, "--nohash")) command_line_options |= kOptionNoHash;
+int run_hashinfo(const tool::ParsedArgs& args) {
+  for (const char* option : {"--hash", "--pawn"})
+    if (!parse_setting(args.value(option, "auto"),
+                       option[2] == 'h' ? &hash_size_setting : &pawn_hash_size_setting))
+      return tool::usage_error(args, std::string(option) +
+                                         " needs 'auto' or megabytes from 0 to 2047, not '" +
+                                         args.value(option) + "'");
+  if (args.has("--nohash")) command_line_options |= kOptionNoHash;
 
   expand_heap();
   std::printf("free memory: %u bytes, automatic tables take %u bytes\n",
@@ -46,10 +43,16 @@ int run_hashinfo(const tool::Args& args) {
               hash_table.probe_step);
   std::printf("pawn: %u bytes, mask 0x%x\n", pawn_hash_table.size, pawn_hash_table.mask);
   free_hash_tables();
-  return 0;
+  return tool::kExitDone;
 }
 
 }  // namespace
 
-CHESSTOOL_COMMAND("hashinfo", "hashinfo [--hash BYTES|auto] [--pawn BYTES|auto] [--nohash]",
-                  run_hashinfo);
+CHESSTOOL_COMMAND({.name = "hashinfo",
+                   .usage = "hashinfo [--hash MB|auto] [--pawn MB|auto] [--nohash]",
+                   .summary = "the memory the program finds and the two hash tables it makes "
+                              "from the settings (megabytes, as search --hash): \"free memory: "
+                              "...\", \"main: N bytes, mask 0x..., probe step N\", \"pawn: ...\"",
+                   .options = {{"--hash", "MB|auto"}, {"--pawn", "MB|auto"}, {"--nohash"}},
+                   .example = "hashinfo --hash 1 --pawn 0.25",
+                   .run = run_hashinfo});

@@ -5,53 +5,47 @@
 #include <cstdio>
 #include <string>
 
+#include "app/tool/perft_limit.h"
 #include "app/tool/tool.h"
 #include "engine/board_setup.h"
 #include "engine/perft.h"
 
 namespace {
 
-int run_perft(const tool::Args& args) {
-  tool::Args words = tool::positional(args, {});
-  if (words.size() < 2) {
-    std::fprintf(stderr, "usage: chesstool perft FEN DEPTH [--divide]\n");
-    return 2;
-  }
-  // The FEN may come as one quoted argument or as its separate fields.
-  const std::string depth_text = words.back();
-  words.pop_back();
-  std::string fen;
-  for (const std::string& w : words) fen += (fen.empty() ? "" : " ") + w;
-
-  int depth = -1;
-  if (!depth_text.empty() && depth_text.size() <= 2 &&
-      depth_text.find_first_not_of("0123456789") == std::string::npos)
-    depth = std::stoi(depth_text);
-  if (depth < 0 || depth > kMaxPerftDepth) {
-    std::fprintf(stderr, "chesstool perft: DEPTH must be a number from 0 to %d\n", kMaxPerftDepth);
-    return 2;
-  }
-
-  const SetupResult setup = setup_from_fen(fen);
-  if (!setup.ok) {
-    std::fprintf(stderr, "chesstool perft: bad FEN: %s\n", setup.error.c_str());
-    return 1;
-  }
+int run_perft(const tool::ParsedArgs& args) {
+  long depth = -1;
+  if (!tool::parse_int(args.word(1), 0, kMaxPerftDepth, &depth))
+    return tool::usage_error(args, "DEPTH must be a number from 0 to " +
+                                       std::to_string(kMaxPerftDepth) + ", not '" + args.word(1) +
+                                       "'");
+  const SetupResult setup = setup_from_fen(args.word(0));
+  if (!setup.ok) return tool::input_error(args, "bad FEN: " + setup.error);
+  const std::string refusal = tool::perft_depth_refusal(
+      static_cast<int>(depth), [&](int d) { return perft(d, setup.previous_move); });
+  if (!refusal.empty()) return tool::usage_error(args, refusal);
 
   uint64_t total = 0;
-  if (tool::has_flag(args, "--divide") && depth > 0) {
-    for (const PerftDivideEntry& e : perft_divide(depth, setup.previous_move)) {
+  if (args.has("--divide") && depth > 0) {
+    for (const PerftDivideEntry& e : perft_divide(static_cast<int>(depth), setup.previous_move)) {
       std::printf("%s: %" PRIu64 "\n", coordinate_move_text(e.move).c_str(), e.nodes);
       total += e.nodes;
     }
     std::printf("\n");
   } else {
-    total = perft(depth, setup.previous_move);
+    total = perft(static_cast<int>(depth), setup.previous_move);
   }
   std::printf("Nodes searched: %" PRIu64 "\n", total);
-  return 0;
+  return tool::kExitDone;
 }
 
 }  // namespace
 
-CHESSTOOL_COMMAND("perft", "perft FEN DEPTH [--divide]", run_perft);
+CHESSTOOL_COMMAND({.name = "perft",
+                   .usage = "perft FEN DEPTH [--divide]",
+                   .summary = "counts the legal move paths DEPTH plies deep (engine board); "
+                              "prints \"Nodes searched: N\", with --divide one line per root move "
+                              "first. Depths whose tree is too large to count are refused.",
+                   .words = {{"FEN", tool::WordKind::Fen}, {"DEPTH"}},
+                   .options = {{"--divide"}},
+                   .example = "perft 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1' 4",
+                   .run = run_perft});

@@ -1,11 +1,13 @@
 // chesstool pgn IN.pgn [--out OUT.pgn]: reads every game of a PGN file as the program imports
 // it and, with --out, writes each again as the program exports it. Games that do not parse
-// are reported with their line number on stderr; the exit code is then 1 (2 when a file cannot
-// be opened).
+// are reported with their line number on stderr; the exit code is then 1, as for a file that
+// cannot be read, is binary or holds no game.
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "app/tool/input_files.h"
 #include "app/tool/tool.h"
 #include "games/pgn.h"
 
@@ -25,26 +27,20 @@ class HostFileLines : public TextLines {
   std::ifstream& in_;
 };
 
-int run(const tool::Args& args) {
-  const tool::Args pos = tool::positional(args, {"--out"});
-  const std::string out_path = tool::option_value(args, "--out");
-  if (pos.size() != 1 || (tool::has_flag(args, "--out") && out_path.empty())) {
-    std::fprintf(stderr, "usage: chesstool pgn IN.pgn [--out OUT.pgn]\n");
-    return 2;
-  }
-  std::ifstream in(pos[0], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "pgn: cannot open %s\n", pos[0].c_str());
-    return 2;
-  }
+int run(const tool::ParsedArgs& args) {
+  const std::string& in_path = args.word(0);
+  const std::string out_path = args.value("--out");
+  if (std::string reason = tool::unreadable_file_reason(in_path); !reason.empty())
+    return tool::input_error(args, reason);
+  if (tool::looks_binary(in_path))
+    return tool::input_error(args, in_path + " is a binary file, not PGN text");
+  std::ifstream in(in_path, std::ios::binary);
   std::ofstream out;
   if (!out_path.empty()) {
     out.open(out_path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      std::fprintf(stderr, "pgn: cannot create %s\n", out_path.c_str());
-      return 2;
-    }
+    if (!out) return tool::input_error(args, "cannot create " + out_path);
   }
+  const std::vector<std::string> pos{in_path};
   HostFileLines lines(in);
   PgnReader reader(lines);
   GameRecord game{};
@@ -72,19 +68,25 @@ int run(const tool::Args& args) {
     }
   }
   comments_free(&game.comments);
+  if (read == 0 && refused == 0) return tool::input_error(args, "no games in " + in_path);
   if (!out_path.empty()) {
     out.close();
-    if (!out) {
-      std::fprintf(stderr, "pgn: writing %s failed\n", out_path.c_str());
-      return 2;
-    }
+    if (!out) return tool::input_error(args, "writing " + out_path + " failed");
     std::printf("%d games read, %d written, %d refused\n", read, written, refused);
   } else {
     std::printf("%d games read, %d refused\n", read, refused);
   }
-  return refused ? 1 : 0;
+  return refused ? tool::kExitBadInput : tool::kExitDone;
 }
 
 }  // namespace
 
-CHESSTOOL_COMMAND("pgn", "pgn IN.pgn [--out OUT.pgn]  (import every game, export again)", run);
+CHESSTOOL_COMMAND({.name = "pgn",
+                   .usage = "pgn IN.pgn [--out OUT.pgn]  (import every game, export again)",
+                   .summary = "imports every game of a PGN file as the program does; each game "
+                              "that does not parse is reported as FILE:LINE: reason; last \"N "
+                              "games read, M refused\" (with --out also written again)",
+                   .words = {{"IN.pgn"}},
+                   .options = {{"--out", "OUT.pgn"}},
+                   .example = "pgn games.pgn --out again.pgn",
+                   .run = run});

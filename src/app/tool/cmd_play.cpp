@@ -188,59 +188,54 @@ bool parse_kind(const std::string& text, uint8_t* kind) {
   return true;
 }
 
-bool parse_number(const std::string& text, int low, int high, int* out) {
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end || v < low || v > high) return false;
-  *out = static_cast<int>(v);
-  return true;
+// A number option within low..high into *out; false (after the message) when it is not one.
+bool number_option(const tool::ParsedArgs& args, const char* option, long low, long high,
+                   int* out, int* rc) {
+  if (!args.has(option)) return true;
+  long v = 0;
+  if (tool::parse_int(args.value(option), low, high, &v)) {
+    *out = static_cast<int>(v);
+    return true;
+  }
+  *rc = tool::usage_error(args, std::string(option) + " needs a number from " +
+                                    std::to_string(low) + " to " + std::to_string(high) +
+                                    ", not '" + args.value(option) + "'");
+  return false;
 }
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: chesstool play --white computer|human --black computer|human [--mode M] "
-               "[--seconds N] [--moves \"e2e4 e7e5 ...\"] [--games N] [--fen FEN] [--nodes-per-ms K] --out FILE.pgn\n");
-  return 2;
-}
-
-int run_play(const tool::Args& args) {
+int run_play(const tool::ParsedArgs& args) {
   PlayOptions& o = g_options;
-  if (!parse_kind(tool::option_value(args, "--white"), &o.kinds[0]) ||
-      !parse_kind(tool::option_value(args, "--black"), &o.kinds[1]))
-    return usage();
-  o.out = tool::option_value(args, "--out");
-  if (o.out.empty()) return usage();
-  if (tool::has_flag(args, "--mode") && !parse_number(tool::option_value(args, "--mode"), 0, 5, &o.mode))
-    return usage();
-  if (tool::has_flag(args, "--seconds") &&
-      !parse_number(tool::option_value(args, "--seconds"), 1, 100000, &o.seconds))
-    return usage();
-  if (tool::has_flag(args, "--games") &&
-      !parse_number(tool::option_value(args, "--games"), 1, 100000, &o.games))
-    return usage();
-  if (tool::has_flag(args, "--nodes-per-ms") &&
-      !parse_number(tool::option_value(args, "--nodes-per-ms"), 1, 100000, &o.nodes_per_ms))
-    return usage();
-  std::istringstream words(tool::option_value(args, "--moves"));
+  for (const char* side : {"--white", "--black"}) {
+    if (!args.has(side))
+      return tool::usage_error(args, std::string("missing ") + side + " computer|human");
+    if (!parse_kind(args.value(side), &o.kinds[side[2] == 'w' ? 0 : 1]))
+      return tool::usage_error(args, std::string(side) + " must be computer or human, not '" +
+                                         args.value(side) + "'");
+  }
+  if (!args.has("--out")) return tool::usage_error(args, "missing --out FILE.pgn");
+  o.out = args.value("--out");
+  int rc = 0;
+  if (!number_option(args, "--mode", 0, 5, &o.mode, &rc) ||
+      !number_option(args, "--seconds", 1, 100000, &o.seconds, &rc) ||
+      !number_option(args, "--games", 1, 100000, &o.games, &rc) ||
+      !number_option(args, "--nodes-per-ms", 1, 100000, &o.nodes_per_ms, &rc))
+    return rc;
+  std::istringstream words(args.value("--moves"));
   for (std::string w; words >> w;) {
-    if (w.size() != 4 && w.size() != 5) return usage();
+    if (w.size() != 4 && w.size() != 5)
+      return tool::usage_error(args, "--moves takes moves like e2e4 or e7e8q, not '" + w + "'");
     o.moves.push_back(w);
   }
-  o.fen = tool::option_value(args, "--fen");
-  if (!o.fen.empty() && !setup_from_fen(o.fen).ok) {
-    std::fprintf(stderr, "chesstool play: bad FEN\n");
-    return 2;
+  o.fen = args.value("--fen");
+  if (args.has("--fen")) {
+    const SetupResult setup = setup_from_fen(o.fen);
+    if (!setup.ok) return tool::input_error(args, "bad FEN: " + setup.error);
   }
   g_out.open(o.out, std::ios::binary | std::ios::trunc);
-  if (!g_out) {
-    std::fprintf(stderr, "chesstool play: cannot create %s\n", o.out.c_str());
-    return 2;
-  }
+  if (!g_out) return tool::input_error(args, "cannot create " + o.out);
 
-  if (!platform::init(platform::Backend::Headless)) {
-    std::fprintf(stderr, "chesstool play: %s\n", platform::last_error().c_str());
-    return 2;
-  }
+  if (!platform::init(platform::Backend::Headless))
+    return tool::input_error(args, platform::last_error());
   platform::headless::set_console_echo(false);
   // Searches take virtual time by their nodes: 10 a millisecond by default (10,000 a second
   // of the clocks), so a game with a few seconds a move stays short.
@@ -271,14 +266,28 @@ int run_play(const tool::Args& args) {
   controller_hooks.game_started = tool_game_started;
   run_game_controller();
   unhook_clock_interrupt();
+  std::printf("state: how a game ended (0 unfinished, 1 checkmate, 2 stalemate, 3 draw agreed, "
+              "4 fifty moves, 5 repetition, 6 draw claimable, 7 computer resigned, 8 resigned "
+              "or adjourned, 9 lost on time, 10 game record full); alerts: the numbers of the "
+              "messages the controller showed in that game\n");
   std::printf("games %d: 1-0 %d, 0-1 %d, draws %d, unfinished %d\n", g_games_done, g_results[2],
               g_results[3], g_results[1], g_results[4]);
-  return g_failed ? 1 : 0;
+  return g_failed ? tool::kExitBadInput : tool::kExitDone;
 }
 
 }  // namespace
 
-CHESSTOOL_COMMAND("play",
-                  "play --white computer|human --black computer|human [--mode M] [--seconds N] "
-                  "[--moves \"e2e4 e7e5 ...\"] [--games N] [--fen FEN] [--nodes-per-ms K] --out FILE.pgn",
-                  run_play);
+CHESSTOOL_COMMAND({.name = "play",
+                   .usage = "play --white computer|human --black computer|human [--mode M] "
+                            "[--seconds N] [--moves \"e2e4 e7e5 ...\"] [--games N] [--fen FEN] "
+                            "[--nodes-per-ms K] --out FILE.pgn",
+                   .summary = "plays whole games with the real controller on the virtual clock "
+                              "and appends them to FILE.pgn; a line per game \"game N: RESULT "
+                              "state S plies P [alerts: M ...]\" (state: how the game ended; "
+                              "alerts: the message numbers shown), a legend, and the totals",
+                   .options = {{"--white", "computer|human"}, {"--black", "computer|human"},
+                               {"--mode", "M"}, {"--seconds", "N"}, {"--moves", "\"MOVES\""},
+                               {"--games", "N"}, {"--fen", "FEN", true}, {"--nodes-per-ms", "K"},
+                               {"--out", "FILE.pgn"}},
+                   .example = "play --white computer --black computer --games 2 --out games.pgn",
+                   .run = run_play});

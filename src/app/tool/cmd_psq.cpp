@@ -10,6 +10,7 @@
 // dumps (PSNLSTAR.DAT, PSNLEND.DAT, PSNL.DAT) into DIR (not in the release configuration).
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/tool/tool.h"
@@ -30,57 +31,35 @@ const char* const kTableNames[12] = {"White pawn",   "White knight", "White bish
                                      "Black pawn",   "Black knight", "Black bishop",
                                      "Black rook",   "Black queen",  "Black king"};
 
-bool parse_number(const std::string& text, int lo, int hi, int* out) {
-  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  const int v = std::atoi(text.c_str());
-  if (v < lo || v > hi) return false;
-  *out = v;
-  return true;
-}
-
-int run_psq(const tool::Args& args) {
-  const tool::Args words = tool::positional(args, {"--plies", "--mobility", "--dump"});
-  if (words.empty()) {
-    std::fprintf(stderr,
-                 "usage: chesstool psq FEN [--setup] [--plies N] [--mobility N] [--centipawns] "
-                 "[--dump DIR]\n");
-    return 2;
-  }
-  std::string fen;
-  for (const std::string& w : words) fen += (fen.empty() ? "" : " ") + w;
-
+int run_psq(const tool::ParsedArgs& args) {
   BoardSetup setup;
-  SetupResult parsed = parse_fen(fen, setup);
-  if (!parsed.ok) {
-    std::fprintf(stderr, "chesstool psq: bad FEN: %s\n", parsed.error.c_str());
-    return 1;
-  }
-  int plies = 2 * (setup.fullmove_number - 1) + (setup.side_to_move == kBlack ? 1 : 0);
+  SetupResult parsed = parse_fen(args.word(0), setup);
+  if (!parsed.ok) return tool::input_error(args, "bad FEN: " + parsed.error);
+  long plies = 2 * (setup.fullmove_number - 1) + (setup.side_to_move == kBlack ? 1 : 0);
   if (plies < 0) plies = 0;
-  const std::string plies_text = tool::option_value(args, "--plies");
-  if (!plies_text.empty() && !parse_number(plies_text, 0, 9999, &plies)) {
-    std::fprintf(stderr, "chesstool psq: --plies needs a number from 0 to 9999\n");
-    return 2;
+  if (args.has("--plies") && !tool::parse_int(args.value("--plies"), 0, 9999, &plies))
+    return tool::usage_error(args, "--plies needs a number from 0 to 9999, not '" +
+                                       args.value("--plies") + "'");
+  long mobility = 0;
+  if (args.has("--mobility") && !tool::parse_int(args.value("--mobility"), 0, 999, &mobility))
+    return tool::usage_error(args, "--mobility needs a number from 0 to 999, not '" +
+                                       args.value("--mobility") + "'");
+  const std::string dump_dir = args.value("--dump");
+  if (args.has("--dump")) {
+    if constexpr (kBuild.release)
+      return tool::usage_error(args, "this configuration has no personality dump");
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dump_dir, ec))
+      return tool::input_error(args, "--dump needs an existing directory; " + dump_dir +
+                                         (std::filesystem::exists(dump_dir, ec)
+                                              ? " is not a directory"
+                                              : " does not exist"));
   }
   const SetupResult placed = setup_position(setup);
-  if (!placed.ok) {
-    std::fprintf(stderr, "chesstool psq: bad position: %s\n", placed.error.c_str());
-    return 1;
-  }
-  int mobility = static_cast<int>(perft(1, placed.previous_move));
-  const std::string mobility_text = tool::option_value(args, "--mobility");
-  if (!mobility_text.empty() && !parse_number(mobility_text, 0, 999, &mobility)) {
-    std::fprintf(stderr, "chesstool psq: --mobility needs a number from 0 to 999\n");
-    return 2;
-  }
+  if (!placed.ok) return tool::input_error(args, "bad position: " + placed.error);
+  if (!args.has("--mobility")) mobility = static_cast<long>(perft(1, placed.previous_move));
 
-  const std::string dump_dir = tool::option_value(args, "--dump");
   if (!dump_dir.empty()) {
-    if constexpr (kBuild.release) {
-      std::fprintf(stderr, "chesstool psq: this configuration has no personality dump\n");
-      return 2;
-    }
     dos::set_game_directory(dump_dir);
     personality_dump = 1;
   } else {
@@ -89,13 +68,13 @@ int run_psq(const tool::Args& args) {
   }
   apply_style_scaling();
 
-  setup_flag = tool::has_flag(args, "--setup") ? 1 : 0;
+  setup_flag = args.has("--setup") ? 1 : 0;
   ply_count = static_cast<uint16_t>(plies);
   root_mobility = static_cast<int16_t>(mobility);
   prepare_root_position();
 
   const BoardState& S = board_state();
-  const bool centipawns = tool::has_flag(args, "--centipawns");
+  const bool centipawns = args.has("--centipawns");
   std::printf("phase_flags 0x%02x\n", S.phase_flags);
   std::printf("side_to_move_flags 0x%02x\n", S.side_to_move_flags);
   std::printf("root_material %d balance %d pieces %d pawns %d home_minors %d\n", root_material,
@@ -118,11 +97,21 @@ int run_psq(const tool::Args& args) {
     for (int f = 0; f < 8; ++f) std::printf(" %6c", 'a' + f);
     std::printf("\n");
   }
-  return 0;
+  return tool::kExitDone;
 }
 
 }  // namespace
 
-CHESSTOOL_COMMAND("psq",
-                  "psq FEN [--setup] [--plies N] [--mobility N] [--centipawns] [--dump DIR]",
-                  run_psq);
+CHESSTOOL_COMMAND({.name = "psq",
+                   .usage = "psq FEN [--setup] [--plies N] [--mobility N] [--centipawns] "
+                            "[--dump DIR]",
+                   .summary = "the root analysis of a position: phase_flags, the root material "
+                              "figures and the twelve piece-square tables (raw, or with "
+                              "--centipawns in hundredths of a pawn); --dump DIR writes "
+                              "PSNLSTAR.DAT, PSNLEND.DAT and PSNL.DAT into the existing DIR",
+                   .words = {{"FEN", tool::WordKind::Fen}},
+                   .options = {{"--setup"}, {"--plies", "N"}, {"--mobility", "N"},
+                               {"--centipawns"}, {"--dump", "DIR"}},
+                   .example = "psq 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1' "
+                              "--centipawns",
+                   .run = run_psq});

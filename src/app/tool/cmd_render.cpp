@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/tool/board_screen.h"
+#include "app/tool/display_check.h"
 #include "app/tool/tool.h"
 #include "control/data_file_names.h"
 #include "engine/move.h"
@@ -50,40 +51,28 @@ std::string ParseFenBoard(const std::string& fen, PieceIndex squares[64]) {
   return "";
 }
 
-namespace {
-
-bool ParseInt(const std::string& text, int lo, int hi, int* out) {
-  char* end = nullptr;
-  long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end || v < lo || v > hi) return false;
-  *out = int(v);
-  return true;
-}
-
-}  // namespace
-
-int ShowBoardScreenFromArgs(const tool::Args& args, const char* command, platform::Backend backend) {
-  tool::Args pos = tool::positional(args, {"--view-mode", "--orientation", "--out", "--set"});
-  std::string mode_text = tool::option_value(args, "--view-mode");
-  if (pos.size() != 1 || mode_text.empty()) {
-    std::fprintf(stderr, "chesstool %s: a FEN and --view-mode are needed\n", command);
-    return 2;
-  }
+int ShowBoardScreenFromArgs(const tool::ParsedArgs& args, platform::Backend backend) {
   PieceIndex squares[64];
-  if (std::string error = ParseFenBoard(pos[0], squares); !error.empty()) {
-    std::fprintf(stderr, "chesstool %s: bad FEN board field '%s': %s\n", command,
-                 pos[0].substr(0, pos[0].find(' ')).c_str(), error.c_str());
-    return 2;
+  const std::string& fen = args.word(0);
+  if (std::string error = ParseFenBoard(fen, squares); !error.empty())
+    return tool::input_error(args, "bad FEN board field '" + fen.substr(0, fen.find(' ')) +
+                                       "': " + error);
+  long mode = 0, orientation = 2;
+  if (!args.has("--view-mode")) return tool::usage_error(args, "missing --view-mode M");
+  if (!tool::parse_int(args.value("--view-mode"), 1, 4, &mode))
+    return tool::usage_error(args, "--view-mode must be 1 to 4, not '" +
+                                       args.value("--view-mode") + "'");
+  if (!tool::parse_int(args.value("--orientation", "2"), 0, 3, &orientation))
+    return tool::usage_error(args, "--orientation must be 0 to 3, not '" +
+                                       args.value("--orientation") + "'");
+  const std::string set = args.value("--set");
+  if (args.has("--set") && set.find_first_of("/\\:") != std::string::npos)
+    return tool::usage_error(args, "--set takes a file name of PIECES, not a path: '" + set + "'");
+  if (backend == platform::Backend::Sdl) {
+    if (std::string why = tool::no_display_reason(); !why.empty())
+      return tool::input_error(args, why);
   }
-  int mode = 0, orientation = 2;
-  if (!ParseInt(mode_text, 1, 4, &mode)) {
-    std::fprintf(stderr, "chesstool %s: view mode must be 1 to 4\n", command);
-    return 2;
-  }
-  if (!ParseInt(tool::option_value(args, "--orientation", "2"), 0, 3, &orientation)) {
-    std::fprintf(stderr, "chesstool %s: orientation must be 0 to 3\n", command);
-    return 2;
-  }
+  const char* command = args.spec().name;
   if (!platform::init(backend)) {
     std::fprintf(stderr, "chesstool %s: %s\n", command, platform::last_error().c_str());
     return 1;
@@ -98,11 +87,16 @@ int ShowBoardScreenFromArgs(const tool::Args& args, const char* command, platfor
   build_data_file_names();
   // A picture tool: the start-up log of the game directory is left alone.
   ui_services().log = [](const char*) {};
-  std::string set = tool::option_value(args, "--set");
-  if (!set.empty()) std::snprintf(piece_set_2d_name, kPieceSetNameSize, "PIECES\\%s", set.c_str());
+  if (!set.empty()) {
+    std::snprintf(piece_set_2d_name, kPieceSetNameSize, "PIECES\\%s", set.c_str());
+    if (!dos::file_exists(piece_set_2d_name)) {
+      platform::shutdown();
+      return tool::input_error(args, "no piece set " + set + " in PIECES of the game directory");
+    }
+  }
   view_mode = int16_t(mode);
   board_orientation = uint8_t(orientation);
-  plain_board = tool::has_flag(args, "--plain") ? 1 : 0;
+  plain_board = args.has("--plain") ? 1 : 0;
   SetBoardPosition(squares);
   StartGraphics();
   ApplyViewMode(1);
@@ -113,20 +107,24 @@ int ShowBoardScreenFromArgs(const tool::Args& args, const char* command, platfor
 
 namespace {
 
-int Render(const tool::Args& args) {
-  std::string out = tool::option_value(args, "--out");
-  if (out.empty()) {
-    std::fprintf(stderr, "usage: chesstool render FEN --view-mode M [--orientation O] --out FILE.png\n");
-    return 2;
-  }
-  if (int rc = ShowBoardScreenFromArgs(args, "render", platform::Backend::Headless); rc != 0) return rc;
-  if (!platform::headless::write_png(out)) {
-    std::fprintf(stderr, "chesstool render: cannot write %s\n", out.c_str());
-    return 1;
-  }
-  return 0;
+int Render(const tool::ParsedArgs& args) {
+  if (!args.has("--out")) return tool::usage_error(args, "missing --out FILE.png");
+  const std::string out = args.value("--out");
+  if (int rc = ShowBoardScreenFromArgs(args, platform::Backend::Headless); rc != 0) return rc;
+  if (!platform::headless::write_png(out)) return tool::input_error(args, "cannot write " + out);
+  return tool::kExitDone;
 }
 
 }  // namespace
 
-CHESSTOOL_COMMAND("render", "render FEN --view-mode M [--orientation O] [--plain] [--set FILE] --out FILE.png", Render);
+CHESSTOOL_COMMAND({.name = "render",
+                   .usage = "render FEN --view-mode M [--orientation O] [--plain] [--set FILE] "
+                            "--out FILE.png",
+                   .summary = "draws the main screen's board for a position headless (view mode "
+                              "1-4, orientation 0-3, a piece set of PIECES) and writes it as PNG",
+                   .words = {{"FEN", tool::WordKind::Fen}},
+                   .options = kBoardScreenOptions,
+                   .example = "render 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1' "
+                              "--view-mode 1 --out board.png",
+                   .run = Render,
+                   .draws = true});

@@ -1,7 +1,6 @@
 // chesstool search FEN (--seconds S | --depth D) [--hash MB]: one search, each iteration
 // printed, last "bestmove e2e4".
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "app/tool/search_driver.h"
@@ -11,50 +10,46 @@
 
 namespace {
 
-int run_search(const tool::Args& args) {
-  const tool::Args words = tool::positional(args, {"--seconds", "--depth", "--hash"});
-  const std::string seconds = tool::option_value(args, "--seconds");
-  const std::string depth = tool::option_value(args, "--depth");
-  if (words.empty() || (seconds.empty() == depth.empty())) {
-    std::fprintf(stderr, "usage: chesstool search FEN (--seconds S | --depth D) [--hash MB]\n");
-    return 2;
-  }
-  std::string fen;
-  for (const std::string& w : words) fen += (fen.empty() ? "" : " ") + w;
+int run_search(const tool::ParsedArgs& args) {
+  const bool by_time = args.has("--seconds");
+  if (by_time == args.has("--depth"))
+    return tool::usage_error(args, "give either --seconds S or --depth D");
   tool::SearchLimits limits;
-  char* end = nullptr;
-  if (!seconds.empty()) {
-    limits.seconds = std::strtod(seconds.c_str(), &end);
-    if (*end || !(limits.seconds > 0) || limits.seconds > 86400) {
-      std::fprintf(stderr, "chesstool search: --seconds needs a positive number\n");
-      return 2;
-    }
+  if (by_time) {
+    if (!tool::parse_number(args.value("--seconds"), 0.001, 86400, &limits.seconds))
+      return tool::usage_error(args, "--seconds needs a number of seconds above 0, not '" +
+                                         args.value("--seconds") + "'");
   } else {
-    limits.depth = static_cast<int>(std::strtol(depth.c_str(), &end, 10));
-    if (*end || limits.depth < 1 || limits.depth > 42) {
-      std::fprintf(stderr, "chesstool search: --depth needs a number from 1 to 42\n");
-      return 2;
-    }
+    long depth = 0;
+    if (!tool::parse_int(args.value("--depth"), 1, 42, &depth))
+      return tool::usage_error(args, "--depth needs a number from 1 to 42, not '" +
+                                         args.value("--depth") + "'");
+    limits.depth = static_cast<int>(depth);
   }
-  const std::string hash = tool::option_value(args, "--hash");
-  if (!hash.empty()) {
-    const long mb = std::strtol(hash.c_str(), &end, 10);
-    if (*end || mb < 0 || mb > 1024) {
-      std::fprintf(stderr, "chesstool search: --hash needs megabytes from 0 to 1024\n");
-      return 2;
-    }
-    hash_size_setting = static_cast<int32_t>(mb * 1024 * 1024);
-    pawn_hash_size_setting = static_cast<int32_t>(mb * 1024 * 1024 / 4);
+  if (args.has("--hash")) {
+    int32_t bytes = 0;
+    if (!tool::parse_megabytes(args.value("--hash"), 1024, &bytes))
+      return tool::usage_error(args, "--hash needs megabytes from 0 to 1024, not '" +
+                                         args.value("--hash") + "'");
+    hash_size_setting = bytes;
+    pawn_hash_size_setting = bytes / 4;
   }
-  const tool::SearchOutcome r = tool::search_fen(fen, limits);
-  if (!r.ok) {
-    std::fprintf(stderr, "chesstool search: %s\n", r.error.c_str());
-    return 1;
-  }
+  std::printf("scores in pawns for the side to move, time in seconds\n");
+  const tool::SearchOutcome r = tool::search_fen(args.word(0), limits);
+  if (!r.ok) return tool::input_error(args, r.error);
   std::printf("bestmove %s\n", coordinate_move_text(r.best).c_str());
-  return 0;
+  return tool::kExitDone;
 }
 
 }  // namespace
 
-CHESSTOOL_COMMAND("search", "search FEN (--seconds S | --depth D) [--hash MB]", run_search);
+CHESSTOOL_COMMAND({.name = "search",
+                   .usage = "search FEN (--seconds S | --depth D) [--hash MB]",
+                   .summary = "one search on the real clock: a line per iteration \"depth D "
+                              "score +0.25 nodes N time T pv ...\" (score in pawns), last "
+                              "\"bestmove e2e4\"; --hash sizes the table in megabytes",
+                   .words = {{"FEN", tool::WordKind::Fen}},
+                   .options = {{"--seconds", "S"}, {"--depth", "D"}, {"--hash", "MB"}},
+                   .example = "search 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1' "
+                              "--depth 6",
+                   .run = run_search});

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tool/input_files.h"
 #include "app/tool/search_driver.h"
 #include "app/tool/tool.h"
 #include "engine/board_setup.h"
@@ -41,7 +42,7 @@ std::vector<std::string> split_words(const std::string& s) {
 }
 
 // An EPD line: four FEN fields, then operations "opcode operand ...;". false when the line
-// holds no position.
+// holds no position (its first field is no placement, its second no side to move).
 bool parse_epd_line(const std::string& line, SuiteEntry* e) {
   size_t pos = 0;
   std::string fields;
@@ -50,7 +51,10 @@ bool parse_epd_line(const std::string& line, SuiteEntry* e) {
     const size_t start = pos;
     while (pos < line.size() && line[pos] != ' ' && line[pos] != '\t') ++pos;
     if (pos == start) return false;
-    fields += (n ? " " : "") + line.substr(start, pos - start);
+    const std::string field = line.substr(start, pos - start);
+    if (n == 0 && field.find('/') == std::string::npos) return false;
+    if (n == 1 && field != "w" && field != "b") return false;
+    fields += (n ? " " : "") + field;
   }
   e->fen = fields + " 0 1";
   std::string rest = line.substr(pos);
@@ -121,63 +125,54 @@ Move find_coordinate_move(const std::string& text) {
   return 0;
 }
 
-int run_suite(const tool::Args& args) {
-  const tool::Args words =
-      tool::positional(args, {"--seconds", "--hash", "--first", "--answers"});
-  const std::string seconds = tool::option_value(args, "--seconds");
-  const std::string answers_path = tool::option_value(args, "--answers");
-  if (words.size() != 1 || seconds.empty() == answers_path.empty()) {
-    std::fprintf(stderr, "usage: chesstool suite FILE.epd (--seconds S | --answers MOVES) "
-                         "[--hash MB] [--first N]\n");
-    return 2;
-  }
+int run_suite(const tool::ParsedArgs& args) {
+  const std::string answers_path = args.value("--answers");
+  if (args.has("--seconds") == args.has("--answers"))
+    return tool::usage_error(args, "give either --seconds S or --answers MOVES");
   tool::SearchLimits limits;
   limits.print = false;
-  char* end = nullptr;
   std::ifstream answers;
-  if (!answers_path.empty()) {
+  if (args.has("--answers")) {
+    if (std::string reason = tool::unreadable_file_reason(answers_path); !reason.empty())
+      return tool::input_error(args, reason);
     answers.open(answers_path);
-    if (!answers) {
-      std::fprintf(stderr, "chesstool suite: cannot read %s\n", answers_path.c_str());
-      return 1;
-    }
-  } else {
-    limits.seconds = std::strtod(seconds.c_str(), &end);
-    if (*end || !(limits.seconds > 0) || limits.seconds > 86400) {
-      std::fprintf(stderr, "chesstool suite: --seconds needs a positive number\n");
-      return 2;
-    }
+  } else if (!tool::parse_number(args.value("--seconds"), 0.001, 86400, &limits.seconds)) {
+    return tool::usage_error(args, "--seconds needs a number of seconds above 0, not '" +
+                                       args.value("--seconds") + "'");
   }
-  const std::string hash = tool::option_value(args, "--hash");
-  if (!hash.empty()) {
-    const long mb = std::strtol(hash.c_str(), &end, 10);
-    if (*end || mb < 0 || mb > 1024) {
-      std::fprintf(stderr, "chesstool suite: --hash needs megabytes from 0 to 1024\n");
-      return 2;
-    }
-    hash_size_setting = static_cast<int32_t>(mb * 1024 * 1024);
-    pawn_hash_size_setting = static_cast<int32_t>(mb * 1024 * 1024 / 4);
+  if (args.has("--hash")) {
+    int32_t bytes = 0;
+    if (!tool::parse_megabytes(args.value("--hash"), 1024, &bytes))
+      return tool::usage_error(args, "--hash needs megabytes from 0 to 1024, not '" +
+                                         args.value("--hash") + "'");
+    hash_size_setting = bytes;
+    pawn_hash_size_setting = bytes / 4;
   }
   long first = -1;  // trying a suite out: only its first N positions
-  const std::string first_text = tool::option_value(args, "--first");
-  if (!first_text.empty()) {
-    first = std::strtol(first_text.c_str(), &end, 10);
-    if (*end || first < 1) {
-      std::fprintf(stderr, "chesstool suite: --first needs a positive number\n");
-      return 2;
-    }
-  }
-  std::ifstream in(words[0]);
-  if (!in) {
-    std::fprintf(stderr, "chesstool suite: cannot read %s\n", words[0].c_str());
-    return 1;
-  }
-  int solved = 0, total = 0;
+  if (args.has("--first") && !tool::parse_int(args.value("--first"), 1, 1000000, &first))
+    return tool::usage_error(args, "--first needs a number from 1 to 1000000, not '" +
+                                       args.value("--first") + "'");
+  const std::string& path = args.word(0);
+  if (std::string reason = tool::unreadable_file_reason(path); !reason.empty())
+    return tool::input_error(args, reason);
+  std::ifstream in(path);
+  // Every line that is not empty or a "%" comment must be a position: a file of junk is refused
+  // before anything is searched.
+  std::vector<SuiteEntry> entries;
   std::string line;
-  while ((first < 0 || total < first) && std::getline(in, line)) {
+  for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     SuiteEntry e;
-    if (line.empty() || line[0] == '%' || !parse_epd_line(line, &e)) continue;
+    if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '%') continue;
+    if (line.find('\0') != std::string::npos || !parse_epd_line(line, &e))
+      return tool::input_error(args, path + ":" + std::to_string(number) +
+                                         ": not an EPD position line");
+    entries.push_back(e);
+  }
+  if (entries.empty()) return tool::input_error(args, "no positions in " + path);
+  int solved = 0, total = 0;
+  for (SuiteEntry& e : entries) {
+    if (first >= 0 && total >= first) break;
     ++total;
     if (e.id.empty()) e.id = "#" + std::to_string(total);
     const SetupResult setup = setup_from_fen(e.fen);
@@ -222,10 +217,19 @@ int run_suite(const tool::Args& args) {
     std::fflush(stdout);
   }
   std::printf("solved %d of %d\n", solved, total);
-  return 0;
+  return tool::kExitDone;
 }
 
 }  // namespace
 
-CHESSTOOL_COMMAND("suite", "suite FILE.epd (--seconds S | --answers MOVES) [--hash MB] [--first N]",
-                  run_suite);
+CHESSTOOL_COMMAND({.name = "suite",
+                   .usage = "suite FILE.epd (--seconds S | --answers MOVES) [--hash MB] "
+                            "[--first N]",
+                   .summary = "searches every position of an EPD suite S seconds (or checks "
+                              "another program's answers) against its bm/am operations: a line "
+                              "per position \"ID MOVE ok|fail\", last \"solved N of M\"",
+                   .words = {{"FILE.epd"}},
+                   .options = {{"--seconds", "S"}, {"--answers", "MOVES"}, {"--hash", "MB"},
+                               {"--first", "N"}},
+                   .example = "suite bench/data/wac.epd --seconds 0.5 --first 10",
+                   .run = run_suite});

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -6,65 +5,82 @@
 #include "app/tool/tool.h"
 #include "platform/platform.h"
 #include "system/build_config.h"
+#include "system/heap.h"
 
 namespace tool {
 namespace {
-std::map<std::string, Command>& commands() {
-  static std::map<std::string, Command> table;
+std::map<std::string, CommandSpec>& commands() {
+  static std::map<std::string, CommandSpec> table;
   return table;
 }
 }  // namespace
 
-bool register_command(const Command& command) {
+bool register_command(const CommandSpec& command) {
   commands()[command.name] = command;
   return true;
 }
 
-bool has_flag(const Args& args, const std::string& flag) {
-  return std::find(args.begin(), args.end(), flag) != args.end();
-}
-
-std::string option_value(const Args& args, const std::string& option, const std::string& fallback) {
-  for (size_t i = 0; i + 1 < args.size(); ++i)
-    if (args[i] == option) return args[i + 1];
-  return fallback;
-}
-
-Args positional(const Args& args, const std::vector<std::string>& with_value) {
-  Args out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.size() > 2 && a.rfind("--", 0) == 0) {
-      if (std::find(with_value.begin(), with_value.end(), a) != with_value.end()) ++i;
-      continue;
-    }
-    out.push_back(a);
-  }
-  return out;
-}
-
 }  // namespace tool
 
-static void usage() {
-  std::printf("usage: chesstool COMMAND [ARGS]  (configuration: param set %d%s)\n",
-              kBuild.param_set, kBuild.release ? ", release" : "");
-  for (const auto& [name, command] : tool::commands()) std::printf("  %s\n", command.usage);
+namespace {
+
+void list_commands(FILE* to) {
+  std::fprintf(to, "usage: chesstool COMMAND [ARGS]  (configuration: param set %d%s)\n",
+               kBuild.param_set, kBuild.release ? ", release" : "");
+  for (const auto& [name, command] : tool::commands()) std::fprintf(to, "  %s\n", command.usage);
+  std::fprintf(to, "chesstool COMMAND --help shows a command's usage with an example.\n");
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    usage();
-    return 2;
+    list_commands(stderr);
+    return tool::kExitUsage;
   }
-  std::string name = argv[1];
+  const std::string name = argv[1];
+  tool::Args args(argv + 2, argv + argc);
+  if (name == "--help" || name == "-h" || name == "help") {
+    if (args.empty()) {
+      list_commands(stdout);
+      return tool::kExitDone;
+    }
+    auto it = tool::commands().find(args[0]);
+    if (it == tool::commands().end() || args.size() > 1) {
+      std::fprintf(stderr, "chesstool help: no command '%s'\n", args.back().c_str());
+      return tool::kExitUsage;
+    }
+    tool::print_command_help(it->second);
+    return tool::kExitDone;
+  }
   auto it = tool::commands().find(name);
   if (it == tool::commands().end()) {
-    std::fprintf(stderr, "chesstool: unknown command '%s'\n", name.c_str());
-    usage();
-    return 2;
+    std::fprintf(stderr, "chesstool: unknown command '%s' (chesstool --help lists them)\n",
+                 name.c_str());
+    return tool::kExitUsage;
   }
-  tool::Args args(argv + 2, argv + argc);
-  int rc = it->second.run(args);
+  const tool::CommandSpec& spec = it->second;
+  if (tool::asks_for_help(args)) {
+    tool::print_command_help(spec);
+    return tool::kExitDone;
+  }
+  tool::ParsedArgs parsed;
+  if (std::string error = tool::parse_args(spec, args, &parsed); !error.empty()) {
+    std::fprintf(stderr, "chesstool %s: %s\n(chesstool %s --help shows the usage)\n",
+                 spec.name, error.c_str(), spec.name);
+    return tool::kExitUsage;
+  }
+  if (std::string reason; !heap_setting_ok(&reason)) {
+    std::fprintf(stderr, "chesstool %s: %s\n", spec.name, reason.c_str());
+    return tool::kExitBadInput;
+  }
+  // A command that draws nothing runs headless: no window system is touched, and Ctrl-C has its
+  // default effect of ending the process at once (commands that can be stopped catch it).
+  if (!spec.draws && !platform::init(platform::Backend::Headless)) {
+    std::fprintf(stderr, "chesstool %s: %s\n", spec.name, platform::last_error().c_str());
+    return tool::kExitBadInput;
+  }
+  const int rc = spec.run(parsed);
   platform::shutdown();
   return rc;
 }

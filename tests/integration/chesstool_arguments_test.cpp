@@ -1,0 +1,221 @@
+// chesstool as a newcomer meets it: every command with a wrong option, a missing word, an extra
+// word and a bad FEN (and the bad files and settings they must refuse), one row per case, with
+// the exit code (0 done, 1 bad input, 2 usage) and the words the message must hold. A new
+// command adds its rows here.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace {
+
+const std::string kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const std::string kBadFen = "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const std::string kKingsTogether = "8/8/8/8/8/8/8/Kk6 w - - 0 1";
+const std::string kData = std::string(CHESS_SOURCE_DIR) + "/tests/data/tool/";
+
+struct Case {
+  std::vector<std::string> args;
+  int exit_code;
+  std::string message;  // must appear in stderr
+  std::map<std::string, std::optional<std::string>> env = {};
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      // perft
+      {{"perft", kStart, "3", "--divde"}, 2, "unknown option '--divde'"},
+      {{"perft", kStart}, 2, "missing DEPTH"},
+      {{"perft", kStart, "3", "extra"}, 2, "unexpected word 'extra'"},
+      {{"perft", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w", "KQkq", "-", "3", "extra"},
+       2, "unexpected word 'extra'"},
+      {{"perft", kBadFen, "3"}, 1, "bad FEN"},
+      {{"perft", kStart, "x"}, 2, "DEPTH must be a number"},
+      {{"perft", kStart, "20"}, 2, "depth 20 would count about"},
+      // dbperft
+      {{"dbperft", kStart, "2", "--fast"}, 2, "unknown option '--fast'"},
+      {{"dbperft", kStart}, 2, "missing DEPTH"},
+      {{"dbperft", kStart, "2", "more"}, 2, "unexpected word 'more'"},
+      {{"dbperft", kKingsTogether, "2"}, 1, "kings stand next to each other"},
+      {{"dbperft", "P3k3/8/8/8/8/8/8/4K3 w - - 0 1", "2"}, 1, "first or last rank"},
+      // mate
+      {{"mate", kStart, "3", "--deep"}, 2, "unknown option '--deep'"},
+      {{"mate", kStart}, 2, "missing N"},
+      {{"mate", kStart, "3", "4"}, 2, "unexpected word '4'"},
+      {{"mate", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "3"}, 0, ""},
+      {{"mate", "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "3"}, 1, "in check"},
+      {{"mate", kStart, "51"}, 2, "half-moves from 1 to 50"},
+      // fen
+      {{"fen", kStart, "--board"}, 2, "unknown option '--board'"},
+      {{"fen"}, 2, "missing FEN"},
+      {{"fen", kStart, "tail"}, 2, "unexpected word 'tail'"},
+      {{"fen", kBadFen}, 1, "not a position"},
+      // eval
+      {{"eval", kStart, "--depth", "3"}, 2, "unknown option '--depth'"},
+      {{"eval"}, 2, "missing FEN"},
+      {{"eval", kStart, "x"}, 2, "unexpected word 'x'"},
+      {{"eval", kBadFen}, 1, "bad FEN"},
+      // search
+      {{"search", kStart, "--depth", "2", "--ply", "3"}, 2, "unknown option '--ply'"},
+      {{"search", "--depth", "2"}, 2, "missing FEN"},
+      {{"search", kStart, "--depth"}, 2, "option '--depth' needs a value"},
+      {{"search", kStart, "2", "--depth", "2"}, 2, "unexpected word '2'"},
+      {{"search", kBadFen, "--depth", "2"}, 1, "bad FEN"},
+      {{"search", kStart}, 2, "either --seconds S or --depth D"},
+      // psq
+      {{"psq", kStart, "--plys", "3"}, 2, "unknown option '--plys'"},
+      {{"psq"}, 2, "missing FEN"},
+      {{"psq", kStart, "more"}, 2, "unexpected word 'more'"},
+      {{"psq", kBadFen}, 1, "bad FEN"},
+      {{"psq", kStart, "--dump", "/nonexistent-dir"}, 1, "does not exist"},
+      {{"psq", kStart, "--dump", kData + "junk.epd"}, 1, "is not a directory"},
+      // bench
+      {{"bench", "--depht", "2"}, 2, "unknown option '--depht'"},
+      {{"bench", "--depth"}, 2, "option '--depth' needs a value"},
+      {{"bench", "2"}, 2, "unexpected word '2'"},
+      {{"bench", "--depth", "0"}, 2, "--depth needs a number"},
+      // suite
+      {{"suite", kData + "junk.epd", "--seconds", "1", "--fast"}, 2, "unknown option '--fast'"},
+      {{"suite", "--seconds", "1"}, 2, "missing FILE.epd"},
+      {{"suite", kData + "junk.epd", "x", "--seconds", "1"}, 2, "unexpected word 'x'"},
+      {{"suite", kData + "junk.epd", "--seconds", "1"}, 1, "not an EPD position line"},
+      {{"suite", kData + "empty.txt", "--seconds", "1"}, 1, "no positions"},
+      {{"suite", kData, "--seconds", "1"}, 1, "is a directory"},
+      // pgn
+      {{"pgn", kData + "stray_brace.pgn", "--ot", "x.pgn"}, 2, "unknown option '--ot'"},
+      {{"pgn"}, 2, "missing IN.pgn"},
+      {{"pgn", kData + "stray_brace.pgn", "two.pgn"}, 2, "unexpected word 'two.pgn'"},
+      {{"pgn", kData}, 1, "is a directory"},
+      {{"pgn", kData + "empty.txt"}, 1, "no games"},
+      {{"pgn", std::string(CHESS_BIN_DIR) + "/chesstool"}, 1, "binary file"},
+      {{"pgn", kData + "stray_brace.pgn"}, 1, "the move } is not legal here"},
+      {{"pgn", kData + "nul_byte.pgn"}, 1, "the move \\x00 is not legal here"},
+      // gam
+      {{"gam", kData + "junk.epd", "--png"}, 2, "unknown option '--png'"},
+      {{"gam"}, 2, "missing FILE.GAM"},
+      {{"gam", kData + "junk.epd", "b.gam"}, 2, "unexpected word 'b.gam'"},
+      {{"gam", kData + "junk.epd"}, 1, "not a .GAM file"},
+      {{"gam", kData}, 1, "not a file"},
+      // hashinfo
+      {{"hashinfo", "--hsah", "1"}, 2, "unknown option '--hsah'"},
+      {{"hashinfo", "--hash"}, 2, "option '--hash' needs a value"},
+      {{"hashinfo", "big"}, 2, "unexpected word 'big'"},
+      {{"hashinfo", "--hash", "lots"}, 2, "--hash needs 'auto' or megabytes"},
+      {{"hashinfo"}, 1, "CHESS_HEAP_KB must be a number", {{"CHESS_HEAP_KB", "-5"}}},
+      {{"hashinfo"}, 1, "CHESS_HEAP_KB must be a number", {{"CHESS_HEAP_KB", "lots"}}},
+      // play
+      {{"play", "--white", "computer", "--black", "computer", "--out", "/dev/null", "--colour"},
+       2, "unknown option '--colour'"},
+      {{"play", "--white", "computer", "--black", "computer"}, 2, "missing --out"},
+      {{"play", "--white", "computer", "--black", "computer", "--out", "/dev/null", "now"}, 2,
+       "unexpected word 'now'"},
+      {{"play", "--white", "computer", "--black", "computer", "--out", "/dev/null", "--fen",
+        kBadFen},
+       1, "bad FEN"},
+      {{"play", "--white", "robot", "--black", "computer", "--out", "/dev/null"}, 2,
+       "--white must be computer or human"},
+      // render
+      {{"render", kStart, "--view-mode", "1", "--out", "/dev/null", "--zoom", "2"}, 2,
+       "unknown option '--zoom'"},
+      {{"render", kStart, "--view-mode", "1"}, 2, "missing --out"},
+      {{"render", kStart, "2", "--view-mode", "1", "--out", "/dev/null"}, 2,
+       "unexpected word '2'"},
+      {{"render", kBadFen, "--view-mode", "1", "--out", "/dev/null"}, 1, "bad FEN"},
+      {{"render", kStart, "--view-mode", "1", "--set", "nothere.2ds", "--out", "/dev/null"}, 1,
+       "no piece set nothere.2ds"},
+      // view
+      {{"view", kStart, "--view-mode", "1", "--out", "x.png"}, 2, "unknown option '--out'"},
+      {{"view", "--view-mode", "1"}, 2, "missing FEN"},
+      {{"view", kStart, "again", "--view-mode", "1"}, 2, "unexpected word 'again'"},
+      {{"view", kBadFen, "--view-mode", "1"}, 1, "bad FEN"},
+      {{"view", kStart, "--view-mode", "1"}, 1, "no display", {{"DISPLAY", std::nullopt},
+                                                             {"WAYLAND_DISPLAY", std::nullopt}}},
+      // pattern
+      {{"pattern", "--out", "/dev/null", "--size", "2"}, 2, "unknown option '--size'"},
+      {{"pattern"}, 2, "missing --out"},
+      {{"pattern", "--out", "/dev/null", "extra"}, 2, "unexpected word 'extra'"},
+      {{"pattern", "--out", "/dev/null", "--platform", "sdl"}, 1, "no display",
+       {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}},
+      // the command itself
+      {{"perft", "--help"}, 0, ""},
+      {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+  };
+  return table;
+}
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string out;
+  for (const std::string& a : args) out += (out.empty() ? "" : " ") + a;
+  return out;
+}
+
+TEST(ChesstoolArguments, EachCaseGivesItsExitCodeAndNamesTheFault) {
+  for (const Case& c : cases()) {
+    const auto r = test_support::run_program("chesstool", c.args, c.env, 120);
+    EXPECT_EQ(r.exit_code, c.exit_code) << joined(c.args) << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos)
+        << joined(c.args) << "\nstderr: " << r.err;
+    if (c.exit_code != 0) {
+      // A refusal prints no result, and a usage fault is not answered with the whole usage.
+      EXPECT_EQ(r.err.find("usage:"), std::string::npos) << joined(c.args);
+    }
+  }
+}
+
+TEST(ChesstoolArguments, HelpListsEveryCommandAndEachCommandHasAnExample) {
+  for (const char* help : {"--help", "-h", "help"}) {
+    const auto r = test_support::run_program("chesstool", {help});
+    EXPECT_EQ(r.exit_code, 0) << help;
+    EXPECT_NE(r.out.find("  perft FEN DEPTH"), std::string::npos) << r.out;
+  }
+  const auto list = test_support::run_program("chesstool", {"--help"});
+  size_t at = 0;
+  int commands = 0;
+  while ((at = list.out.find("\n  ", at)) != std::string::npos) {
+    at += 3;
+    const std::string name = list.out.substr(at, list.out.find_first_of(" \n", at) - at);
+    const auto help = test_support::run_program("chesstool", {name, "--help"});
+    EXPECT_EQ(help.exit_code, 0) << name;
+    EXPECT_EQ(help.out.rfind("usage: chesstool " + name, 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("example: chesstool " + name), std::string::npos) << help.out;
+    ++commands;
+  }
+  EXPECT_GT(commands, 10);
+}
+
+// The FEN may come quoted or as its fields, wherever a command takes one.
+TEST(ChesstoolArguments, FenFieldsAndQuotedFenAreTheSame) {
+  const auto quoted = test_support::run_program("chesstool", {"perft", kStart, "2"});
+  const auto fields = test_support::run_program(
+      "chesstool", {"perft", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w", "KQkq", "-",
+                    "0", "1", "2"});
+  const auto short_fields = test_support::run_program(
+      "chesstool", {"perft", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w", "KQkq", "-",
+                    "2"});
+  EXPECT_EQ(quoted.out, "Nodes searched: 400\n");
+  EXPECT_EQ(fields.out, quoted.out);
+  EXPECT_EQ(short_fields.out, quoted.out);
+  const auto mate_fields = test_support::run_program(
+      "chesstool", {"mate", "k7/7P/1K6/8/8/8/8/8", "w", "-", "-", "1"});
+  EXPECT_EQ(mate_fields.exit_code, 0) << mate_fields.err;
+  EXPECT_EQ(mate_fields.out.substr(0, 8), "h7h8q 1\n");
+}
+
+// Commands that draw nothing never start the window system.
+TEST(ChesstoolArguments, CommandsThatDrawNothingRunHeadless) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"search", kStart, "--depth", "2"},
+        std::vector<std::string>{"bench", "--depth", "1"}}) {
+    const auto r = test_support::run_program(
+        "chesstool", args,
+        {{"CHESS_PLATFORM", "sdl"}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+    EXPECT_EQ(r.exit_code, 0) << args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << args[0];
+  }
+}
+
+}  // namespace
