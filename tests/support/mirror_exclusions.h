@@ -1,13 +1,28 @@
 // Positions where the evaluation of a position and of its colour-flipped mirror may differ by
-// design, because a rule sees piece numbers: promoted pieces (numbered in set-up order) and
-// skewers of two pieces of one kind (counted when the piece behind has the higher number).
-// Both predicates read the engine board.
+// design: a rule treats the colours differently (the blocked-pawn rule, the ranks of the
+// support-passed-pawns term), or sees piece numbers (promoted pieces, numbered in set-up order;
+// skewers of two pieces of one kind, counted when the piece behind has the higher number).
+// The predicates read the engine board.
 #pragma once
 
 #include "engine/attack_sets.h"
 #include "engine/board.h"
+#include "engine/delta_tables.h"
 #include "engine/eval_colour.h"
 #include "engine/ray_tables.h"
+
+// A pawn with an enemy pawn directly on its stop cell: the blocked-pawn rule of the pawn
+// structure scores a White front pawn there (-50 up to its third rank, +50 from its fifth), a
+// Black one never.
+inline bool has_blocked_pawn() {
+  for (int colour = kWhite; colour <= kBlack; ++colour)
+    for (PieceSet s = pawns_of(colour); s; s &= static_cast<PieceSet>(s - 1)) {
+      const uint16_t p = cell_of_piece(colour, __builtin_ctz(s));
+      const uint16_t stop = cell_add(p, colour == kWhite ? 0x100 : -0x100);
+      if (on_board(stop) && holds_pawn(stop, 1 - colour)) return true;
+    }
+  return false;
+}
 
 // More pieces of a kind than the initial set (promotions).
 inline bool has_promoted_piece() {
@@ -40,3 +55,42 @@ inline bool has_equal_skewer() {
   return false;
 }
 
+
+// A Black passed pawn on the fifth rank (its fourth). The root analysis's "support passed
+// pawns" term examines White pawns on ranks 5 to 7 and Black pawns on ranks 2 to 5, so such a
+// pawn shapes Black's tables while the mirrored White pawn on the fourth rank is left out.
+inline bool has_black_passed_pawn_on_fifth_rank() {
+  for (PieceSet s = pawns_of(kBlack); s; s &= static_cast<PieceSet>(s - 1)) {
+    const uint16_t p = cell_of_piece(kBlack, __builtin_ctz(s));
+    if (cell_rank(p) != 4) continue;
+    bool passed = true;
+    for (PieceSet w = pawns_of(kWhite); w && passed; w &= static_cast<PieceSet>(w - 1)) {
+      const uint16_t q = cell_of_piece(kWhite, __builtin_ctz(w));
+      const int df = cell_file(q) - cell_file(p);
+      if (df >= -1 && df <= 1 && cell_rank(q) < cell_rank(p)) passed = false;
+    }
+    if (passed) return true;
+  }
+  return false;
+}
+
+// A knight with two routes to the enemy king's checking cells. The knight checks take the
+// routes in the order of the board's delta table, which the mirror does not reverse, and the
+// last checking cell valued sets the king's attack bonus.
+inline bool has_knight_with_two_check_cells() {
+  for (int colour = kWhite; colour <= kBlack; ++colour) {
+    const uint16_t k = king_cell(1 - colour);
+    for (PieceSet s = knights_of(colour); s; s &= static_cast<PieceSet>(s - 1)) {
+      const uint16_t from = cell_of_piece(colour, __builtin_ctz(s));
+      const DeltaEntry& e = delta_entry(k, from);
+      int cells = 0;
+      for (int slot = 0; slot < 2; ++slot) {
+        if (e.knight_route[slot] == 0) continue;
+        const uint16_t x = cell_add(from, e.knight_route[slot] * 16);
+        if (on_board(x) && !holds_colour(x, colour)) ++cells;
+      }
+      if (cells == 2) return true;
+    }
+  }
+  return false;
+}
