@@ -564,9 +564,7 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
       node->leaf_flag = 1;
       const uint16_t s = node->static_copy;
       uint16_t result;
-      if (node->alpha >= score_negate(opponent_bound)) {
-        result = node->alpha;
-      } else if (s <= node->alpha) {
+      if (s <= node->alpha) {
         result = (found_legal && best > s && best != 1) ? best : s;
       } else if (node->flag_word & 0x0070) {
         const uint16_t v = static_cast<uint16_t>((s - node->stand_pat_deduction) & ~1);
@@ -584,13 +582,12 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
         const uint16_t king = king_cell(side_to_move());
         nl[0] = make_move_word(king, king);
         nl[1] = 0;
-        uint16_t pass_best = 1;
         int pass_tried = 0;
-        search_move(&node->alpha, &node->opponent_bound, &pass_best, nl, ply, node, 2, budget_a,
+        search_move(&node->alpha, &node->opponent_bound, &best, nl, ply, node, 2, budget_a,
                     budget_b, &pass_tried);
         flip_side_to_move();
-        result = found_legal && best != 1 ? std::max(best, s) : s;
-        if (pass_best != 1 && pass_best < result) result = pass_best > best ? pass_best : result;
+        // The best score when a move (the pass included) was searched, else the static score.
+        result = best != 1 ? best : s;
       } else {
         result = (found_legal && best > s && best != 1) ? best : s;
       }
@@ -1024,6 +1021,9 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
         report_iteration(result, 1);
         if (!root_research && beta != 0xFFFF) {
           // Fail high at the root: search the move again with the window opened upwards.
+          // Opening it downwards (alpha 1, beta kept) would fail high on the same beta again
+          // and search the move again without end; the open upper bound lets the re-search
+          // find the move's real score, and the flag keeps it to one re-search.
           root_research = true;
           *opponent_bound = 1;
           node->opponent_bound = 1;
@@ -1150,9 +1150,8 @@ Move* think(PlyRecord* root) {
 
   // Root static evaluation.
   flip_side_to_move();
-  Move* context = root_moves >= 5 ? list + 4 : list;
-  Move ctx = root->move;
-  (void)context;
+  // The fifth root move (the first with fewer) is the evaluation's context move.
+  Move ctx = root_moves >= 5 ? list[4] : list[0];
   root_running_sum = board_state().running_sum;
   evaluate_node(root - 1, &ctx, nullptr);
   flip_side_to_move();

@@ -112,8 +112,11 @@ void show_current_root_move(int number, int count, Move move) {
   if (!search_interfaces.display_notify) return;
   char t[8], text[64];
   move_text(move, t);
-  std::snprintf(text, sizeof text, " %d.%d/%d/%d: %s ", max_search_ply - 5, iteration_depth & 1,
-                number, count, t);
+  if constexpr (kBuild.release)
+    std::snprintf(text, sizeof text, " %d/%d/%d: %s", iteration_depth, number, count, t);
+  else
+    std::snprintf(text, sizeof text, " %d.%d/%d/%d: %s ", max_search_ply - 5, iteration_depth & 1,
+                  number, count, t);
   notify(kNotifyRootMove, 0, text);
 }
 

@@ -1,0 +1,111 @@
+// The search control: the root's status text, the root evaluation's context move, the root
+// fail-high re-search, the iteration budgets and the stalemate and mate scores.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/evaluation.h"
+#include "engine/evaluation_state.h"
+#include "engine/move_text.h"
+#include "engine/search.h"
+#include "engine/search_interfaces.h"
+#include "engine/search_report.h"
+#include "support/search_fixture.h"
+
+namespace {
+
+struct Notice {
+  int kind;
+  uint32_t value;
+  std::string text;
+};
+std::vector<Notice> notices;
+void record_notice(int kind, uint32_t value, const char* text) {
+  notices.push_back(Notice{kind, value, text ? text : ""});
+}
+
+// Searches the prepared position for `depth` iterations with the display notices recorded.
+Move search_recorded(int depth) {
+  notices.clear();
+  search_fixture::depth_limit = depth;
+  search_interfaces.time_up_after_iteration = search_fixture::stop_after_depth;
+  search_interfaces.display_notify = record_notice;
+  Move* best = think(root_ply_record());
+  search_interfaces = SearchInterfaces{};
+  return best ? *best : 0;
+}
+
+TEST(SearchStatus, CurrentRootMoveText) {
+  ASSERT_GT(search_fixture::prepare("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), 0);
+  search_recorded(3);
+  std::string last;
+  for (const Notice& n : notices)
+    if (n.kind == kNotifyRootMove) last = n.text;
+  // Iteration 3: the release form shows the depth as one number; the others the ply limit
+  // (max_search_ply - 5 = 5) and the iteration's parity.
+  ASSERT_FALSE(last.empty());
+  const int count = root_ply_record()->moves_generated;
+  char t[8];
+  coordinate_squares((root_ply_record() - 2)->next_list[count - 1], t);
+  char expected[64];
+  if (kBuild.release)
+    std::snprintf(expected, sizeof expected, " 3/%d/%d: %s", count, count, t);
+  else
+    std::snprintf(expected, sizeof expected, " 5.1/%d/%d: %s ", count, count, t);
+  EXPECT_EQ(last, expected);
+}
+
+TEST(SearchRoot, RootEvaluationTakesTheFifthRootMoveAsContext) {
+  // Eight of the ten root moves capture, so the fifth does (the evaluation marks it 0x40); the
+  // position was set up, no move led to it.
+  const char* fen = "k7/8/8/2ppp3/2pQp3/2ppp3/8/K7 w - - 0 1";
+  const int legal = search_fixture::prepare(fen);
+  ASSERT_GE(legal, 5);
+  const Move* list = (root_ply_record() - 2)->next_list;
+  const bool fifth_captures = (list[4] & kMoveCapture) != 0;
+  search_recorded(1);
+  EXPECT_EQ((root_ply_record()->flags & kFlagCapture) != 0, fifth_captures) << std::hex
+                                                                            << list[4];
+  EXPECT_TRUE(fifth_captures) << "the case needs a capture as the fifth root move";
+}
+
+TEST(SearchRoot, FailHighAtTheRootIsSearchedAgainAndEnds) {
+  // Qxd5 wins a queen: far above the first window, so the root fails high. The re-search opens
+  // the window upwards; opened downwards it would fail high on the same bound again and again.
+  ASSERT_GT(search_fixture::prepare("4k3/8/8/3q4/8/8/8/3QK3 w - - 0 1"), 0);
+  const Move best = search_recorded(4);
+  int fail_high = 0, after = 0;
+  for (const Notice& n : notices)
+    if (n.kind == kNotifyScore) {
+      if (((n.value >> 16) & 3) == 1) ++fail_high;
+      else if (fail_high) ++after;
+    }
+  EXPECT_GT(fail_high, 0) << "a fail-high report";
+  EXPECT_GT(after, 0) << "the re-search reports the move's line after the fail high";
+  EXPECT_EQ(coordinate_move_text(best), "d1d5");
+  EXPECT_GE(completed_iteration, 4);
+}
+
+TEST(SearchBudgets, IterationBudgetsAndFactor) {
+  struct Case {
+    int iteration;
+    uint32_t b1, b2;
+  } cases[] = {{1, 4, 0}, {2, 4, 0}, {3, 16, 0}, {4, 16, 0}, {5, 64, 4}, {6, 64, 4}, {9, 1024, 64}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(iteration_budget_1(c.iteration), c.b1) << c.iteration;
+    EXPECT_EQ(iteration_budget_2(c.iteration), c.b2) << c.iteration;
+  }
+  // The budget switch 0x80 of the third word gives the factor 10,000 (64 in the release).
+  ASSERT_GT(search_fixture::prepare("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), 0);
+  const uint32_t saved = engine_switches[2];
+  engine_switches[2] |= 0x80;
+  search_recorded(2);
+  EXPECT_EQ(budget_factor, kBuild.release ? 64u : 10000u);
+  engine_switches[2] = saved;
+  search_recorded(2);
+  EXPECT_NE(budget_factor, kBuild.release ? 64u : 10000u);
+}
+
+}  // namespace
