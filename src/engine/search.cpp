@@ -164,6 +164,17 @@ bool evasion_leaf_capped(const PlyRecord* node, const Move* move) {
   return !king_near_from || attackers_of(from, mover) != 0;
 }
 
+int line_handler_offset(int null_count, int null_ply, int extensions, int depth_word) {
+  int offset = null_count + extensions;
+  if (null_count > 0 && (null_ply & 1)) offset += 2;
+  if ((extensions & 1) && depth_word + offset <= 8) ++offset;
+  return offset;
+}
+
+int ply_limit_plies(int null_count, int extensions, int depth_word) {
+  return null_count + (extensions != 0 && depth_word > 6 ? 2 : 0);
+}
+
 uint32_t iteration_budget_1(int iteration) {
   const int k = (iteration + 1) / 2;
   uint32_t b = 1;
@@ -530,6 +541,15 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
       }
     }
 
+    // A re-search after a mate threat: the reply to the threat's cell, from the cell the
+    // threat came from, is tried with the threat move.
+    if (node->research_word) {
+      if (!node->threat_move)
+        node->threat_move = make_move_word(static_cast<uint16_t>(node->threat_words[1]),
+                                           static_cast<uint16_t>(node->research_word));
+      node->research_word = 0;
+    }
+
     // Ordering phases.
     *start = 0;
     node->next_list = start + 1;
@@ -790,7 +810,8 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
       }
     }
     // Ply limit.
-    const int n = line_null_count;
+    const int n = ply_limit_plies(line_null_count, threat_extension_count,
+                                  static_cast<int16_t>(node->depth_word));
     if (!leaf && (ply + n >= 42 || ply >= 42)) leaf = true;
     if (!leaf && line_null_count > 0 && ((ply ^ line_null_ply) & 1) && score <= *opponent_bound)
       leaf = true;
@@ -856,8 +877,8 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     // The decision handler.
     int verdict = 3;
     if (!leaf) {
-      handler_offset = line_null_count + threat_extension_count;
-      if (line_null_count > 0 && (line_null_ply & 1)) handler_offset += 2;
+      handler_offset = line_handler_offset(line_null_count, line_null_ply, threat_extension_count,
+                                           static_cast<int16_t>(node->depth_word));
       const int index = std::min(ply + handler_offset, kPlyRecordCount - kPlyRecordsBefore - 1);
       PlyRecord* h = search_root_ply + index;
       const uint16_t a = static_cast<uint16_t>(
@@ -885,6 +906,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
       int hv = kHashVerdictNone;
       uint16_t hs = 0;
       Move hm = 0;
+      node->threat_extensions = static_cast<uint32_t>(threat_extension_count);
       probe_hash(node, &hv, &hs, &hm);
       if (hv == kHashVerdictCutoff) {
         if (search_dump && dump_wanted()) dump_search_line('H', child, *alpha, hs, *opponent_bound, ply, 0);
@@ -931,8 +953,13 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     release_hash_entry(node);
     if (!search_abort && child_mate && (child->flags & 0x01) && child->threat_words[0] &&
         researches < kMaxMateThreatResearches) {
+      // A threat extension: the move is searched again with the threat's cell handed down,
+      // the extension and mate-threat counts of the line raised until the move is done.
       ++researches;
       child->research_word = child->threat_words[0];
+      threat_extension_count = saved_extensions + 1;
+      line_mate_threats = saved_mate_threats + 1;
+      ++search_counters[kSearchCounterThreatExtensions];
       continue;
     }
     break;

@@ -29,6 +29,9 @@ extern int max_search_ply;
 extern int completed_iteration;  // the last iteration that ran to its end (0 none)
 extern uint32_t node_count;
 extern uint32_t search_counters[16];
+// search_counters: 0-7 moves by depth parity and score band, 8 full-width and 9 selective
+// nodes, 10 threat extensions (moves searched again after a mate threat from below).
+constexpr int kSearchCounterThreatExtensions = 10;
 extern int root_best_changed;
 extern Move predicted_reply;
 extern Move* root_best_move;
@@ -114,6 +117,14 @@ void order_root_moves(Move* list);
 // With the move made at `node`: whether the leaf score of this evasion is held at alpha.
 bool evasion_leaf_capped(const PlyRecord* node, const Move* move);
 bool is_capture_safe(const Move* move);
+
+// The line state's shift of the handler index: the null-move count plus the threat-extension
+// count, 2 more for a null move at an odd ply, 1 more when the extension count is odd and the
+// depth word plus the offset stays at 8 or less.
+int line_handler_offset(int null_count, int null_ply, int extensions, int depth_word);
+// The plies the ply limit adds to the ply: the null-move count, 2 more with threat extensions
+// active beyond depth word 6.
+int ply_limit_plies(int null_count, int extensions, int depth_word);
 
 // Node budgets of an iteration: 4^k and 4^(k-2) (0 for k below 3), k = (iteration + 1) / 2,
 // held at 0xFFFFFFFF instead of wrapping.

@@ -109,3 +109,29 @@ TEST(SearchBudgets, IterationBudgetsAndFactor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SearchThreatExtensions, HandlerOffsetAndPlyLimitOfTheLine) {
+  struct Case {
+    int null_count, null_ply, extensions, depth_word;
+    int offset, limit_plies;
+  } cases[] = {
+      {0, -1, 0, 12, 0, 0},  // a plain line
+      {2, 4, 0, 12, 2, 2},   // a null move at an even ply
+      {2, 3, 0, 12, 4, 2},   // at an odd ply: 2 more
+      {0, -1, 1, 7, 2, 2},   // one extension, depth 7 + 1 <= 8: 1 more; beyond depth 6: 2 plies
+      {0, -1, 1, 8, 1, 2},   // depth 8 + 1 > 8
+      {0, -1, 2, 5, 2, 0},   // an even count adds nothing more; depth word 6 or less: no plies
+      {2, 3, 1, 3, 6, 2},    // all of it: 2 + 1 + 2 + 1 (3 + 5 <= 8)
+      {2, 3, 1, 4, 5, 2},    // 4 + 5 > 8
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(line_handler_offset(c.null_count, c.null_ply, c.extensions, c.depth_word), c.offset)
+        << c.null_count << " " << c.null_ply << " " << c.extensions << " " << c.depth_word;
+    EXPECT_EQ(ply_limit_plies(c.null_count, c.extensions, c.depth_word), c.limit_plies)
+        << c.null_count << " " << c.extensions << " " << c.depth_word;
+  }
+}
+
+}  // namespace
