@@ -94,6 +94,10 @@ struct LastSearchScores {
 };
 extern LastSearchScores last_search_scores;
 
+// A test harness's view of the search, null in the program: called with category -1 (move 0)
+// when a node is entered, then with each move the node searches and its category.
+extern void (*search_trace_hook)(int ply, Move move, int category);
+
 // Puts the position on the board at the root of a search: generates the root moves into the
 // list of the record before the root, drops illegal ones, and sets the root record. Returns
 // the number of legal moves. `previous_move` is the move that led to the position (0 none).

@@ -2,6 +2,7 @@
 // fail-high re-search, the iteration budgets and the stalemate and mate scores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -132,6 +133,61 @@ TEST(SearchThreatExtensions, HandlerOffsetAndPlyLimitOfTheLine) {
     EXPECT_EQ(ply_limit_plies(c.null_count, c.extensions, c.depth_word), c.limit_plies)
         << c.null_count << " " << c.extensions << " " << c.depth_word;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Per node: the categories of the moves it searched, in order.
+struct NodeOrder {
+  std::vector<int> categories;
+};
+std::vector<NodeOrder> node_orders;
+int open_node[64];
+void trace_order(int ply, Move, int category) {
+  if (ply < 0 || ply >= 64) return;
+  if (category < 0) {
+    open_node[ply] = static_cast<int>(node_orders.size());
+    node_orders.emplace_back();
+    return;
+  }
+  node_orders[static_cast<size_t>(open_node[ply])].categories.push_back(category);
+}
+
+TEST(SearchOrdering, OneKillerAfterTheCapturesThenTheOtherCandidates) {
+  const char* const fens[] = {
+      "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8",
+      "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+      "2rq1rk1/pp1bppbp/3p1np1/4n3/3NP3/1BN1BP2/PPPQ2PP/2KR3R w - - 0 12",
+  };
+  int killer_then_candidate = 0, nodes_with_killer = 0;
+  for (const char* fen : fens) {
+    ASSERT_GT(search_fixture::prepare(fen), 0) << fen;
+    node_orders.clear();
+    search_trace_hook = trace_order;
+    search_recorded(5);
+    search_trace_hook = nullptr;
+    for (const NodeOrder& n : node_orders) {
+      // Leaving out the null and pass moves, the first move may be the hash move, which keeps
+      // the category it was stored with.
+      std::vector<int> c;
+      for (int k : n.categories)
+        if (k != 1 && k != 2) c.push_back(k);
+      if (c.size() < 2) continue;
+      c.erase(c.begin());
+      const auto killer = std::find(c.begin(), c.end(), 5);
+      if (killer == c.end()) continue;
+      ++nodes_with_killer;
+      // No second killer.
+      EXPECT_EQ(std::count(c.begin(), c.end(), 5), 1) << fen;
+      // The capture candidates come before killer 1, the remaining candidates after it.
+      EXPECT_EQ(std::find(killer, c.end(), 7), c.end()) << fen;
+      if (std::find(killer, c.end(), 3) != c.end()) ++killer_then_candidate;
+    }
+  }
+  EXPECT_GT(nodes_with_killer, 0);
+  EXPECT_GT(killer_then_candidate, 0);
 }
 
 }  // namespace
