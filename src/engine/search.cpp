@@ -167,6 +167,12 @@ bool evasion_leaf_capped(const PlyRecord* node, const Move* move) {
   return !king_near_from || attackers_of(from, mover) != 0;
 }
 
+bool explosion_after(uint64_t before, uint64_t beyond, bool flag) {
+  if (beyond > 8 * before) return true;
+  if (2 * beyond < 5 * before) return false;
+  return flag;
+}
+
 int line_handler_offset(int null_count, int null_ply, int extensions, int depth_word) {
   int offset = null_count + extensions;
   if (null_count > 0 && (null_ply & 1)) offset += 2;
@@ -1244,8 +1250,7 @@ void update_search_statistics(PlyRecord* root, uint32_t nodes_at_start) {
     const int edge = max_search_ply - 6;
     for (int ply = 0; root + ply < ply_base + kPlyRecordCount; ++ply)
       (ply > edge ? beyond : before) += root[ply].node_counter;
-    if (beyond > 8 * before) explosion_flag = true;
-    else if (2 * beyond < 5 * before) explosion_flag = false;
+    explosion_flag = explosion_after(before, beyond, explosion_flag);
   }
 }
 

@@ -122,6 +122,10 @@ void order_root_moves(Move* list);
 bool evasion_leaf_capped(const PlyRecord* node, const Move* move);
 bool is_capture_safe(const Move* move);
 
+// The growth test after an iteration: the explosion flag is set when the nodes beyond
+// max_search_ply - 6 are more than eight times those before, cleared below 2.5 times, else kept.
+bool explosion_after(uint64_t before, uint64_t beyond, bool flag);
+
 // The line state's shift of the handler index: the null-move count plus the threat-extension
 // count, 2 more for a null move at an odd ply, 1 more when the extension count is odd and the
 // depth word plus the offset stays at 8 or less.

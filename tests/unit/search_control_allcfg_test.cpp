@@ -191,3 +191,40 @@ TEST(SearchOrdering, OneKillerAfterTheCapturesThenTheOtherCandidates) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SearchGrowth, ExplosionFlagSetAboveEightTimesClearedBelowTwoAndAHalf) {
+  struct Case {
+    uint64_t before, beyond;
+    bool flag, expected;
+  } cases[] = {
+      {100, 801, false, true},  {100, 800, false, false}, {100, 800, true, true},
+      {100, 250, true, true},   {100, 249, true, false},  {0, 0, true, true},
+      {0, 1, false, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(explosion_after(c.before, c.beyond, c.flag), c.expected)
+        << c.before << " " << c.beyond << " " << c.flag;
+}
+
+TEST(SearchMates, MateScoreByTheMatedSidesPly) {
+  // A mate the evaluation finds at the mating move scores the mate score of the mover's ply,
+  // 2 x (ply + 1): mated at ply 1 scores 2, at ply 3 (a mate in two) 6; the root sees the
+  // negation, shorter mates higher.
+  struct Case {
+    const char* fen;
+    int depth;
+    uint16_t score;
+  } cases[] = {
+      {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 4, 0xFFFE},
+      {"kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 6, 0xFFFA},
+  };
+  for (const Case& c : cases) {
+    ASSERT_GT(search_fixture::prepare(c.fen), 0) << c.fen;
+    search_recorded(c.depth);
+    EXPECT_EQ(last_search_score, c.score) << c.fen << std::hex << " " << last_search_score;
+  }
+}
+
+}  // namespace
