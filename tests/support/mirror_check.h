@@ -5,8 +5,10 @@
 //    knight and bishop entries by an arithmetic shift (towards minus infinity), so a Black and
 //    a White entry of one odd amount differ by one.
 //  - evaluation: the White-only blocked-pawn rule, promoted pieces (numbered in set-up order),
-//    skewers of two equal pieces (counted by their numbers), and knights with two checking
-//    cells (taken in the delta table's order, the last one setting the king's attack bonus).
+//    skewers of two equal pieces (counted by their numbers), knights with two checking cells
+//    (taken in the delta table's order, the last one setting the king's attack bonus), and lost
+//    pieces whose lowest-numbered attacker has a twin of its kind (the threat defence's
+//    recapture test takes that one).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -186,15 +188,31 @@ inline void check_evaluation(const std::string& fen, Tally* tally) {
     ++tally->excluded;
     return;
   }
+  // The lost sets by colour, for the twin-attackers rule.
+  auto lost_by_colour = [] {
+    const int mover = eval_state.mover;
+    PieceSet lost[2];
+    lost[mover] = eval_state.lost_set[0];
+    lost[1 - mover] = eval_state.lost_set[1];
+    return has_lost_piece_with_twin_attackers(lost);
+  };
+  const Move previous = setup_from_fen(fen).previous_move;
+  ASSERT_TRUE(prepare_root(fen));
   const Tables tables = mirror_tables(read_tables());
-  const Evaluation a = evaluate_board(setup_from_fen(fen).previous_move);
+  const Evaluation a = evaluate_board(previous);
+  const bool twins = lost_by_colour();
   const std::string mirrored = mirror_fen(fen);
+  const Move mirrored_previous = setup_from_fen(mirrored).previous_move;
   ASSERT_TRUE(prepare_root(mirrored));
   const bool en_passant_open = !(board_state().position_key[1] & kNoEnPassantBit);
   write_tables(tables);
   rebuild_board_state();
   if (en_passant_open) board_state().position_key[1] &= ~kNoEnPassantBit;
-  const Evaluation b = evaluate_board(setup_from_fen(mirrored).previous_move);
+  const Evaluation b = evaluate_board(mirrored_previous);
+  if (twins || lost_by_colour()) {
+    ++tally->excluded;
+    return;
+  }
   EXPECT_EQ(a, b) << fen << "\n" << mirrored << "\n" << a << "\n" << b;
   ++tally->compared;
 }

@@ -94,3 +94,23 @@ inline bool has_knight_with_two_check_cells() {
   }
   return false;
 }
+
+// A piece found lost whose lowest-numbered attacker has a twin of its kind among the attackers.
+// The threat defence takes the lowest-numbered attacker for its recapture test, and the set-up
+// numbers pieces of one kind in board order, which the mirror reverses. `lost` holds the lost pieces
+// of each colour (the evaluation's lost sets, by colour).
+inline bool has_lost_piece_with_twin_attackers(const PieceSet (&lost)[2]) {
+  for (int colour = kWhite; colour <= kBlack; ++colour)
+    for (PieceSet s = lost[colour]; s; s &= static_cast<PieceSet>(s - 1)) {
+      const uint16_t x = cell_of_piece(colour, __builtin_ctz(s));
+      if (!x) continue;
+      const PieceSet a = attackers_of(x, 1 - colour);
+      if (!a) continue;
+      const int first = kind_of_piece(1 - colour, __builtin_ctz(a));
+      int twins = 0;
+      for (PieceSet t = a; t; t &= static_cast<PieceSet>(t - 1))
+        if (kind_of_piece(1 - colour, __builtin_ctz(t)) == first) ++twins;
+      if (twins >= 2) return true;
+    }
+  return false;
+}
