@@ -6,7 +6,9 @@
 //    a White entry of one odd amount differ by one.
 //  - evaluation: the White-only blocked-pawn rule, promoted pieces (numbered in set-up order),
 //    skewers of two equal pieces (counted by their numbers), knights with two checking cells
-//    (taken in the delta table's order, the last one setting the king's attack bonus), and lost
+//    (taken in the delta table's order, the last one setting the king's attack bonus), pieces
+//    with two knight-route cells to the enemy king, one reached by an own knight (only the
+//    first in the table's order sets the threat margin), and lost
 //    pieces whose lowest-numbered attacker has a twin of its kind (the threat defence's
 //    recapture test takes that one).
 #pragma once
@@ -200,7 +202,8 @@ inline void check_evaluation(const std::string& fen, Tally* tally) {
   ASSERT_TRUE(prepare_root(fen));
   const Tables tables = mirror_tables(read_tables());
   const Evaluation a = evaluate_board(previous);
-  const bool twins = lost_by_colour();
+  // The knight-route rule acts on the largest threat only: with a threat margin.
+  const bool twins = lost_by_colour() || (a.margin != 0 && has_piece_with_knight_cell_to_king());
   const std::string mirrored = mirror_fen(fen);
   const Move mirrored_previous = setup_from_fen(mirrored).previous_move;
   ASSERT_TRUE(prepare_root(mirrored));
@@ -209,7 +212,7 @@ inline void check_evaluation(const std::string& fen, Tally* tally) {
   rebuild_board_state();
   if (en_passant_open) board_state().position_key[1] &= ~kNoEnPassantBit;
   const Evaluation b = evaluate_board(mirrored_previous);
-  if (twins || lost_by_colour()) {
+  if (twins || lost_by_colour() || (b.margin != 0 && has_piece_with_knight_cell_to_king())) {
     ++tally->excluded;
     return;
   }

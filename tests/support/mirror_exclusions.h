@@ -114,3 +114,27 @@ inline bool has_lost_piece_with_twin_attackers(const PieceSet (&lost)[2]) {
     }
   return false;
 }
+
+// A piece with two knight-route cells towards the enemy king, one of them reached by a knight
+// of its own side. The threat terms halve the largest threat for each such cell in the delta
+// table's route order and let only the first route set the threat margin; the mirror does not
+// reverse that order.
+inline bool has_piece_with_knight_cell_to_king() {
+  for (int colour = kWhite; colour <= kBlack; ++colour) {
+    const uint16_t k = king_cell(1 - colour);
+    for (PieceSet s = static_cast<PieceSet>(minors_and_sliders_of(colour) | pawns_of(colour)); s;
+         s &= static_cast<PieceSet>(s - 1)) {
+      const int b = __builtin_ctz(s);
+      const uint16_t m = cell_of_piece(colour, b);
+      if (!m) continue;
+      const DeltaEntry& e = delta_entry(k, m);
+      if (e.knight_route[0] == 0 || e.knight_route[1] == 0) continue;
+      for (int slot = 0; slot < 2; ++slot) {
+        const uint16_t y = cell_add(m, e.knight_route[slot] * 16);
+        if (on_board(y) && (attackers_of(y, colour) & knights_of(colour) & ~(1u << b)))
+          return true;
+      }
+    }
+  }
+  return false;
+}

@@ -18,7 +18,9 @@ using namespace mirror_check;
 // The three positions of real games whose mirrors scored differently, each with its cause: the
 // first two hold a Black passed pawn on the fifth rank (e5, f4 mirrored) that the
 // support-passed-pawns term reaches; the first also a skewer of two knights (Qd8, Nd4, Nd2); the
-// third rounds the late minor pieces' entries (an endgame with knights and bishops).
+// third rounds the late minor pieces' entries (an endgame with knights and bishops), and it has
+// a threat margin with an own knight on a knight-route cell towards the enemy king (taken in
+// the delta table's route order).
 struct Sample {
   const char* fen;
   bool tables_excluded;
@@ -27,7 +29,7 @@ struct Sample {
 const Sample kSamples[] = {
     {"rnbq1b1r/pp4kp/5np1/4p2Q/2BN1R2/4B3/PPPN2PP/R5K1 w - - 0 1", true, true},
     {"r3r1k1/7p/2pRR1p1/p7/2P5/qnQ1P1P1/6BP/6K1 w - - 0 1", true, false},
-    {"k2r4/ppRn2p1/6p1/1P3p2/3p1B2/6P1/P4PBP/4n1K1 w - - 0 1", false, false},
+    {"k2r4/ppRn2p1/6p1/1P3p2/3p1B2/6P1/P4PBP/4n1K1 w - - 0 1", false, true},
 };
 
 TEST(CorpusSymmetry, SamplePositionsDifferOnlyByNamedRules) {

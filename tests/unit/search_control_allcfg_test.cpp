@@ -228,3 +228,23 @@ TEST(SearchMates, MateScoreByTheMatedSidesPly) {
 }
 
 }  // namespace
+
+namespace {
+
+int pass_moves = 0;
+void count_passes(int, Move, int category) {
+  if (category == 2) ++pass_moves;
+}
+
+TEST(SearchPass, PawnOnlySideInASelectiveNodeGetsThePassSearch) {
+  // King and pawns against king, knight and pawns: the pawn side's selective nodes search the
+  // pass move (category 2) as a zugzwang test instead of standing pat.
+  ASSERT_GT(search_fixture::prepare("8/5k2/3n1p2/5P2/4K3/6P1/8/8 w - - 0 1"), 0);
+  pass_moves = 0;
+  search_trace_hook = count_passes;
+  search_recorded(6);
+  search_trace_hook = nullptr;
+  EXPECT_GT(pass_moves, 0);
+}
+
+}  // namespace
