@@ -10,7 +10,9 @@
 //    with two knight-route cells to the enemy king, one reached by an own knight (only the
 //    first in the table's order sets the threat margin), and lost
 //    pieces whose lowest-numbered attacker has a twin of its kind (the threat defence's
-//    recapture test takes that one).
+//    recapture test takes that one), and passed pawns against two knights without sliders (the
+//    late endgame's knight rule takes the first knight by number), and rooks facing the enemy
+//    queen with two enemy rooks on their file (the placement term takes the first by number).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -186,7 +188,8 @@ inline void check_tables(const std::string& fen, Tally* tally) {
 inline void check_evaluation(const std::string& fen, Tally* tally) {
   if (!prepare_root(fen)) return;
   if (has_blocked_pawn() || has_promoted_piece() || has_equal_skewer() ||
-      has_knight_with_two_check_cells()) {
+      has_knight_with_two_check_cells() || has_passed_pawn_against_two_knights() ||
+      has_rook_facing_queen_and_two_rooks()) {
     ++tally->excluded;
     return;
   }

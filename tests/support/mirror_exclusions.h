@@ -138,3 +138,46 @@ inline bool has_piece_with_knight_cell_to_king() {
   }
   return false;
 }
+
+// A passed pawn against two knights and no sliders: the late endgame's knight rule measures
+// the distance of the defender's first knight (by number), and the set-up numbers the two
+// knights in board order, which the mirror reverses.
+inline bool has_passed_pawn_against_two_knights() {
+  for (int colour = kWhite; colour <= kBlack; ++colour) {
+    const int them = 1 - colour;
+    if (count_bits(knights_of(them)) < 2 || sliders_of(them)) continue;
+    for (PieceSet s = pawns_of(colour); s; s &= static_cast<PieceSet>(s - 1)) {
+      const uint16_t p = cell_of_piece(colour, __builtin_ctz(s));
+      bool passed = true;
+      for (PieceSet o = pawns_of(them); o && passed; o &= static_cast<PieceSet>(o - 1)) {
+        const uint16_t q = cell_of_piece(them, __builtin_ctz(o));
+        const int df = cell_file(q) - cell_file(p);
+        const bool ahead = colour == kWhite ? cell_rank(q) > cell_rank(p) : cell_rank(q) < cell_rank(p);
+        if (df >= -1 && df <= 1 && ahead) passed = false;
+      }
+      if (passed) return true;
+    }
+  }
+  return false;
+}
+
+// A rook on a file that holds the enemy queen and two enemy rooks and no enemy pawn: the
+// placement term compares the queen with the first enemy rook on the file by number, and the
+// set-up numbers the two rooks in board order, which the mirror reverses.
+inline bool has_rook_facing_queen_and_two_rooks() {
+  for (int colour = kWhite; colour <= kBlack; ++colour) {
+    const int them = 1 - colour;
+    for (PieceSet s = rooks_of(colour); s; s &= static_cast<PieceSet>(s - 1)) {
+      const int file = cell_file(cell_of_piece(colour, __builtin_ctz(s)));
+      auto on_file = [file, them](PieceSet set) {
+        int n = 0;
+        for (; set; set &= static_cast<PieceSet>(set - 1))
+          if (cell_file(cell_of_piece(them, __builtin_ctz(set))) == file) ++n;
+        return n;
+      };
+      if (on_file(queens_of(them)) && on_file(rooks_of(them)) >= 2 && on_file(pawns_of(them)) == 0)
+        return true;
+    }
+  }
+  return false;
+}
