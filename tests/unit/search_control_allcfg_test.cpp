@@ -248,3 +248,35 @@ TEST(SearchPass, PawnOnlySideInASelectiveNodeGetsThePassSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<Move> root_moves_searched;
+void trace_root(int ply, Move move, int category) {
+  if (ply == 0 && category >= 0 && iteration_depth == 1) root_moves_searched.push_back(move);
+}
+
+TEST(SearchRoot, FirstRootMoveFailingLowIsSearchedAgainWithTheFullWindow) {
+  // A level position. The caller's estimate puts the first window far above its score: the
+  // first root move fails low with no best move yet and is searched again with the window open.
+  ASSERT_GT(search_fixture::prepare("4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 1"), 0);
+  root_ply_record()->static_score = 0x8000 - 3000;
+  root_moves_searched.clear();
+  search_trace_hook = trace_root;
+  const Move best = search_recorded(2);
+  search_trace_hook = nullptr;
+  ASSERT_GE(root_moves_searched.size(), 2u);
+  EXPECT_EQ(root_moves_searched[0], root_moves_searched[1]) << "the first move twice";
+  EXPECT_NE(best, 0u);
+  EXPECT_GE(completed_iteration, 2);
+  // With the estimate at the level the first window holds the score: each move once.
+  ASSERT_GT(search_fixture::prepare("4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 1"), 0);
+  root_moves_searched.clear();
+  search_trace_hook = trace_root;
+  search_recorded(2);
+  search_trace_hook = nullptr;
+  ASSERT_GE(root_moves_searched.size(), 2u);
+  EXPECT_NE(root_moves_searched[0], root_moves_searched[1]);
+}
+
+}  // namespace
