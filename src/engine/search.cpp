@@ -76,7 +76,6 @@ int line_null_count = 0;
 int line_null_ply = -1;
 int line_mate_threats = 0;
 int line_threat_depth = 6;  // the threat depth counter of the line (6 at the root)
-constexpr Move kKillerSafe = 0x8000;  // killer 1's safety mark
 bool improvement_mark[kPlyRecordCount];
 Move null_lists[kPlyRecordCount][2];
 bool root_research = false;
@@ -165,6 +164,20 @@ bool evasion_leaf_capped(const PlyRecord* node, const Move* move) {
   if (theirs != 0 && !(theirs == kKingBit && std::popcount(ours) >= 2)) return false;
   const bool king_near_from = king_distance(king_cell(opponent), from) <= 1;
   return !king_near_from || attackers_of(from, mover) != 0;
+}
+
+void record_killer(PlyRecord* node, const Move* move) {
+  const Move sq = *move & kMoveSquaresPromotionMask;
+  if (node->flags & 0x80) {
+    if (!(*move & kMovePromotion)) node->evasion_killer = sq;
+  } else if (sq != (node->killer1 & kMoveSquaresPromotionMask)) {
+    node->killer2 = node->killer1 & ~kKillerSafe;
+    node->killer1 = sq | (is_capture_safe(move) ? kKillerSafe : 0);
+  }
+}
+
+bool score_fell(uint16_t previous, uint16_t u) {
+  return previous != 1 && (u + 960 < previous || (u + 832 < previous && u <= 0x8000));
 }
 
 bool explosion_after(uint64_t before, uint64_t beyond, bool flag) {
@@ -1136,13 +1149,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     node->alpha = result;
     node->flag_word &= static_cast<uint16_t>(~0x1000);
     if (line_null_count == 0 && !(node->flag_word & 0x01) && !(*move & kMoveCapture)) {
-      const Move sq = *move & kMoveSquaresPromotionMask;
-      if (node->flags & 0x80) {
-        if (!(*move & kMovePromotion)) node->evasion_killer = sq;
-      } else if (sq != (node->killer1 & kMoveSquaresPromotionMask)) {
-        node->killer2 = node->killer1 & ~kKillerSafe;
-        node->killer1 = sq | (is_capture_safe(move) ? kKillerSafe : 0);
-      }
+      record_killer(node, move);
     }
     Move* const previous_best = root_best_move;
     const Move previous_reply = predicted_reply;
@@ -1367,9 +1374,7 @@ Move* think(PlyRecord* root) {
       opp = nu <= kAspiration ? 1 : static_cast<uint16_t>((nu - kAspiration) & ~1);
       if (search_interfaces.time_up_after_iteration &&
           search_interfaces.time_up_after_iteration()) {
-        const bool fell = previous_iteration_score != 1 &&
-                          (u + 960 < previous_iteration_score ||
-                           (u + 832 < previous_iteration_score && u <= 0x8000));
+        const bool fell = score_fell(previous_iteration_score, u);
         if (!fell || extra_time_granted || !search_interfaces.grant_extra_time) {
           previous_iteration_score = u;
           break;

@@ -122,6 +122,16 @@ void order_root_moves(Move* list);
 bool evasion_leaf_capped(const PlyRecord* node, const Move* move);
 bool is_capture_safe(const Move* move);
 
+// A quiet move that raised alpha becomes a killer of its node: in check the evasion killer
+// (not a promotion); otherwise, when it is not killer 1 already, killer 1 with the safety mark
+// of is_capture_safe, the old killer 1 moving to killer 2.
+constexpr Move kKillerSafe = 0x8000;  // killer 1's safety mark
+void record_killer(PlyRecord* node, const Move* move);
+
+// The extra-time rule's test: the score fell against the previous iteration's (960 below it,
+// or 832 below it with the score at the level or under); never after the first iteration.
+bool score_fell(uint16_t previous, uint16_t u);
+
 // The growth test after an iteration: the explosion flag is set when the nodes beyond
 // max_search_ply - 6 are more than eight times those before, cleared below 2.5 times, else kept.
 bool explosion_after(uint64_t before, uint64_t beyond, bool flag);

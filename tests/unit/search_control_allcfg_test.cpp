@@ -280,3 +280,50 @@ TEST(SearchRoot, FirstRootMoveFailingLowIsSearchedAgainWithTheFullWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SearchKillers, KillerUpdates) {
+  ASSERT_GT(search_fixture::prepare("4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1"), 0);
+  PlyRecord node{};
+  const Move a1a5 = make_move_word(square_to_cell(0), square_to_cell(32));
+  const Move e1d1 = make_move_word(square_to_cell(4), square_to_cell(3));
+  const Move e2e3 = make_move_word(square_to_cell(12), square_to_cell(20));
+  record_killer(&node, &a1a5);
+  EXPECT_EQ(node.killer1 & ~kKillerSafe, a1a5);
+  EXPECT_EQ(node.killer2, 0u);
+  record_killer(&node, &e1d1);
+  EXPECT_EQ(node.killer1 & ~kKillerSafe, e1d1);
+  EXPECT_EQ(node.killer2, a1a5) << "the old killer 1 moves down without its mark";
+  const PlyRecord before = node;
+  record_killer(&node, &e1d1);  // killer 1 again: nothing moves
+  EXPECT_EQ(node.killer1, before.killer1);
+  EXPECT_EQ(node.killer2, before.killer2);
+  // In check the move becomes the evasion killer and the killers stay.
+  node.flags = 0x80;
+  record_killer(&node, &e2e3);
+  EXPECT_EQ(node.evasion_killer, e2e3);
+  EXPECT_EQ(node.killer1, before.killer1);
+  const Move promotion = e2e3 | kMovePromotion;
+  node.evasion_killer = 0;
+  record_killer(&node, &promotion);
+  EXPECT_EQ(node.evasion_killer, 0u) << "a promotion is no evasion killer";
+}
+
+TEST(SearchTime, ExtraTimeOnlyWhenTheScoreFell) {
+  struct Case {
+    uint16_t previous, u;
+    bool fell;
+  } cases[] = {
+      {1, 0x2000, false},                  // the first iteration
+      {0x9000, 0x9000 - 961, true},        // 960 below
+      {0x9000, 0x9000 - 960, false},
+      {0x8000 + 100, 0x8000 - 733, true},  // 832 below, at the level or under
+      {0x8400, 0x8400 - 833, false},       // 832 below but above the level
+      {0x8000, 0x8000 + 500, false},       // rose
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(score_fell(c.previous, c.u), c.fell) << std::hex << c.previous << " " << c.u;
+}
+
+}  // namespace
