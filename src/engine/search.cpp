@@ -166,6 +166,18 @@ bool evasion_leaf_capped(const PlyRecord* node, const Move* move) {
   return !king_near_from || attackers_of(from, mover) != 0;
 }
 
+bool shallow_budget_leaf(uint32_t product, uint32_t factor, bool endgame, uint32_t flags) {
+  const uint32_t limit = endgame ? budget_multiply(4, factor) : factor;
+  return product > limit && !(flags & 0x30000000);
+}
+
+bool deep_budget_leaf(int depth_word, uint32_t product, uint32_t limit) {
+  const uint64_t two = 2ull * limit, four = 4ull * limit;
+  if (depth_word < 3) return product > two;
+  if (depth_word <= 6) return product > ((depth_word & 1) ? four : two);
+  return false;
+}
+
 void record_killer(PlyRecord* node, const Move* move) {
   const Move sq = *move & kMoveSquaresPromotionMask;
   if (node->flags & 0x80) {
@@ -953,9 +965,9 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
       if (dw < 4) {
         O = budget_multiply((ply & 1) ? budget_b : budget_a, u);
         ca = cb = O;
-        const uint32_t limit =
-            (board_state().phase_flags & 0x04) ? budget_multiply(4, budget_factor) : budget_factor;
-        if (O > limit && !(eval_flags & 0x30000000)) leaf = true;
+        if (shallow_budget_leaf(O, budget_factor, (board_state().phase_flags & 0x04) != 0,
+                                eval_flags))
+          leaf = true;
       } else {
         O = (ply & 1) ? budget_a : budget_b;
         if (mover_static > *alpha && !improvement_mark[ply]) {
@@ -988,9 +1000,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
           const uint32_t L = line_null_count > 0 ? node_budget_2 : node_budget_1;
           if (O > L) {
             budget_flag = false;
-            const uint64_t two = 2ull * L, four = 4ull * L;
-            if (dw < 3 && O > two) leaf = true;
-            else if (dw >= 3 && dw <= 6 && O > ((dw & 1) ? four : two)) leaf = true;
+            if (deep_budget_leaf(dw, O, L)) leaf = true;
           }
         }
         if (dw == 4) O = ca = cb = 1;

@@ -122,6 +122,14 @@ void order_root_moves(Move* list);
 bool evasion_leaf_capped(const PlyRecord* node, const Move* move);
 bool is_capture_safe(const Move* move);
 
+// The budget leaf rules. Below depth word 4: the product of the budget and the moves tried
+// beyond the budget factor (four times it in an endgame, phase 0x04) ends the line, unless the
+// move's flags have 0x30000000. From depth word 4, for a move that did not raise alpha and whose
+// product passed the iteration's limit L: a leaf below depth word 3 beyond 2L, at depth words
+// 3-6 beyond 2L (even) or 4L (odd).
+bool shallow_budget_leaf(uint32_t product, uint32_t factor, bool endgame, uint32_t flags);
+bool deep_budget_leaf(int depth_word, uint32_t product, uint32_t limit);
+
 // A quiet move that raised alpha becomes a killer of its node: in check the evasion killer
 // (not a promotion); otherwise, when it is not killer 1 already, killer 1 with the safety mark
 // of is_capture_safe, the old killer 1 moving to killer 2.

@@ -327,3 +327,35 @@ TEST(SearchTime, ExtraTimeOnlyWhenTheScoreFell) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SearchBudgets, BudgetLeafRules) {
+  struct Shallow {
+    uint32_t product, factor;
+    bool endgame;
+    uint32_t flags;
+    bool leaf;
+  } shallow[] = {
+      {16, 16, false, 0, false},  {17, 16, false, 0, true},   {64, 16, true, 0, false},
+      {65, 16, true, 0, true},    {17, 16, false, 0x10000000, false},
+      {0xFFFFFFFF, 10000, true, 0, true},
+  };
+  for (const Shallow& c : shallow)
+    EXPECT_EQ(shallow_budget_leaf(c.product, c.factor, c.endgame, c.flags), c.leaf)
+        << c.product << " " << c.factor << " " << c.endgame << " " << std::hex << c.flags;
+  struct Deep {
+    int depth_word;
+    uint32_t product, limit;
+    bool leaf;
+  } deep[] = {
+      {2, 33, 16, true},  {2, 32, 16, false}, {3, 64, 16, false}, {3, 65, 16, true},
+      {4, 33, 16, true},  {5, 64, 16, false}, {6, 33, 16, true},  {7, 1000, 16, false},
+      {4, 1, 0, true},  // a limit of 0 (no null-move budget yet): every product passes
+  };
+  for (const Deep& c : deep)
+    EXPECT_EQ(deep_budget_leaf(c.depth_word, c.product, c.limit), c.leaf)
+        << c.depth_word << " " << c.product << " " << c.limit;
+}
+
+}  // namespace
