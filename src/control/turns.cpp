@@ -792,7 +792,7 @@ ActionVerb human_turn(Move* out, PlyRecord* root) {
   if (check) ponder_move |= kMoveCheck;
   flip_side_to_move();
   ponder_draw_state = made == MakeResult::Draw ? check_draw_rules() : 0;
-  save_ponder_board(ponder_move);
+  save_ponder_board(ponder_move, -32768, ponder_game_list.data());
   game_clock_side = static_cast<uint8_t>(1 - game_clock_side.load());
   PlyRecord* proot = nullptr;
   const int ended =

@@ -45,8 +45,6 @@ constexpr uint32_t kSwPasserClassStrong = 0x00040000;
 constexpr int kConnected = 45;
 constexpr int kConnectedStep = 36;
 constexpr int kConnectedPairs = by_set(576, 672);
-// Endgame bonus of a connected pair by rank index, 1-6: 192 ... 672 (224 ... 784).
-constexpr int kConnectedRankUnit = by_set(96, 112);
 // Barrier and path control.
 constexpr int kBarrier = by_set(48, 56);
 constexpr int kPathNear = by_set(48, 56);
@@ -608,7 +606,7 @@ int passed_pawn_cells(PieceSet set, uint16_t* cells) {
 template <class C>
 int connected_passed_pawns(const uint16_t* cells, int n, int* counted) {
   constexpr int us = C::us, them = C::them;
-  int total = 0, c = 0, pairs = 0, top_rank = 0;
+  int total = 0, c = 0, pairs = 0;
   for (int i = 0; i + 1 < n; ++i) {
     const uint16_t p1 = cells[i];
     if (p1 == 0 || pawn_attackers(cell_add(p1, C::up), them)) continue;
@@ -624,17 +622,13 @@ int connected_passed_pawns(const uint16_t* cells, int n, int* counted) {
       if (std::abs(r1 - r2) <= 2) {
         total += kConnectedStep;
         ++pairs;
-        top_rank = std::max(top_rank, std::max(r1, r2));
       }
       if (r1 >= 3 && r2 >= 3 && (k1 || k2)) total += kConnectedStep;
       if (r1 == r2 || (r1 > r2 ? k1 : k2)) total += kConnectedStep;
     }
   }
-  if (board_state().phase_flags & 0x04) {
-    if (pairs >= 2) total += kConnectedPairs;
-    // The pair's leading pawn sets its rank bonus; once, however many pairs.
-    if (pairs >= 1) total += kConnectedRankUnit * (top_rank + 1);
-  }
+  // No endgame bonus by the rank of a pair: the pairs bonus is the whole endgame part.
+  if ((board_state().phase_flags & 0x04) && pairs >= 2) total += kConnectedPairs;
   *counted = c;
   return total;
 }

@@ -53,6 +53,7 @@ bool search_dump_all = false;
 Move search_dump_line[16];
 ScoreHistoryEntry score_history[kScoreHistorySize];
 LastSearchScores last_search_scores;
+void (*search_trace_hook)(int ply, Move move, int category) = nullptr;
 
 namespace {
 
@@ -74,6 +75,7 @@ uint32_t unreported_nodes = 0;
 int line_null_count = 0;
 int line_null_ply = -1;
 int line_mate_threats = 0;
+int line_threat_depth = 6;  // the threat depth counter of the line (6 at the root)
 bool improvement_mark[kPlyRecordCount];
 Move null_lists[kPlyRecordCount][2];
 bool root_research = false;
@@ -162,6 +164,49 @@ bool evasion_leaf_capped(const PlyRecord* node, const Move* move) {
   if (theirs != 0 && !(theirs == kKingBit && std::popcount(ours) >= 2)) return false;
   const bool king_near_from = king_distance(king_cell(opponent), from) <= 1;
   return !king_near_from || attackers_of(from, mover) != 0;
+}
+
+bool shallow_budget_leaf(uint32_t product, uint32_t factor, bool endgame, uint32_t flags) {
+  const uint32_t limit = endgame ? budget_multiply(4, factor) : factor;
+  return product > limit && !(flags & 0x30000000);
+}
+
+bool deep_budget_leaf(int depth_word, uint32_t product, uint32_t limit) {
+  const uint64_t two = 2ull * limit, four = 4ull * limit;
+  if (depth_word < 3) return product > two;
+  if (depth_word <= 6) return product > ((depth_word & 1) ? four : two);
+  return false;
+}
+
+void record_killer(PlyRecord* node, const Move* move) {
+  const Move sq = *move & kMoveSquaresPromotionMask;
+  if (node->flags & 0x80) {
+    if (!(*move & kMovePromotion)) node->evasion_killer = sq;
+  } else if (sq != (node->killer1 & kMoveSquaresPromotionMask)) {
+    node->killer2 = node->killer1 & ~kKillerSafe;
+    node->killer1 = sq | (is_capture_safe(move) ? kKillerSafe : 0);
+  }
+}
+
+bool score_fell(uint16_t previous, uint16_t u) {
+  return previous != 1 && (u + 960 < previous || (u + 832 < previous && u <= 0x8000));
+}
+
+bool explosion_after(uint64_t before, uint64_t beyond, bool flag) {
+  if (beyond > 8 * before) return true;
+  if (2 * beyond < 5 * before) return false;
+  return flag;
+}
+
+int line_handler_offset(int null_count, int null_ply, int extensions, int depth_word) {
+  int offset = null_count + extensions;
+  if (null_count > 0 && (null_ply & 1)) offset += 2;
+  if ((extensions & 1) && depth_word + offset <= 8) ++offset;
+  return offset;
+}
+
+int ply_limit_plies(int null_count, int extensions, int depth_word) {
+  return null_count + (extensions != 0 && depth_word > 6 ? 2 : 0);
 }
 
 uint32_t iteration_budget_1(int iteration) {
@@ -395,21 +440,77 @@ int try_stored_move(PlyRecord* node, Move stored, int category, bool* found_lega
 
 }  // namespace
 
+namespace {
+
+// The candidate not yet taken that `accept` admits with the highest key (a later one wins a
+// tie), or null.
+template <class Accept, class Key>
+MoveListEntry* best_candidate(MoveListEntry* begin, MoveListEntry* end, Accept accept, Key key) {
+  MoveListEntry* pick = nullptr;
+  int pick_key = 0;
+  for (MoveListEntry* c = begin; c && c < end; ++c) {
+    if (c->from & kCandidateTaken) continue;
+    if (!accept(*c)) continue;
+    const int k = key(*c);
+    if (!pick || k >= pick_key) {
+      pick = c;
+      pick_key = k;
+    }
+  }
+  return pick;
+}
+
+Move candidate_move(const MoveListEntry& c) {
+  return make_move_word(static_cast<uint16_t>(c.from & 0x0F70), static_cast<uint16_t>(c.to & 0x0F70));
+}
+
+bool is_capture_candidate(const MoveListEntry& c) {
+  return c.kind == 1 || (c.kind == 2 && (c.sub_kind == 1 || c.sub_kind == 2));
+}
+
+// The checking candidates of a selective node with a class: kind 1 with flag bits 0x08 and
+// 0x01, or kind 1 or 3 with 0x08 and 0x02.
+bool is_class_candidate(const MoveListEntry& c) {
+  const bool b08 = (c.sub_kind & 0x08) != 0;
+  if (c.kind == 1 && b08 && (c.sub_kind & 0x01)) return true;
+  return (c.kind == 1 || c.kind == 3) && b08 && (c.sub_kind & 0x02);
+}
+
+// Their order: the second score, and for kind 1 with flag bit 0x08 12 for an occupied target
+// (bit 0x10 clear), 2112 - 264 x value for a value below 8 (bit 0x01 set), and 7 - the
+// distance of the enemy king to the target.
+int class_candidate_key(const MoveListEntry& c) {
+  int k = c.order;
+  if (c.kind == 1 && (c.sub_kind & 0x08)) {
+    const uint16_t to = static_cast<uint16_t>(c.to & 0x0F70);
+    if (!(c.sub_kind & 0x10) && is_board_cell(to) && cell_piece(to) != 0) k += 12;
+    if ((c.sub_kind & 0x01) && c.value < 8) k += 2112 - 264 * c.value;
+    k += 7 - king_distance(king_cell(1 - side_to_move()), to);
+  }
+  return k;
+}
+
+}  // namespace
+
 int search_ordered_moves(PlyRecord* node, bool* found_legal, uint16_t* best, int ply,
                          uint32_t ba, uint32_t bb, int* tried, Move** list_end) {
   const bool in_check = (node->flags & 0x80) != 0;
   const bool selective = (node->flag_word & 0x0004) != 0;
   const bool class_0100 = (node->flag_word & 0x0100) != 0;
+  const bool class_1_4 = (node->flag_word & 0x0070) != 0;
   auto phase = [&](Move stored, int category) {
     return try_stored_move(node, stored, category, found_legal, best, ply, ba, bb, tried, list_end);
   };
+  MoveListEntry* begin = (node - 1)->candidate_end;
+  MoveListEntry* end = node->candidate_end;
+  if (begin == nullptr || end == nullptr || end < begin) begin = end = nullptr;
   int r;
   if (class_0100) {
     node->leaf_flag = 1;
     const uint16_t floor = static_cast<uint16_t>(node->static_copy - node->stand_pat_deduction);
     if (floor > node->alpha) node->alpha = floor;
   }
-  if (ply == 1 && !selective && !class_0100) {
+  if (ply == 1 && !selective) {
     // The replies book learning recorded for this root move replace the search of the others.
     if (const LearnedRootMove* learned = learned_root_move(node->move)) {
       const int tried_before = *tried;
@@ -423,48 +524,94 @@ int search_ordered_moves(PlyRecord* node, bool* found_legal, uint16_t* best, int
   if ((r = phase(node->hash_move, node->best_category ? node->best_category : 0))) return r;
   if constexpr (!kBuild.release)
     if ((r = phase(node->second_hash_move, 0))) return r;
-  if (!in_check || selective)
+  if (class_0100 || class_1_4 || !in_check)
     if ((r = phase(node->threat_move, 6))) return r;
 
-  // The evaluation's candidates, best second score first.
-  MoveListEntry* begin = (node - 1)->candidate_end;
-  MoveListEntry* end = node->candidate_end;
-  if (begin == nullptr || end == nullptr || end < begin) begin = end = nullptr;
-  if (!in_check) score_candidates(node);
-  const int floor = selective ? -2000 : (in_check ? -999 : -1);
+  if (class_0100) {
+    // Every candidate by falling second score down to -2000.
+    score_candidates(node);
+    for (;;) {
+      if (search_abort) return 2;
+      MoveListEntry* pick = best_candidate(
+          begin, end, [](const MoveListEntry&) { return true; },
+          [](const MoveListEntry& c) { return int{c.order}; });
+      if (!pick || pick->order <= -2000) return 0;
+      pick->from = static_cast<int16_t>(pick->from | kCandidateTaken);
+      if ((r = phase(candidate_move(*pick), pick->score > 0 ? 3 : 0))) return r;
+    }
+  }
+  if (class_1_4) {
+    // The checking candidates, best first; the others than kind 3 are threat moves, searched
+    // with the line's threat depth lowered by their value near the horizon.
+    for (;;) {
+      if (search_abort) return 2;
+      MoveListEntry* pick = best_candidate(begin, end, is_class_candidate, class_candidate_key);
+      if (!pick || class_candidate_key(*pick) <= -2000) return 0;
+      pick->from = static_cast<int16_t>(pick->from | kCandidateTaken);
+      const bool threat = pick->kind != 3;
+      const int saved_depth = line_threat_depth;
+      if (threat && static_cast<int16_t>(node->depth_word) < 7) line_threat_depth -= pick->value;
+      r = phase(candidate_move(*pick), threat ? 6 : 3);
+      line_threat_depth = saved_depth;
+      if (r) return r;
+    }
+  }
+  if (in_check) {
+    // The evasions by first score, the evasion killer one more, down to -999.
+    const Move evasion_killer = node->evasion_killer & kMoveSquaresMask;
+    auto evasion_key = [evasion_killer](const MoveListEntry& c) {
+      return c.score + (evasion_killer && candidate_move(c) == evasion_killer ? 1 : 0);
+    };
+    for (;;) {
+      if (search_abort) return 2;
+      MoveListEntry* pick = best_candidate(
+          begin, end, [](const MoveListEntry& c) { return c.kind == 5; }, evasion_key);
+      if (!pick || evasion_key(*pick) <= -999) return 0;
+      pick->from = static_cast<int16_t>(pick->from | kCandidateTaken);
+      if ((r = phase(candidate_move(*pick), 8))) return r;
+    }
+  }
+
+  score_candidates(node);
+  auto by_order = [](const MoveListEntry& c) { return int{c.order}; };
+  // The best candidate of any kind but 4.
+  if (MoveListEntry* pick = best_candidate(
+          begin, end, [](const MoveListEntry& c) { return c.kind != 4 && c.kind != 5; }, by_order);
+      pick && pick->order > 0) {
+    pick->from = static_cast<int16_t>(pick->from | kCandidateTaken);
+    const bool capture = pick->kind == 2 && (pick->sub_kind == 1 || pick->sub_kind == 2);
+    if ((r = phase(candidate_move(*pick), capture ? 7 : 3))) return r;
+  }
+  // The captures.
   for (;;) {
     if (search_abort) return 2;
-    MoveListEntry* pick = nullptr;
-    for (MoveListEntry* c = begin; c && c < end; ++c) {
-      if (c->from & kCandidateTaken) continue;
-      if (in_check ? c->kind != 5 : c->kind == 5) continue;
-      if (!pick || c->order >= pick->order) pick = c;
-    }
+    MoveListEntry* pick = best_candidate(begin, end, is_capture_candidate, by_order);
+    if (!pick || pick->order <= 0) break;
+    pick->from = static_cast<int16_t>(pick->from | kCandidateTaken);
+    if ((r = phase(candidate_move(*pick), 7))) return r;
+  }
+  // Killer 1: a quiet move, safe by its mark or by the test.
+  if (const Move k1 = node->killer1) {
+    const Move squares = k1 & ~static_cast<Move>(kKillerSafe);
+    const uint16_t to = move_to(squares) & 0x0F70;
+    Move probe = squares;
+    if (is_board_cell(to) && cell_piece(to) == 0 && ((k1 & kKillerSafe) || is_capture_safe(&probe)))
+      if ((r = phase(squares, 5))) return r;
+  }
+  // The rest by score; kind 4 while the node's best allows it. (Kind 2 with flags 3 or 4 is
+  // not held back by the static score less its stake: held back, the defence routes the
+  // evaluation writes with no stake wait for the full list, and in the mate test
+  // kbK5/pp6/1P6/8/8/8/8/R7 the changed budgets let a false mate of Ra5 stand.)
+  const int floor = selective ? -2000 : -1;
+  for (;;) {
+    if (search_abort) return 2;
+    MoveListEntry* pick = best_candidate(
+        begin, end, [](const MoveListEntry& c) { return c.kind != 5; }, by_order);
     if (!pick || pick->order <= floor) break;
     pick->from = static_cast<int16_t>(pick->from | kCandidateTaken);
-    if (!in_check && pick->kind == 4 && *best >= node->alpha && *best != 1) continue;
-    int category = pick->score > 0 ? 3 : 0;
-    if (in_check) category = 8;
-    else if (pick->kind == 1 || (pick->kind == 2 && (pick->sub_kind == 1 || pick->sub_kind == 2)))
-      category = pick->score > 0 ? 7 : 0;
-    const Move squares = make_move_word(static_cast<uint16_t>(pick->from & 0x0F70),
-                                        static_cast<uint16_t>(pick->to & 0x0F70));
-    if ((r = phase(squares, category))) return r;
+    if (pick->kind == 4 && *best >= node->alpha && *best != 1) continue;
+    if ((r = phase(candidate_move(*pick), pick->score > 0 ? 3 : 0))) return r;
   }
-  if (!in_check && !selective) {
-    const Move k1 = node->killer1;
-    if (k1 && (k1 & 0x8000)) {
-      if ((r = phase(k1 & ~0x8000u, 5))) return r;
-    } else if (k1) {
-      Move probe = k1;
-      const uint16_t to = move_to(k1) & 0x0F70;
-      if (is_board_cell(to) && cell_piece(to) == 0 && is_capture_safe(&probe))
-        if ((r = phase(k1, 5))) return r;
-    }
-    if ((r = phase(node->killer2 & ~0x8000u, 5))) return r;
-  }
-  if (in_check && node->evasion_killer)
-    if ((r = phase(node->evasion_killer, 8))) return r;
   return 0;
 }
 
@@ -472,6 +619,7 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
                      int category, bool null_allowed, int pending, uint32_t budget_a,
                      uint32_t budget_b, bool* mate_threat_out) {
   if (search_abort) return 0xFFFF;
+  if (search_trace_hook) search_trace_hook(ply, 0, -1);
   ply_progress[ply] = PlyProgress{0, 1};
   ++node->node_counter;
   if (node->flag_word & 0x0004) ++search_counters[kCounterSelective];
@@ -530,6 +678,15 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
       }
     }
 
+    // A re-search after a mate threat: the reply to the threat's cell, from the cell the
+    // threat came from, is tried with the threat move.
+    if (node->research_word) {
+      if (!node->threat_move)
+        node->threat_move = make_move_word(static_cast<uint16_t>(node->threat_words[1]),
+                                           static_cast<uint16_t>(node->research_word));
+      node->research_word = 0;
+    }
+
     // Ordering phases.
     *start = 0;
     node->next_list = start + 1;
@@ -564,9 +721,7 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
       node->leaf_flag = 1;
       const uint16_t s = node->static_copy;
       uint16_t result;
-      if (node->alpha >= score_negate(opponent_bound)) {
-        result = node->alpha;
-      } else if (s <= node->alpha) {
+      if (s <= node->alpha) {
         result = (found_legal && best > s && best != 1) ? best : s;
       } else if (node->flag_word & 0x0070) {
         const uint16_t v = static_cast<uint16_t>((s - node->stand_pat_deduction) & ~1);
@@ -584,13 +739,12 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
         const uint16_t king = king_cell(side_to_move());
         nl[0] = make_move_word(king, king);
         nl[1] = 0;
-        uint16_t pass_best = 1;
         int pass_tried = 0;
-        search_move(&node->alpha, &node->opponent_bound, &pass_best, nl, ply, node, 2, budget_a,
+        search_move(&node->alpha, &node->opponent_bound, &best, nl, ply, node, 2, budget_a,
                     budget_b, &pass_tried);
         flip_side_to_move();
-        result = found_legal && best != 1 ? std::max(best, s) : s;
-        if (pass_best != 1 && pass_best < result) result = pass_best > best ? pass_best : result;
+        // The best score when a move (the pass included) was searched, else the static score.
+        result = best != 1 ? best : s;
       } else {
         result = (found_legal && best > s && best != 1) ? best : s;
       }
@@ -649,6 +803,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
                 PlyRecord* node, int category, uint32_t budget_a, uint32_t budget_b,
                 int* moves_tried) {
   if (*move & kMoveMarked) return 1;
+  if (search_trace_hook) search_trace_hook(ply, *move, category);
   node->leaf_flag = 0;
   PlyRecord* child = node + 1;
   const bool is_null = category == 1 || category == 2;
@@ -663,6 +818,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
   const int saved_null_ply = line_null_ply;
   const int saved_extensions = threat_extension_count;
   const int saved_mate_threats = line_mate_threats;
+  const int saved_threat_depth = line_threat_depth;
   const int saved_current_ply = current_ply;
   const uint16_t beta = score_negate(*opponent_bound);
 
@@ -793,7 +949,8 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
       }
     }
     // Ply limit.
-    const int n = line_null_count;
+    const int n = ply_limit_plies(line_null_count, threat_extension_count,
+                                  static_cast<int16_t>(node->depth_word));
     if (!leaf && (ply + n >= 42 || ply >= 42)) leaf = true;
     if (!leaf && line_null_count > 0 && ((ply ^ line_null_ply) & 1) && score <= *opponent_bound)
       leaf = true;
@@ -808,9 +965,9 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
       if (dw < 4) {
         O = budget_multiply((ply & 1) ? budget_b : budget_a, u);
         ca = cb = O;
-        const uint32_t limit =
-            (board_state().phase_flags & 0x04) ? budget_multiply(4, budget_factor) : budget_factor;
-        if (O > limit && !(eval_flags & 0x30000000)) leaf = true;
+        if (shallow_budget_leaf(O, budget_factor, (board_state().phase_flags & 0x04) != 0,
+                                eval_flags))
+          leaf = true;
       } else {
         O = (ply & 1) ? budget_a : budget_b;
         if (mover_static > *alpha && !improvement_mark[ply]) {
@@ -843,9 +1000,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
           const uint32_t L = line_null_count > 0 ? node_budget_2 : node_budget_1;
           if (O > L) {
             budget_flag = false;
-            const uint64_t two = 2ull * L, four = 4ull * L;
-            if (dw < 3 && O > two) leaf = true;
-            else if (dw >= 3 && dw <= 6 && O > ((dw & 1) ? four : two)) leaf = true;
+            if (deep_budget_leaf(dw, O, L)) leaf = true;
           }
         }
         if (dw == 4) O = ca = cb = 1;
@@ -859,8 +1014,8 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     // The decision handler.
     int verdict = 3;
     if (!leaf) {
-      handler_offset = line_null_count + threat_extension_count;
-      if (line_null_count > 0 && (line_null_ply & 1)) handler_offset += 2;
+      handler_offset = line_handler_offset(line_null_count, line_null_ply, threat_extension_count,
+                                           static_cast<int16_t>(node->depth_word));
       const int index = std::min(ply + handler_offset, kPlyRecordCount - kPlyRecordsBefore - 1);
       PlyRecord* h = search_root_ply + index;
       const uint16_t a = static_cast<uint16_t>(
@@ -888,6 +1043,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
       int hv = kHashVerdictNone;
       uint16_t hs = 0;
       Move hm = 0;
+      node->threat_extensions = static_cast<uint32_t>(threat_extension_count);
       probe_hash(node, &hv, &hs, &hm);
       if (hv == kHashVerdictCutoff) {
         if (search_dump && dump_wanted()) dump_search_line('H', child, *alpha, hs, *opponent_bound, ply, 0);
@@ -930,12 +1086,18 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     line_null_ply = saved_null_ply;
     threat_extension_count = saved_extensions;
     line_mate_threats = saved_mate_threats;
+    line_threat_depth = saved_threat_depth;
     current_ply = saved_current_ply;
     release_hash_entry(node);
     if (!search_abort && child_mate && (child->flags & 0x01) && child->threat_words[0] &&
         researches < kMaxMateThreatResearches) {
+      // A threat extension: the move is searched again with the threat's cell handed down,
+      // the extension and mate-threat counts of the line raised until the move is done.
       ++researches;
       child->research_word = child->threat_words[0];
+      threat_extension_count = saved_extensions + 1;
+      line_mate_threats = saved_mate_threats + 1;
+      ++search_counters[kSearchCounterThreatExtensions];
       continue;
     }
     break;
@@ -997,13 +1159,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     node->alpha = result;
     node->flag_word &= static_cast<uint16_t>(~0x1000);
     if (line_null_count == 0 && !(node->flag_word & 0x01) && !(*move & kMoveCapture)) {
-      const Move sq = *move & kMoveSquaresPromotionMask;
-      if (node->flags & 0x80) {
-        if (!(*move & kMovePromotion)) node->evasion_killer = sq;
-      } else if (sq != (node->killer1 & kMoveSquaresPromotionMask)) {
-        node->killer2 = node->killer1 & ~0x8000u;
-        node->killer1 = sq | (is_capture_safe(move) ? 0x8000u : 0);
-      }
+      record_killer(node, move);
     }
     Move* const previous_best = root_best_move;
     const Move previous_reply = predicted_reply;
@@ -1024,6 +1180,9 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
         report_iteration(result, 1);
         if (!root_research && beta != 0xFFFF) {
           // Fail high at the root: search the move again with the window opened upwards.
+          // Opening it downwards (alpha 1, beta kept) would fail high on the same beta again
+          // and search the move again without end; the open upper bound lets the re-search
+          // find the move's real score, and the flag keeps it to one re-search.
           root_research = true;
           *opponent_bound = 1;
           node->opponent_bound = 1;
@@ -1108,8 +1267,7 @@ void update_search_statistics(PlyRecord* root, uint32_t nodes_at_start) {
     const int edge = max_search_ply - 6;
     for (int ply = 0; root + ply < ply_base + kPlyRecordCount; ++ply)
       (ply > edge ? beyond : before) += root[ply].node_counter;
-    if (beyond > 8 * before) explosion_flag = true;
-    else if (2 * beyond < 5 * before) explosion_flag = false;
+    explosion_flag = explosion_after(before, beyond, explosion_flag);
   }
 }
 
@@ -1144,15 +1302,16 @@ Move* think(PlyRecord* root) {
   line_null_count = 0;
   line_null_ply = -1;
   threat_extension_count = 0;
+  line_mate_threats = 0;
+  line_threat_depth = 6;
   engine_interruptible = !pondering;
   Move* list = root_list();
   const int root_moves = root->moves_generated;
 
   // Root static evaluation.
   flip_side_to_move();
-  Move* context = root_moves >= 5 ? list + 4 : list;
-  Move ctx = root->move;
-  (void)context;
+  // The fifth root move (the first with fewer) is the evaluation's context move.
+  Move ctx = root_moves >= 5 ? list[4] : list[0];
   root_running_sum = board_state().running_sum;
   evaluate_node(root - 1, &ctx, nullptr);
   flip_side_to_move();
@@ -1225,9 +1384,7 @@ Move* think(PlyRecord* root) {
       opp = nu <= kAspiration ? 1 : static_cast<uint16_t>((nu - kAspiration) & ~1);
       if (search_interfaces.time_up_after_iteration &&
           search_interfaces.time_up_after_iteration()) {
-        const bool fell = previous_iteration_score != 1 &&
-                          (u + 960 < previous_iteration_score ||
-                           (u + 832 < previous_iteration_score && u <= 0x8000));
+        const bool fell = score_fell(previous_iteration_score, u);
         if (!fell || extra_time_granted || !search_interfaces.grant_extra_time) {
           previous_iteration_score = u;
           break;

@@ -29,6 +29,9 @@ extern int max_search_ply;
 extern int completed_iteration;  // the last iteration that ran to its end (0 none)
 extern uint32_t node_count;
 extern uint32_t search_counters[16];
+// search_counters: 0-7 moves by depth parity and score band, 8 full-width and 9 selective
+// nodes, 10 threat extensions (moves searched again after a mate threat from below).
+constexpr int kSearchCounterThreatExtensions = 10;
 extern int root_best_changed;
 extern Move predicted_reply;
 extern Move* root_best_move;
@@ -91,6 +94,10 @@ struct LastSearchScores {
 };
 extern LastSearchScores last_search_scores;
 
+// A test harness's view of the search, null in the program: called with category -1 (move 0)
+// when a node is entered, then with each move the node searches and its category.
+extern void (*search_trace_hook)(int ply, Move move, int category);
+
 // Puts the position on the board at the root of a search: generates the root moves into the
 // list of the record before the root, drops illegal ones, and sets the root record. Returns
 // the number of legal moves. `previous_move` is the move that led to the position (0 none).
@@ -114,6 +121,36 @@ void order_root_moves(Move* list);
 // With the move made at `node`: whether the leaf score of this evasion is held at alpha.
 bool evasion_leaf_capped(const PlyRecord* node, const Move* move);
 bool is_capture_safe(const Move* move);
+
+// The budget leaf rules. Below depth word 4: the product of the budget and the moves tried
+// beyond the budget factor (four times it in an endgame, phase 0x04) ends the line, unless the
+// move's flags have 0x30000000. From depth word 4, for a move that did not raise alpha and whose
+// product passed the iteration's limit L: a leaf below depth word 3 beyond 2L, at depth words
+// 3-6 beyond 2L (even) or 4L (odd).
+bool shallow_budget_leaf(uint32_t product, uint32_t factor, bool endgame, uint32_t flags);
+bool deep_budget_leaf(int depth_word, uint32_t product, uint32_t limit);
+
+// A quiet move that raised alpha becomes a killer of its node: in check the evasion killer
+// (not a promotion); otherwise, when it is not killer 1 already, killer 1 with the safety mark
+// of is_capture_safe, the old killer 1 moving to killer 2.
+constexpr Move kKillerSafe = 0x8000;  // killer 1's safety mark
+void record_killer(PlyRecord* node, const Move* move);
+
+// The extra-time rule's test: the score fell against the previous iteration's (960 below it,
+// or 832 below it with the score at the level or under); never after the first iteration.
+bool score_fell(uint16_t previous, uint16_t u);
+
+// The growth test after an iteration: the explosion flag is set when the nodes beyond
+// max_search_ply - 6 are more than eight times those before, cleared below 2.5 times, else kept.
+bool explosion_after(uint64_t before, uint64_t beyond, bool flag);
+
+// The line state's shift of the handler index: the null-move count plus the threat-extension
+// count, 2 more for a null move at an odd ply, 1 more when the extension count is odd and the
+// depth word plus the offset stays at 8 or less.
+int line_handler_offset(int null_count, int null_ply, int extensions, int depth_word);
+// The plies the ply limit adds to the ply: the null-move count, 2 more with threat extensions
+// active beyond depth word 6.
+int ply_limit_plies(int null_count, int extensions, int depth_word);
 
 // Node budgets of an iteration: 4^k and 4^(k-2) (0 for k below 3), k = (iteration + 1) / 2,
 // held at 0xFFFFFFFF instead of wrapping.

@@ -46,6 +46,7 @@ struct PonderSave {
   int8_t kinds[32];
   uint16_t cells[64];
   int captured;
+  Move game_moves[256];  // the ponder root list: the game position's moves, zero-terminated
 } ponder_save;
 
 }  // namespace
@@ -112,8 +113,11 @@ void show_current_root_move(int number, int count, Move move) {
   if (!search_interfaces.display_notify) return;
   char t[8], text[64];
   move_text(move, t);
-  std::snprintf(text, sizeof text, " %d.%d/%d/%d: %s ", max_search_ply - 5, iteration_depth & 1,
-                number, count, t);
+  if constexpr (kBuild.release)
+    std::snprintf(text, sizeof text, " %d/%d/%d: %s", iteration_depth, number, count, t);
+  else
+    std::snprintf(text, sizeof text, " %d.%d/%d/%d: %s ", max_search_ply - 5, iteration_depth & 1,
+                  number, count, t);
   notify(kNotifyRootMove, 0, text);
 }
 
@@ -310,8 +314,11 @@ void print_search_line(PlyRecord* node, uint16_t score) {
   std::printf("= %x (%x)\n", score, static_cast<unsigned>(board_state().position_key[1]));
 }
 
-void save_ponder_board(Move predicted, int captured) {
+void save_ponder_board(Move predicted, int captured, const Move* game_moves) {
   ponder_predicted_reply = predicted;
+  int n = 0;
+  for (; game_moves && game_moves[n] && n < 255; ++n) ponder_save.game_moves[n] = game_moves[n];
+  ponder_save.game_moves[n] = 0;
   std::memcpy(ponder_save.piece_squares, board_state().piece_squares, sizeof ponder_save.piece_squares);
   for (int sq = 0; sq < 64; ++sq) ponder_save.cells[sq] = cell_piece(square_to_cell(sq));
   ponder_save.captured = captured;
@@ -339,11 +346,14 @@ void swap_ponder_board() {
 
 int ponder_hit(const Move* played) {
   if (played == nullptr) return 1;
-  if ((*played & kPonderMoveMask) != (ponder_predicted_reply & kPonderMoveMask)) {
+  const Move* listed = ponder_save.game_moves;
+  while (*listed && ((*listed ^ *played) & kPonderMoveMask) != 0) ++listed;
+  if (*listed == 0) return 1;
+  if ((*listed & kPonderMoveMask) != (ponder_predicted_reply & kPonderMoveMask)) {
     pondering = false;
     return 1;
   }
-  if (search_interfaces.ponder_hit_commit && !search_interfaces.ponder_hit_commit(*played))
+  if (search_interfaces.ponder_hit_commit && !search_interfaces.ponder_hit_commit(*listed))
     return 1;
   swap_ponder_board();
   pondering = false;

@@ -79,12 +79,14 @@ void dump_search_line(char marker, PlyRecord* node, uint16_t alpha, uint16_t sco
 void print_search_line(PlyRecord* node, uint16_t score);
 
 // The ponder board.
-// Keeps the predicted reply and the game position (piece squares, the 64 square words and the
-// PieceIndex taken by the last move, -32768 none) before the search goes on the reply.
-void save_ponder_board(Move predicted, int captured = -32768);
+// Keeps the predicted reply, the game position (piece squares, the 64 square words and the
+// PieceIndex taken by the last move, -32768 none) and its legal moves (the ponder root list,
+// zero-terminated; null none) before the search goes on the reply.
+void save_ponder_board(Move predicted, int captured = -32768, const Move* game_moves = nullptr);
 void swap_ponder_board();
 // The opponent moved while the search pondered: 0 when it played the predicted reply and the
-// search goes on as the real one, 1 when the search is to stop.
+// search goes on as the real one, 1 when the search is to stop (a move not in the ponder root
+// list stops it without more; another legal move also ends pondering).
 int ponder_hit(const Move* played);
 constexpr Move kPonderMoveMask = 0x0F700F73;
 // The saved game position as the notation reads it (a PieceQueryFn): kind 0 the PieceIndex on

@@ -36,17 +36,6 @@
 
 namespace {
 
-// A front pawn with an enemy pawn directly on its stop cell (the White-only rule).
-bool has_blocked_pawn() {
-  for (int colour = kWhite; colour <= kBlack; ++colour)
-    for (PieceSet s = pawns_of(colour); s; s &= static_cast<PieceSet>(s - 1)) {
-      const uint16_t p = cell_of_piece(colour, __builtin_ctz(s));
-      const uint16_t stop = cell_add(p, colour == kWhite ? 0x100 : -0x100);
-      if (on_board(stop) && holds_pawn(stop, 1 - colour)) return true;
-    }
-  return false;
-}
-
 constexpr uint8_t kPhases[] = {0x00, 0x01, 0x03, 0x07, 0x0F, 0x1F};
 
 // Positions (FEN) from random games.

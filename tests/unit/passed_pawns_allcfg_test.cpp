@@ -95,33 +95,32 @@ TEST(PassedPawns, TwoPairsInTheEndgame) {
   const int n = passed_pawn_cells<WhiteSide>(p.passed(kWhite), cells);
   ASSERT_EQ(n, 3);
   int counted = 0;
-  // The leading pawns stand on rank index 4: one rank bonus of 5 units.
   EXPECT_EQ(connected_passed_pawns<WhiteSide>(cells, n, &counted),
-            2 * 117 + (kSecond ? 672 : 576) + 5 * (kSecond ? 112 : 96));
+            2 * 117 + (kSecond ? 672 : 576));
   EXPECT_EQ(counted, 2);
 }
 
-TEST(PassedPawns, ConnectedPairRankBonusInTheEndgame) {
-  const int unit = kSecond ? 112 : 96;
+// The evaluation adds no endgame bonus by the rank of a connected pair: one pair scores the
+// same in and out of the endgame, whatever its ranks.
+TEST(PassedPawns, ConnectedPairsGetNoRankBonusInTheEndgame) {
   struct Case {
     const char* fen;
     int colour;
     uint8_t phase;
     int score;
   } cases[] = {
-      // d5 e5 in the endgame: 45 + 36 + 36 and the bonus of rank index 4.
-      {"7k/8/8/3PP3/8/8/8/K7 b - - 0 1", kWhite, 0x05, 117 + 5 * unit},
-      // The same out of the endgame: no bonus.
+      // d5 e5: 45 + 36 + 36, in the endgame and out of it.
+      {"7k/8/8/3PP3/8/8/8/K7 b - - 0 1", kWhite, 0x05, 117},
       {"7k/8/8/3PP3/8/8/8/K7 b - - 0 1", kWhite, 0x01, 117},
-      // d6 and e4, two ranks apart: the leading d6 (rank index 5) sets the bonus.
-      {"7k/8/3P4/8/4P3/8/8/K7 b - - 0 1", kWhite, 0x05, 81 + 6 * unit},
-      // d6 and e3, three ranks apart: no counted pair, no bonus.
+      // d6 and e4, two ranks apart.
+      {"7k/8/3P4/8/4P3/8/8/K7 b - - 0 1", kWhite, 0x05, 81},
+      // d6 and e3, three ranks apart: no counted pair.
       {"7k/8/3P4/8/8/4P3/8/K7 b - - 0 1", kWhite, 0x05, 45},
-      // d7 and e6 (rank indexes 6 and 5, kings far): 45 + 36, the bonus of the seventh rank.
-      {"k7/3P4/4P3/8/8/8/8/7K b - - 0 1", kWhite, 0x05, 81 + 7 * unit},
+      // d7 and e6 (rank indexes 6 and 5, kings far): 45 + 36.
+      {"k7/3P4/4P3/8/8/8/8/7K b - - 0 1", kWhite, 0x05, 81},
       // Black's d4 e4 and d3 e5: the mirrored cases.
-      {"k7/8/8/8/3pp3/8/8/7K w - - 0 1", kBlack, 0x05, 117 + 5 * unit},
-      {"k7/8/8/4p3/8/3p4/8/7K w - - 0 1", kBlack, 0x05, 81 + 6 * unit},
+      {"k7/8/8/8/3pp3/8/8/7K w - - 0 1", kBlack, 0x05, 117},
+      {"k7/8/8/4p3/8/3p4/8/7K w - - 0 1", kBlack, 0x05, 81},
   };
   for (const Case& c : cases) {
     PassedFixture p;

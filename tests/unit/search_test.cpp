@@ -209,7 +209,7 @@ TEST(SearchPonder, SearchOnAWrongGuessRecordsNoScore) {
     ASSERT_LT(n, kScoreHistorySize);
     score_history[n] = ScoreHistoryEntry{0x1234, 0};
     last_search_scores = LastSearchScores{};
-    save_ponder_board(predicted);
+    save_ponder_board(predicted, -32768, (root_ply_record() - 2)->next_list);
     entered = make_move_word(square_to_cell(1), square_to_cell(18));  // b1c3, not predicted
     pondering = ponder;
     poll_verb = kVerbMoveEntered;
@@ -304,7 +304,8 @@ TEST(SearchPonder, HitOnlyOnThePredictedReply) {
   ASSERT_GT(search_fixture::prepare("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), 0);
   const Move predicted = make_move_word(square_to_cell(12), square_to_cell(28));  // e2e4
   const Move other = make_move_word(square_to_cell(4), square_to_cell(3));        // e1d1
-  save_ponder_board(predicted);
+  const Move* game_moves = (root_ply_record() - 2)->next_list;
+  save_ponder_board(predicted, -32768, game_moves);
   // The saved position answers the notation's questions by cell.
   EXPECT_EQ(ponder_board_piece_query(square_to_cell(12), 0), 0);  // a white pawn
   EXPECT_EQ(ponder_board_piece_query(square_to_cell(60), 0), 11);  // the black king
@@ -312,6 +313,10 @@ TEST(SearchPonder, HitOnlyOnThePredictedReply) {
 
   pondering = true;
   EXPECT_EQ(ponder_hit(nullptr), 1);
+  // A move that is not one of the game position's moves stops the search and nothing more.
+  const Move illegal = make_move_word(square_to_cell(12), square_to_cell(36));  // e2e5
+  EXPECT_EQ(ponder_hit(&illegal), 1);
+  EXPECT_TRUE(pondering);
   EXPECT_EQ(ponder_hit(&other), 1);
   EXPECT_FALSE(pondering) << "a wrong guess ends pondering";
 

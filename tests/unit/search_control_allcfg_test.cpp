@@ -1,0 +1,361 @@
+// The search control: the root's status text, the root evaluation's context move, the root
+// fail-high re-search, the iteration budgets and the stalemate and mate scores.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/evaluation.h"
+#include "engine/evaluation_state.h"
+#include "engine/move_text.h"
+#include "engine/search.h"
+#include "engine/search_interfaces.h"
+#include "engine/search_report.h"
+#include "support/search_fixture.h"
+
+namespace {
+
+struct Notice {
+  int kind;
+  uint32_t value;
+  std::string text;
+};
+std::vector<Notice> notices;
+void record_notice(int kind, uint32_t value, const char* text) {
+  notices.push_back(Notice{kind, value, text ? text : ""});
+}
+
+// Searches the prepared position for `depth` iterations with the display notices recorded.
+Move search_recorded(int depth) {
+  notices.clear();
+  search_fixture::depth_limit = depth;
+  search_interfaces.time_up_after_iteration = search_fixture::stop_after_depth;
+  search_interfaces.display_notify = record_notice;
+  Move* best = think(root_ply_record());
+  search_interfaces = SearchInterfaces{};
+  return best ? *best : 0;
+}
+
+TEST(SearchStatus, CurrentRootMoveText) {
+  ASSERT_GT(search_fixture::prepare("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), 0);
+  search_recorded(3);
+  std::string last;
+  for (const Notice& n : notices)
+    if (n.kind == kNotifyRootMove) last = n.text;
+  // Iteration 3: the release form shows the depth as one number; the others the ply limit
+  // (max_search_ply - 5 = 5) and the iteration's parity.
+  ASSERT_FALSE(last.empty());
+  const int count = root_ply_record()->moves_generated;
+  char t[8];
+  coordinate_squares((root_ply_record() - 2)->next_list[count - 1], t);
+  char expected[64];
+  if (kBuild.release)
+    std::snprintf(expected, sizeof expected, " 3/%d/%d: %s", count, count, t);
+  else
+    std::snprintf(expected, sizeof expected, " 5.1/%d/%d: %s ", count, count, t);
+  EXPECT_EQ(last, expected);
+}
+
+TEST(SearchRoot, RootEvaluationTakesTheFifthRootMoveAsContext) {
+  // Eight of the ten root moves capture, so the fifth does (the evaluation marks it 0x40); the
+  // position was set up, no move led to it.
+  const char* fen = "k7/8/8/2ppp3/2pQp3/2ppp3/8/K7 w - - 0 1";
+  const int legal = search_fixture::prepare(fen);
+  ASSERT_GE(legal, 5);
+  const Move* list = (root_ply_record() - 2)->next_list;
+  const bool fifth_captures = (list[4] & kMoveCapture) != 0;
+  search_recorded(1);
+  EXPECT_EQ((root_ply_record()->flags & kFlagCapture) != 0, fifth_captures) << std::hex
+                                                                            << list[4];
+  EXPECT_TRUE(fifth_captures) << "the case needs a capture as the fifth root move";
+}
+
+TEST(SearchRoot, FailHighAtTheRootIsSearchedAgainAndEnds) {
+  // Qxd5 wins a queen: far above the first window, so the root fails high. The re-search opens
+  // the window upwards; opened downwards it would fail high on the same bound again and again.
+  ASSERT_GT(search_fixture::prepare("4k3/8/8/3q4/8/8/8/3QK3 w - - 0 1"), 0);
+  const Move best = search_recorded(4);
+  int fail_high = 0, after = 0;
+  for (const Notice& n : notices)
+    if (n.kind == kNotifyScore) {
+      if (((n.value >> 16) & 3) == 1) ++fail_high;
+      else if (fail_high) ++after;
+    }
+  EXPECT_GT(fail_high, 0) << "a fail-high report";
+  EXPECT_GT(after, 0) << "the re-search reports the move's line after the fail high";
+  EXPECT_EQ(coordinate_move_text(best), "d1d5");
+  EXPECT_GE(completed_iteration, 4);
+}
+
+TEST(SearchBudgets, IterationBudgetsAndFactor) {
+  struct Case {
+    int iteration;
+    uint32_t b1, b2;
+  } cases[] = {{1, 4, 0}, {2, 4, 0}, {3, 16, 0}, {4, 16, 0}, {5, 64, 4}, {6, 64, 4}, {9, 1024, 64}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(iteration_budget_1(c.iteration), c.b1) << c.iteration;
+    EXPECT_EQ(iteration_budget_2(c.iteration), c.b2) << c.iteration;
+  }
+  // The budget switch 0x80 of the third word gives the factor 10,000 (64 in the release).
+  ASSERT_GT(search_fixture::prepare("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), 0);
+  const uint32_t saved = engine_switches[2];
+  engine_switches[2] |= 0x80;
+  search_recorded(2);
+  EXPECT_EQ(budget_factor, kBuild.release ? 64u : 10000u);
+  engine_switches[2] = saved;
+  search_recorded(2);
+  EXPECT_NE(budget_factor, kBuild.release ? 64u : 10000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SearchThreatExtensions, HandlerOffsetAndPlyLimitOfTheLine) {
+  struct Case {
+    int null_count, null_ply, extensions, depth_word;
+    int offset, limit_plies;
+  } cases[] = {
+      {0, -1, 0, 12, 0, 0},  // a plain line
+      {2, 4, 0, 12, 2, 2},   // a null move at an even ply
+      {2, 3, 0, 12, 4, 2},   // at an odd ply: 2 more
+      {0, -1, 1, 7, 2, 2},   // one extension, depth 7 + 1 <= 8: 1 more; beyond depth 6: 2 plies
+      {0, -1, 1, 8, 1, 2},   // depth 8 + 1 > 8
+      {0, -1, 2, 5, 2, 0},   // an even count adds nothing more; depth word 6 or less: no plies
+      {2, 3, 1, 3, 6, 2},    // all of it: 2 + 1 + 2 + 1 (3 + 5 <= 8)
+      {2, 3, 1, 4, 5, 2},    // 4 + 5 > 8
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(line_handler_offset(c.null_count, c.null_ply, c.extensions, c.depth_word), c.offset)
+        << c.null_count << " " << c.null_ply << " " << c.extensions << " " << c.depth_word;
+    EXPECT_EQ(ply_limit_plies(c.null_count, c.extensions, c.depth_word), c.limit_plies)
+        << c.null_count << " " << c.extensions << " " << c.depth_word;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Per node: the categories of the moves it searched, in order.
+struct NodeOrder {
+  std::vector<int> categories;
+};
+std::vector<NodeOrder> node_orders;
+int open_node[64];
+void trace_order(int ply, Move, int category) {
+  if (ply < 0 || ply >= 64) return;
+  if (category < 0) {
+    open_node[ply] = static_cast<int>(node_orders.size());
+    node_orders.emplace_back();
+    return;
+  }
+  node_orders[static_cast<size_t>(open_node[ply])].categories.push_back(category);
+}
+
+TEST(SearchOrdering, OneKillerAfterTheCapturesThenTheOtherCandidates) {
+  const char* const fens[] = {
+      "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8",
+      "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+      "2rq1rk1/pp1bppbp/3p1np1/4n3/3NP3/1BN1BP2/PPPQ2PP/2KR3R w - - 0 12",
+  };
+  int killer_then_candidate = 0, nodes_with_killer = 0;
+  for (const char* fen : fens) {
+    ASSERT_GT(search_fixture::prepare(fen), 0) << fen;
+    node_orders.clear();
+    search_trace_hook = trace_order;
+    search_recorded(5);
+    search_trace_hook = nullptr;
+    for (const NodeOrder& n : node_orders) {
+      // Leaving out the null and pass moves, the first move may be the hash move, which keeps
+      // the category it was stored with.
+      std::vector<int> c;
+      for (int k : n.categories)
+        if (k != 1 && k != 2) c.push_back(k);
+      if (c.size() < 2) continue;
+      c.erase(c.begin());
+      const auto killer = std::find(c.begin(), c.end(), 5);
+      if (killer == c.end()) continue;
+      ++nodes_with_killer;
+      // No second killer.
+      EXPECT_EQ(std::count(c.begin(), c.end(), 5), 1) << fen;
+      // The capture candidates come before killer 1, the remaining candidates after it.
+      EXPECT_EQ(std::find(killer, c.end(), 7), c.end()) << fen;
+      if (std::find(killer, c.end(), 3) != c.end()) ++killer_then_candidate;
+    }
+  }
+  EXPECT_GT(nodes_with_killer, 0);
+  EXPECT_GT(killer_then_candidate, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SearchGrowth, ExplosionFlagSetAboveEightTimesClearedBelowTwoAndAHalf) {
+  struct Case {
+    uint64_t before, beyond;
+    bool flag, expected;
+  } cases[] = {
+      {100, 801, false, true},  {100, 800, false, false}, {100, 800, true, true},
+      {100, 250, true, true},   {100, 249, true, false},  {0, 0, true, true},
+      {0, 1, false, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(explosion_after(c.before, c.beyond, c.flag), c.expected)
+        << c.before << " " << c.beyond << " " << c.flag;
+}
+
+TEST(SearchMates, MateScoreByTheMatedSidesPly) {
+  // A mate the evaluation finds at the mating move scores the mate score of the mover's ply,
+  // 2 x (ply + 1): mated at ply 1 scores 2, at ply 3 (a mate in two) 6; the root sees the
+  // negation, shorter mates higher.
+  struct Case {
+    const char* fen;
+    int depth;
+    uint16_t score;
+  } cases[] = {
+      {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 4, 0xFFFE},
+      {"kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", 6, 0xFFFA},
+  };
+  for (const Case& c : cases) {
+    ASSERT_GT(search_fixture::prepare(c.fen), 0) << c.fen;
+    search_recorded(c.depth);
+    EXPECT_EQ(last_search_score, c.score) << c.fen << std::hex << " " << last_search_score;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int pass_moves = 0;
+void count_passes(int, Move, int category) {
+  if (category == 2) ++pass_moves;
+}
+
+TEST(SearchPass, PawnOnlySideInASelectiveNodeGetsThePassSearch) {
+  // King and pawns against king, knight and pawns: the pawn side's selective nodes search the
+  // pass move (category 2) as a zugzwang test instead of standing pat.
+  ASSERT_GT(search_fixture::prepare("8/5k2/3n1p2/5P2/4K3/6P1/8/8 w - - 0 1"), 0);
+  pass_moves = 0;
+  search_trace_hook = count_passes;
+  search_recorded(6);
+  search_trace_hook = nullptr;
+  EXPECT_GT(pass_moves, 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<Move> root_moves_searched;
+void trace_root(int ply, Move move, int category) {
+  if (ply == 0 && category >= 0 && iteration_depth == 1) root_moves_searched.push_back(move);
+}
+
+TEST(SearchRoot, FirstRootMoveFailingLowIsSearchedAgainWithTheFullWindow) {
+  // A level position. The caller's estimate puts the first window far above its score: the
+  // first root move fails low with no best move yet and is searched again with the window open.
+  ASSERT_GT(search_fixture::prepare("4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 1"), 0);
+  root_ply_record()->static_score = 0x8000 - 3000;
+  root_moves_searched.clear();
+  search_trace_hook = trace_root;
+  const Move best = search_recorded(2);
+  search_trace_hook = nullptr;
+  ASSERT_GE(root_moves_searched.size(), 2u);
+  EXPECT_EQ(root_moves_searched[0], root_moves_searched[1]) << "the first move twice";
+  EXPECT_NE(best, 0u);
+  EXPECT_GE(completed_iteration, 2);
+  // With the estimate at the level the first window holds the score: each move once.
+  ASSERT_GT(search_fixture::prepare("4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 1"), 0);
+  root_moves_searched.clear();
+  search_trace_hook = trace_root;
+  search_recorded(2);
+  search_trace_hook = nullptr;
+  ASSERT_GE(root_moves_searched.size(), 2u);
+  EXPECT_NE(root_moves_searched[0], root_moves_searched[1]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SearchKillers, KillerUpdates) {
+  ASSERT_GT(search_fixture::prepare("4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1"), 0);
+  PlyRecord node{};
+  const Move a1a5 = make_move_word(square_to_cell(0), square_to_cell(32));
+  const Move e1d1 = make_move_word(square_to_cell(4), square_to_cell(3));
+  const Move e2e3 = make_move_word(square_to_cell(12), square_to_cell(20));
+  record_killer(&node, &a1a5);
+  EXPECT_EQ(node.killer1 & ~kKillerSafe, a1a5);
+  EXPECT_EQ(node.killer2, 0u);
+  record_killer(&node, &e1d1);
+  EXPECT_EQ(node.killer1 & ~kKillerSafe, e1d1);
+  EXPECT_EQ(node.killer2, a1a5) << "the old killer 1 moves down without its mark";
+  const PlyRecord before = node;
+  record_killer(&node, &e1d1);  // killer 1 again: nothing moves
+  EXPECT_EQ(node.killer1, before.killer1);
+  EXPECT_EQ(node.killer2, before.killer2);
+  // In check the move becomes the evasion killer and the killers stay.
+  node.flags = 0x80;
+  record_killer(&node, &e2e3);
+  EXPECT_EQ(node.evasion_killer, e2e3);
+  EXPECT_EQ(node.killer1, before.killer1);
+  const Move promotion = e2e3 | kMovePromotion;
+  node.evasion_killer = 0;
+  record_killer(&node, &promotion);
+  EXPECT_EQ(node.evasion_killer, 0u) << "a promotion is no evasion killer";
+}
+
+TEST(SearchTime, ExtraTimeOnlyWhenTheScoreFell) {
+  struct Case {
+    uint16_t previous, u;
+    bool fell;
+  } cases[] = {
+      {1, 0x2000, false},                  // the first iteration
+      {0x9000, 0x9000 - 961, true},        // 960 below
+      {0x9000, 0x9000 - 960, false},
+      {0x8000 + 100, 0x8000 - 733, true},  // 832 below, at the level or under
+      {0x8400, 0x8400 - 833, false},       // 832 below but above the level
+      {0x8000, 0x8000 + 500, false},       // rose
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(score_fell(c.previous, c.u), c.fell) << std::hex << c.previous << " " << c.u;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SearchBudgets, BudgetLeafRules) {
+  struct Shallow {
+    uint32_t product, factor;
+    bool endgame;
+    uint32_t flags;
+    bool leaf;
+  } shallow[] = {
+      {16, 16, false, 0, false},  {17, 16, false, 0, true},   {64, 16, true, 0, false},
+      {65, 16, true, 0, true},    {17, 16, false, 0x10000000, false},
+      {0xFFFFFFFF, 10000, true, 0, true},
+  };
+  for (const Shallow& c : shallow)
+    EXPECT_EQ(shallow_budget_leaf(c.product, c.factor, c.endgame, c.flags), c.leaf)
+        << c.product << " " << c.factor << " " << c.endgame << " " << std::hex << c.flags;
+  struct Deep {
+    int depth_word;
+    uint32_t product, limit;
+    bool leaf;
+  } deep[] = {
+      {2, 33, 16, true},  {2, 32, 16, false}, {3, 64, 16, false}, {3, 65, 16, true},
+      {4, 33, 16, true},  {5, 64, 16, false}, {6, 33, 16, true},  {7, 1000, 16, false},
+      {4, 1, 0, true},  // a limit of 0 (no null-move budget yet): every product passes
+  };
+  for (const Deep& c : deep)
+    EXPECT_EQ(deep_budget_leaf(c.depth_word, c.product, c.limit), c.leaf)
+        << c.depth_word << " " << c.product << " " << c.limit;
+}
+
+}  // namespace
