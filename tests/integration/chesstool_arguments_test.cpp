@@ -140,6 +140,47 @@ const std::vector<Case>& cases() {
       {{"pattern", "--out", "/dev/null", "extra"}, 2, "unexpected word 'extra'"},
       {{"pattern", "--out", "/dev/null", "--platform", "sdl"}, 1, "no display",
        {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}},
+      // db and its sub-commands
+      {{"db"}, 2, "missing sub-command import|export|search|info"},
+      {{"db", "merge", "a.chg"}, 2, "unknown sub-command 'merge'"},
+      {{"db", "info", "a.chg", "--verbose"}, 2, "unknown option '--verbose'"},
+      {{"db", "info", "a.chg", "b.chg"}, 2, "unexpected word 'b.chg'"},
+      {{"db", "info", "/nonexistent-dir/none.chg"}, 1, "cannot open /nonexistent-dir/none.chg"},
+      {{"db", "import", kData + "empty.txt", "--out", "a.chg", "--white", "P"}, 2,
+       "unknown option '--white'"},
+      {{"db", "import", "--out", "a.chg"}, 2, "missing IN.pgn"},
+      {{"db", "import", kData + "empty.txt"}, 2, "missing --out X.CHG"},
+      {{"db", "import", kData + "empty.txt", "--out", "a.chg", "--format", "2"}, 2,
+       "--format must be 1, 3 or 6, not '2'"},
+      {{"db", "import", "/nonexistent-dir/in.pgn", "--out", "/nonexistent-dir/x.chg"}, 1,
+       "cannot open /nonexistent-dir/in.pgn"},
+      {{"db", "import", kData + "empty.txt", "--out", "/nonexistent-dir/x.chg"}, 1,
+       "writing /nonexistent-dir/x.chg failed"},
+      {{"db", "export", "a.chg"}, 2, "missing --out OUT.pgn"},
+      {{"db", "export", "a.chg", "b.chg", "--out", "x.pgn"}, 2, "unexpected word 'b.chg'"},
+      {{"db", "search", "a.chg", "--colour", "white"}, 2, "unknown option '--colour'"},
+      {{"db", "search", "--white", "P"}, 2, "missing X.CHG"},
+      {{"db", "search", "a.chg", "--result", "win"}, 2, "--result must be 1-0, 0-1 or draw"},
+      {{"db", "search", "a.chg", "--years", "19x0-1990"}, 2, "--years must be a year"},
+      {{"db", "search", "a.chg", "--eco", "-B99"}, 2, "--eco must be a code"},
+      // huffstats
+      {{"huffstats", kData + "empty.txt", "--top", "3"}, 2, "unknown option '--top'"},
+      {{"huffstats"}, 2, "missing IN.pgn"},
+      {{"huffstats", kData + "empty.txt", "more.pgn"}, 2, "unexpected word 'more.pgn'"},
+      {{"huffstats", "/nonexistent-dir/in.pgn"}, 1, "cannot open /nonexistent-dir/in.pgn"},
+      // form
+      {{"form", "0", "--out", "/dev/null", "--zoom", "2"}, 2, "unknown option '--zoom'"},
+      {{"form", "--out", "/dev/null"}, 2, "missing N"},
+      {{"form", "0", "1", "--out", "/dev/null"}, 2, "unexpected word '1'"},
+      {{"form", "-1", "--out", "/dev/null"}, 2, "N must be a form number from 0 to 255"},
+      {{"form", "0", "--out", "/nonexistent-dir/form.png"}, 1, "cannot write"},
+      // alert
+      {{"alert", "Saved.", "--out", "/dev/null", "--colour", "red"}, 2,
+       "unknown option '--colour'"},
+      {{"alert", "Saved.", "--second"}, 2, "option '--second' needs a value"},
+      {{"alert", "Saved.", "again", "--out", "/dev/null"}, 2, "unexpected word 'again'"},
+      {{"alert", "Saved.", "--kind", "0x100", "--out", "/dev/null"}, 2,
+       "--kind must be a number from 0 to 255"},
       // the command itself
       {{"perft", "--help"}, 0, ""},
       {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
@@ -185,6 +226,21 @@ TEST(ChesstoolArguments, HelpListsEveryCommandAndEachCommandHasAnExample) {
     ++commands;
   }
   EXPECT_GT(commands, 10);
+}
+
+// A command made of sub-commands: its help shows every one, a sub-command's help only its own.
+TEST(ChesstoolArguments, SubCommandHelp) {
+  const auto all = test_support::run_program("chesstool", {"db", "--help"});
+  EXPECT_EQ(all.exit_code, 0);
+  for (const char* usage : {"chesstool db import IN.pgn --out X.CHG [--format 1|3|6]\n",
+                            "chesstool db export X.CHG --out OUT.pgn\n",
+                            "chesstool db info X.CHG\n"})
+    EXPECT_NE(all.out.find(usage), std::string::npos) << all.out;
+  const auto one = test_support::run_program("chesstool", {"db", "search", "--help"});
+  EXPECT_EQ(one.exit_code, 0);
+  EXPECT_EQ(one.out.rfind("usage: chesstool db search X.CHG [--white P]", 0), 0u) << one.out;
+  EXPECT_EQ(one.out.find("db import"), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("example: chesstool db search "), std::string::npos) << one.out;
 }
 
 // The FEN may come quoted or as its fields, wherever a command takes one.

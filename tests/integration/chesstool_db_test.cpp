@@ -91,7 +91,8 @@ TEST(ChesstoolDb, ImportSearchInfo) {
                                 "--format", "2"});
   EXPECT_EQ(r.exit_code, 2);
   r = run_program("chesstool", {"db", "info", (dir.path() / "none.chg").string()});
-  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.exit_code, 1);  // a collection that is not there is bad input, not bad use
+  EXPECT_NE(r.err.find("chesstool db info: cannot open"), std::string::npos) << r.err;
 }
 
 // A writer replacing a collection again and again (an old pair of one game count, a new one

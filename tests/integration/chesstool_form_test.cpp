@@ -59,12 +59,12 @@ TEST(ChesstoolForm, BadArgumentsAreRefused) {
     const char* text;
   };
   const Case cases[] = {
-      {"form" + out, 2, "usage: chesstool form"},
-      {"form 12x" + out, 2, "usage: chesstool form"},
+      {"form" + out, 2, "chesstool form: missing N"},
+      {"form 12x" + out, 2, "chesstool form: N must be a form number from 0 to 255, not '12x'"},
       {"form 200" + out, 2, "has forms 0 to"},
-      {"form 3", 2, "usage: chesstool form"},
-      {"alert" + out, 2, "usage: chesstool alert"},
-      {"alert text --kind 300" + out, 2, "usage: chesstool alert"},
+      {"form 3", 2, "chesstool form: missing --out FILE.png"},
+      {"alert" + out, 2, "chesstool alert: missing TEXT"},
+      {"alert text --kind 300" + out, 2, "chesstool alert: --kind must be a number from 0 to 255"},
   };
   for (const Case& c : cases) {
     ToolRun r = Tool(c.args, dir);

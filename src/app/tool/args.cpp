@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tool {
 namespace {
@@ -64,6 +65,22 @@ std::string ParsedArgs::value(const std::string& option, const std::string& fall
   return fallback;
 }
 
+std::string pick_subcommand(const CommandSpec& spec, Args* args, const CommandSpec** chosen) {
+  *chosen = &spec;
+  if (spec.subcommands.empty()) return "";
+  std::string names;
+  for (const CommandSpec& sub : spec.subcommands) {
+    names += (names.empty() ? "" : "|") + std::string(sub.name).substr(std::strlen(spec.name) + 1);
+    if (!args->empty() && std::string(spec.name) + " " + args->front() == sub.name) {
+      args->erase(args->begin());
+      *chosen = &sub;
+      return "";
+    }
+  }
+  if (args->empty() || is_option_word(args->front())) return "missing sub-command " + names;
+  return "unknown sub-command '" + args->front() + "' (" + names + ")";
+}
+
 std::string parse_args(const CommandSpec& spec, const Args& args, ParsedArgs* out) {
   out->spec_ = &spec;
   out->words_.clear();
@@ -120,8 +137,16 @@ bool asks_for_help(const Args& args) {
 }
 
 void print_command_help(const CommandSpec& spec) {
-  std::printf("usage: chesstool %s\n  %s\nexample: chesstool %s\n", spec.usage, spec.summary,
-              spec.example);
+  if (spec.subcommands.empty()) {
+    std::printf("usage: chesstool %s\n", spec.usage);
+  } else {
+    const char* lead = "usage:";
+    for (const CommandSpec& sub : spec.subcommands) {
+      std::printf("%-6s chesstool %s\n", lead, sub.usage);
+      lead = "";
+    }
+  }
+  std::printf("  %s\nexample: chesstool %s\n", spec.summary, spec.example);
 }
 
 int usage_error(const ParsedArgs& args, const std::string& message) {

@@ -12,6 +12,9 @@
 // placement are taken while they look like FEN fields (side, castling, en passant, and the
 // two counters only as a pair and only when the words after the FEN are still there).
 //
+// A command may be made of sub-commands ("db import ...", "db info ..."): its first word picks
+// one, and the rest of the line is checked against that sub-command's own spec.
+//
 // Exit codes, the same for every command: 0 done, 1 bad input (a FEN that is not a position,
 // a file that cannot be read or holds nothing usable, a write that fails), 2 usage (the
 // command line itself is wrong, including a number out of its range).
@@ -53,6 +56,10 @@ struct CommandSpec {
   RunFn run = nullptr;
   // Commands that start the platform themselves (they draw); all others run headless.
   bool draws = false;
+  // A command made of sub-commands: each is a whole spec whose name holds both words
+  // ("db import"), so that its messages and its help name it. The parent runs nothing; its
+  // help and the command list show the sub-commands' usages instead of its own.
+  std::vector<CommandSpec> subcommands = {};
 };
 
 class ParsedArgs {
@@ -71,13 +78,19 @@ class ParsedArgs {
   std::vector<std::pair<std::string, std::string>> options_;
 };
 
+// The spec a command line runs: the command's own, or the sub-command its first word names
+// (that word is taken off `args`). "" on success; else the message ("missing sub-command
+// import|export", "unknown sub-command 'x' (import|export)"), with `*chosen` left at `spec`.
+std::string pick_subcommand(const CommandSpec& spec, Args* args, const CommandSpec** chosen);
+
 // "" when the arguments fit the spec; else the message naming the wrong word.
 std::string parse_args(const CommandSpec& spec, const Args& args, ParsedArgs* out);
 
 // True when the arguments ask for the command's help ("--help" or "-h" anywhere).
 bool asks_for_help(const Args& args);
 
-// Prints "usage: chesstool USAGE", the summary and the example.
+// Prints "usage: chesstool USAGE", the summary and the example; for a command made of
+// sub-commands one usage line for each.
 void print_command_help(const CommandSpec& spec);
 
 // Messages with the command's name on stderr; each returns its exit code.

@@ -8,13 +8,13 @@
 // chesstool huffstats IN.pgn: byte frequencies of the version-6 streams of a PGN file (the
 // table data/huffman/frequencies.txt is made with it).
 // Collection names are DOS names inside the directory of the path (drive D: is mapped there),
-// so they follow the 8.3 rule. Exit codes: 0 done, 1 some games refused, 2 bad use or files.
+// so they follow the 8.3 rule. Exit codes as for every command: 0 done, 1 a file that cannot
+// be read or written or games refused, 2 bad use.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
 #include "app/tool/tool.h"
@@ -42,38 +42,13 @@ class HostFileLines : public TextLines {
   std::ifstream& in_;
 };
 
-struct DbArgs {
-  std::string verb, input, out;
-  int format = 6;
-  std::map<std::string, std::string> options;
-};
-
-// All of the command's argument handling.
-bool parse_db_args(const tool::Args& args, DbArgs* a) {
-  static const std::vector<std::string> kValued = {"--out",   "--format", "--white", "--black",
-                                                   "--player", "--event", "--eco",  "--years",
-                                                   "--result"};
-  const tool::Args pos = tool::positional(args, kValued);
-  if (pos.size() != 2) return false;
-  a->verb = pos[0];
-  a->input = pos[1];
-  for (const std::string& option : kValued)
-    if (tool::has_flag(args, option)) {
-      const std::string value = tool::option_value(args, option);
-      if (value.empty()) return false;
-      a->options[option.substr(2)] = value;
-    }
-  a->out = a->options.count("out") ? a->options["out"] : "";
-  if (a->options.count("format")) {
-    a->format = std::atoi(a->options["format"].c_str());
-    if (a->format != 1 && a->format != 3 && a->format != 6) return false;
-  }
-  if ((a->verb == "import" || a->verb == "export") && a->out.empty()) return false;
-  return a->verb == "import" || a->verb == "export" || a->verb == "search" || a->verb == "info";
+// Games the command passes over: named on stderr, and the command goes on.
+void warn(const tool::ParsedArgs& args, const std::string& message) {
+  std::fprintf(stderr, "chesstool %s: %s\n", args.spec().name, message.c_str());
 }
 
 // The tree comes from the game directory (CHESS_HOME, or build/home beside bin/).
-bool load_tree() {
+bool load_tree(const tool::ParsedArgs& args) {
   if (!std::getenv("CHESS_HOME")) {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -83,7 +58,7 @@ bool load_tree() {
   auto bytes = dos::read_all("DATAFILE\\CHESS.HUF");
   static HuffmanTree tree;
   if (!bytes || huffman_load(tree, bytes->data(), bytes->size()) != 0) {
-    std::fprintf(stderr, "db: cannot read DATAFILE\\CHESS.HUF\n");
+    tool::input_error(args, "cannot read DATAFILE\\CHESS.HUF");
     return false;
   }
   huffman_init();
@@ -106,51 +81,65 @@ CollectionPtr open_existing(const std::string& host_path, int* error) {
   return open_collection(name, -1, error);
 }
 
-int run_import(const DbArgs& a) {
-  std::ifstream in(a.input, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "db: cannot open %s\n", a.input.c_str());
-    return 2;
-  }
+// The game collection named by the command's word; nullptr after the message when it does not
+// open.
+CollectionPtr open_input(const tool::ParsedArgs& args) {
+  int error = 0;
+  CollectionPtr h = open_existing(args.word(0), &error);
+  if (!h)
+    tool::input_error(args, "cannot open " + args.word(0) + " (error " + std::to_string(error) +
+                                ")");
+  return h;
+}
+
+int run_import(const tool::ParsedArgs& args) {
+  long format = 6;
+  if (args.has("--format") &&
+      (!tool::parse_int(args.value("--format"), 1, 6, &format) || format == 2 || format == 4 ||
+       format == 5))
+    return tool::usage_error(args,
+                             "--format must be 1, 3 or 6, not '" + args.value("--format") + "'");
+  if (!args.has("--out")) return tool::usage_error(args, "missing --out X.CHG");
+  if (!load_tree(args)) return tool::kExitBadInput;
+  const std::string& input = args.word(0);
+  const std::string out = args.value("--out");
+  std::ifstream in(input, std::ios::binary);
+  if (!in) return tool::input_error(args, "cannot open " + input);
   HostFileLines lines(in);
   PgnReader reader(lines);
   int refused = 0;
   CollectionWriteOptions o;
-  o.format = a.format;
+  o.format = static_cast<int>(format);
   o.allow_format3 = true;
   o.next_game = [&](GameRecord* game) {
     for (;;) {
       if (reader.read_game(game)) return 1;
       if (!reader.failed()) return 0;
       ++refused;
-      std::fprintf(stderr, "%s:%d: %s\n", a.input.c_str(), reader.line(), reader.error().c_str());
+      std::fprintf(stderr, "%s:%d: %s\n", input.c_str(), reader.line(), reader.error().c_str());
     }
   };
   o.skip_game = [&](int number, int error) {
-    std::fprintf(stderr, "db: game %d not stored (error %d)\n", number + 1, error);
+    warn(args, "game " + std::to_string(number + 1) + " not stored (error " +
+                   std::to_string(error) + ")");
     return true;
   };
-  const CollectionWriteResult r = write_collection_pair(collection_name(a.out), o);
-  if (r.error) {
-    std::fprintf(stderr, "db: writing %s failed (error %d)\n", a.out.c_str(), r.error);
-    return 2;
-  }
+  const CollectionWriteResult r = write_collection_pair(collection_name(out), o);
+  if (r.error)
+    return tool::input_error(args, "writing " + out + " failed (error " +
+                                       std::to_string(r.error) + ")");
   std::printf("%d games imported, %d refused\n", r.written, refused + r.skipped);
-  return refused + r.skipped ? 1 : 0;
+  return refused + r.skipped ? tool::kExitBadInput : tool::kExitDone;
 }
 
-int run_export(const DbArgs& a) {
-  int error = 0;
-  CollectionPtr h = open_existing(a.input, &error);
-  if (!h) {
-    std::fprintf(stderr, "db: cannot open %s (error %d)\n", a.input.c_str(), error);
-    return 2;
-  }
-  std::ofstream out(a.out, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    std::fprintf(stderr, "db: cannot create %s\n", a.out.c_str());
-    return 2;
-  }
+int run_export(const tool::ParsedArgs& args) {
+  if (!args.has("--out")) return tool::usage_error(args, "missing --out OUT.pgn");
+  if (!load_tree(args)) return tool::kExitBadInput;
+  CollectionPtr h = open_input(args);
+  if (!h) return tool::kExitBadInput;
+  const std::string out_name = args.value("--out");
+  std::ofstream out(out_name, std::ios::binary | std::ios::trunc);
+  if (!out) return tool::input_error(args, "cannot create " + out_name);
   GameRecord* game = new GameRecord{};
   int written = 0, refused = 0;
   for (int n = 0; n < h->game_count; ++n) {
@@ -158,7 +147,8 @@ int run_export(const DbArgs& a) {
     const std::string text = e ? std::string() : pgn_game_text(*game);
     if (text.empty()) {
       ++refused;
-      std::fprintf(stderr, "db: game %d cannot be read (error %d)\n", n + 1, e);
+      warn(args, "game " + std::to_string(n + 1) + " cannot be read (error " +
+                     std::to_string(e) + ")");
       continue;
     }
     out << text;
@@ -167,8 +157,9 @@ int run_export(const DbArgs& a) {
   comments_free(&game->comments);
   delete game;
   out.close();
+  if (!out) return tool::input_error(args, "writing " + out_name + " failed");
   std::printf("%d games exported, %d refused\n", written, refused);
-  return !out ? 2 : refused ? 1 : 0;
+  return refused ? tool::kExitBadInput : tool::kExitDone;
 }
 
 bool parse_range(const std::string& text, std::string* from, std::string* to) {
@@ -178,42 +169,41 @@ bool parse_range(const std::string& text, std::string* from, std::string* to) {
   return !from->empty() && !to->empty();
 }
 
-bool build_filter(const DbArgs& a, SearchFilter* f) {
-  auto get = [&](const char* key) {
-    auto it = a.options.find(key);
-    return it == a.options.end() ? std::string() : it->second;
-  };
-  if (!get("white").empty()) f->names[0] = {get("white"), true, false};
-  if (!get("black").empty()) f->names[1] = {get("black"), false, true};
-  if (!get("player").empty()) f->names[0] = {get("player"), true, true};
-  f->event = get("event");
-  if (!get("eco").empty() && !parse_range(get("eco"), &f->eco_from, &f->eco_to)) return false;
-  if (!get("years").empty()) {
+// The search criteria of the options; "" or the message naming the bad one.
+std::string build_filter(const tool::ParsedArgs& args, SearchFilter* f) {
+  const std::string white = args.value("--white"), black = args.value("--black"),
+                    player = args.value("--player"), eco = args.value("--eco"),
+                    years = args.value("--years"), result = args.value("--result");
+  if (!white.empty()) f->names[0] = {white, true, false};
+  if (!black.empty()) f->names[1] = {black, false, true};
+  if (!player.empty()) f->names[0] = {player, true, true};
+  f->event = args.value("--event");
+  if (!eco.empty() && !parse_range(eco, &f->eco_from, &f->eco_to))
+    return "--eco must be a code or a range like A00-B99, not '" + eco + "'";
+  if (!years.empty()) {
+    // Years as the game records hold them: 0 to 9999.
     std::string from, to;
-    if (!parse_range(get("years"), &from, &to)) return false;
-    f->year_from = std::atoi(from.c_str());
-    f->year_to = std::atoi(to.c_str());
+    long year_from = 0, year_to = 0;
+    if (!parse_range(years, &from, &to) || !tool::parse_int(from, 0, 9999, &year_from) ||
+        !tool::parse_int(to, 0, 9999, &year_to))
+      return "--years must be a year or a range like 1980-1989, not '" + years + "'";
+    f->year_from = static_cast<int>(year_from);
+    f->year_to = static_cast<int>(year_to);
   }
-  const std::string result = get("result");
   if (result == "1-0") f->results = kFilterResultWhite;
   else if (result == "0-1") f->results = kFilterResultBlack;
   else if (result == "draw" || result == "1/2-1/2") f->results = kFilterResultDraw;
-  else if (!result.empty()) return false;
-  return true;
+  else if (!result.empty()) return "--result must be 1-0, 0-1 or draw, not '" + result + "'";
+  return "";
 }
 
-int run_search(const DbArgs& a) {
+int run_search(const tool::ParsedArgs& args) {
   SearchFilter filter;
-  if (!build_filter(a, &filter)) {
-    std::fprintf(stderr, "db search: bad criterion\n");
-    return 2;
-  }
-  int error = 0;
-  CollectionPtr h = open_existing(a.input, &error);
-  if (!h) {
-    std::fprintf(stderr, "db: cannot open %s (error %d)\n", a.input.c_str(), error);
-    return 2;
-  }
+  if (const std::string error = build_filter(args, &filter); !error.empty())
+    return tool::usage_error(args, error);
+  if (!load_tree(args)) return tool::kExitBadInput;
+  CollectionPtr h = open_input(args);
+  if (!h) return tool::kExitBadInput;
   const int request = filter_request(filter);
   h->main_line_limit = filter_main_line_limit(filter);
   GameRecord* game = new GameRecord{};
@@ -231,48 +221,23 @@ int run_search(const DbArgs& a) {
   comments_free(&game->comments);
   delete game;
   std::fputs(numbers.c_str(), stdout);
-  if (unreadable) std::fprintf(stderr, "db: %d games cannot be read\n", unreadable);
+  if (unreadable) warn(args, std::to_string(unreadable) + " games cannot be read");
   std::printf("found %d of %d\n", found, h->game_count);
-  return 0;
+  return tool::kExitDone;
 }
 
-int run_info(const DbArgs& a) {
-  int error = 0;
-  CollectionPtr h = open_existing(a.input, &error);
-  if (!h) {
-    std::fprintf(stderr, "db: cannot open %s (error %d)\n", a.input.c_str(), error);
-    return 2;
-  }
+int run_info(const tool::ParsedArgs& args) {
+  if (!load_tree(args)) return tool::kExitBadInput;
+  CollectionPtr h = open_input(args);
+  if (!h) return tool::kExitBadInput;
   std::printf("format %d\nversion %d\ngames %d\nread-only %d\ndescription %s\n", h->format,
               h->version, h->game_count, h->read_only ? 1 : 0, h->description.c_str());
-  return 0;
+  return tool::kExitDone;
 }
 
-int run(const tool::Args& args) {
-  DbArgs a;
-  if (!parse_db_args(args, &a)) {
-    std::fprintf(stderr,
-                 "usage: chesstool db import IN.pgn --out X.CHG [--format 1|3|6]\n"
-                 "       chesstool db export X.CHG --out OUT.pgn\n"
-                 "       chesstool db search X.CHG [--white P] [--black P] [--player P] "
-                 "[--event P] [--eco A00-B99] [--years Y1-Y2] [--result 1-0|0-1|draw]\n"
-                 "       chesstool db info X.CHG\n");
-    return 2;
-  }
-  if (!load_tree()) return 2;
-  if (a.verb == "import") return run_import(a);
-  if (a.verb == "export") return run_export(a);
-  if (a.verb == "search") return run_search(a);
-  return run_info(a);
-}
-
-int run_huffstats(const tool::Args& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: chesstool huffstats IN.pgn\n");
-    return 2;
-  }
-  std::ifstream in(args[0], std::ios::binary);
-  if (!in) return 2;
+int run_huffstats(const tool::ParsedArgs& args) {
+  std::ifstream in(args.word(0), std::ios::binary);
+  if (!in) return tool::input_error(args, "cannot open " + args.word(0));
   HostFileLines lines(in);
   PgnReader reader(lines);
   GameRecord* game = new GameRecord{};
@@ -291,12 +256,59 @@ int run_huffstats(const tool::Args& args) {
   comments_free(&game->comments);
   delete game;
   std::printf("# byte frequencies of the version-6 move streams of %d games\n", games);
-  for (int v = 0; v < 256; ++v) std::printf("%d %llu\n", v, static_cast<unsigned long long>(counts[v]));
-  return 0;
+  for (int v = 0; v < 256; ++v)
+    std::printf("%d %llu\n", v, static_cast<unsigned long long>(counts[v]));
+  return tool::kExitDone;
 }
 
 }  // namespace
 
-CHESSTOOL_COMMAND("db", "db import|export|search|info ...  (game collections)", run);
-CHESSTOOL_COMMAND("huffstats", "huffstats IN.pgn  (byte frequencies of version-6 streams)",
-                  run_huffstats);
+CHESSTOOL_COMMAND(
+    {.name = "db",
+     .usage = "db import|export|search|info ...",
+     .summary = "game collections (X.CHG with its index): import PGN games into a new one, "
+                "export every game as PGN, search (prints the matching game numbers, then "
+                "\"found N of M\"), info (format, version, games, read-only, description)",
+     .example = "db info games.chg",
+     .subcommands = {
+         {.name = "db import",
+          .usage = "db import IN.pgn --out X.CHG [--format 1|3|6]",
+          .summary = "imports the games of IN.pgn into a new collection X.CHG of format 1, 3 or 6 "
+                     "(default 6); prints \"N games imported, M refused\"",
+          .words = {{"IN.pgn"}},
+          .options = {{"--out", "X.CHG"}, {"--format", "1|3|6"}},
+          .example = "db import games.pgn --out games.chg",
+          .run = run_import},
+         {.name = "db export",
+          .usage = "db export X.CHG --out OUT.pgn",
+          .summary = "writes every game of X.CHG to OUT.pgn; prints \"N games exported, M "
+                     "refused\"",
+          .words = {{"X.CHG"}},
+          .options = {{"--out", "OUT.pgn"}},
+          .example = "db export games.chg --out games.pgn",
+          .run = run_export},
+         {.name = "db search",
+          .usage = "db search X.CHG [--white P] [--black P] [--player P] [--event P] "
+                   "[--eco A00-B99] [--years Y1-Y2] [--result 1-0|0-1|draw]",
+          .summary = "prints the numbers (from 1) of the games that match every criterion given "
+                     "(names and event as patterns with * and ?), then \"found N of M\"",
+          .words = {{"X.CHG"}},
+          .options = {{"--white", "P"}, {"--black", "P"}, {"--player", "P"}, {"--event", "P"},
+                      {"--eco", "A00-B99"}, {"--years", "Y1-Y2"},
+                      {"--result", "1-0|0-1|draw"}},
+          .example = "db search games.chg --player 'Smith*' --result 1-0",
+          .run = run_search},
+         {.name = "db info",
+          .usage = "db info X.CHG",
+          .summary = "prints the collection's format, version, games, read-only and description",
+          .words = {{"X.CHG"}},
+          .example = "db info games.chg",
+          .run = run_info},
+     }});
+CHESSTOOL_COMMAND({.name = "huffstats",
+                   .usage = "huffstats IN.pgn",
+                   .summary = "prints the byte frequencies of the version-6 move streams of the "
+                              "games of IN.pgn, one line \"BYTE COUNT\" per byte value",
+                   .words = {{"IN.pgn"}},
+                   .example = "huffstats games.pgn",
+                   .run = run_huffstats});

@@ -1,5 +1,7 @@
 // chesstool form N --out F.png: form N of DATAFILE\eng.rsc drawn over the main screen.
-// chesstool alert "text" [--second "text"] [--kind K] --out F.png: an alert box over it.
+// chesstool alert TEXT [--second TEXT] [--kind K] --out F.png: an alert box over it.
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,65 +17,86 @@ namespace {
 
 constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr const char* kResourceFile = "DATAFILE\\eng.rsc";
+constexpr long kMaxCode = 255;  // form numbers and alert kinds are bytes
 
-bool parse_number(const std::string& text, int lo, int hi, int* out) {
+// A byte given in decimal or as 0x.. (alert kinds are flag bits, easier read in hex).
+bool parse_byte(const std::string& text, int* out) {
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
   char* end = nullptr;
+  errno = 0;
   const long v = std::strtol(text.c_str(), &end, 0);
-  if (text.empty() || *end || v < lo || v > hi) return false;
-  *out = int(v);
+  if (*end || errno == ERANGE || v > kMaxCode) return false;
+  *out = static_cast<int>(v);
   return true;
 }
 
-int main_screen(const char* command) {
-  const tool::Args board{kStartFen, "--view-mode", "1"};
-  return ShowBoardScreenFromArgs(board, command, platform::Backend::Headless);
+// The main screen with the start position, for the command's picture.
+int main_screen(const tool::ParsedArgs& args) {
+  // A board screen spec under this command's name, so that its messages name the command.
+  static tool::CommandSpec board{.name = "", .usage = "", .summary = "",
+                                 .words = {{"FEN", tool::WordKind::Fen}},
+                                 .options = kBoardScreenOptions, .example = ""};
+  board.name = args.spec().name;
+  tool::ParsedArgs parsed;
+  const std::string error = tool::parse_args(board, {kStartFen, "--view-mode", "1"}, &parsed);
+  if (!error.empty()) return tool::input_error(args, error);
+  return ShowBoardScreenFromArgs(parsed, platform::Backend::Headless);
 }
 
-int write_picture(const std::string& out, const char* command) {
-  if (platform::headless::write_png(out)) return 0;
-  std::fprintf(stderr, "chesstool %s: cannot write %s\n", command, out.c_str());
-  return 1;
+int write_picture(const tool::ParsedArgs& args, const std::string& out) {
+  if (platform::headless::write_png(out)) return tool::kExitDone;
+  return tool::input_error(args, "cannot write " + out);
 }
 
-int Form(const tool::Args& args) {
-  const tool::Args pos = tool::positional(args, {"--out"});
-  const std::string out = tool::option_value(args, "--out");
+int Form(const tool::ParsedArgs& args) {
   int form = 0;
-  if (pos.size() != 1 || out.empty() || !parse_number(pos[0], 0, 255, &form)) {
-    std::fprintf(stderr, "usage: chesstool form N --out FILE.png\n");
-    return 2;
-  }
-  if (int rc = main_screen("form"); rc != 0) return rc;
-  if (load_resources(kResourceFile) != 0) {
-    std::fprintf(stderr, "chesstool form: cannot load %s\n", kResourceFile);
-    return 1;
-  }
-  if (form >= form_count()) {
-    std::fprintf(stderr, "chesstool form: %s has forms 0 to %d\n", kResourceFile, form_count() - 1);
-    return 2;
-  }
+  if (!parse_byte(args.word(0), &form))
+    return tool::usage_error(args,
+                             "N must be a form number from 0 to 255, not '" + args.word(0) + "'");
+  if (!args.has("--out")) return tool::usage_error(args, "missing --out FILE.png");
+  if (int rc = main_screen(args); rc != 0) return rc;
+  if (load_resources(kResourceFile) != 0)
+    return tool::input_error(args, std::string("cannot load ") + kResourceFile);
+  if (form >= form_count())
+    return tool::usage_error(args, std::string(kResourceFile) + " has forms 0 to " +
+                                       std::to_string(form_count() - 1) + ", not " +
+                                       std::to_string(form));
   open_form_without_loop(form);
-  return write_picture(out, "form");
+  return write_picture(args, args.value("--out"));
 }
 
-int Alert(const tool::Args& args) {
-  const tool::Args pos = tool::positional(args, {"--out", "--kind", "--second"});
-  const std::string out = tool::option_value(args, "--out");
+int Alert(const tool::ParsedArgs& args) {
   int kind = 0;
-  if (pos.size() != 1 || out.empty() || !parse_number(tool::option_value(args, "--kind", "0"), 0, 255, &kind)) {
-    std::fprintf(stderr, "usage: chesstool alert TEXT [--second TEXT] [--kind K] --out FILE.png\n");
-    return 2;
-  }
-  if (int rc = main_screen("alert"); rc != 0) return rc;
-  const std::string second = tool::option_value(args, "--second");
-  const bool with_second = tool::has_flag(args, "--second");
+  if (!parse_byte(args.value("--kind", "0"), &kind))
+    return tool::usage_error(args, "--kind must be a number from 0 to 255, not '" +
+                                       args.value("--kind") + "'");
+  if (!args.has("--out")) return tool::usage_error(args, "missing --out FILE.png");
+  if (int rc = main_screen(args); rc != 0) return rc;
+  const std::string second = args.value("--second");
   // The box is drawn and left on the screen for the picture.
-  AlertBox(uint8_t((kind & ~alert_flags::kClose) | alert_flags::kStayOpen), pos[0].c_str(),
-           with_second ? second.c_str() : nullptr);
-  return write_picture(out, "alert");
+  AlertBox(uint8_t((kind & ~alert_flags::kClose) | alert_flags::kStayOpen), args.word(0).c_str(),
+           args.has("--second") ? second.c_str() : nullptr);
+  return write_picture(args, args.value("--out"));
 }
 
 }  // namespace
 
-CHESSTOOL_COMMAND("form", "form N --out FILE.png", Form);
-CHESSTOOL_COMMAND("alert", "alert TEXT [--second TEXT] [--kind K] --out FILE.png", Alert);
+CHESSTOOL_COMMAND({.name = "form",
+                   .usage = "form N --out FILE.png",
+                   .summary = "draws form N of DATAFILE\\eng.rsc over the main screen headless "
+                              "and writes the picture as PNG",
+                   .words = {{"N"}},
+                   .options = {{"--out", "FILE.png"}},
+                   .example = "form 0 --out form.png",
+                   .run = Form,
+                   .draws = true});
+CHESSTOOL_COMMAND({.name = "alert",
+                   .usage = "alert TEXT [--second TEXT] [--kind K] --out FILE.png",
+                   .summary = "draws an alert box with TEXT (and a second line) over the main "
+                              "screen headless and writes the picture as PNG; K is the box's "
+                              "kind, 0 to 255 or 0x00 to 0xFF",
+                   .words = {{"TEXT"}},
+                   .options = {{"--second", "TEXT"}, {"--kind", "K"}, {"--out", "FILE.png"}},
+                   .example = "alert 'The game was saved.' --kind 0x41 --out alert.png",
+                   .run = Alert,
+                   .draws = true});

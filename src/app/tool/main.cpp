@@ -27,7 +27,10 @@ namespace {
 void list_commands(FILE* to) {
   std::fprintf(to, "usage: chesstool COMMAND [ARGS]  (configuration: param set %d%s)\n",
                kBuild.param_set, kBuild.release ? ", release" : "");
-  for (const auto& [name, command] : tool::commands()) std::fprintf(to, "  %s\n", command.usage);
+  for (const auto& [name, command] : tool::commands()) {
+    if (command.subcommands.empty()) std::fprintf(to, "  %s\n", command.usage);
+    for (const tool::CommandSpec& sub : command.subcommands) std::fprintf(to, "  %s\n", sub.usage);
+  }
   std::fprintf(to, "chesstool COMMAND --help shows a command's usage with an example.\n");
 }
 
@@ -59,10 +62,17 @@ int main(int argc, char** argv) {
                  name.c_str());
     return tool::kExitUsage;
   }
-  const tool::CommandSpec& spec = it->second;
+  const tool::CommandSpec* chosen = nullptr;
+  const std::string pick_error = tool::pick_subcommand(it->second, &args, &chosen);
+  const tool::CommandSpec& spec = *chosen;
   if (tool::asks_for_help(args)) {
     tool::print_command_help(spec);
     return tool::kExitDone;
+  }
+  if (!pick_error.empty()) {
+    std::fprintf(stderr, "chesstool %s: %s\n(chesstool %s --help shows the usage)\n",
+                 spec.name, pick_error.c_str(), spec.name);
+    return tool::kExitUsage;
   }
   tool::ParsedArgs parsed;
   if (std::string error = tool::parse_args(spec, args, &parsed); !error.empty()) {
