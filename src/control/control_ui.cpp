@@ -24,14 +24,18 @@ void default_notify(int kind, uint32_t argument) {
 void nothing() {}
 void nothing_move(Move) {}
 void nothing_int(int) {}
+void nothing_bool(bool) {}
+bool never() { return false; }
 void default_beep() {
   ++g_record.beeps;
   ::beep();
 }
 
 ControlUi defaults() {
-  return ControlUi{default_form, default_alert,  default_notify, nothing,      nothing,
-                   nothing_move, nothing_int,    nothing_int,    nothing_int, default_beep};
+  return ControlUi{default_form, default_alert, default_notify, nothing,     nothing,
+                   nothing_move, nothing_int,   nothing_int,    nothing_int, default_beep,
+                   nothing_int,  nothing,       nothing,        nothing,     nothing,
+                   nothing,      nothing_bool,  never};
 }
 
 ControlUi g_ui = defaults();

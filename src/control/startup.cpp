@@ -16,6 +16,7 @@
 #include "engine/game_record_link.h"
 #include "engine/hash_tables.h"
 #include "engine/search.h"
+#include "games/database_ui.h"
 #include "games/gam_file.h"
 #include "games/game_record.h"
 #include "games/game_file_readers.h"
@@ -210,6 +211,7 @@ int chess_main(int argc, char** argv) {
     hook_interrupts();
   }
   load_default_style();
+  database_startup();
   connect_game_modules();
   load_resource_file();
   report_heap(free_heap);

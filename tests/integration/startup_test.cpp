@@ -43,6 +43,7 @@ struct Home : TempDir {
   Home() {
     make_dir("DATAFILE");
     write("DATAFILE/CHESS.STY", built_file("CHESS.STY"));
+    write("DATAFILE/CHESS.HUF", built_file("CHESS.HUF"));
     write("DATAFILE/eng.rsc", built_resource_file());
   }
   std::map<std::string, std::optional<std::string>> env() const {
@@ -146,6 +147,7 @@ TEST(FatalError, MissingResourceFileIsLoggedPrintedAndExits100) {
     SCOPED_TRACE(program);
     TempDir home;
     home.make_dir("DATAFILE");
+    home.write("DATAFILE/CHESS.HUF", built_file("CHESS.HUF"));
     auto r = run_program(program, {}, {{"CHESS_HOME", home.path().string()}});
     EXPECT_EQ(r.exit_code, 100) << r.err;
     EXPECT_EQ(r.out, std::string(kNoStyle) + "\nError: DATAFILE\\eng.rsc\n");
@@ -170,7 +172,8 @@ TEST(FatalError, AnEmptyGameDirectoryWithoutDatafile) {
   TempDir home;
   auto r = run_program("chess", {}, {{"CHESS_HOME", home.path().string()}});
   EXPECT_EQ(r.exit_code, 100);
-  EXPECT_EQ(r.out, std::string(kNoStyle) + "\nError: DATAFILE\\eng.rsc\n");
+  // The Huffman code tree is the first file start-up cannot do without.
+  EXPECT_EQ(r.out, std::string(kNoStyle) + "\nError: DATAFILE\\CHESS.HUF\n");
   EXPECT_FALSE(home.exists("DATAFILE"));
 }
 

@@ -1,0 +1,122 @@
+#include "control/interface_links.h"
+
+#include <cstring>
+#include <string>
+
+#include "control/control_ui.h"
+#include "control/controller.h"
+#include "control/profile_settings.h"
+#include "engine/engine_data.h"
+#include "engine/hash_tables.h"
+#include "games/game_links.h"
+#include "games/import_links.h"
+#include "games/message_source.h"
+#include "system/heap.h"
+#include "ui/board_paint.h"
+#include "ui/board_view.h"
+#include "ui/layout.h"
+#include "ui/piece_set.h"
+#include "ui/screen.h"
+#include "ui/ui_services.h"
+
+namespace {
+
+constexpr int kMsgComputerName = 20;
+constexpr uint32_t kNotationPanelsMask = PanelBit(kPanelNotation) | PanelBit(kPanelMoveList);
+constexpr uint32_t kAllPanelsMask = (1u << kPanelCount) - 1;
+
+bool engine_piece(int number, PieceIndex* kind, SquareOffset* square) {
+  const BoardState& b = board_state();
+  if (b.piece_kind[number] < 0 || b.piece_squares[number] < 0) return false;
+  *kind = static_cast<PieceIndex>(b.piece_kind[number]);
+  *square = static_cast<SquareOffset>(b.piece_squares[number]);
+  return true;
+}
+
+void sync_display_pieces() { RefreshBoard(0); }
+void highlight_move(Move move) { HighlightMove(move); }
+void refresh_board(int clear) { RefreshBoard(static_cast<uint8_t>(clear)); }
+void apply_view_mode(int reread) { ApplyViewMode(static_cast<uint8_t>(reread)); }
+void clear_square_marks(int repaint) { ClearSquareMarks(static_cast<uint8_t>(repaint)); }
+void repaint_screen(int clear) { RepaintScreen(static_cast<uint8_t>(clear)); }
+void repaint_all() {
+  RepaintScreen(1);
+  ui_redraw_panels(kAllPanelsMask, 1);
+}
+void redraw_move_panels() { ui_redraw_panels(kNotationPanelsMask, 0); }
+void activate_menu_bar() { ui_services().activate_menu_bar(); }
+void dim_palette(bool dim) {
+  if (dim)
+    DimPalette();
+  else
+    UndimPalette();
+}
+
+// Computer: message 20; human: that side's name.
+void player_names(char white[128], char black[128]) {
+  char* out[2] = {white, black};
+  for (int side = 0; side < 2; ++side) {
+    const char* name = player_kind[side] == kPlayerHuman ? human_player_name[side]
+                                                         : message_text(kMsgComputerName);
+    std::strncpy(out[side], name, 127);
+    out[side][127] = '\0';
+  }
+}
+
+// The controller's file selector for loading a game.
+const char* select_game_file(int kind) {
+  static std::string chosen;
+  chosen.clear();
+  const auto& links = import_links();
+  if (!links.choose_file || !links.choose_file(kind, &chosen)) return nullptr;
+  return chosen.c_str();
+}
+
+long largest_free_block() { return static_cast<long>(query_free_memory(nullptr)); }
+
+void set_player_kinds() {
+  player_kind[0] = kPlayerHuman;
+  player_kind[1] = kPlayerComputer;
+}
+
+void install_control_ui() {
+  ControlUi& ui = control_ui();
+  ui.sync_display_pieces = sync_display_pieces;
+  ui.highlight_move = highlight_move;
+  ui.refresh_board = refresh_board;
+  ui.apply_view_mode = apply_view_mode;
+  ui.clear_square_marks = clear_square_marks;
+  ui.repaint_screen = repaint_screen;
+  ui.repaint_all = repaint_all;
+  ui.redraw_move_panels = redraw_move_panels;
+  ui.activate_menu_bar = activate_menu_bar;
+  ui.load_piece_sets = LoadPieceSets;
+  ui.dim_palette = dim_palette;
+}
+
+void install_ui_services() {
+  UiServices& s = ui_services();
+  s.free_hash_tables = free_hash_tables;
+  s.allocate_hash_tables = allocate_hash_tables;
+  s.largest_free_block = largest_free_block;
+  s.set_player_kinds = set_player_kinds;
+}
+
+void install_game_links() {
+  GameLinks links = game_links();
+  links.player_names = player_names;
+  links.busy_pointer_step = [] { ui_services().animate_busy_pointer(); };
+  set_game_links(links);
+}
+
+}  // namespace
+
+void show_engine_board_in_view() { SetBoardPieceSource(engine_piece); }
+
+void install_interface() {
+  install_control_ui();
+  install_ui_services();
+  install_game_links();
+  show_engine_board_in_view();
+  controller_hooks.select_file = select_game_file;
+}
