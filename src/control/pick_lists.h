@@ -3,7 +3,7 @@
 // 10000 and hung under their menu items.
 #pragma once
 
-#include <cstdio>
+#include <string_view>
 
 struct Menu;
 
@@ -23,11 +23,12 @@ constexpr int kStyleListNames = 18;
 Menu* build_pick_list(const char* const* texts, int count, int base, int n);
 void free_pick_list(Menu* menu);
 
-// Reads a piece-set list file: one entry per line, the file name, a space, the shown text.
-// Fills `keys` (at most 60, owned by the caller's table) and two menus over the same texts.
-// Returns the entry count.
-int read_pick_list_file(FILE* stream, char* keys[kPieceSetListEntries], int base, Menu** first,
-                        Menu** second);
+// Reads a piece-set list file's text: one entry per line, the file name, a space, the shown
+// text (leading blanks skipped, lines without a space skipped, at most 60 entries). Fills `keys`
+// and two menus over the same texts; returns the entry count. The texts live until
+// free_pick_lists.
+int read_pick_list_file(std::string_view text, const char* keys[kPieceSetListEntries], int base,
+                        Menu** first, Menu** second);
 
 void load_piece_set_lists();
 void build_profile_lists();
