@@ -48,6 +48,8 @@ struct ControlUi {
   void (*dim_palette)(bool dim);
   // Reads and clears the mark the display notifications set when the analysis panels changed.
   bool (*take_analysis_dirty)();
+  // Reads the mouse (moving the drawn pointer): the button bits and the position.
+  unsigned (*read_mouse)(int* x, int* y);
 };
 
 ControlUi& control_ui();

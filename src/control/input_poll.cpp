@@ -260,7 +260,8 @@ int poll_input(Move* move) {
   }
   int verb = 0;
   int menu_item = 0;
-  const platform::MouseState mouse = platform::mouse_state();
+  platform::MouseState mouse{};
+  mouse.buttons = control_ui().read_mouse(&mouse.x, &mouse.y);
   const bool at_bar = pointer_at_menu_bar(mouse);
   if (mouse.buttons && !at_bar) {
     last_activity = ticks_now();

@@ -5,6 +5,10 @@
 
 #include "control/control_ui.h"
 #include "control/controller.h"
+#include "control/menu_commands.h"
+#include "control/menu_links.h"
+#include "control/menu_state.h"
+#include "control/startup.h"
 #include "control/profile_settings.h"
 #include "engine/engine_data.h"
 #include "engine/hash_tables.h"
@@ -15,6 +19,8 @@
 #include "ui/board_paint.h"
 #include "ui/board_view.h"
 #include "ui/layout.h"
+#include "ui/menu_bar.h"
+#include "ui/mouse_pointer.h"
 #include "ui/piece_set.h"
 #include "ui/screen.h"
 #include "ui/ui_services.h"
@@ -92,6 +98,35 @@ void install_control_ui() {
   ui.activate_menu_bar = activate_menu_bar;
   ui.load_piece_sets = LoadPieceSets;
   ui.dim_palette = dim_palette;
+  ui.end_pointer_drag = EndPointerDrag;
+  ui.read_mouse = PollMouse;
+}
+
+// The menu bars behind the command layer.
+MenuBar* current_bar() { return database_menu_active ? database_menu_bar() : main_menu_bar(); }
+bool item_on_bar(int n) {
+  const MenuBar* bar = current_bar();
+  return bar && n > 0 && n < bar->item_count;
+}
+void enable_item(int n, bool on) {
+  if (item_on_bar(n)) EnableItem(n, on);
+}
+void tick_item(int n, bool on) {
+  if (item_on_bar(n)) ChangeTick(n, on ? 0 : 1);
+}
+bool pointer_at_bar(int, int y) { return PointerAtMenuBar(y); }
+int track_menu() { return TrackMenu(-1); }
+
+void install_menu_bars() {
+  install_menu_links();
+  MenuBarLinks& links = menu_bar_links();
+  links.enable_item = enable_item;
+  links.tick_item = tick_item;
+  links.pointer_at_bar = pointer_at_bar;
+  links.track_menu = track_menu;
+  links.find_hot_key_item = FindHotKeyItem;
+  startup_steps().start_mouse = StartMouse;
+  startup_steps().reset_mouse = ResetMouse;
 }
 
 void install_ui_services() {
@@ -114,6 +149,7 @@ void install_game_links() {
 void show_engine_board_in_view() { SetBoardPieceSource(engine_piece); }
 
 void install_interface() {
+  install_menu_bars();
   install_control_ui();
   install_ui_services();
   install_game_links();

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-enum class MenuBar : uint8_t { kMain, kDatabase };
+enum class CommandBar : uint8_t { kMain, kDatabase };
 
 struct LaterFeature {
-  MenuBar bar;
+  CommandBar bar;
   int16_t item;
   const char* feature;
   // The command: a verb or 0. Null until the feature is built.
@@ -19,7 +19,7 @@ struct LaterFeature {
 
 // The table, and the entry of a command (null when the command is not in it).
 LaterFeature* later_features(int* count);
-LaterFeature* find_later_feature(MenuBar bar, int item);
+LaterFeature* find_later_feature(CommandBar bar, int item);
 
 // Runs the entry's routine, or tells the user the feature is missing; returns the verb.
 int run_later_feature(const LaterFeature& entry);

@@ -1,12 +1,15 @@
 #include "control/menu_commands.h"
 
+#include <cstdio>
 #include <string>
 
 #include "control/control_ui.h"
 #include "control/controller.h"
 #include "control/later_features.h"
 #include "control/menu_state.h"
+#include "control/pick_lists.h"
 #include "control/playing_style.h"
+#include "control/data_file_names.h"
 #include "control/profile_settings.h"
 #include "control/profiles.h"
 #include "control/rated_game.h"
@@ -24,6 +27,7 @@
 #include "ui/bmp_export.h"
 #include "ui/board_view.h"
 #include "ui/layout.h"
+#include "ui/piece_set.h"
 #include "ui/ui_services.h"
 
 namespace {
@@ -256,7 +260,7 @@ MenuBarLinks& menu_bar_links() { return g_links; }
 int do_menu_command(int item) {
   pause_game_clock();
   int verb = 0;
-  if (const LaterFeature* later = find_later_feature(MenuBar::kMain, item)) {
+  if (const LaterFeature* later = find_later_feature(CommandBar::kMain, item)) {
     verb = run_later_feature(*later);
   } else if (item == 22 || item == 33) {
     toggle_3d();
@@ -295,7 +299,7 @@ int database_verb(int item) {
 
 int do_database_menu_command(int item) {
   pause_game_clock();
-  if (const LaterFeature* later = find_later_feature(MenuBar::kDatabase, item))
+  if (const LaterFeature* later = find_later_feature(CommandBar::kDatabase, item))
     return run_later_feature(*later);
   if (const int verb = database_verb(item); verb >= 0) return verb;
   if (item >= 26 && item <= 31) {
@@ -313,8 +317,65 @@ int do_database_menu_command(int item) {
   }
 }
 
+namespace {
+
+constexpr int kFileLoadStyle = 9;
+
+// A piece-set list entry: the chosen set's path; outside the database screen the controller
+// reloads the sets (verb 34), on it they are loaded at once.
+int choose_piece_set(int list, int k) {
+  const char* key = piece_set_list_key(list, k);
+  if (!key || !*key) return 0;
+  char* name = list == 0 ? piece_set_2d_name : piece_set_3d_name;
+  std::snprintf(name, kPieceSetNameSize, "%s\\%s", piece_set_folder, key);
+  if (view_mode != kDatabaseView) return kVerbReloadPieceSets;
+  control_ui().load_piece_sets();
+  ui_apply_view_mode(0);
+  return 0;
+}
+
+// A style list entry: STYLES\name.STY, or the file selector for the last entry.
+int choose_style(int k) {
+  std::string path;
+  if (k >= style_list_count()) {
+    if (!choose_file(kFileLoadStyle, &path)) return 0;
+  } else if (const char* name = style_list_name(k)) {
+    path = std::string("STYLES\\") + name + ".STY";
+  } else {
+    return 0;
+  }
+  if (read_style(path.c_str())) apply_style_scaling();
+  return 0;
+}
+
+int profile_command(int list, int k) {
+  const int index = profile_list_index(k);
+  if (index < 0) return 0;
+  if (list == kPickListSelectProfile) {
+    current_profile = index;
+    build_profile_lists();
+    return kVerbProfileChanged;
+  }
+  if (list == kPickListDeleteProfile) return delete_profile(index);
+  if (!edit_profile(index)) return 0;
+  position_dirty = 1;
+  return kVerbNextTurn;
+}
+
+}  // namespace
+
 int do_list_menu_command(int item) {
-  return g_links.list_command ? g_links.list_command(item) : 0;
+  const int list = item - item % kPickListBlock;
+  const int k = item % kPickListBlock;
+  switch (list) {
+    case kPickList2d: return choose_piece_set(0, k);
+    case kPickList3d: return choose_piece_set(1, k);
+    case kPickListSelectProfile:
+    case kPickListDeleteProfile:
+    case kPickListEditProfile: return profile_command(list, k);
+    case kPickListStyle: return choose_style(k);
+    default: return 0;
+  }
 }
 
 int do_chosen_menu_item(int item) {

@@ -12,12 +12,11 @@ int do_list_menu_command(int item);
 // The current bar's command (items 10000 and up go to the pick lists).
 int do_chosen_menu_item(int item);
 
-// The interface's side of the bars: enable and tick one item of the current bar, and the
-// pick lists' commands. Unset entries are not called.
+// The interface's side of the bars: enable and tick one item of the current bar. Unset
+// entries are not called.
 struct MenuBarLinks {
   void (*enable_item)(int item, bool enabled) = nullptr;
   void (*tick_item)(int item, bool ticked) = nullptr;
-  int (*list_command)(int item) = nullptr;
   // The pointer stands on the menu bar; the bar tracked until the user lets go (the chosen
   // item, 0 none); the item of a hot key (0 none).
   bool (*pointer_at_bar)(int x, int y) = nullptr;

@@ -12,8 +12,6 @@
 #include "ui/image.h"
 #include "ui/layout.h"
 
-uint8_t database_menu_active = 0;
-
 namespace {
 
 constexpr int16_t kDatabaseView = 5;

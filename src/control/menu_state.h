@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "ui/menu_bar.h"  // database_menu_active: the current bar
+
 constexpr int kMainMenuItems = 135;
 constexpr int kDatabaseMenuItems = 40;
 
@@ -17,8 +19,6 @@ struct MenuItemStates {
 MenuItemStates main_menu_states();
 MenuItemStates database_menu_states();
 
-// The current bar: 0 main, 1 database.
-extern uint8_t database_menu_active;
 
 // The draw setting each of the commands 73-81 chooses.
 int draw_setting_command(uint16_t setting);  // 73-81, 0 when none matches

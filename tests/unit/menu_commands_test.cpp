@@ -270,14 +270,14 @@ TEST_F(MenuCommandTest, LaterFeaturesAlertUntilInstalled) {
   ASSERT_GT(count, 0);
   for (int i = 0; i < count; ++i) {
     control_ui_record().alerts.clear();
-    const int verb = table[i].bar == MenuBar::kMain ? do_menu_command(table[i].item)
+    const int verb = table[i].bar == CommandBar::kMain ? do_menu_command(table[i].item)
                                                     : do_database_menu_command(table[i].item);
     EXPECT_EQ(verb, 0) << table[i].item;
     ASSERT_EQ(control_ui_record().alerts.size(), 1u) << table[i].item;
     EXPECT_EQ(control_ui_record().alerts[0].message, kMsgNotInThisVersion);
     EXPECT_EQ(control_ui_record().alerts[0].text1, table[i].feature);
   }
-  LaterFeature* help = find_later_feature(MenuBar::kMain, 133);
+  LaterFeature* help = find_later_feature(CommandBar::kMain, 133);
   ASSERT_NE(help, nullptr);
   help->run = [](int item) { return item == 133 ? 7 : 0; };
   EXPECT_EQ(do_menu_command(133), 7);
