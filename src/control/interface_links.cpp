@@ -28,8 +28,9 @@
 namespace {
 
 constexpr int kMsgComputerName = 20;
-constexpr uint32_t kNotationPanelsMask = PanelBit(kPanelNotation) | PanelBit(kPanelMoveList);
-constexpr uint32_t kAllPanelsMask = (1u << kPanelCount) - 1;
+// The notation panel and the move list; the game information and the evaluation table.
+constexpr uint32_t kMovePanelsMask = 0x104;
+constexpr uint32_t kInfoPanelsMask = 0x90;
 
 bool engine_piece(int number, PieceIndex* kind, SquareOffset* square) {
   const BoardState& b = board_state();
@@ -41,15 +42,23 @@ bool engine_piece(int number, PieceIndex* kind, SquareOffset* square) {
 
 void sync_display_pieces() { RefreshBoard(0); }
 void highlight_move(Move move) { HighlightMove(move); }
-void refresh_board(int clear) { RefreshBoard(static_cast<uint8_t>(clear)); }
-void apply_view_mode(int reread) { ApplyViewMode(static_cast<uint8_t>(reread)); }
-void clear_square_marks(int repaint) { ClearSquareMarks(static_cast<uint8_t>(repaint)); }
-void repaint_screen(int clear) { RepaintScreen(static_cast<uint8_t>(clear)); }
-void repaint_all() {
-  RepaintScreen(1);
-  ui_redraw_panels(kAllPanelsMask, 1);
+void refresh_board(int clear) {
+  RefreshBoard(static_cast<uint8_t>(clear));
+  if (clear) ui_services().redraw_menu_bar();
 }
-void redraw_move_panels() { ui_redraw_panels(kNotationPanelsMask, 0); }
+// A whole-screen repaint tiles over the menu bar: the bar is drawn again after it.
+void apply_view_mode(int reread) {
+  ApplyViewMode(static_cast<uint8_t>(reread));
+  ui_services().redraw_menu_bar();
+}
+void clear_square_marks(int repaint) { ClearSquareMarks(static_cast<uint8_t>(repaint)); }
+void repaint_screen(int clear) {
+  RepaintScreen(static_cast<uint8_t>(clear));
+  if (clear) ui_services().redraw_menu_bar();
+}
+void repaint_all() { repaint_screen(1); }
+void redraw_move_panels() { ui_redraw_panels(kMovePanelsMask, 1); }
+void redraw_info_panels() { ui_redraw_panels(kInfoPanelsMask, 0); }
 void activate_menu_bar() { ui_services().activate_menu_bar(); }
 void dim_palette(bool dim) {
   if (dim)
@@ -87,6 +96,7 @@ void set_player_kinds() {
 
 void install_control_ui() {
   ControlUi& ui = control_ui();
+  ui.redraw_info_panels = redraw_info_panels;
   ui.sync_display_pieces = sync_display_pieces;
   ui.highlight_move = highlight_move;
   ui.refresh_board = refresh_board;
