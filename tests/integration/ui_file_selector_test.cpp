@@ -12,10 +12,13 @@
 
 #include "control/controller.h"
 #include "control/file_requests.h"
+#include "control/playing_style.h"
 #include "games/gam_file.h"
 #include "games/game_links.h"
 #include "games/game_record.h"
+#include "games/load_game_file.h"
 #include "games/notation.h"
+#include "games/pgn.h"
 #include "games/import_links.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
@@ -24,6 +27,7 @@
 #include "support/test_engine_board.h"
 #include "support/ui_harness.h"
 #include "ui/bios_keys.h"
+#include "ui/bmp_export.h"
 #include "ui/file_selector.h"
 #include "ui/form_loop.h"
 #include "ui/resources.h"
@@ -383,6 +387,53 @@ TEST_F(FileSelectorTest, GameSavedAndLoadedThroughTheSelectorComesBackTheSame) {
   EXPECT_FALSE(import_links().choose_file(file_request::kOpenAny, &chosen));
   set_import_links(links);
   controller_hooks = hooks;
+  game_clear();
+  set_game_links(GameLinks{});
+}
+
+TEST_F(FileSelectorTest, FileCommandsAskTheSelectorAndActOnTheAnswer) {
+  TempGameDir home;
+  for (const char* dir : {"GAMEFILE", "STYLES"}) home.make_dir(dir);
+  const ImportLinks links = import_links();
+  install_file_requests();
+  use_test_engine_board();
+  notation_install_game_links();
+  build_sample_game();
+  // The board picture (kind 11).
+  Type("BOARD");
+  Enter();
+  SaveBoardBmp();
+  EXPECT_TRUE(home.exists("GAMEFILE/BOARD.BMP"));
+  // PGN out (kind 16) and in again through the game-file command (kind 0, every file).
+  Type("SAMPLE");
+  Enter();
+  save_game_pgn();
+  ASSERT_TRUE(home.exists("GAMEFILE/SAMPLE.PGN"));
+  const std::string moves = game_list_text();
+  game_start();
+  ClickRow(kFileList, 2);  // BOARD.BMP, DESCRIPT.ION, SAMPLE.PGN
+  ClickButton(kOk);
+  EXPECT_EQ(load_game_file(), 28);
+  EXPECT_EQ(game_list_text(), moves);
+  // A style out (kind 10) and in (kind 9).
+  const StyleRecord before = style_weights;
+  style_weights.weights[0] = 300;
+  Type("MINE");
+  Enter();
+  save_style_file();
+  ASSERT_TRUE(home.exists("STYLES/MINE.STY"));
+  style_weights = before;
+  Enter();  // the only file, selected
+  load_style_file();
+  EXPECT_EQ(style_weights.weights[0], 300);
+  style_weights = before;
+  // Cancel leaves everything as it was.
+  Esc();
+  SaveBoardBmp();
+  Esc();
+  EXPECT_EQ(load_game_file(), 0);
+  EXPECT_TRUE(headless::script_done());
+  set_import_links(links);
   game_clear();
   set_game_links(GameLinks{});
 }
