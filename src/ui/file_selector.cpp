@@ -341,7 +341,8 @@ int SelectFile(std::string* out, int kind) {
   select_drive_of(path);
   place_drive_buttons();
 
-  Lists lists;
+  // Kept after the call: form 52's lists point into them until the next request fills them.
+  static Lists lists;
   static std::string line;
   RowClick last_click;
   int code = kForm;

@@ -339,6 +339,23 @@ TEST_F(FileSelectorTest, DriveButtonsChangeTheDriveAndScrollByOne) {
   EXPECT_EQ(Obj(kFirstDrive + 8)->y, Obj(kFirstDrive + 4)->y);
 }
 
+TEST_F(FileSelectorTest, ListsEndAtAHundredEntries) {
+  TempGameDir home;
+  for (int i = 0; i < 120; ++i) {
+    const std::string n = std::to_string(1000 + i);
+    home.make_dir("GAMEFILE/D" + n);
+    home.write("GAMEFILE/F" + n + ".GAM", "x");
+  }
+  std::string out;
+  Esc();
+  EXPECT_EQ(Select(file_request::kLoadGame, &out), 1);
+  EXPECT_EQ(Obj(kFileList)->list.last_row, 99);
+  EXPECT_STREQ(Obj(kFileList)->list.rows[99], "F1099.GAM");
+  // "." and ".." count among the hundred directories.
+  EXPECT_EQ(Obj(kDirectoryList)->list.last_row, 99);
+  EXPECT_STREQ(Obj(kDirectoryList)->list.rows[99], "D1097");
+}
+
 TEST_F(FileSelectorTest, SaveDescriptionGoesToTheDirectoryList) {
   TempGameDir home;
   home.make_dir("GAMEFILE");
