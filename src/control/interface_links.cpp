@@ -78,15 +78,6 @@ void player_names(char white[128], char black[128]) {
   }
 }
 
-// The controller's file selector for loading a game.
-const char* select_game_file(int kind) {
-  static std::string chosen;
-  chosen.clear();
-  const auto& links = import_links();
-  if (!links.choose_file || !links.choose_file(kind, &chosen)) return nullptr;
-  return chosen.c_str();
-}
-
 long largest_free_block() { return static_cast<long>(query_free_memory(nullptr)); }
 
 void set_player_kinds() {
@@ -164,5 +155,4 @@ void install_interface() {
   install_ui_services();
   install_game_links();
   show_engine_board_in_view();
-  controller_hooks.select_file = select_game_file;
 }

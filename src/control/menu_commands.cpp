@@ -26,6 +26,7 @@
 #include "system/game_clock.h"
 #include "ui/bmp_export.h"
 #include "ui/board_view.h"
+#include "ui/file_selector.h"
 #include "ui/layout.h"
 #include "ui/piece_set.h"
 #include "ui/ui_services.h"
@@ -58,7 +59,8 @@ bool choose_file(int kind, std::string* path) {
 // Save the game through the file selector (no settings block); message 15 on failure.
 void save_game_command() {
   std::string path;
-  if (!choose_file(kFileSaveGame, &path)) return;
+  if (!choose_file(file_request::kSaveGame, &path)) return;
+  gam_set_description(file_description_text);
   if (gam_save(path.c_str(), false) != 0) alert_message(kMsgSaveFailed, kAlertInfo);
 }
 
@@ -155,7 +157,7 @@ int strength_command(int (*dialog)()) {
 
 int save_style_command() {
   std::string path;
-  if (choose_file(kFileSaveStyle, &path)) write_style(path.c_str());
+  if (choose_file(file_request::kSaveStyle, &path)) write_style(path.c_str());
   return 0;
 }
 
@@ -319,8 +321,6 @@ int do_database_menu_command(int item) {
 
 namespace {
 
-constexpr int kFileLoadStyle = 9;
-
 // A piece-set list entry: the chosen set's path; outside the database screen the controller
 // reloads the sets (verb 34), on it they are loaded at once.
 int choose_piece_set(int list, int k) {
@@ -338,7 +338,7 @@ int choose_piece_set(int list, int k) {
 int choose_style(int k) {
   std::string path;
   if (k >= style_list_count()) {
-    if (!choose_file(kFileLoadStyle, &path)) return 0;
+    if (!choose_file(file_request::kLoadStyle, &path)) return 0;
   } else if (const char* name = style_list_name(k)) {
     path = std::string("STYLES\\") + name + ".STY";
   } else {

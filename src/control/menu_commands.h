@@ -29,7 +29,3 @@ void enable_main_menu_items();
 void enable_database_menu_items();
 // The current bar's.
 void enable_menu_items();
-
-// File selector kinds the commands use.
-constexpr int kFileSaveGame = 5;
-constexpr int kFileSaveStyle = 10;

@@ -1,7 +1,7 @@
 // The program in a real window driven the way a person does: under a virtual X server it
 // starts `chess`, moves and clicks the real pointer (xdotool) to open menus and pick items, types
-// a move on the keyboard, and compares screenshots of the window with screens drawn by
-// `chesstool render`. Skipped when Xvfb, xdotool or ImageMagick is missing.
+// a move on the keyboard, saves the game through the file selector and loads it again, and
+// compares screenshots of the window with screens drawn by `chesstool render`. Skipped when Xvfb, xdotool or ImageMagick is missing.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -80,6 +80,19 @@ int differences(const Screen& a, const Screen& b, int x0, int y0, int x1, int y1
   return n;
 }
 
+// The OK button of the file selector form.
+constexpr int kSelectorOkX = 520, kSelectorOkY = 375;
+
+// Pixels where the two expected screens differ (the squares e2 and e4) that the screenshot
+// does not show as `want` shows them.
+int squares_wrong(const Screen& s, const Screen& a, const Screen& b, const Screen& want) {
+  int wrong = 0;
+  for (int y = 24; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      if (!same_colour(a.at(x, y), b.at(x, y)) && !same_colour(s.at(x, y), want.at(x, y))) ++wrong;
+  return wrong;
+}
+
 // Where the menus of the main bar open: loaded here as the program loads them.
 struct MenuPlaces {
   int title_x[8] = {};
@@ -94,7 +107,8 @@ class WindowSession : public testing::Test {
     dir_ = FreshTempDir("window");
     home_ = dir_ / "home";
     fs::copy(BuiltHome(), home_, fs::copy_options::recursive);
-    fs::remove(home_ / "DATAFILE" / "REPORT.TXT");
+    // A fresh installation: no log, no last game, no profiles from an earlier run.
+    for (const char* name : {"REPORT.TXT", "LASTGAME.GAM", "CHESS.INI"}) fs::remove(home_ / "DATAFILE" / name);
     ASSERT_TRUE(start_x_server());
     ASSERT_TRUE(start_chess());
   }
@@ -288,6 +302,32 @@ TEST_F(WindowSession, MenusAndATypedMoveInTheRealWindow) {
       }
   EXPECT_GT(changed, 100);
   EXPECT_LT(wrong, 20) << "the pawn stands on e4";
+
+  // Saved through the file selector: Game, Save game..., a name typed, OK.
+  move_to(game.x + 8, 2);
+  move_to(game.x + 16, row_y(game, 2));
+  xdo("click 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  xdo("type --delay 60 MYGAME");
+  click_at(kSelectorOkX, kSelectorOkY);
+  for (int i = 0; i < 40 && !fs::exists(home_ / "MYGAME.GAM"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  ASSERT_TRUE(fs::exists(home_ / "MYGAME.GAM")) << "saved in the game directory";
+
+  // Home steps back to the start; loading the file brings 1.e4 back.
+  move_to(kRestX, kRestY);
+  xdo("key Home");
+  Screen at_start = wait_for("home", [&](const Screen& s) { return squares_wrong(s, start_view2, e4_view2, start_view2) < 20; }, 10);
+  EXPECT_LT(squares_wrong(at_start, start_view2, e4_view2, start_view2), 20) << "back at the start";
+  move_to(game.x + 8, 2);
+  move_to(game.x + 16, row_y(game, 1));
+  xdo("click 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  xdo("type --delay 60 MYGAME");
+  click_at(kSelectorOkX, kSelectorOkY);
+  move_to(kRestX, kRestY);
+  Screen loaded = wait_for("loaded", [&](const Screen& s) { return squares_wrong(s, start_view2, e4_view2, e4_view2) < 20; }, 10);
+  EXPECT_LT(squares_wrong(loaded, start_view2, e4_view2, e4_view2), 20) << "the loaded game";
 }
 
 }  // namespace
