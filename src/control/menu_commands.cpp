@@ -107,12 +107,6 @@ void set_view_mode(int mode) {
   ui_apply_view_mode(0);
 }
 
-void toggle_3d() {
-  view_mode = view_mode == 0 ? last_board_view_mode : 0;
-  control_ui().end_pointer_drag();
-  ui_apply_view_mode(0);
-}
-
 void set_notation(int type) {
   if (notation_type == type) return;
   notation_type = static_cast<uint8_t>(type);
@@ -264,8 +258,6 @@ int do_menu_command(int item) {
   int verb = 0;
   if (const LaterFeature* later = find_later_feature(CommandBar::kMain, item)) {
     verb = run_later_feature(*later);
-  } else if (item == 22 || item == 33) {
-    toggle_3d();
   } else if ((verb = toggle_command(item)) < 0 && (verb = game_command(item)) < 0 &&
              (verb = settings_command(item)) < 0) {
     verb = 0;
