@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev zlib1g-dev libpng-dev
   libgtest-dev libgmock-dev
-  xvfb x11-apps imagemagick python3 python3-pil
+  xvfb x11-apps imagemagick xdotool python3 python3-pil
   stockfish pgn-extract gnuchess
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
 )

@@ -1,8 +1,10 @@
 // main() of chess, chess-black and chess-cd: the same source, built once per configuration.
 #include "control/dialogs.h"
+#include "control/interface_links.h"
 #include "control/startup.h"
 
 int main(int argc, char** argv) {
   install_dialogs();
+  install_interface();
   return chess_main(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "control/control_ui.h"
 
+#include "platform/platform.h"
 #include "system/pc_devices.h"
 #include "ui/ui_services.h"
 
@@ -24,14 +25,25 @@ void default_notify(int kind, uint32_t argument) {
 void nothing() {}
 void nothing_move(Move) {}
 void nothing_int(int) {}
+void nothing_bool(bool) {}
+bool never() { return false; }
+unsigned platform_mouse(int* x, int* y) {
+  const platform::MouseState m = platform::mouse_state();
+  *x = m.x;
+  *y = m.y;
+  return m.buttons;
+}
 void default_beep() {
   ++g_record.beeps;
   ::beep();
 }
 
 ControlUi defaults() {
-  return ControlUi{default_form, default_alert,  default_notify, nothing,      nothing,
-                   nothing_move, nothing_int,    nothing_int,    nothing_int, default_beep};
+  return ControlUi{default_form, default_alert, default_notify, nothing,     nothing,
+                   nothing_move, nothing_int,   nothing_int,    nothing_int, default_beep,
+                   nothing_int,  nothing,       nothing,        nothing,     nothing,
+                   nothing,      nothing_bool,  never,
+                   platform_mouse};
 }
 
 ControlUi g_ui = defaults();

@@ -35,6 +35,21 @@ struct ControlUi {
   void (*apply_view_mode)(int full_redraw);
   void (*clear_square_marks)(int repaint);
   void (*beep)();
+  // The screen after a display setting changed: the whole screen (clear: the background
+  // too), the screen with its panels, the notation panels; a drag in progress ended; the menu
+  // bar drawn again; the chosen piece sets loaded.
+  void (*repaint_screen)(int clear);
+  void (*repaint_all)();
+  void (*redraw_move_panels)();
+  void (*end_pointer_drag)();
+  void (*activate_menu_bar)();
+  void (*load_piece_sets)();
+  // The palette dimmed after long inactivity, and restored.
+  void (*dim_palette)(bool dim);
+  // Reads and clears the mark the display notifications set when the analysis panels changed.
+  bool (*take_analysis_dirty)();
+  // Reads the mouse (moving the drawn pointer): the button bits and the position.
+  unsigned (*read_mouse)(int* x, int* y);
 };
 
 ControlUi& control_ui();

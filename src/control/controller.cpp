@@ -27,7 +27,10 @@
 #include "system/build_config.h"
 #include "system/heap.h"
 #include "system/program_exit.h"
+#include "ui/image.h"
 #include "ui/layout.h"
+#include "ui/piece_set.h"
+#include "control/menu_state.h"
 #include "ui/ui_services.h"
 
 uint8_t position_dirty = 0;
@@ -52,6 +55,7 @@ constexpr int kMsgAdjournedUnreadable = 14;
 constexpr const char* kAdjournedGame = "DATAFILE\\CHESS1.BIN";
 constexpr const char* kLastGame = "DATAFILE\\LASTGAME.GAM";
 constexpr uint16_t kDatabaseView = 5;
+constexpr int kBackgroundTextureSlot = 58;
 
 std::unique_ptr<dos::File> time_file;
 bool beep_pending = false;
@@ -164,8 +168,13 @@ ActionVerb start_rated_game_verb() {
       predicted_reply = 0;
       resign_count = 0;
       game_goto_current();
+      // The side to move plays as the settings block recorded it.
+      // (A rated game keeps a human on the board: with the computer to move the other side is
+      // the human.)
       const int side = game_clock_side.load();
-      player_kind[1 - side] = static_cast<uint8_t>(other_kind());
+      player_kind[side] = loaded_side_kind;
+      player_kind[1 - side] =
+          loaded_side_kind == kPlayerHuman ? static_cast<uint8_t>(other_kind()) : uint8_t{kPlayerHuman};
       ui_sync_display_pieces();
       // The file is gone only once its game is back on the board.
       if (auto path = dos::resolve(adjourned)) std::remove(path->c_str());
@@ -182,6 +191,20 @@ ActionVerb start_rated_game_verb() {
   }
   start_rated_game();
   return kVerbNextTurn;
+}
+
+// Verb 13: a game chosen with the file selector; a file that cannot be loaded starts a new game.
+ActionVerb load_game_verb() {
+  const char* path = controller_hooks.select_file ? controller_hooks.select_file(4) : nullptr;
+  if (!path || !*path) return kVerbNextTurn;
+  if (gam_load(path, false) != 0) {
+    alert_message(kMsgLoadFailed, kAlertInfo);
+    return kVerbNewGame;
+  }
+  last_search_scores = LastSearchScores{};
+  suite_kind = 0;
+  predicted_reply = 0;
+  return kVerbRebuild;
 }
 
 void apply_kind_rule(bool link_exception) {
@@ -388,19 +411,6 @@ ActionVerb verb_rebuild() {
   return kVerbAfterMove;
 }
 
-ActionVerb verb_load_game() {
-  const char* path = controller_hooks.select_file ? controller_hooks.select_file(4) : nullptr;
-  if (!path || !*path) return kVerbNextTurn;
-  if (!gam_load(path, false)) {
-    alert_message(kMsgLoadFailed, kAlertInfo);
-    return kVerbNewGame;
-  }
-  last_search_scores = LastSearchScores{};
-  suite_kind = 0;
-  predicted_reply = 0;
-  return kVerbRebuild;
-}
-
 ActionVerb verb_database() {
   free_hash_tables();
   saved_view_mode = view_mode == kDatabaseView ? 1 : static_cast<uint16_t>(view_mode);
@@ -413,6 +423,21 @@ ActionVerb verb_database() {
   ui_apply_view_mode(1);
   allocate_hash_tables();
   return v ? v : kVerbRebuild;
+}
+
+// The background texture switched off (its image freed) or on again (the sets reloaded).
+ActionVerb verb_background_texture() {
+  if (background_texture_loaded()) {
+    no_background_texture = 1;
+    FreeImage(&image_table[kBackgroundTextureSlot]);
+    applied_view_mode = static_cast<int16_t>(0xFFFF);
+    ui_apply_view_mode(1);
+  } else {
+    no_background_texture = 0;
+    control_ui().load_piece_sets();
+    ui_apply_view_mode(0);
+  }
+  return kVerbNextTurn;
 }
 
 void quit_controller() {
@@ -515,7 +540,7 @@ int run_game_controller() {
         current_entry = kNoEntry;
         next = kVerbRebuild;
         break;
-      case kVerbLoadGame: next = verb_load_game(); break;
+      case kVerbLoadGame: next = load_game_verb(); break;
       case kVerbRatingTest:
       case kVerbTestSuite:
         suite_kind = verb == kVerbRatingTest ? 1 : 2;
@@ -596,11 +621,7 @@ int run_game_controller() {
         position_dirty = 1;
         next = kVerbAfterMove;
         break;
-      case kVerbBackgroundTexture:
-        applied_view_mode = static_cast<int16_t>(0xFFFF);
-        ui_apply_view_mode(1);
-        next = kVerbNextTurn;
-        break;
+      case kVerbBackgroundTexture: next = verb_background_texture(); break;
       default:
         internal_error("bad action verb or missing break");
     }

@@ -65,6 +65,10 @@ int run_game_controller();
 // A new game: clocks, record, flags and the key ring reset.
 void reset_game();
 
+// Verb 13: loads the game the file selector gives (kind 4): verb 28 on success, message 14 and
+// verb 2 when it cannot be loaded, verb 4 when none is chosen.
+ActionVerb load_game_verb();
+
 // Verb 51: a rated game, resuming the adjourned one when there is one. An adjourned game that
 // cannot be read stays on disk and the user is told; a new game starts.
 ActionVerb start_rated_game_verb();
@@ -101,11 +105,8 @@ struct ControllerHooks {
   int (*printer_link_word)(const char* four) = nullptr;  // a verb or 0
   int (*extlink_poll)(Move* move) = nullptr;
   int (*link_poll_move)(Move* move) = nullptr;
-  // The interface: panel clicks, menu hot keys and menu commands, the dimmed palette.
+  // The interface: clicks on the main screen outside the menu bar.
   int (*panel_click)(int x, int y, unsigned buttons, Move* move) = nullptr;
-  int (*find_hot_key_item)(int key) = nullptr;
-  int (*menu_command)(int item) = nullptr;
-  void (*dim_palette)(bool dim) = nullptr;
   // File selector (kind 4: load a game); null or "" when cancelled.
   const char* (*select_file)(int kind) = nullptr;
   // Completes start-up on the first turn; returns the verb to continue with (0: verb 3).

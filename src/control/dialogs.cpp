@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "control/file_requests.h"
 #include "control/playing_style.h"
 #include "games/import_links.h"
 #include "games/message_source.h"
@@ -199,4 +200,5 @@ void install_dialogs() {
   links.alert = import_alert_box;
   set_import_links(links);
   set_style_alert(style_file_alert);
+  install_file_requests();
 }

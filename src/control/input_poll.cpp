@@ -5,6 +5,9 @@
 #include "control/command_line.h"
 #include "control/control_ui.h"
 #include "control/controller.h"
+#include "control/menu_commands.h"
+#include "control/menu_state.h"
+#include "control/profile_settings.h"
 #include "control/startup.h"
 #include "control/strength.h"
 #include "control/time_control.h"
@@ -13,6 +16,7 @@
 #include "games/game_record.h"
 #include "platform/platform.h"
 #include "system/game_clock.h"
+#include "ui/board_view.h"
 #include "ui/layout.h"
 #include "ui/ui_services.h"
 
@@ -146,9 +150,11 @@ int handle_key(int* menu_item, Move* move) {
   int code = translate_scan_code(static_cast<uint8_t>(key >> 8));
   if (code >= 0xC0 && code <= 0xC8) code = '1' + (code - 0xC0);
   if (std::isalnum(code)) {
-    // Menu hot keys: the menu bars choose the item.
-    if (controller_hooks.find_hot_key_item && menu_item)
-      *menu_item = controller_hooks.find_hot_key_item(code);
+    // Menu hot keys: the current bar's item with that key, once its items are enabled.
+    if (menu_bar_links().find_hot_key_item && menu_item) {
+      enable_menu_items();
+      *menu_item = menu_bar_links().find_hot_key_item(code);
+    }
     return 0;
   }
   switch (code) {
@@ -177,6 +183,75 @@ int handle_key(int* menu_item, Move* move) {
   }
 }
 
+namespace {
+
+constexpr uint32_t kSearchViewPanelMask = 0x40;
+constexpr uint8_t kSearchViewRedrawnKinds = 3;
+
+bool pointer_at_menu_bar(const platform::MouseState& mouse) {
+  const MenuBarLinks& links = menu_bar_links();
+  return links.pointer_at_bar && links.pointer_at_bar(mouse.x, mouse.y);
+}
+
+// A rated game or an automatic match lost on time by the side whose clock runs.
+int forfeit_check() {
+  if (!(rated_game || automatic_match) || game_state != kGamePlaying || !forfeit_limit) return 0;
+  const uint32_t limit = forfeit_limit + (automatic_match ? kMatchForfeitGrace : 0);
+  if (used_ticks[game_clock_side.load()].load() <= limit) return 0;
+  game_state = kGameLostOnTime;
+  return kVerbAfterMove;
+}
+
+void age_move_highlight() {
+  if (move_highlight_age <= 0) return;
+  if (--move_highlight_age == 0) ui_clear_square_marks(1);
+}
+
+// The palette dims after long inactivity and comes back with the next movement or key.
+void dim_when_idle(const platform::MouseState& mouse) {
+  if (mouse.x != last_pointer_x || mouse.y != last_pointer_y) {
+    last_activity = ticks_now();
+    last_pointer_x = mouse.x;
+    last_pointer_y = mouse.y;
+  }
+  const bool idle = ticks_now() >= last_activity + kDimAfterTicks;
+  if (!screen_dimmed && idle) {
+    screen_dimmed = 1;
+    control_ui().dim_palette(true);
+  } else if (screen_dimmed && !idle) {
+    screen_dimmed = 0;
+    control_ui().dim_palette(false);
+  }
+}
+
+// Every tenth poll: the link, the panels, the clocks, the time forfeit, the highlight, the
+// palette, the outside links and the keyboard.
+int idle_work(const platform::MouseState& mouse, int* menu_item, Move* move) {
+  int verb = 0;
+  if (link_is_connected() && controller_hooks.link_poll_move)
+    verb = controller_hooks.link_poll_move(move);
+  if (search_view_kind < kSearchViewRedrawnKinds) ui_redraw_panels(kSearchViewPanelMask, 0);
+  if (control_ui().take_analysis_dirty()) ui_redraw_info_panels();
+  ui_update_clocks(0);
+  if (!verb) verb = forfeit_check();
+  age_move_highlight();
+  dim_when_idle(mouse);
+  if (startup_incomplete) exit_before_startup_completed();
+  if (!verb && controller_hooks.extlink_poll) verb = controller_hooks.extlink_poll(move);
+  if (!verb) verb = handle_key(menu_item, move);
+  return verb;
+}
+
+// The menu bar: items enabled and ticked, then tracked.
+int track_menu_bar() {
+  const MenuBarLinks& links = menu_bar_links();
+  if (!links.track_menu) return 0;
+  enable_menu_items();
+  return links.track_menu();
+}
+
+}  // namespace
+
 int poll_input(Move* move) {
   tick_flag = 0;
   if (platform::quit_requested()) {
@@ -185,45 +260,22 @@ int poll_input(Move* move) {
   }
   int verb = 0;
   int menu_item = 0;
-  const platform::MouseState mouse = platform::mouse_state();
-  if (mouse.buttons && controller_hooks.panel_click) {
+  platform::MouseState mouse{};
+  mouse.buttons = control_ui().read_mouse(&mouse.x, &mouse.y);
+  const bool at_bar = pointer_at_menu_bar(mouse);
+  if (mouse.buttons && !at_bar) {
     last_activity = ticks_now();
-    verb = controller_hooks.panel_click(mouse.x, mouse.y, mouse.buttons, move);
-  } else {
+    if (controller_hooks.panel_click) verb = controller_hooks.panel_click(mouse.x, mouse.y, mouse.buttons, move);
+  } else if (!at_bar) {
     if (controller_flags.search_running && search_poll_delay)
       platform::sleep_ms(search_poll_delay);
     if (++idle_counter >= 10) {
       idle_counter = 0;
-      if (controller_hooks.link_poll_move) verb = controller_hooks.link_poll_move(move);
-      ui_redraw_info_panels();
-      ui_update_clocks(0);
-      if (!verb && (rated_game || automatic_match) && game_state == kGamePlaying) {
-        // The side whose clock runs (while pondering the engine's side bit is the other one).
-        const uint32_t limit = forfeit_limit + (automatic_match ? kMatchForfeitGrace : 0);
-        if (forfeit_limit && used_ticks[game_clock_side.load()].load() > limit) {
-          game_state = kGameLostOnTime;
-          verb = kVerbAfterMove;
-        }
-      }
-      if (mouse.x != last_pointer_x || mouse.y != last_pointer_y) {
-        last_activity = ticks_now();
-        last_pointer_x = mouse.x;
-        last_pointer_y = mouse.y;
-      }
-      const bool idle = ticks_now() >= last_activity + kDimAfterTicks;
-      if (!screen_dimmed && idle) {
-        screen_dimmed = 1;
-        if (controller_hooks.dim_palette) controller_hooks.dim_palette(true);
-      } else if (screen_dimmed && !idle) {
-        screen_dimmed = 0;
-        if (controller_hooks.dim_palette) controller_hooks.dim_palette(false);
-      }
-      if (startup_incomplete) exit_before_startup_completed();
-      if (!verb && controller_hooks.extlink_poll) verb = controller_hooks.extlink_poll(move);
-      if (!verb) verb = handle_key(&menu_item, move);
+      verb = idle_work(mouse, &menu_item, move);
     }
   }
-  if (!verb && menu_item && controller_hooks.menu_command) verb = controller_hooks.menu_command(menu_item);
+  if (!menu_item && at_bar) menu_item = track_menu_bar();
+  if (!verb && menu_item) verb = do_chosen_menu_item(menu_item);
   if (verb == kVerbCommitMove) {
     Move* resolved = resolve_promotion(*move);
     if (!resolved) return 0;

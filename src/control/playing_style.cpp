@@ -95,7 +95,9 @@ bool write_style(const char* path) {
   }
   const auto image = encode_style(style_weights, engine_switches);
   const bool ok = file->write(image.data(), image.size()) == image.size();
-  return file->close() && ok;
+  if (file->close() && ok) return true;
+  style_alert(path);  // a full disk is reported like a file that cannot be opened
+  return false;
 }
 
 void set_style_alert(StyleAlertFn alert) { g_style_alert = alert; }

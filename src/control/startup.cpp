@@ -16,6 +16,7 @@
 #include "engine/game_record_link.h"
 #include "engine/hash_tables.h"
 #include "engine/search.h"
+#include "games/database_ui.h"
 #include "games/gam_file.h"
 #include "games/game_record.h"
 #include "games/game_file_readers.h"
@@ -165,25 +166,12 @@ static void connect_game_modules() {
   notation_set_letters(message_text(21), message_text(159));
 }
 
-// Until the menu bars are built the menu files are only looked for: a missing one stops the
-// program with the menu reader's own error, naming the file.
-static void require_menu_files() {
-  for (const char* path : {menu_file_path, database_menu_path}) {
-    if (dos::file_exists(path)) continue;
-    static char text[160];
-    std::snprintf(text, sizeof text, "Menu file error in %s :%s at line %d\n", path,
-                  "Can't find menu file", 0);
-    fatal_error(text);
-  }
-}
-
 // Game control's links to the modules below it: the search's time interfaces, the profiles at
 // graphics start-up, the settings block of saved games, the first turn.
 static void install_game_control() {
   install_time_interfaces();
   install_gam_settings_link();
   ui_services().load_profiles = load_profiles_at_startup;
-  ui_services().load_menu_files = require_menu_files;
   controller_hooks.complete_startup = complete_startup;
 }
 
@@ -210,6 +198,7 @@ int chess_main(int argc, char** argv) {
     hook_interrupts();
   }
   load_default_style();
+  database_startup();
   connect_game_modules();
   load_resource_file();
   report_heap(free_heap);

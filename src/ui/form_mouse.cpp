@@ -163,8 +163,11 @@ FormOutcome press_icon(FormObject* o) {
   o->flags |= icon_flags::kPressedB;
   draw_object(o);
   const FormRoutines& routines = form_routines();
+  const bool drives = form_run.form == kFileSelectorForm && routines.file_selector_drive;
+  // The routine runs for the press itself, so that a click shorter than one pass counts too.
+  if (drives) routines.file_selector_drive(o);
   for (platform::MouseState m = platform::mouse_state(); m.buttons && !InputExhausted(); m = poll())
-    if (form_run.form == kFileSelectorForm && routines.file_selector_drive) routines.file_selector_drive(o);
+    if (drives) routines.file_selector_drive(o);
   o->flags &= uint8_t(~icon_flags::kPressedB);
   draw_object(o);
   return GoOn();

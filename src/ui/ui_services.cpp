@@ -77,5 +77,4 @@ void ui_fatal_message(int message) {
   fatal_error("fatal message handler returned");
 }
 
-void HidePointer() { ui_services().hide_pointer(); }
-void ShowPointer() { ui_services().show_pointer(); }
+// HidePointer and ShowPointer live with the pointer (mouse_pointer.cpp).

@@ -86,6 +86,8 @@ class StartupSequence : public testing::Test {
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "fast");
     dir.make_dir("DATAFILE");
+    std::ifstream huf(std::string(CHESS_HOME_DIR) + "/DATAFILE/CHESS.HUF", std::ios::binary);
+    dir.write("DATAFILE/CHESS.HUF", std::string(std::istreambuf_iterator<char>(huf), {}));
   }
   std::string home() const { return dir.path().string(); }
   std::string log() const { return dir.read("DATAFILE/REPORT.TXT"); }

@@ -43,6 +43,7 @@ struct Home : TempDir {
   Home() {
     make_dir("DATAFILE");
     write("DATAFILE/CHESS.STY", built_file("CHESS.STY"));
+    write("DATAFILE/CHESS.HUF", built_file("CHESS.HUF"));
     write("DATAFILE/eng.rsc", built_resource_file());
   }
   std::map<std::string, std::optional<std::string>> env() const {
@@ -146,6 +147,7 @@ TEST(FatalError, MissingResourceFileIsLoggedPrintedAndExits100) {
     SCOPED_TRACE(program);
     TempDir home;
     home.make_dir("DATAFILE");
+    home.write("DATAFILE/CHESS.HUF", built_file("CHESS.HUF"));
     auto r = run_program(program, {}, {{"CHESS_HOME", home.path().string()}});
     EXPECT_EQ(r.exit_code, 100) << r.err;
     EXPECT_EQ(r.out, std::string(kNoStyle) + "\nError: DATAFILE\\eng.rsc\n");
@@ -170,7 +172,8 @@ TEST(FatalError, AnEmptyGameDirectoryWithoutDatafile) {
   TempDir home;
   auto r = run_program("chess", {}, {{"CHESS_HOME", home.path().string()}});
   EXPECT_EQ(r.exit_code, 100);
-  EXPECT_EQ(r.out, std::string(kNoStyle) + "\nError: DATAFILE\\eng.rsc\n");
+  // The Huffman code tree is the first file start-up cannot do without.
+  EXPECT_EQ(r.out, std::string(kNoStyle) + "\nError: DATAFILE\\CHESS.HUF\n");
   EXPECT_FALSE(home.exists("DATAFILE"));
 }
 
@@ -182,7 +185,9 @@ TEST(FatalError, ADamagedResourceFileIsNamedWithWhatIsWrong) {
   EXPECT_EQ(r.out, "\nError: DATAFILE\\eng.rsc: truncated object record at byte 0\n");
 }
 
-TEST(Startup, TheBuiltGameDirectoryStartsUpToTheMissingMenuFile) {
+// The built game directory runs every start-up step; the program then waits for the user
+// (it is stopped here after a few seconds).
+TEST(Startup, TheBuiltGameDirectoryStartsUpCompletely) {
   TempDir home;
   for (const char* dir : {"DATAFILE", "PIECES", "STYLES", "BOOKS", "DATABASE"}) home.make_dir(dir);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(CHESS_HOME_DIR)) {
@@ -192,10 +197,16 @@ TEST(Startup, TheBuiltGameDirectoryStartsUpToTheMissingMenuFile) {
     std::filesystem::create_directories(home.path() / relative.parent_path());
     std::filesystem::copy_file(entry.path(), home.path() / relative);
   }
-  auto r = run_program("chess", {}, {{"CHESS_HOME", home.path().string()}});
-  EXPECT_EQ(r.exit_code, 100);
-  EXPECT_EQ(r.out, "\nError: Menu file error in DATAFILE\\eng.mnu :Can't find menu file at line 0\n\n");
+  // SDL without a display (its dummy video driver): the real clock measures the engine's speed.
+  auto r = run_program("chess", {},
+                       {{"CHESS_HOME", home.path().string()},
+                        {"CHESS_PLATFORM", "sdl"},
+                        {"SDL_VIDEODRIVER", "dummy"},
+                        {"SDL_AUDIODRIVER", "dummy"}},
+                       8);
+  EXPECT_NE(r.signal, 0) << "still running: " << r.out;
   const std::string log = home.read("DATAFILE/REPORT.TXT");
-  EXPECT_NE(log.find("Graphics mode initialised\r\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("Menu file error in DATAFILE\\eng.mnu"), std::string::npos) << log;
+  for (const char* line : {"Graphics mode initialised\r\n", "Pieces loaded\r\nGraphics started\r\n",
+                           "Mouse started\r\n", "Startup sequence completed\r\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << log;
 }

@@ -232,6 +232,35 @@ TEST_F(RatedGameTest, ResumingTheAdjournedGame) {
   set_game_links(GameLinks{});
 }
 
+// The resumed game gives the side to move the kind its settings block recorded.
+TEST_F(RatedGameTest, TheResumedSideToMoveTakesTheRecordedKind) {
+  struct Case {
+    const char* line;
+    uint8_t white, black;  // the kinds after resuming
+  };
+  // White is the human while the game is adjourned.
+  const Case cases[] = {{"e2e4 e7e5", kPlayerHuman, kPlayerComputer},
+                        {"e2e4 e7e5 g1f3", kPlayerHuman, kPlayerComputer}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    start_game_with_files();
+    player_kind[0] = kPlayerHuman;
+    player_kind[1] = kPlayerComputer;
+    play_and_adjourn(c.line);
+    end_rated_game();
+    ASSERT_TRUE(dir.exists("DATAFILE/CHESS1.BIN"));
+    player_kind[0] = player_kind[1] = kPlayerComputer;
+    ASSERT_EQ(ask_rated_game(), kVerbRatedGame);
+    EXPECT_EQ(start_rated_game_verb(), kVerbNextTurn);
+    EXPECT_EQ(player_kind[0], c.white);
+    EXPECT_EQ(player_kind[1], c.black);
+    restore_after_rated_game();
+    rated_game = 0;
+  }
+  set_gam_settings_link(GamSettingsLink{});
+  set_game_links(GameLinks{});
+}
+
 TEST_F(RatedGameTest, RatedSettingsAndTheirRestoration) {
   controller_flags.playing_mode = kModeAverage;
   view_mode = 3;

@@ -10,6 +10,8 @@
 #include "control/control_ui.h"
 #include "control/controller.h"
 #include "control/input_poll.h"
+#include "control/menu_commands.h"
+#include "control/menu_state.h"
 #include "control/profile_settings.h"
 #include "control/startup.h"
 #include "control/time_control.h"
@@ -28,6 +30,8 @@
 #include "platform/platform.h"
 #include "system/game_clock.h"
 #include "system/random.h"
+#include "ui/board_view.h"
+#include <utility>
 
 namespace {
 
@@ -485,4 +489,114 @@ TEST_F(TurnsTest, KeyDumpShowsTheOrderingScores) {
   char first[8];
   std::snprintf(first, sizeof first, " %04X", static_cast<unsigned>(expected & 0xFFFF));
   EXPECT_EQ(lines[1], first);
+}
+
+// ---------------------------------------------------------------- the poll's menu bar and idle work
+namespace poll_menu {
+
+int tracked = 0, enabled_items = 0, hot_key_asked = 0;
+unsigned mouse_buttons = 0;
+int mouse_x = 300, mouse_y = 300;
+std::vector<int> dims;
+std::vector<int> cleared;
+int info_redraws = 0;
+bool dirty = false;
+
+unsigned read_mouse(int* x, int* y) {
+  *x = mouse_x;
+  *y = mouse_y;
+  return mouse_buttons;
+}
+
+}  // namespace poll_menu
+
+class PollMenuTest : public TurnsTest {
+ protected:
+  void SetUp() override {
+    TurnsTest::SetUp();
+    using namespace poll_menu;
+    tracked = enabled_items = hot_key_asked = 0;
+    mouse_buttons = 0;
+    mouse_x = mouse_y = 300;
+    dims.clear();
+    cleared.clear();
+    info_redraws = 0;
+    dirty = false;
+    control_ui().read_mouse = read_mouse;
+    control_ui().dim_palette = [](bool dim) { dims.push_back(dim); };
+    control_ui().clear_square_marks = [](int repaint) { cleared.push_back(repaint); };
+    control_ui().redraw_info_panels = [] { ++info_redraws; };
+    control_ui().take_analysis_dirty = [] { return std::exchange(dirty, false); };
+    menu_bar_links().enable_item = [](int, bool) { ++enabled_items; };
+    menu_bar_links().pointer_at_bar = [](int, int y) { return y < 5; };
+    menu_bar_links().track_menu = [] {
+      ++tracked;
+      return enabled_items > 0 ? 104 : 0;  // sound on or off, once the items are enabled
+    };
+  }
+  void TearDown() override {
+    menu_bar_links() = MenuBarLinks{};
+    move_highlight_age = 0;
+    last_activity = 0;
+    screen_dimmed = 0;
+    used_ticks[0] = used_ticks[1] = 0;
+    sound_on = 1;
+    TurnsTest::TearDown();
+  }
+  int polls(int n) {
+    Move move = 0;
+    int verb = 0;
+    for (int i = 0; i < n && !verb; ++i) verb = poll_input(&move);
+    return verb;
+  }
+};
+
+TEST_F(PollMenuTest, ThePointerOnTheBarTracksTheMenuAndRunsTheChosenCommand) {
+  using namespace poll_menu;
+  const uint8_t sound = sound_on;
+  EXPECT_EQ(polls(5), 0);
+  EXPECT_EQ(tracked, 0);
+  mouse_y = 2;
+  EXPECT_EQ(polls(1), 0);
+  EXPECT_EQ(tracked, 1);
+  EXPECT_EQ(enabled_items, kMainMenuItems) << "the items are enabled before the bar is tracked";
+  EXPECT_NE(sound_on, sound) << "command 104 ran";
+  EXPECT_EQ(screen_dimmed, 0);
+}
+
+TEST_F(PollMenuTest, AHotKeyChoosesTheItemOfTheCurrentBar) {
+  using namespace poll_menu;
+  menu_bar_links().find_hot_key_item = [](int key) {
+    ++hot_key_asked;
+    return key == 'L' && enabled_items > 0 ? 2 : 0;
+  };
+  platform::headless::push_key(0x2600);  // Alt+L
+  EXPECT_EQ(polls(40), kVerbLoadGame);
+  EXPECT_EQ(hot_key_asked, 1);
+}
+
+TEST_F(PollMenuTest, IdleWorkAgesTheHighlightRedrawsDirtyPanelsAndDimsThePalette) {
+  using namespace poll_menu;
+  move_highlight_age = 2;
+  dirty = true;
+  polls(10);
+  EXPECT_EQ(move_highlight_age, 1);
+  EXPECT_TRUE(cleared.empty());
+  EXPECT_EQ(info_redraws, 1);
+  polls(10);
+  EXPECT_EQ(move_highlight_age, 0);
+  EXPECT_EQ(cleared, std::vector<int>{1}) << "the marks cleared and repainted";
+  EXPECT_EQ(info_redraws, 1) << "only when marked dirty";
+
+  used_ticks[0] = 129599;
+  polls(10);
+  EXPECT_TRUE(dims.empty());
+  used_ticks[0] = 129600;
+  polls(10);
+  EXPECT_EQ(dims, std::vector<int>{1});
+  polls(10);
+  EXPECT_EQ(dims.size(), 1u) << "dimmed once";
+  mouse_x = 310;
+  polls(10);
+  EXPECT_EQ(dims, (std::vector<int>{1, 0})) << "a movement restores the palette";
 }

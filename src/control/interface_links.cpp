@@ -1,0 +1,158 @@
+#include "control/interface_links.h"
+
+#include <cstring>
+#include <string>
+
+#include "control/control_ui.h"
+#include "control/controller.h"
+#include "control/menu_commands.h"
+#include "control/menu_links.h"
+#include "control/menu_state.h"
+#include "control/startup.h"
+#include "control/profile_settings.h"
+#include "engine/engine_data.h"
+#include "engine/hash_tables.h"
+#include "games/game_links.h"
+#include "games/import_links.h"
+#include "games/message_source.h"
+#include "system/heap.h"
+#include "ui/board_paint.h"
+#include "ui/board_view.h"
+#include "ui/layout.h"
+#include "ui/menu_bar.h"
+#include "ui/mouse_pointer.h"
+#include "ui/piece_set.h"
+#include "ui/screen.h"
+#include "ui/ui_services.h"
+
+namespace {
+
+constexpr int kMsgComputerName = 20;
+// The notation panel and the move list; the game information and the evaluation table.
+constexpr uint32_t kMovePanelsMask = 0x104;
+constexpr uint32_t kInfoPanelsMask = 0x90;
+
+bool engine_piece(int number, PieceIndex* kind, SquareOffset* square) {
+  const BoardState& b = board_state();
+  if (b.piece_kind[number] < 0 || b.piece_squares[number] < 0) return false;
+  *kind = static_cast<PieceIndex>(b.piece_kind[number]);
+  *square = static_cast<SquareOffset>(b.piece_squares[number]);
+  return true;
+}
+
+void sync_display_pieces() { RefreshBoard(0); }
+void highlight_move(Move move) { HighlightMove(move); }
+void refresh_board(int clear) {
+  RefreshBoard(static_cast<uint8_t>(clear));
+  if (clear) ui_services().redraw_menu_bar();
+}
+// A whole-screen repaint tiles over the menu bar: the bar is drawn again after it.
+void apply_view_mode(int reread) {
+  ApplyViewMode(static_cast<uint8_t>(reread));
+  ui_services().redraw_menu_bar();
+}
+void clear_square_marks(int repaint) { ClearSquareMarks(static_cast<uint8_t>(repaint)); }
+void repaint_screen(int clear) {
+  RepaintScreen(static_cast<uint8_t>(clear));
+  if (clear) ui_services().redraw_menu_bar();
+}
+void repaint_all() { repaint_screen(1); }
+void redraw_move_panels() { ui_redraw_panels(kMovePanelsMask, 1); }
+void redraw_info_panels() { ui_redraw_panels(kInfoPanelsMask, 0); }
+void activate_menu_bar() { ui_services().activate_menu_bar(); }
+void dim_palette(bool dim) {
+  if (dim)
+    DimPalette();
+  else
+    UndimPalette();
+}
+
+// Computer: message 20; human: that side's name.
+void player_names(char white[128], char black[128]) {
+  char* out[2] = {white, black};
+  for (int side = 0; side < 2; ++side) {
+    const char* name = player_kind[side] == kPlayerHuman ? human_player_name[side]
+                                                         : message_text(kMsgComputerName);
+    std::strncpy(out[side], name, 127);
+    out[side][127] = '\0';
+  }
+}
+
+long largest_free_block() { return static_cast<long>(query_free_memory(nullptr)); }
+
+void set_player_kinds() {
+  player_kind[0] = kPlayerHuman;
+  player_kind[1] = kPlayerComputer;
+}
+
+void install_control_ui() {
+  ControlUi& ui = control_ui();
+  ui.redraw_info_panels = redraw_info_panels;
+  ui.sync_display_pieces = sync_display_pieces;
+  ui.highlight_move = highlight_move;
+  ui.refresh_board = refresh_board;
+  ui.apply_view_mode = apply_view_mode;
+  ui.clear_square_marks = clear_square_marks;
+  ui.repaint_screen = repaint_screen;
+  ui.repaint_all = repaint_all;
+  ui.redraw_move_panels = redraw_move_panels;
+  ui.activate_menu_bar = activate_menu_bar;
+  ui.load_piece_sets = LoadPieceSets;
+  ui.dim_palette = dim_palette;
+  ui.end_pointer_drag = EndPointerDrag;
+  ui.read_mouse = PollMouse;
+}
+
+// The menu bars behind the command layer.
+MenuBar* current_bar() { return database_menu_active ? database_menu_bar() : main_menu_bar(); }
+bool item_on_bar(int n) {
+  const MenuBar* bar = current_bar();
+  return bar && n > 0 && n < bar->item_count;
+}
+void enable_item(int n, bool on) {
+  if (item_on_bar(n)) EnableItem(n, on);
+}
+void tick_item(int n, bool on) {
+  if (item_on_bar(n)) ChangeTick(n, on ? 0 : 1);
+}
+bool pointer_at_bar(int, int y) { return PointerAtMenuBar(y); }
+int track_menu() { return TrackMenu(-1); }
+
+void install_menu_bars() {
+  install_menu_links();
+  MenuBarLinks& links = menu_bar_links();
+  links.enable_item = enable_item;
+  links.tick_item = tick_item;
+  links.pointer_at_bar = pointer_at_bar;
+  links.track_menu = track_menu;
+  links.find_hot_key_item = FindHotKeyItem;
+  startup_steps().start_mouse = StartMouse;
+  startup_steps().reset_mouse = ResetMouse;
+}
+
+void install_ui_services() {
+  UiServices& s = ui_services();
+  s.free_hash_tables = free_hash_tables;
+  s.allocate_hash_tables = allocate_hash_tables;
+  s.largest_free_block = largest_free_block;
+  s.set_player_kinds = set_player_kinds;
+}
+
+void install_game_links() {
+  GameLinks links = game_links();
+  links.player_names = player_names;
+  links.busy_pointer_step = [] { ui_services().animate_busy_pointer(); };
+  set_game_links(links);
+}
+
+}  // namespace
+
+void show_engine_board_in_view() { SetBoardPieceSource(engine_piece); }
+
+void install_interface() {
+  install_menu_bars();
+  install_control_ui();
+  install_ui_services();
+  install_game_links();
+  show_engine_board_in_view();
+}

@@ -1,0 +1,87 @@
+#include "control/later_features.h"
+
+#include <iterator>
+
+#include "control/control_ui.h"
+
+namespace {
+
+constexpr int kAlertInfo = 4;
+
+constexpr const char* kCollections = "Game collections";
+constexpr const char* kBook = "Opening book";
+constexpr const char* kSetup = "Set-up mode";
+constexpr const char* kLinks = "Outside links";
+constexpr const char* kHelp = "Help";
+constexpr const char* kSettings = "Settings dialogs";
+constexpr const char* k3d = "3D board";
+constexpr const char* kStyles = "Style editor";
+constexpr const char* kSuites = "Test suites";
+constexpr const char* kMateDialog = "Mate finder";
+
+LaterFeature g_table[] = {
+    {CommandBar::kMain, 16, kCollections, nullptr},
+    {CommandBar::kMain, 116, kBook, nullptr},
+    {CommandBar::kMain, 117, kBook, nullptr},
+    {CommandBar::kMain, 56, kSetup, nullptr},
+    {CommandBar::kMain, 96, kLinks, nullptr},
+    {CommandBar::kMain, 97, kLinks, nullptr},
+    {CommandBar::kMain, 98, kLinks, nullptr},
+    {CommandBar::kMain, 99, kLinks, nullptr},
+    {CommandBar::kMain, 133, kHelp, nullptr},
+    {CommandBar::kMain, 134, kHelp, nullptr},
+    {CommandBar::kMain, 20, kSettings, nullptr},   // new game with the game-time form
+    {CommandBar::kMain, 32, kSettings, nullptr},   // odds
+    {CommandBar::kMain, 42, kSettings, nullptr},   // palette
+    {CommandBar::kMain, 58, kSettings, nullptr},   // game time
+    {CommandBar::kMain, 60, kSettings, nullptr},   // average per move
+    {CommandBar::kMain, 61, kSettings, nullptr},   // tournament
+    {CommandBar::kMain, 63, kSettings, nullptr},   // exact per move
+    {CommandBar::kMain, 64, kSettings, nullptr},   // clock options
+    {CommandBar::kMain, 83, kSettings, nullptr},   // hash size
+    {CommandBar::kMain, 84, kSettings, nullptr},   // pawn hash
+    {CommandBar::kMain, 113, kSettings, nullptr},  // form 13
+    {CommandBar::kMain, 118, kSettings, nullptr},  // hint
+    {CommandBar::kMain, 128, kSettings, nullptr},  // test-position file
+    {CommandBar::kMain, 135, kSettings, nullptr},  // about
+    {CommandBar::kMain, 67, kStyles, nullptr},
+    {CommandBar::kMain, 68, kStyles, nullptr},
+    {CommandBar::kMain, 119, kMateDialog, nullptr},
+    {CommandBar::kMain, 123, kSuites, nullptr},
+    {CommandBar::kMain, 124, kSuites, nullptr},
+    {CommandBar::kMain, 125, kSuites, nullptr},
+    {CommandBar::kMain, 126, kSuites, nullptr},
+    {CommandBar::kMain, 127, kSuites, nullptr},
+    {CommandBar::kMain, 22, k3d, nullptr},
+    {CommandBar::kMain, 33, k3d, nullptr},
+    {CommandBar::kDatabase, 3, kCollections, nullptr},
+    {CommandBar::kDatabase, 4, kCollections, nullptr},
+    {CommandBar::kDatabase, 5, kCollections, nullptr},
+    {CommandBar::kDatabase, 6, kCollections, nullptr},
+    {CommandBar::kDatabase, 7, kCollections, nullptr},
+    {CommandBar::kDatabase, 8, kCollections, nullptr},
+    {CommandBar::kDatabase, 10, kCollections, nullptr},
+    {CommandBar::kDatabase, 11, kCollections, nullptr},
+    {CommandBar::kDatabase, 20, kSettings, nullptr},
+    {CommandBar::kDatabase, 39, kHelp, nullptr},
+    {CommandBar::kDatabase, 40, kHelp, nullptr},
+};
+
+}  // namespace
+
+LaterFeature* later_features(int* count) {
+  *count = static_cast<int>(std::size(g_table));
+  return g_table;
+}
+
+LaterFeature* find_later_feature(CommandBar bar, int item) {
+  for (LaterFeature& f : g_table)
+    if (f.bar == bar && f.item == item) return &f;
+  return nullptr;
+}
+
+int run_later_feature(const LaterFeature& entry) {
+  if (entry.run) return entry.run(entry.item);
+  alert_message(kMsgNotInThisVersion, kAlertInfo, entry.feature);
+  return 0;
+}
