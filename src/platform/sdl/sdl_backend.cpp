@@ -223,6 +223,11 @@ class Sdl final : public BackendImpl {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // A 640x480 palette picture needs no GPU: the software renderer spares the program the
+    // GL stack (some 60 MB resident). SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in
+    // the environment still choose otherwise.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       *error = std::string("cannot open a window (no display?): ") + SDL_GetError();
       return false;
