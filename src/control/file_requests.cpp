@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kMsgCannotWrite = 76;
+constexpr int kMsgSaveFailed = 15;
 constexpr int kAlertInfo = 4;
 
 // The chosen path, or empty when the user cancelled.
@@ -35,6 +35,13 @@ const char* select_file(int kind) {
 
 std::string board_picture_file() { return ask(file_request::kSavePicture); }
 
+// The menu commands ask through the import links, which tests replace.
+std::string requested_file(int kind) {
+  std::string path;
+  const auto& links = import_links();
+  return links.choose_file && links.choose_file(kind, &path) ? path : std::string();
+}
+
 }  // namespace
 
 void install_file_requests() {
@@ -47,18 +54,18 @@ void install_file_requests() {
 }
 
 void save_game_file() {
-  const std::string path = ask(file_request::kSaveGame);
+  const std::string path = requested_file(file_request::kSaveGame);
   if (path.empty()) return;
   gam_set_description(file_description_text);
-  if (gam_save(path.c_str(), false) != 0) alert_message(kMsgCannotWrite, kAlertInfo, path.c_str());
+  if (gam_save(path.c_str(), false) != 0) alert_message(kMsgSaveFailed, kAlertInfo);
 }
 
 void load_style_file() {
-  const std::string path = ask(file_request::kLoadStyle);
+  const std::string path = requested_file(file_request::kLoadStyle);
   if (!path.empty()) read_style(path.c_str());  // read_style shows its own alert on failure
 }
 
 void save_style_file() {
-  const std::string path = ask(file_request::kSaveStyle);
+  const std::string path = requested_file(file_request::kSaveStyle);
   if (!path.empty()) write_style(path.c_str());  // write_style shows its own alert on failure
 }

@@ -7,8 +7,8 @@
 // the board picture's file request. The program does it at start; tests keep their own seams.
 void install_file_requests();
 
-// Menu commands. Each asks for a file (cancel does nothing) and acts on it; a failure shows
-// an alert with the path.
+// Menu commands. Each asks for a file (cancel does nothing) and acts on it; a failed save of
+// the game shows message 15, the style routines show their own alert.
 void save_game_file();   // the current game as .GAM (kind 5), with the typed description
 void load_style_file();  // STYLES\*.STY into the playing style (kind 9)
 void save_style_file();  // the playing style as .STY (kind 10)

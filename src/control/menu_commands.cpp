@@ -5,6 +5,7 @@
 
 #include "control/control_ui.h"
 #include "control/controller.h"
+#include "control/file_requests.h"
 #include "control/later_features.h"
 #include "control/menu_state.h"
 #include "control/pick_lists.h"
@@ -39,7 +40,6 @@ constexpr int kAlertInfo = 4;
 constexpr int kFormNewGameSave = 74;
 constexpr int kFormQuit = 10;
 constexpr int kFormClocksWhileThinking = 7;
-constexpr int kMsgSaveFailed = 15;
 constexpr int kMsgTooManyProfiles = 221;
 constexpr int kMsgHashCleared = 210;
 constexpr int kMsgResigned = 222;
@@ -56,19 +56,11 @@ bool choose_file(int kind, std::string* path) {
   return links.choose_file && links.choose_file(kind, path) && !path->empty();
 }
 
-// Save the game through the file selector (no settings block); message 15 on failure.
-void save_game_command() {
-  std::string path;
-  if (!choose_file(file_request::kSaveGame, &path)) return;
-  gam_set_description(file_description_text);
-  if (gam_save(path.c_str(), false) != 0) alert_message(kMsgSaveFailed, kAlertInfo);
-}
-
 int new_game_command() {
   if (game_has_content()) {
     const int exit = show_form(kFormNewGameSave);
     if (exit == 3) return kVerbAfterMove;
-    if (exit == 2) save_game_command();
+    if (exit == 2) save_game_file();
   }
   if (controller_flags.setup_mode) ui_services().set_pointer_shape(0);
   return kVerbNewGame;
@@ -149,12 +141,6 @@ int strength_command(int (*dialog)()) {
   return 0;
 }
 
-int save_style_command() {
-  std::string path;
-  if (choose_file(file_request::kSaveStyle, &path)) write_style(path.c_str());
-  return 0;
-}
-
 int root_selection_command(int item) {
   if (item == 130) {
     toggle(controller_flags.root_move_selection);
@@ -193,7 +179,7 @@ int game_command(int item) {
   switch (item) {
     case 1: case 19: return new_game_command();
     case 2: return kVerbLoadGame;
-    case 3: save_game_command(); return 0;
+    case 3: save_game_file(); return 0;
     case 4: return load_game_file();
     case 6: save_game_pgn(); return 0;
     case 7: SaveBoardBmp(); return 0;
@@ -242,7 +228,7 @@ int settings_command(int item) {
     case 59: return playing_mode_command(1);
     case 62: return playing_mode_command(4);
     case 65: return strength_command(strength_dialog);
-    case 69: return save_style_command();
+    case 69: save_style_file(); return 0;
     case 71: load_default_style(); return 0;
     case 121: return strength_command(rating_strength_dialog);
     default: return -1;
