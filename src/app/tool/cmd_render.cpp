@@ -1,4 +1,5 @@
 // chesstool render FEN --view-mode M [--orientation O] [--plain] [--set FILE] --out FILE.png
+// chesstool render --game FILE.pgn [--ply N] [--graph K] --view-mode M ... --out FILE.png
 // Draws the main screen's board for a position headless and writes it as a PNG.
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "app/tool/board_screen.h"
+#include "app/tool/render_game.h"
 #include "app/tool/tool.h"
 #include "control/data_file_names.h"
 #include "engine/move.h"
@@ -14,13 +16,20 @@
 #include "platform/platform.h"
 #include "ui/board_position.h"
 #include "ui/board_view.h"
+#include "ui/graph_panel.h"
 #include "ui/graphics_startup.h"
+#include "ui/clock_panel.h"
+#include "ui/panels.h"
 #include "ui/layout.h"
 #include "ui/piece_set.h"
+#include "ui/resources.h"
 #include "ui/screen.h"
 #include "ui/ui_services.h"
 
 namespace {
+
+// The analysis a rendered game shows: a search of this depth (fixed, so pictures repeat).
+constexpr int kRenderSearchDepth = 4;
 
 }  // namespace
 
@@ -63,14 +72,26 @@ bool ParseInt(const std::string& text, int lo, int hi, int* out) {
 }  // namespace
 
 int ShowBoardScreenFromArgs(const tool::Args& args, const char* command, platform::Backend backend) {
-  tool::Args pos = tool::positional(args, {"--view-mode", "--orientation", "--out", "--set"});
+  tool::Args pos = tool::positional(
+      args, {"--view-mode", "--orientation", "--out", "--set", "--game", "--ply", "--graph"});
   std::string mode_text = tool::option_value(args, "--view-mode");
-  if (pos.size() != 1 || mode_text.empty()) {
-    std::fprintf(stderr, "chesstool %s: a FEN and --view-mode are needed\n", command);
+  const std::string game = tool::option_value(args, "--game");
+  if (pos.size() != (game.empty() ? 1u : 0u) || mode_text.empty()) {
+    std::fprintf(stderr, "chesstool %s: a FEN (or --game) and --view-mode are needed\n", command);
     return 2;
   }
   PieceIndex squares[64];
-  if (std::string error = ParseFenBoard(pos[0], squares); !error.empty()) {
+  if (!game.empty()) {
+    int ply = -1;
+    if (!ParseInt(tool::option_value(args, "--ply", "-1"), -1, 2000, &ply)) {
+      std::fprintf(stderr, "chesstool %s: --ply must be a number of plies\n", command);
+      return 2;
+    }
+    if (std::string error = LoadGameForRender(game, ply, squares); !error.empty()) {
+      std::fprintf(stderr, "chesstool %s: %s\n", command, error.c_str());
+      return 2;
+    }
+  } else if (std::string error = ParseFenBoard(pos[0], squares); !error.empty()) {
     std::fprintf(stderr, "chesstool %s: bad FEN board field '%s': %s\n", command,
                  pos[0].substr(0, pos[0].find(' ')).c_str(), error.c_str());
     return 2;
@@ -105,6 +126,19 @@ int ShowBoardScreenFromArgs(const tool::Args& args, const char* command, platfor
   plain_board = tool::has_flag(args, "--plain") ? 1 : 0;
   SetBoardPosition(squares);
   StartGraphics();
+  if (!game.empty()) {
+    // The panels' titles and texts come from the resource file; without it they stay empty.
+    load_resources(resource_file_path);
+    InstallPanels();
+    int graph = graph_kind;
+    if (!ParseInt(tool::option_value(args, "--graph", std::to_string(graph)), 0, 13, &graph)) {
+      std::fprintf(stderr, "chesstool %s: --graph must be 0 to 13\n", command);
+      return 2;
+    }
+    graph_kind = uint8_t(graph);
+    UpdateClocks(false);
+    ShowGameAnalysis(kRenderSearchDepth);
+  }
   ApplyViewMode(1);
   SetPaletteLevel(current_palette, 64);
   faded_in = 1;
@@ -116,7 +150,7 @@ namespace {
 int Render(const tool::Args& args) {
   std::string out = tool::option_value(args, "--out");
   if (out.empty()) {
-    std::fprintf(stderr, "usage: chesstool render FEN --view-mode M [--orientation O] --out FILE.png\n");
+    std::fprintf(stderr, "usage: chesstool render FEN|--game FILE.pgn [--ply N] --view-mode M [--orientation O] --out FILE.png\n");
     return 2;
   }
   if (int rc = ShowBoardScreenFromArgs(args, "render", platform::Backend::Headless); rc != 0) return rc;
@@ -129,4 +163,4 @@ int Render(const tool::Args& args) {
 
 }  // namespace
 
-CHESSTOOL_COMMAND("render", "render FEN --view-mode M [--orientation O] [--plain] [--set FILE] --out FILE.png", Render);
+CHESSTOOL_COMMAND("render", "render FEN|--game FILE.pgn [--ply N] [--graph K] --view-mode M [--orientation O] [--plain] [--set FILE] --out FILE.png", Render);
