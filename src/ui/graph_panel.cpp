@@ -27,6 +27,7 @@ int32_t graph_scales[kGraphTermCount];
 uint32_t shown_absent_pieces = 0;
 Move search_line[kSearchLineMoves + 1];
 uint8_t graph_follows_moves = 1;
+uint32_t graph_draw_count = 0;
 int (*current_search_line)(Move* out, int max) = nullptr;
 
 namespace {
@@ -189,6 +190,7 @@ int CollectGraphValues(int term, int* values, int max) {
 void DrawGraphPanel(int titles) {
   if (!PanelShown(kPanelMaterial)) return;
   if (graph_scales[0] == 0) ResetGraphScales();
+  ++graph_draw_count;
   const Rect& r = PanelRect(kPanelMaterial);
   HidePointer();
   if (titles) {

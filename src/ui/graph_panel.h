@@ -20,6 +20,9 @@ extern uint8_t graph_follows_moves;
 // The moves the search examines at plies 1 up to its current ply (at most 10); null: none.
 extern int (*current_search_line)(Move* out, int max);
 
+// Term graphs drawn so far (the key-repeat stepping draws one at its end).
+extern uint32_t graph_draw_count;
+
 void ResetGraphScales();
 void DrawGraphPanel(int titles);
 void DrawMaterialPanel(int titles);
