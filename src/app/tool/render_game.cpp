@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "app/tool/board_screen.h"
 #include "app/tool/search_driver.h"
@@ -14,6 +16,7 @@
 #include "games/notation.h"
 #include "games/pgn.h"
 #include "games/rules_fen.h"
+#include "games/text_lines.h"
 #include "system/game_clock.h"
 #include "ui/clock_panel.h"
 #include "ui/display_state.h"
@@ -38,7 +41,22 @@ std::string LoadGameForRender(const std::string& path, int ply, PieceIndex squar
   init_engine_tables();
   link_engine_board_to_game_records();
   notation_install_game_links();
-  if (load_pgn_game(path.c_str()) != 28) return "cannot read the game in " + path;
+  // A host path (not a name in the game directory): read it here and import it from memory.
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "cannot open " + path;
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string pgn = text.str();
+  MemoryLines lines(pgn);
+  PgnReader reader(lines);
+  GameRecord game{};
+  if (!reader.read_game(&game)) {
+    comments_free(&game.comments);
+    return "cannot read the game in " + path;
+  }
+  game_clear();
+  game_load_record(&game);
+  comments_free(&game.comments);
   const int entry = entry_at_ply(ply);
   game_set_current_entry(entry < 0 ? kNoEntry : uint16_t(entry));
   if (db_replay_moves(current_game.moves, current_game.position, entry) != 0)
