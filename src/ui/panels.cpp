@@ -12,6 +12,7 @@
 #include "ui/board_view.h"
 #include "ui/clock_panel.h"
 #include "ui/display_state.h"
+#include "ui/eval_table_panel.h"
 #include "ui/font.h"
 #include "ui/gfx_library.h"
 #include "ui/graph_panel.h"
@@ -80,7 +81,7 @@ int panel_click(int panel, Move* move, int x, int y, unsigned buttons) {
     case kPanelGameInfo: return paused([&] { return GameInfoClick(x, y); });
     case kPanelMaterial: return paused([&] { return GraphPanelClick(x, y); });
     case kPanelSearch: return paused([&] { return hook_click(panel_hooks.search_view_click, x, y); });
-    case kPanelEvalTable: return paused([&] { return hook_click(panel_hooks.eval_table_click, x, y); });
+    case kPanelEvalTable: return paused([&] { return EvalTableClick(x, y); });
     case kPanelMoveList:
       return paused([&] {
         return panel_hooks.move_list_click ? panel_hooks.move_list_click(move, x, y) : 0;
@@ -192,7 +193,7 @@ void RedrawPanels(PanelBits mask, int titles) {
     else DrawGraphPanel(titles);
   }
   if (wanted(kPanelGameInfo)) draw_info_panel(titles);
-  if (wanted(kPanelEvalTable)) draw_hook(panel_hooks.draw_eval_table, titles);
+  if (wanted(kPanelEvalTable)) DrawEvalTable(titles);
   if (wanted(kPanelMoveList)) draw_hook(panel_hooks.draw_move_list, titles);
   if (wanted(kPanelSearch)) draw_hook(panel_hooks.draw_search_view, titles);
   if (wanted(kPanelGameList)) draw_hook(panel_hooks.draw_game_list, titles);

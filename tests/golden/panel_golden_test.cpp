@@ -19,6 +19,7 @@
 
 #include "engine/board.h"
 #include "engine/game_record_link.h"
+#include "engine/search_report.h"
 #include "games/db_board.h"
 #include "games/game_record.h"
 #include "games/notation.h"
@@ -31,6 +32,7 @@
 #include "ui/board_view.h"
 #include "ui/clock_panel.h"
 #include "ui/display_state.h"
+#include "ui/eval_table_panel.h"
 #include "ui/game_info_panel.h"
 #include "ui/graph_panel.h"
 #include "ui/image.h"
@@ -119,6 +121,17 @@ void AnalysisState(uint16_t score) {
   display_state.panel_message = c ? c->text.c_str() : nullptr;
 }
 
+// A traced principal variation of n plies with terms and flags that follow the ply.
+void FillPvTrace(int n) {
+  pv_trace_length = n;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < 13; ++j)
+      pv_eval_trace[i].record.words[j] = int16_t((i * 7 + j * 5) % 17 * 97 - 800 + (j == 12 ? 30000 * (i == 6) : 0));
+    pv_eval_trace[i].threat_margin = int16_t(i * 150 - 400);
+    pv_eval_trace[i].flags = 0x0F00FFFFu >> i;
+  }
+}
+
 void Clocks(uint32_t white, uint32_t black, int side) {
   used_ticks[0] = white, used_ticks[1] = black;
   game_clock_side = uint8_t(side);
@@ -132,6 +145,8 @@ void Standard(int graph = 13) {
   graph_kind = uint8_t(graph);
   analog_clocks = 1;
   info_panel_text_mode = 0;
+  eval_table_kind = 1;
+  FillPvTrace(0);
 }
 
 std::vector<PanelCase> Cases() {
@@ -180,6 +195,16 @@ std::vector<PanelCase> Cases() {
   cases.push_back({"mated_score_mode4", 4, [] {
                      Standard();
                      AnalysisState(0x8000 - 30000);
+                   }});
+  for (int kind : {1, 0})
+    cases.push_back({kind ? "points_table_mode3" : "attacks_table_mode3", 3, [kind] {
+                       Standard();
+                       FillPvTrace(7);
+                       eval_table_kind = uint8_t(kind);
+                     }});
+  cases.push_back({"points_table_beyond_width", 3, [] {
+                     Standard();
+                     FillPvTrace(20);  // more plies than columns fit
                    }});
   cases.push_back({"info_text_mode1", 1, [] {
                      Standard();
@@ -242,6 +267,7 @@ class PanelGolden : public ::testing::Test {
     ResetClockPanel();
     ResetGameInfoCopies();
     ResetGraphScales();
+    eval_table_columns = 0;
     view_mode = int16_t(c.mode);
     ApplyViewMode(1);
     SetPaletteLevel(current_palette, 64);

@@ -19,6 +19,7 @@
 #include "support/ui_harness.h"
 #include "ui/board_view.h"
 #include "ui/display_state.h"
+#include "ui/eval_table_panel.h"
 #include "ui/graph_panel.h"
 #include "ui/image.h"
 #include "ui/layout.h"
@@ -414,6 +415,28 @@ TEST_F(PanelScreen, KeyRepeatStepsEachKeyAndRedrawsTheGraphOnce) {
   StepThroughGame(kKeyDown);
   EXPECT_EQ(current_entry, 1);
   notation_hooks.sync_display = nullptr;
+}
+
+TEST(EvalTable, AttackRowsShowTheirFlagBits) {
+  struct Case {
+    int row;
+    uint32_t flags;
+    const char* text;
+  } cases[] = {{2, 0, ""},
+               {2, (1u << 26) | (1u << 27) | (1u << 4) | (1u << 5), "0123"},
+               {2, 1u << 5, "3"},
+               {3, (1u << 2) | (1u << 0) | (1u << 6), "01X"},
+               {4, (1u << 7) | (1u << 24), "+3"},
+               {4, (1u << 11) | (1u << 10), "12"},
+               {5, (1u << 9) | (1u << 13), "01"},
+               {6, (1u << 3) | (1u << 15), "02"},
+               {6, 0xFFFFFFFFu, "012"},
+               {1, 0xFFFFFFFFu, ""}};
+  for (const Case& c : cases) {
+    char out[16];
+    AttackRowText(c.row, c.flags, out);
+    EXPECT_STREQ(out, c.text) << c.row << " " << std::hex << c.flags;
+  }
 }
 
 TEST(InternalKeys, ScanCodesToInternalCodes) {
