@@ -5,6 +5,7 @@
 #include "control/player_kinds.h"
 #include "control/profile_settings.h"
 #include "control/time_control.h"
+#include "control/turns.h"
 #include "engine/search_interfaces.h"
 #include "engine/search_report.h"
 #include "games/game_links.h"
@@ -13,6 +14,7 @@
 #include "system/pc_devices.h"
 #include "ui/clock_panel.h"
 #include "ui/display_state.h"
+#include "ui/move_list_panel.h"
 #include "ui/panels.h"
 #include "ui/ui_services.h"
 
@@ -63,6 +65,24 @@ void install_clock_sources() {
   c.setup_mode = [] { return controller_flags.setup_mode != 0; };
 }
 
+static_assert(sizeof(MoveListRecord) == sizeof(MoveTermRecord));
+
+void install_move_list_source() {
+  MoveListSource& m = move_list_source;
+  m.moves = book_candidates;
+  m.records = reinterpret_cast<const MoveListRecord*>(move_term_records);
+  m.candidate_count = &book_candidate_count;
+  m.shown_count = &shown_move_count;
+  m.root_move_selection = [] { return controller_flags.root_move_selection != 0; };
+  m.game_over = [] {
+    const uint8_t state = game_state.load();
+    return state != kGamePlaying && state != kGameDrawClaimable;
+  };
+  m.setup_position = [] { return setup_flag != 0; };
+  m.find_move = find_move;
+  m.beep = [] { control_ui().beep(); };
+}
+
 }  // namespace
 
 void install_display_link() {
@@ -74,6 +94,7 @@ void install_display_link() {
   set_game_links(links);
   install_notify_sources();
   install_clock_sources();
+  install_move_list_source();
   panel_hooks.setup_mode = [] { return controller_flags.setup_mode != 0; };
   panel_hooks.remote_to_move = [] { return controller_flags.side_kind == kPlayerLink; };
   InstallPanels();

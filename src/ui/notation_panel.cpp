@@ -202,7 +202,9 @@ void draw_move(int x, int y, const char* text, uint8_t flags, const TextPiece& c
 
 void draw_row(const Geometry& g, NotationRow& row, int y) {
   row.white_rect = row.black_rect = Rect{0, 0, 0, 0};
-  if (row.row_text.text) draw_piece(g.x1 + kNumberColumn, y, row.row_text, g.x2);
+  // A comment row shared with Black's move ends a blank before it.
+  if (row.row_text.text)
+    draw_piece(g.x1 + kNumberColumn, y, row.row_text, row.black_text ? g.black_x - kGap / 2 : g.x2);
   if (row.number > 0) {
     char number[8];
     std::snprintf(number, sizeof number, "%d", row.number);

@@ -18,6 +18,7 @@
 #include "ui/graph_panel.h"
 #include "ui/game_info_panel.h"
 #include "ui/image.h"
+#include "ui/move_list_panel.h"
 #include "ui/notation_panel.h"
 #include "ui/piece_set_format.h"
 #include "ui/resources.h"
@@ -83,9 +84,7 @@ int panel_click(int panel, Move* move, int x, int y, unsigned buttons) {
     case kPanelSearch: return paused([&] { return hook_click(panel_hooks.search_view_click, x, y); });
     case kPanelEvalTable: return paused([&] { return EvalTableClick(x, y); });
     case kPanelMoveList:
-      return paused([&] {
-        return panel_hooks.move_list_click ? panel_hooks.move_list_click(move, x, y) : 0;
-      });
+      return paused([&] { return MoveListClick(move, x, y); });
     case kPanelGameList: return paused([&] { return hook_click(panel_hooks.game_list_click, x, y); });
     default: return 0;
   }
@@ -194,7 +193,7 @@ void RedrawPanels(PanelBits mask, int titles) {
   }
   if (wanted(kPanelGameInfo)) draw_info_panel(titles);
   if (wanted(kPanelEvalTable)) DrawEvalTable(titles);
-  if (wanted(kPanelMoveList)) draw_hook(panel_hooks.draw_move_list, titles);
+  if (wanted(kPanelMoveList)) DrawMoveList(titles);
   if (wanted(kPanelSearch)) draw_hook(panel_hooks.draw_search_view, titles);
   if (wanted(kPanelGameList)) draw_hook(panel_hooks.draw_game_list, titles);
   ShowPointer();

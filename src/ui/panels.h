@@ -37,8 +37,6 @@ struct PanelHooks {
   int (*search_view_click)(int x, int y);
   void (*draw_game_list)(int titles);
   int (*game_list_click)(int x, int y);
-  void (*draw_move_list)(int titles);
-  int (*move_list_click)(Move* move, int x, int y);
 };
 extern PanelHooks panel_hooks;
 

@@ -37,6 +37,7 @@
 #include "ui/graph_panel.h"
 #include "ui/image.h"
 #include "ui/layout.h"
+#include "ui/move_list_panel.h"
 #include "ui/panels.h"
 #include "ui/piece_set.h"
 #include "ui/resources.h"
@@ -132,6 +133,37 @@ void FillPvTrace(int n) {
   }
 }
 
+// The position's legal moves as the move list: two book candidates, scores and notes that
+// follow the index, the third move excluded from the computer's choice.
+Move g_list[257];
+MoveListRecord g_records[256];
+int g_candidates = 2, g_shown = 0;
+
+void FillMoveList(bool selection) {
+  db_replay_moves(current_game.moves, current_game.position, current_entry);
+  Move* legal;
+  db_legal_moves(&legal, true);
+  int n = 0;
+  for (; legal[n] && n < 256; ++n) {
+    g_list[n] = legal[n] & ~Move(kMoveMarked);
+    if (n % 5 == 3) g_list[n] |= 0x08;
+    g_records[n].score = uint16_t(0x8000 - (n * 131) % 900 + 300);
+  }
+  g_list[n] = 0;
+  if (n > 2) g_list[2] |= kMoveExcluded;
+  move_list_source = MoveListSource{};
+  move_list_source.moves = g_list;
+  move_list_source.records = g_records;
+  move_list_source.candidate_count = &g_candidates;
+  move_list_source.shown_count = &g_shown;
+  static bool on;
+  on = selection;
+  move_list_source.root_move_selection = [] { return on; };
+  move_list_source.opening_remark = [](Move m) -> const char* {
+    return m == g_list[0] ? "Ruy Lopez, closed" : nullptr;
+  };
+}
+
 void Clocks(uint32_t white, uint32_t black, int side) {
   used_ticks[0] = white, used_ticks[1] = black;
   game_clock_side = uint8_t(side);
@@ -146,6 +178,7 @@ void Standard(int graph = 13) {
   analog_clocks = 1;
   info_panel_text_mode = 0;
   eval_table_kind = 1;
+  move_list_source = MoveListSource{};
   FillPvTrace(0);
 }
 
@@ -206,6 +239,14 @@ std::vector<PanelCase> Cases() {
                      Standard();
                      FillPvTrace(20);  // more plies than columns fit
                    }});
+  cases.push_back({"move_list_mode2", 2, [] {
+                     Standard();
+                     FillMoveList(true);
+                   }});
+  cases.push_back({"move_list_mode4", 4, [] {
+                     Standard();
+                     FillMoveList(false);
+                   }});
   cases.push_back({"info_text_mode1", 1, [] {
                      Standard();
                      info_panel_text_mode = 1;
@@ -253,6 +294,7 @@ class PanelGolden : public ::testing::Test {
     ui_services().update_clocks = nullptr;
     ui_services().update_player_names = nullptr;
     clock_sources = ClockSources{};
+    move_list_source = MoveListSource{};
     unload_resources();
     FreeAllImages();
     FreeMonoImages();

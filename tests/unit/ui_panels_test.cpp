@@ -23,6 +23,7 @@
 #include "ui/graph_panel.h"
 #include "ui/image.h"
 #include "ui/layout.h"
+#include "ui/move_list_panel.h"
 #include "ui/notation_panel.h"
 #include "ui/panel_format.h"
 #include "ui/panels.h"
@@ -437,6 +438,54 @@ TEST(EvalTable, AttackRowsShowTheirFlagBits) {
     AttackRowText(c.row, c.flags, out);
     EXPECT_STREQ(out, c.text) << c.row << " " << std::hex << c.flags;
   }
+}
+
+// Root-move selection over a list of four moves: the excluded bit toggles, the last included
+// move hands its place to a neighbour, a single move stays included.
+TEST(MoveList, ToggleRootMoveKeepsOneMoveIncluded) {
+  static Move list[8];
+  static int beeps;
+  beeps = 0;
+  move_list_source = MoveListSource{};
+  move_list_source.moves = list;
+  move_list_source.root_move_selection = [] { return true; };
+  move_list_source.beep = [] { ++beeps; };
+  const auto state = [] {
+    std::string s;
+    for (int i = 0; list[i]; ++i) s += (list[i] & kMoveExcluded) ? 'x' : 'o';
+    return s;
+  };
+  const auto fill = [](int n) {
+    for (int i = 0; i < 8; ++i) list[i] = i < n ? Move(0x100 * (i + 1) + 0x10) : 0;
+  };
+  fill(4);
+  ToggleRootMove(1);
+  EXPECT_EQ(state(), "oxoo");
+  ToggleRootMove(1);
+  EXPECT_EQ(state(), "oooo");
+  KeepFirstRootMove();
+  EXPECT_EQ(state(), "oxxx");
+  ToggleRootMove(0);  // the last included: the next one takes its place
+  EXPECT_EQ(state(), "xoxx");
+  ToggleRootMove(3);
+  ToggleRootMove(1);
+  EXPECT_EQ(state(), "xxxo");
+  ToggleRootMove(3);  // the last move of the list: the previous one takes its place
+  EXPECT_EQ(state(), "xxox");
+  EXPECT_TRUE(RootMoveExcluded(list[0]));
+  EXPECT_FALSE(RootMoveExcluded(list[2]));
+  UnmarkRootMoves();
+  EXPECT_EQ(state(), "oooo");
+  fill(1);
+  ToggleRootMove(0);
+  EXPECT_EQ(state(), "o");
+  EXPECT_EQ(beeps, 1);
+  ToggleRootMove(5);  // outside the list
+  EXPECT_EQ(state(), "o");
+  move_list_source.root_move_selection = [] { return false; };
+  list[0] |= kMoveExcluded;
+  EXPECT_FALSE(RootMoveExcluded(list[0]));
+  move_list_source = MoveListSource{};
 }
 
 TEST(InternalKeys, ScanCodesToInternalCodes) {
