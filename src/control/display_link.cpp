@@ -97,5 +97,6 @@ void install_display_link() {
   install_move_list_source();
   panel_hooks.setup_mode = [] { return controller_flags.setup_mode != 0; };
   panel_hooks.remote_to_move = [] { return controller_flags.side_kind == kPlayerLink; };
+  control_ui().redraw_info_panels = RedrawInfoPanels;
   InstallPanels();
 }

@@ -18,6 +18,7 @@
 #include "support/rules_moves.h"
 #include "support/ui_harness.h"
 #include "ui/board_view.h"
+#include "ui/clock_panel.h"
 #include "ui/display_state.h"
 #include "ui/eval_table_panel.h"
 #include "ui/graph_panel.h"
@@ -486,6 +487,69 @@ TEST(MoveList, ToggleRootMoveKeepsOneMoveIncluded) {
   list[0] |= kMoveExcluded;
   EXPECT_FALSE(RootMoveExcluded(list[0]));
   move_list_source = MoveListSource{};
+}
+
+TEST_F(PanelScreen, ClicksReachTheirPanels) {
+  Apply(1);
+  const Rect clocks = screen_layouts[1].rects[kPanelClocks];
+  const uint8_t analog = analog_clocks;
+  EXPECT_EQ(HandlePanelClick(nullptr, clocks.x1 + 5, clocks.y1 + 5, platform::kMouseLeft), 0);
+  EXPECT_EQ(analog_clocks, analog ^ 1);
+  analog_clocks = analog;
+
+  // A click on a move goes there (verb 28); on the current move it previews instead.
+  game_start();
+  ASSERT_TRUE(game_play_line("e2e4 e7e5 g1f3 b8c6 f1b5 a7a6"));
+  game_set_current_entry(5);
+  RedrawPanels(PanelBit(kPanelNotation), 1);
+  static int previews;
+  previews = 0;
+  notation_hooks.preview_move = [](int) { ++previews; };
+  const auto row_of = [](int entry) -> const NotationRow* {
+    for (int i = notation_first_row; i <= notation_last_row && i < notation_row_count; ++i)
+      if (notation_rows[i].white_entry == entry || notation_rows[i].black_entry == entry) return &notation_rows[i];
+    return nullptr;
+  };
+  const NotationRow* row = row_of(2);
+  ASSERT_NE(row, nullptr);
+  const Rect target = row->white_rect;
+  EXPECT_EQ(HandlePanelClick(nullptr, target.x1 + 2, target.y1 + 4, platform::kMouseLeft), kVerbRebuildPosition);
+  EXPECT_EQ(current_entry, 2);
+  RedrawPanels(PanelBit(kPanelNotation), 0);
+  row = row_of(2);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(HandlePanelClick(nullptr, row->white_rect.x1 + 2, row->white_rect.y1 + 4, platform::kMouseLeft), 0);
+  EXPECT_EQ(previews, 1);
+  // In a rated game the current entry stays and an alert says why.
+  notation_hooks.rated_game = [] { return true; };
+  CapturedAlerts().clear();
+  row = row_of(3);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(HandlePanelClick(nullptr, row->black_rect.x1 + 2, row->black_rect.y1 + 4, platform::kMouseLeft), 0);
+  EXPECT_EQ(current_entry, 2);
+  ASSERT_EQ(CapturedAlerts().size(), 1u);
+  EXPECT_EQ(CapturedAlerts()[0].message, 160);
+  notation_hooks = NotationHooks{};
+}
+
+TEST_F(PanelScreen, TextPanelEditsTheCommentOfTheCurrentMove) {
+  Apply(2);
+  const Rect text = screen_layouts[2].rects[kPanelText];
+  game_start();
+  // Nothing to comment before the first move.
+  platform::headless::push_text("lost");
+  platform::headless::push_key(0x011B);
+  HandlePanelClick(nullptr, text.x1 + 10, text.y1 + 10, platform::kMouseLeft);
+  EXPECT_EQ(current_game.comments, nullptr);
+  platform::key_flush();
+  while (!platform::headless::script_done()) platform::key_read();
+  ASSERT_TRUE(game_play_line("e2e4 e7e5"));
+  platform::headless::push_text("Open game");
+  platform::headless::push_key(0x011B);
+  HandlePanelClick(nullptr, text.x1 + 10, text.y1 + 10, platform::kMouseLeft);
+  const CommentNode* c = comment_at(current_entry);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->text, "Open game");
 }
 
 TEST(InternalKeys, ScanCodesToInternalCodes) {
