@@ -14,6 +14,7 @@
 #include "games/game_record.h"
 #include "games/notation.h"
 #include "platform/platform.h"
+#include "system/game_clock.h"
 #include "support/game_builder.h"
 #include "support/rules_moves.h"
 #include "support/ui_harness.h"
@@ -550,6 +551,28 @@ TEST_F(PanelScreen, TextPanelEditsTheCommentOfTheCurrentMove) {
   const CommentNode* c = comment_at(current_entry);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->text, "Open game");
+}
+
+// The running clock is redrawn once per second of its used time, at once when set back; the
+// analog lamp of the running side changes at every redraw, so it shows each one.
+TEST_F(PanelScreen, ClocksRedrawOncePerSecond) {
+  Apply(1);
+  analog_clocks = 1;
+  game_clock_side = 0;
+  used_ticks[0] = used_ticks[1] = 0;
+  UpdateClocks(true);
+  struct Step {
+    uint32_t ticks;
+    bool redraw;
+  } steps[] = {{5, false}, {17, false}, {18, true}, {30, false}, {36, true}, {20, true}, {37, false}};
+  for (const Step& s : steps) {
+    const uint8_t lamp = lamp_states[0];
+    used_ticks[0] = s.ticks;
+    UpdateClocks(false);
+    EXPECT_EQ(lamp_states[0] != lamp, s.redraw) << s.ticks;
+  }
+  EXPECT_STREQ(white_clock_text, "000:00:01");
+  used_ticks[0] = 0;
 }
 
 TEST(InternalKeys, ScanCodesToInternalCodes) {
