@@ -25,11 +25,11 @@ constexpr int kTicksPerSecond = 18;
 // Game control's notifications carry numbers; the status line's text is time control's.
 void control_notify(int kind, uint32_t value) {
   const char* text = kind == kNotifyKindStatusText ? time_control_status_text : nullptr;
-  DisplayNotifyEngine(kind, value, text, nullptr);
+  DisplayNotifyWith(kind, value, text, nullptr);
 }
 
 void engine_notify(int kind, uint32_t value, const char* text) {
-  DisplayNotifyEngine(kind, value, text, kind == kNotifyKindVariation ? pv_move_list : nullptr);
+  DisplayNotifyWith(kind, value, text, kind == kNotifyKindVariation ? pv_move_list : nullptr);
 }
 
 uint32_t search_elapsed() {
@@ -90,7 +90,7 @@ void install_display_link() {
   control_ui().notify = control_notify;
   search_interfaces.display_notify = engine_notify;
   GameLinks links = game_links();
-  links.show_comment = [](const char* text) { DisplayNotifyEngine(kNotifyKindPanelMessage, 0, text, nullptr); };
+  links.show_comment = [](const char* text) { DisplayNotifyWith(kNotifyKindPanelMessage, 0, text, nullptr); };
   set_game_links(links);
   install_notify_sources();
   install_clock_sources();

@@ -119,7 +119,7 @@ void ResetDisplayState() {
   g_panel_message_copy[0] = 0;
 }
 
-void DisplayNotifyEngine(int kind, uint32_t value, const char* text, const Move* moves) {
+void DisplayNotifyWith(int kind, uint32_t value, const char* text, const Move* moves) {
   if (kind < 1 || kind > kLastKind) return;
   switch (kind) {
     case kNotifyKindPlayerNames:
@@ -149,9 +149,15 @@ void DisplayNotifyEngine(int kind, uint32_t value, const char* text, const Move*
   }
 }
 
-// The value of kinds 7, 11, 16 and 17 is a text, of kind 10 a move list.
+// A 32-bit value cannot carry a pointer here: the kinds whose value is a text or a move list
+// (7, 10, 11, 16, 17) come through DisplayNotifyWith and are ignored in this form.
 void DisplayNotify(int kind, uint32_t value) {
-  const char* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(value));
-  const Move* moves = reinterpret_cast<const Move*>(static_cast<uintptr_t>(value));
-  DisplayNotifyEngine(kind, value, text, moves);
+  switch (kind) {
+    case kNotifyKindStatusText:
+    case kNotifyKindVariation:
+    case kNotifyKindSearchInfo:
+    case kNotifyKindPanelMessage:
+    case kNotifyKindAppendStatus: return;
+    default: DisplayNotifyWith(kind, value, nullptr, nullptr);
+  }
 }

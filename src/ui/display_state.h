@@ -72,7 +72,7 @@ struct DisplayNotifySources {
 extern DisplayNotifySources display_notify_sources;
 
 void ResetDisplayState();
+// Kinds whose value is a number or a flag.
 void DisplayNotify(int kind, uint32_t value);
-// The engine's form of the seam: kind 10 passes its move list as `moves` (the text is the same
-// line as text); kinds 7, 11, 15 and 17 pass their text.
-void DisplayNotifyEngine(int kind, uint32_t value, const char* text, const Move* moves);
+// Every kind: the text of kinds 7, 11, 15, 16 and 17, the move list of kind 10.
+void DisplayNotifyWith(int kind, uint32_t value, const char* text, const Move* moves);

@@ -164,11 +164,11 @@ TEST_F(Notifications, EachKindSetsItsState) {
   EXPECT_EQ(g_rec.names, 1);
   DisplayNotify(kNotifyKindBeep, 0);
   EXPECT_EQ(g_rec.beeps, 1);
-  DisplayNotifyEngine(kNotifyKindStatusText, 0, "Time 5 min", nullptr);
+  DisplayNotifyWith(kNotifyKindStatusText, 0, "Time 5 min", nullptr);
   EXPECT_STREQ(display_state.status_text, "Time 5 min");
-  DisplayNotifyEngine(kNotifyKindAppendStatus, 0, " +30s", nullptr);
+  DisplayNotifyWith(kNotifyKindAppendStatus, 0, " +30s", nullptr);
   EXPECT_STREQ(display_state.status_text, "Time 5 min +30s");
-  DisplayNotifyEngine(kNotifyKindSearchInfo, 0, "4/20 e2e4", nullptr);
+  DisplayNotifyWith(kNotifyKindSearchInfo, 0, "4/20 e2e4", nullptr);
   EXPECT_STREQ(display_state.search_info_text, "4/20 e2e4");
   EXPECT_EQ(display_state.analysis_panels_dirty, 1);
   DisplayNotify(kNotifyKindBusyPointer, 1);
@@ -177,21 +177,27 @@ TEST_F(Notifications, EachKindSetsItsState) {
   EXPECT_EQ(g_rec.shape, 0);
   DisplayNotify(kNotifyKindPreviousScore, 0x12348123);
   EXPECT_EQ(display_state.previous_score, 0x8123);
+  // A 32-bit number is never taken for a text or a move list.
+  for (int kind : {7, 10, 11, 16, 17}) DisplayNotify(kind, 0x1234);
+  EXPECT_STREQ(display_state.status_text, "Time 5 min +30s");
+  EXPECT_STREQ(display_state.search_info_text, "4/20 e2e4");
+  EXPECT_EQ(display_state.panel_message, nullptr);
+  EXPECT_EQ(display_state.shown_variation[0], 0u);
 }
 
 TEST_F(Notifications, LongTextsAreCutAt160Characters) {
   const std::string long_text(300, 'x');
-  DisplayNotifyEngine(kNotifyKindStatusText, 0, long_text.c_str(), nullptr);
+  DisplayNotifyWith(kNotifyKindStatusText, 0, long_text.c_str(), nullptr);
   EXPECT_EQ(std::strlen(display_state.status_text), 160u);
-  DisplayNotifyEngine(kNotifyKindAppendStatus, 0, "more", nullptr);
+  DisplayNotifyWith(kNotifyKindAppendStatus, 0, "more", nullptr);
   EXPECT_EQ(std::strlen(display_state.status_text), 160u);
 }
 
 TEST_F(Notifications, NewSearchWithAndWithoutReset) {
   const std::vector<Move> line = Line("e2e4 e7e5");
-  DisplayNotifyEngine(kNotifyKindVariation, 0, "", line.data());
+  DisplayNotifyWith(kNotifyKindVariation, 0, "", line.data());
   DisplayNotify(kNotifyKindSearchState, 0x8100);
-  DisplayNotifyEngine(kNotifyKindSearchInfo, 0, "info", nullptr);
+  DisplayNotifyWith(kNotifyKindSearchInfo, 0, "info", nullptr);
   display_state.analysis_panels_dirty = 0;
   DisplayNotify(kNotifyKindNewSearch, 0);
   EXPECT_EQ(display_state.shown_variation[0], 0u);
@@ -235,36 +241,36 @@ TEST_F(Notifications, SearchStateIconsAndMarks) {
 
 TEST_F(Notifications, VariationCopiesTracedMovesAndTimesTheBestMoveChange) {
   const std::vector<Move> line = Line("e2e4 e7e5 g1f3 b8c6 f1b5");
-  DisplayNotifyEngine(kNotifyKindVariation, 0, "", line.data());
+  DisplayNotifyWith(kNotifyKindVariation, 0, "", line.data());
   EXPECT_EQ(display_state.shown_variation[2], line[2]);
   EXPECT_EQ(display_state.shown_variation[3], 0u);  // the traced length is 3
   EXPECT_EQ(display_state.search_elapsed_ticks, 90u);
   EXPECT_EQ(display_state.best_move_change_ticks, 90u);
   display_state.best_move_change_ticks = 5;
-  DisplayNotifyEngine(kNotifyKindVariation, 0, "", line.data());  // same first move
+  DisplayNotifyWith(kNotifyKindVariation, 0, "", line.data());  // same first move
   EXPECT_EQ(display_state.best_move_change_ticks, 5u);
   const Move empty[] = {0};
   display_state.search_elapsed_ticks = 7;
-  DisplayNotifyEngine(kNotifyKindVariation, 0, "", empty);
+  DisplayNotifyWith(kNotifyKindVariation, 0, "", empty);
   EXPECT_EQ(display_state.shown_variation[0], line[0]);
   EXPECT_EQ(display_state.search_elapsed_ticks, 7u);
 }
 
 TEST_F(Notifications, PanelMessageRedrawsOnNewPointerOrNewText) {
   char buffer[32] = "first comment";
-  DisplayNotifyEngine(kNotifyKindPanelMessage, 0, buffer, nullptr);
+  DisplayNotifyWith(kNotifyKindPanelMessage, 0, buffer, nullptr);
   EXPECT_EQ(display_state.panel_message, buffer);
   EXPECT_EQ(g_rec.redraws, 1);
   EXPECT_EQ(g_rec.last_mask, 0x18u);
-  DisplayNotifyEngine(kNotifyKindPanelMessage, 0, buffer, nullptr);
+  DisplayNotifyWith(kNotifyKindPanelMessage, 0, buffer, nullptr);
   EXPECT_EQ(g_rec.redraws, 1);  // same pointer, same text
   std::strcpy(buffer, "second comment");  // new text in the same buffer
-  DisplayNotifyEngine(kNotifyKindPanelMessage, 0, buffer, nullptr);
+  DisplayNotifyWith(kNotifyKindPanelMessage, 0, buffer, nullptr);
   EXPECT_EQ(g_rec.redraws, 2);
-  DisplayNotifyEngine(kNotifyKindPanelMessage, 0, nullptr, nullptr);
+  DisplayNotifyWith(kNotifyKindPanelMessage, 0, nullptr, nullptr);
   EXPECT_EQ(display_state.panel_message, nullptr);
   EXPECT_EQ(g_rec.redraws, 3);
-  DisplayNotifyEngine(kNotifyKindPanelMessage, 0, nullptr, nullptr);
+  DisplayNotifyWith(kNotifyKindPanelMessage, 0, nullptr, nullptr);
   EXPECT_EQ(g_rec.redraws, 3);
 }
 

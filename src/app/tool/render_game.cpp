@@ -79,18 +79,18 @@ std::string LoadGameForRender(const std::string& path, int ply, PieceIndex squar
 void ShowGameAnalysis(int depth) {
   ResetDisplayState();
   const CommentNode* comment = current_entry == kNoEntry ? nullptr : comment_at(current_entry);
-  DisplayNotifyEngine(kNotifyKindPanelMessage, 0, comment ? comment->text.c_str() : nullptr, nullptr);
+  DisplayNotifyWith(kNotifyKindPanelMessage, 0, comment ? comment->text.c_str() : nullptr, nullptr);
   tool::SearchLimits limits;
   limits.depth = depth;
   limits.print = false;
   limits.virtual_clock = true;
   const tool::SearchOutcome outcome = tool::search_fen(g_fen, limits);
   if (!outcome.ok) return;
-  DisplayNotifyEngine(kNotifyKindNewSearch, 0, "", nullptr);
+  DisplayNotifyWith(kNotifyKindNewSearch, 0, "", nullptr);
   const uint32_t score = uint32_t(uint16_t(outcome.score + kLevelScore));
-  DisplayNotifyEngine(kNotifyKindSearchState, score, "", nullptr);
-  DisplayNotifyEngine(kNotifyKindVariation, 0, "", pv_move_list);
+  DisplayNotifyWith(kNotifyKindSearchState, score, "", nullptr);
+  DisplayNotifyWith(kNotifyKindVariation, 0, "", pv_move_list);
   char info[64];
   std::snprintf(info, sizeof info, "depth %d, %lu nodes", depth, outcome.nodes);
-  DisplayNotifyEngine(kNotifyKindSearchInfo, 0, info, nullptr);
+  DisplayNotifyWith(kNotifyKindSearchInfo, 0, info, nullptr);
 }
