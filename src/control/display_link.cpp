@@ -28,7 +28,13 @@ void control_notify(int kind, uint32_t value) {
   DisplayNotifyWith(kind, value, text, nullptr);
 }
 
+// The engine announces a new search with its kind 7 (empty text); on the display that is the
+// new-search kind 8 (the status line of kind 7 is time control's and must stay).
 void engine_notify(int kind, uint32_t value, const char* text) {
+  if (kind == kNotifyNewSearch) {
+    DisplayNotifyWith(kNotifyKindNewSearch, 0, nullptr, nullptr);
+    return;
+  }
   DisplayNotifyWith(kind, value, text, kind == kNotifyKindVariation ? pv_move_list : nullptr);
 }
 

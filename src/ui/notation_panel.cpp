@@ -210,11 +210,10 @@ void draw_row(const Geometry& g, NotationRow& row, int y) {
     std::snprintf(number, sizeof number, "%d", row.number);
     DrawPanelString(g.x1 + kNumberColumn, y, number, kWhiteColumn - kNumberColumn);
   }
-  if (row.white_text) {
-    const int right = row.black_text && !row.white_comment.text ? g.black_x - 1 : g.x2;
+  // White's comment piece may run to the panel's edge unless Black's move shares the row.
+  if (row.white_text)
     draw_move(g.white_x, y, row.white_text, row.white_flags, row.white_comment,
-              row.black_text ? std::max(right, g.black_x - 1) : g.x2, &row.white_rect);
-  }
+              row.black_text ? g.black_x - 1 : g.x2, &row.white_rect);
   if (row.black_text)
     draw_move(g.black_x, y, row.black_text, row.black_flags, row.black_comment, g.x2, &row.black_rect);
 }

@@ -44,6 +44,10 @@ TEST_F(DisplayLink, ControlEngineAndGameRecordReachTheDisplay) {
   EXPECT_STREQ(display_state.status_text, "Blitz 5 min");
 
   ASSERT_NE(search_interfaces.display_notify, nullptr);
+  // The engine's announcement of a new search keeps time control's status line.
+  search_interfaces.display_notify(7, 0, "");
+  EXPECT_STREQ(display_state.status_text, "Blitz 5 min");
+  EXPECT_EQ(display_state.search_icon, kIconNewSearch);
   search_interfaces.display_notify(11, 0, " 3.1/20: e2e4 ");
   EXPECT_STREQ(display_state.search_info_text, " 3.1/20: e2e4 ");
   pv_move_list[0] = 0x0A200820, pv_move_list[1] = 0x0C400E40, pv_move_list[2] = 0;
