@@ -581,6 +581,34 @@ TEST_F(PanelScreen, ClocksRedrawOncePerSecond) {
   used_ticks[0] = 0;
 }
 
+TEST_F(PanelScreen, GraphPanelClicksCycleAndZoom) {
+  Apply(4);
+  const Rect r = screen_layouts[4].rects[kPanelMaterial];
+  const int x = (r.x1 + r.x2) / 2, y = (r.y1 + r.y2) / 2;
+  graph_kind = 0;
+  EXPECT_EQ(HandlePanelClick(nullptr, x, y, platform::kMouseLeft), 0);
+  EXPECT_EQ(graph_kind, 1);  // material -> the first term graph
+  graph_kind = 0;
+  platform::headless::push_mouse(x, y, platform::kMouseRight);
+  platform::headless::push_mouse(x, y, 0);
+  HandlePanelClick(nullptr, x, y, platform::kMouseRight);
+  EXPECT_EQ(graph_kind, 1);  // the right button on the material also cycles
+  graph_kind = 14;
+  HandlePanelClick(nullptr, x, y, platform::kMouseLeft);
+  EXPECT_EQ(graph_kind, 0);
+  // The right button held on a term graph zooms: 240 rows up doubles the scale.
+  graph_kind = 3;
+  ResetGraphScales();
+  const int before = graph_scales[2];
+  platform::headless::push_mouse(x, y, platform::kMouseRight);
+  platform::headless::push_mouse(x, y - 240, platform::kMouseRight);
+  platform::headless::push_mouse(x, y - 240, 0);
+  HandlePanelClick(nullptr, x, y, platform::kMouseRight);
+  EXPECT_EQ(graph_kind, 3);
+  EXPECT_EQ(graph_scales[2], before * 2);
+  graph_kind = 13;
+}
+
 TEST(InternalKeys, ScanCodesToInternalCodes) {
   struct Case {
     uint8_t scan;
