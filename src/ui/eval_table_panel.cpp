@@ -107,9 +107,9 @@ void clear_unused_columns(const Rect& r, int n, int rows) {
     ClearPanelRect(Rect{int16_t(x), int16_t(row_y(r, 0)), r.x2, int16_t(std::min<int>(row_y(r, rows) - 1, r.y2))});
 }
 
+// One put per field: the background texture with the text over it.
 void draw_field(int x, int y, const char* text, int width) {
-  ClearPanelRect(Rect{int16_t(x), int16_t(y), int16_t(x + width - 1), int16_t(y + kRow - 1)});
-  DrawPanelString(x, y, text, width);
+  DrawTextOver(x, y, text, width, panel_text_colour, background());
 }
 
 template <typename Table>
