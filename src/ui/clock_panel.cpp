@@ -46,7 +46,6 @@ constexpr int kCell = 8;
 constexpr int kRow = 16;
 constexpr int kLargeClass = 2;
 constexpr int kWhiteKnight = 1, kBlackKnight = 7;
-constexpr int kClockPointerShape = 9;
 constexpr char kClockSymbol = 0x11;
 
 // Copies last drawn: the digital texts, the names.
@@ -148,7 +147,6 @@ void carry_running_clock() {
     clock_sources.carry_clock(g_clock_pointer);
   }
   fixed_width_text = saved;
-  (void)kClockPointerShape;
 }
 
 // One side's block of the digital panel: mark, name, clock text, time left.

@@ -28,7 +28,7 @@ struct ClockSources {
   void (*time_left_text)(char* out, int size, int side, uint32_t used);
   bool (*game_at_start)();               // no move played, no suite or search running
   bool (*setup_mode)();
-  // The running clock as the carried pointer image (shape 9); null resets the arrow.
+  // The running clock as the carried pointer image (pointer shape 9); null resets the arrow.
   void (*carry_clock)(const Image* image);
 };
 extern ClockSources clock_sources;
