@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "control/display_link.h"
 #include "control/command_line.h"
 #include "control/data_file_names.h"
 #include "control/controller.h"
@@ -182,6 +183,7 @@ static void require_menu_files() {
 static void install_game_control() {
   install_time_interfaces();
   install_gam_settings_link();
+  install_display_link();
   ui_services().load_profiles = load_profiles_at_startup;
   ui_services().load_menu_files = require_menu_files;
   controller_hooks.complete_startup = complete_startup;
