@@ -40,7 +40,7 @@ int32_t profile_results[6] = {};
 uint8_t animate_moves = 1;
 uint8_t show_coordinates = 1;
 uint8_t carry_until_target = 0;
-uint8_t analog_clocks = 1;
+// analog_clocks and graph_kind belong to the panels (ui/clock_panel.cpp, ui/graph_panel.cpp).
 uint8_t book_mode = 0x3F;
 uint8_t books_used = 1;
 uint8_t book_order = 2;
@@ -52,7 +52,6 @@ uint8_t threat_warning_on = 0;
 char piece_set_path_2d[kProfilePathSize] = "PIECES\\marb.2ds";
 char piece_set_path_3d[kProfilePathSize] = "PIECES\\staunt.3ds";
 uint8_t search_view_kind = 0;
-uint8_t graph_kind = 13;
 uint8_t menu_help_on = 1;
 uint8_t blink_moves = 1;
 char human_player_name[2][kProfileNameSize] = {"Player1", "Player2"};

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "control/display_link.h"
 #include "control/command_line.h"
 #include "control/data_file_names.h"
 #include "control/controller.h"
@@ -171,6 +172,7 @@ static void connect_game_modules() {
 static void install_game_control() {
   install_time_interfaces();
   install_gam_settings_link();
+  install_display_link();
   ui_services().load_profiles = load_profiles_at_startup;
   controller_hooks.complete_startup = complete_startup;
 }

@@ -118,7 +118,10 @@ std::string parse_args(const CommandSpec& spec, const Args& args, ParsedArgs* ou
   size_t at = 0;
   for (size_t k = 0; k < spec.words.size(); ++k) {
     const WordSpec& w = spec.words[k];
-    if (at >= plain.size()) return std::string("missing ") + w.name;
+    if (at >= plain.size()) {
+      if (w.optional && k + 1 == spec.words.size()) break;
+      return std::string("missing ") + w.name;
+    }
     size_t n = 1;
     if (w.kind == WordKind::Fen) n = fen_length(plain, at, spec.words.size() - k - 1);
     std::string joined;

@@ -12,6 +12,10 @@
 // placement are taken while they look like FEN fields (side, castling, en passant, and the
 // two counters only as a pair and only when the words after the FEN are still there).
 //
+// The last word of a spec may be optional (a command that takes either a word or an option in
+// its place, as "render FEN" or "render --game FILE.pgn"): when it is left out word_count() is
+// one less, and the command itself says which of the two it needs.
+//
 // A command may be made of sub-commands ("db import ...", "db info ..."): its first word picks
 // one, and the rest of the line is checked against that sub-command's own spec.
 //
@@ -35,6 +39,7 @@ enum class WordKind { Plain, Fen };
 struct WordSpec {
   const char* name;  // as in the usage line: "FEN", "DEPTH", "FILE.pgn"
   WordKind kind = WordKind::Plain;
+  bool optional = false;  // only for the last word: it may be left out
 };
 
 struct OptionSpec {
@@ -65,7 +70,8 @@ struct CommandSpec {
 class ParsedArgs {
  public:
   const CommandSpec& spec() const { return *spec_; }
-  // The words in the order of the spec (a FEN given as fields is joined with blanks).
+  // The words in the order of the spec (a FEN given as fields is joined with blanks); an
+  // optional last word left out is not counted.
   const std::string& word(size_t i) const { return words_.at(i); }
   size_t word_count() const { return words_.size(); }
   bool has(const std::string& option) const;

@@ -1,5 +1,6 @@
 // The board screen of a position for chesstool: takes "FEN --view-mode M [--orientation O]
-// [--plain] [--set FILE]", starts the platform and the graphics and shows the board.
+// [--plain] [--set FILE]", or for a game "--game FILE.pgn [--ply N] [--graph K]" in place of the
+// FEN (the main screen with its panels), starts the platform and the graphics and shows it.
 #pragma once
 
 #include <vector>

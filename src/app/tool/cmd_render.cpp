@@ -1,4 +1,5 @@
 // chesstool render FEN --view-mode M [--orientation O] [--plain] [--set FILE] --out FILE.png
+// chesstool render --game FILE.pgn [--ply N] [--graph K] --view-mode M ... --out FILE.png
 // Draws the main screen's board for a position headless and writes it as a PNG.
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "app/tool/board_screen.h"
 #include "app/tool/display_check.h"
+#include "app/tool/render_game.h"
 #include "app/tool/tool.h"
 #include "control/data_file_names.h"
 #include "engine/move.h"
@@ -15,13 +17,24 @@
 #include "platform/platform.h"
 #include "ui/board_position.h"
 #include "ui/board_view.h"
+#include "ui/clock_panel.h"
+#include "ui/graph_panel.h"
 #include "ui/graphics_startup.h"
 #include "ui/layout.h"
+#include "ui/panels.h"
 #include "ui/piece_set.h"
+#include "ui/resources.h"
 #include "ui/screen.h"
 #include "ui/ui_services.h"
 
 namespace {
+
+// The analysis a rendered game shows: a search of this depth (fixed, so pictures repeat).
+constexpr int kRenderSearchDepth = 4;
+// The plies --ply may name (-1: the last move); a ply past the game's end shows its last move.
+constexpr long kMaxRenderPly = 2000;
+// --graph: 0 the material, 1-13 the graph of one evaluation term.
+constexpr long kLastGraphKind = kGraphTermCount;
 
 }  // namespace
 
@@ -52,11 +65,19 @@ std::string ParseFenBoard(const std::string& fen, PieceIndex squares[64]) {
 }
 
 int ShowBoardScreenFromArgs(const tool::ParsedArgs& args, platform::Backend backend) {
+  const bool from_game = args.has("--game");
+  if (from_game && args.word_count() > 0)
+    return tool::usage_error(args, "a FEN or --game FILE.pgn, not both");
+  if (!from_game && args.word_count() == 0) return tool::usage_error(args, "missing FEN");
+  if (!from_game && (args.has("--ply") || args.has("--graph")))
+    return tool::usage_error(args, "--ply and --graph need --game FILE.pgn");
   PieceIndex squares[64];
-  const std::string& fen = args.word(0);
-  if (std::string error = ParseFenBoard(fen, squares); !error.empty())
-    return tool::input_error(args, "bad FEN board field '" + fen.substr(0, fen.find(' ')) +
-                                       "': " + error);
+  if (!from_game) {
+    const std::string& fen = args.word(0);
+    if (std::string error = ParseFenBoard(fen, squares); !error.empty())
+      return tool::input_error(args, "bad FEN board field '" + fen.substr(0, fen.find(' ')) +
+                                         "': " + error);
+  }
   long mode = 0, orientation = 2;
   if (!args.has("--view-mode")) return tool::usage_error(args, "missing --view-mode M");
   if (!tool::parse_int(args.value("--view-mode"), 1, 4, &mode))
@@ -68,6 +89,20 @@ int ShowBoardScreenFromArgs(const tool::ParsedArgs& args, platform::Backend back
   const std::string set = args.value("--set");
   if (args.has("--set") && set.find_first_of("/\\:") != std::string::npos)
     return tool::usage_error(args, "--set takes a file name of PIECES, not a path: '" + set + "'");
+  long graph = -1;
+  if (from_game) {
+    long ply = -1;
+    if (!tool::parse_int(args.value("--ply", "-1"), -1, kMaxRenderPly, &ply))
+      return tool::usage_error(args, "--ply must be a number from 0 to " +
+                                         std::to_string(kMaxRenderPly) +
+                                         " (-1 the last move), not '" + args.value("--ply") + "'");
+    if (args.has("--graph") && !tool::parse_int(args.value("--graph"), 0, kLastGraphKind, &graph))
+      return tool::usage_error(args, "--graph must be 0 to " + std::to_string(kLastGraphKind) +
+                                         ", not '" + args.value("--graph") + "'");
+    if (std::string error = LoadGameForRender(args.value("--game"), int(ply), squares);
+        !error.empty())
+      return tool::input_error(args, error);
+  }
   if (backend == platform::Backend::Sdl) {
     if (std::string why = tool::no_display_reason(); !why.empty())
       return tool::input_error(args, why);
@@ -99,6 +134,14 @@ int ShowBoardScreenFromArgs(const tool::ParsedArgs& args, platform::Backend back
   plain_board = args.has("--plain") ? 1 : 0;
   SetBoardPosition(squares);
   StartGraphics();
+  if (from_game) {
+    // The panels' titles and texts come from the resource file; without it they stay empty.
+    load_resources(resource_file_path);
+    InstallPanels();
+    if (graph >= 0) graph_kind = uint8_t(graph);
+    UpdateClocks(false);
+    ShowGameAnalysis(kRenderSearchDepth);
+  }
   ApplyViewMode(1);
   SetPaletteLevel(current_palette, 64);
   faded_in = 1;
@@ -108,6 +151,9 @@ int ShowBoardScreenFromArgs(const tool::ParsedArgs& args, platform::Backend back
 namespace {
 
 int Render(const tool::ParsedArgs& args) {
+  // The position first, as when the FEN was a word every command line needed.
+  if (args.word_count() == 0 && !args.has("--game"))
+    return tool::usage_error(args, "missing FEN");
   if (!args.has("--out")) return tool::usage_error(args, "missing --out FILE.png");
   const std::string out = args.value("--out");
   if (int rc = ShowBoardScreenFromArgs(args, platform::Backend::Headless); rc != 0) return rc;
@@ -115,15 +161,24 @@ int Render(const tool::ParsedArgs& args) {
   return tool::kExitDone;
 }
 
+std::vector<tool::OptionSpec> RenderOptions() {
+  std::vector<tool::OptionSpec> options = kBoardScreenOptions;
+  options.insert(options.end(), {{"--game", "FILE.pgn"}, {"--ply", "N"}, {"--graph", "K"}});
+  return options;
+}
+
 }  // namespace
 
 CHESSTOOL_COMMAND({.name = "render",
-                   .usage = "render FEN --view-mode M [--orientation O] [--plain] [--set FILE] "
-                            "--out FILE.png",
+                   .usage = "render FEN|--game FILE.pgn [--ply N] [--graph K] --view-mode M "
+                            "[--orientation O] [--plain] [--set FILE] --out FILE.png",
                    .summary = "draws the main screen's board for a position headless (view mode "
-                              "1-4, orientation 0-3, a piece set of PIECES) and writes it as PNG",
-                   .words = {{"FEN", tool::WordKind::Fen}},
-                   .options = kBoardScreenOptions,
+                              "1-4, orientation 0-3, a piece set of PIECES) and writes it as PNG; "
+                              "with --game the main screen with its panels for a game at ply N "
+                              "(default the last move; graph kind K 0-13), the analysis panels "
+                              "filled by a fixed-depth search",
+                   .words = {{"FEN", tool::WordKind::Fen, true}},
+                   .options = RenderOptions(),
                    .example = "render 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1' "
                               "--view-mode 1 --out board.png",
                    .run = Render,

@@ -1,0 +1,70 @@
+// The display notifications of game control, the engine and the game record reach the display
+// state once game control has connected them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "control/control_ui.h"
+#include "control/display_link.h"
+#include "control/time_control.h"
+#include "engine/search_interfaces.h"
+#include "engine/search_report.h"
+#include "games/game_links.h"
+#include "ui/display_state.h"
+#include "ui/ui_services.h"
+
+namespace {
+
+class DisplayLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_links_ = game_links();
+    saved_services_ = ui_services();
+    install_display_link();
+    // Redraws only record here: no screen in this test.
+    display_notify_sources.redraw_panels = [](uint32_t mask, int) { redrawn_ |= mask; };
+    redrawn_ = 0;
+  }
+  void TearDown() override {
+    reset_control_ui();
+    search_interfaces = SearchInterfaces{};
+    set_game_links(saved_links_);
+    ui_services() = saved_services_;
+    display_notify_sources = DisplayNotifySources{};
+    ResetDisplayState();
+  }
+  GameLinks saved_links_;
+  UiServices saved_services_;
+  static inline uint32_t redrawn_ = 0;
+};
+
+TEST_F(DisplayLink, ControlEngineAndGameRecordReachTheDisplay) {
+  std::strcpy(time_control_status_text, "Blitz 5 min");
+  display_notify(7, 30);
+  EXPECT_STREQ(display_state.status_text, "Blitz 5 min");
+
+  ASSERT_NE(search_interfaces.display_notify, nullptr);
+  // The engine's announcement of a new search keeps time control's status line.
+  search_interfaces.display_notify(7, 0, "");
+  EXPECT_STREQ(display_state.status_text, "Blitz 5 min");
+  EXPECT_EQ(display_state.search_icon, kIconNewSearch);
+  search_interfaces.display_notify(11, 0, " 3.1/20: e2e4 ");
+  EXPECT_STREQ(display_state.search_info_text, " 3.1/20: e2e4 ");
+  pv_move_list[0] = 0x0A200820, pv_move_list[1] = 0x0C400E40, pv_move_list[2] = 0;
+  pv_trace_length = 2;
+  search_interfaces.display_notify(10, 0, "e2e4 e7e5 ");
+  EXPECT_EQ(display_state.shown_variation[0], pv_move_list[0]);
+  EXPECT_EQ(display_state.shown_variation[1], pv_move_list[1]);
+  EXPECT_EQ(display_state.shown_variation[2], 0u);
+  search_interfaces.display_notify(8, 1, "");
+  EXPECT_EQ(pv_trace_length, 0);
+  EXPECT_EQ(display_state.shown_variation[0], 0u);
+  EXPECT_EQ(redrawn_, 0x90u);
+
+  ASSERT_NE(game_links().show_comment, nullptr);
+  game_links().show_comment("A sharp move");
+  EXPECT_STREQ(display_state.panel_message, "A sharp move");
+  EXPECT_EQ(redrawn_ & 0x18u, 0x18u);
+}
+
+}  // namespace
