@@ -1,5 +1,7 @@
 #include "control/display_link.h"
 
+#include <utility>
+
 #include "control/control_ui.h"
 #include "control/controller_state.h"
 #include "control/player_kinds.h"
@@ -104,5 +106,9 @@ void install_display_link() {
   panel_hooks.setup_mode = [] { return controller_flags.setup_mode != 0; };
   panel_hooks.remote_to_move = [] { return controller_flags.side_kind == kPlayerLink; };
   control_ui().redraw_info_panels = RedrawInfoPanels;
+  // The poll's idle step redraws the analysis panels that notifications have marked.
+  control_ui().take_analysis_dirty = [] {
+    return std::exchange(display_state.analysis_panels_dirty, uint8_t{0}) != 0;
+  };
   InstallPanels();
 }

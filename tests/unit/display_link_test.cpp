@@ -38,6 +38,15 @@ class DisplayLink : public ::testing::Test {
   static inline uint32_t redrawn_ = 0;
 };
 
+// A new search marks the analysis panels; the poll's idle step takes the mark once.
+TEST_F(DisplayLink, ThePollTakesTheAnalysisMarkOnce) {
+  display_state.analysis_panels_dirty = 0;
+  EXPECT_FALSE(control_ui().take_analysis_dirty());
+  search_interfaces.display_notify(8, 0, "");
+  EXPECT_TRUE(control_ui().take_analysis_dirty());
+  EXPECT_FALSE(control_ui().take_analysis_dirty());
+}
+
 TEST_F(DisplayLink, ControlEngineAndGameRecordReachTheDisplay) {
   std::strcpy(time_control_status_text, "Blitz 5 min");
   display_notify(7, 30);
