@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/board_setup.h"
 #include "engine/evaluation.h"
 #include "engine/evaluation_state.h"
 #include "engine/move_text.h"
 #include "engine/search.h"
 #include "engine/search_interfaces.h"
 #include "engine/search_report.h"
+#include "engine/transposition_table.h"
 #include "support/search_fixture.h"
 
 namespace {
@@ -230,6 +232,44 @@ TEST(SearchMates, MateScoreByTheMatedSidesPly) {
 }  // namespace
 
 namespace {
+
+// The stored entry of the position given by a FEN, or null.
+const HashEntry* stored_entry(const char* fen) {
+  const SetupResult setup = setup_from_fen(fen);
+  EXPECT_TRUE(setup.ok) << fen;
+  const uint32_t low = board_state().position_key[0];
+  const uint32_t high = board_state().position_key[1];
+  const auto* entries = reinterpret_cast<const HashEntry*>(hash_table.table);
+  for (uint32_t i = 0; i < hash_table.size / sizeof(HashEntry); ++i) {
+    const HashEntry& e = entries[i];
+    if ((e.key_depth & 0xFF) != 0 && ((e.key_depth ^ low) & 0xFFFFFF00u) == 0 &&
+        e.key_high == high)
+      return &e;
+  }
+  return nullptr;
+}
+
+TEST(SearchHash, AMoveThatEndsAsALeafStoresNothing) {
+  // After 1 Ra5 the null move's Rxa7 mates; the evaluation decides it, so it is a leaf and
+  // probes no entry. Its mate score once went into the entry the node had claimed for its
+  // previous move (here the position after 1 Ra5 a6 Rxa6, where Black is not mated), and that
+  // false mate made Ra5 a mate in two at iteration 3.
+  const char* fen = "kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1";
+  for (int depth = 3; depth <= 4; ++depth) {
+    ASSERT_GT(search_fixture::prepare(fen), 0);
+    std::memset(hash_table.table, 0, hash_table.size);
+    const Move best = search_recorded(depth);
+    if (last_search_score >= 0xE800) {
+      char t[8];
+      coordinate_squares(best, t);
+      EXPECT_STREQ(t, "a1a6") << "iteration " << depth;
+    }
+    if (const HashEntry* e = stored_entry("kbK5/1p6/RP6/8/8/8/8/8 b - - 0 2")) {
+      EXPECT_FALSE(e->score != 0 && e->score < 0x1800) << "iteration " << depth << std::hex
+                                                        << " score " << e->score;
+    }
+  }
+}
 
 int pass_moves = 0;
 void count_passes(int, Move, int category) {
