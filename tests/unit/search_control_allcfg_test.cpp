@@ -399,3 +399,100 @@ TEST(SearchBudgets, BudgetLeafRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record deep in the line, after a search has prepared the records, for a position set up
+// from a FEN.
+PlyRecord* deep_record(int ply) {
+  PlyRecord* node = root_ply_record() + ply;
+  node->flag_word = 0;
+  node->null_not_allowed = 1;
+  node->hash_move = node->second_hash_move = node->threat_move = 0;
+  node->research_word = 0;
+  node->killer1 = node->killer2 = node->evasion_killer = 0;
+  node->candidate_end = (node - 1)->candidate_end;
+  // The list goes where the root's children put theirs.
+  (node - 1)->next_list = root_ply_record()->next_list;
+  return node;
+}
+
+// The first node entered below a given ply stops the search there.
+int deepest_node = 0;
+int watched_ply = 0;
+void note_node(int ply, Move, int category) {
+  if (category != -1) return;
+  deepest_node = std::max(deepest_node, ply);
+  if (ply > watched_ply) search_abort = kAbortStop;
+}
+
+TEST(SearchNode, NodeWithoutLegalMovesScoresMateOrTheDrawOfItsPly) {
+  // The evaluation decides mates and stalemates at the move that reaches them, so a real search
+  // seldom enters such a node; the node search keeps its own rule: mated, the mate score of
+  // the ply (2 x (ply + 1), 8 at ply 3); stalemated, the draw score of the ply (153 - d at an
+  // odd ply, d - 153 at an even one, bit 0 set).
+  struct Case {
+    const char* fen;
+    int ply;
+    bool in_check;
+    uint16_t expected;
+  } cases[] = {
+      {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 3, true, 8},
+      {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 5, true, 12},
+      {"k7/8/1QK5/8/8/8/8/8 b - - 0 1", 3, false, draw_score_for_ply(3)},
+      {"k7/8/1QK5/8/8/8/8/8 b - - 0 1", 2, false, draw_score_for_ply(2)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_GT(search_fixture::prepare("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), 0);
+    search_recorded(2);
+    ASSERT_TRUE(setup_from_fen(c.fen).ok) << c.fen;
+    PlyRecord* node = deep_record(c.ply);
+    node->flags = c.in_check ? 0x80 : 0;
+    const int mated_side = side_to_move();
+    set_side_to_move(1 - mated_side);  // the node turns the side to its own
+    search_abort = 0;
+    const uint16_t score = search_node(0x7000, 0x7000, c.ply, node, 0, false, 0, 1, 1, nullptr);
+    EXPECT_EQ(score, c.expected) << c.fen << " at ply " << c.ply;
+    EXPECT_EQ(side_to_move(), 1 - mated_side);
+    EXPECT_EQ((node - 1)->leaf_flag, 1);
+  }
+  // The Part's values with the default draw setting.
+  if (kBuild.param_set != 2) {
+    EXPECT_EQ(draw_score_for_ply(3), static_cast<uint16_t>((153 - 0x8010) | 1));
+    EXPECT_EQ(draw_score_for_ply(2), static_cast<uint16_t>((0x8010 - 153) | 1));
+  }
+}
+
+uint8_t always_full_width(PlyRecord*, uint16_t, Move*) { return 1; }
+
+TEST(SearchNode, MoveAtPly42IsNotSearchedFurther) {
+  // With handlers that always want a full-width child, the same checking move gets a node of
+  // its own at ply 2; at ply 42 it is a leaf.
+  const char* fen = "4k3/8/8/8/8/8/3Q4/4K3 w - - 0 1";
+  struct Case {
+    int ply;
+    bool child_searched;
+  } cases[] = {{2, true}, {42, false}};
+  for (const Case& c : cases) {
+    ASSERT_GT(search_fixture::prepare(fen), 0);
+    search_recorded(4);
+    ASSERT_TRUE(setup_from_fen(fen).ok);
+    std::memset(hash_table.table, 0, hash_table.size);  // no stored score decides the move
+    PlyRecord* node = deep_record(c.ply);
+    for (int k = 0; k < 3; ++k) (root_ply_record() + c.ply + k)->handler = always_full_width;
+    Move move[2] = {make_move_word(cell_offset(3, 1), cell_offset(4, 1)), 0};
+    uint16_t alpha = 0x7000, bound = 0x7000, best = 1;
+    int tried = 0;
+    deepest_node = 0;
+    watched_ply = c.ply;
+    search_trace_hook = note_node;
+    search_abort = 0;
+    const int r = search_move(&alpha, &bound, &best, move, c.ply, node, 0, 1, 1, &tried);
+    search_trace_hook = nullptr;
+    search_abort = 0;
+    EXPECT_EQ(r == 2, c.child_searched) << c.ply;  // stopped in the child, or a leaf
+    EXPECT_EQ(deepest_node > c.ply, c.child_searched) << c.ply << " deepest " << deepest_node;
+  }
+}
+
+}  // namespace
