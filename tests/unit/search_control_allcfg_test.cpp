@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/board_setup.h"
+#include "engine/candidate_moves.h"
 #include "engine/evaluation.h"
 #include "engine/evaluation_state.h"
 #include "engine/move_text.h"
@@ -492,6 +493,69 @@ TEST(SearchNode, MoveAtPly42IsNotSearchedFurther) {
     search_abort = 0;
     EXPECT_EQ(r == 2, c.child_searched) << c.ply;  // stopped in the child, or a leaf
     EXPECT_EQ(deepest_node > c.ply, c.child_searched) << c.ply << " deepest " << deepest_node;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+uint8_t always_leaf(PlyRecord*, uint16_t, Move*) { return 3; }
+std::vector<Move> moves_at_ply;
+int traced_ply = 0;
+void trace_moves(int ply, Move move, int category) {
+  if (ply == traced_ply && category >= 0) moves_at_ply.push_back(move & kMoveSquaresMask);
+}
+
+TEST(SearchOrdering, ThreatCandidateOfKindTwoWaitsWhileItsStakeMissesAlpha) {
+  // One candidate with order 0, so only the last ordering phase takes it: kind 2 with flags 3
+  // or 4 is searched there only while static - 64 x value - 768 reaches alpha; other flags
+  // are not held back.
+  const char* fen = "4k3/8/8/8/8/8/3Q4/4K3 w - - 0 1";
+  const uint16_t kStatic = 0x8000;
+  struct Case {
+    uint8_t sub_kind;
+    uint16_t alpha;
+    bool searched;
+  } cases[] = {
+      {3, kStatic - 64 * 2 - 768, true},
+      {3, kStatic - 64 * 2 - 768 + 2, false},
+      {4, kStatic - 64 * 2 - 768 + 2, false},
+      {5, kStatic - 64 * 2 - 768 + 2, true},
+  };
+  const int ply = 2;
+  const Move move = make_move_word(cell_offset(3, 1), cell_offset(0, 4));  // Qa5
+  for (const Case& c : cases) {
+    ASSERT_GT(search_fixture::prepare(fen), 0);
+    search_recorded(2);
+    ASSERT_TRUE(setup_from_fen(fen).ok);
+    std::memset(hash_table.table, 0, hash_table.size);
+    PlyRecord* node = deep_record(ply);
+    for (int k = 0; k < 3; ++k) (root_ply_record() + ply + k)->handler = always_leaf;
+    node->flags = 0;
+    node->static_copy = kStatic;
+    node->alpha = c.alpha;
+    node->opponent_bound = 2;
+    MoveListEntry& entry = candidate_area[0];
+    entry = MoveListEntry{static_cast<int16_t>(move_from_cell(move)),
+                          static_cast<int16_t>(move_to(move) & 0x0F70), 0, 0, 0, c.sub_kind, 2, 2};
+    (node - 1)->candidate_end = candidate_area;
+    node->candidate_end = candidate_area + 1;
+    Move* list_end = (node - 1)->next_list;
+    *list_end = 0;
+    node->next_list = list_end + 1;
+    bool found = false;
+    uint16_t best = 1;
+    int tried = 0;
+    moves_at_ply.clear();
+    traced_ply = ply;
+    search_trace_hook = trace_moves;
+    search_abort = 0;
+    search_ordered_moves(node, &found, &best, ply, 1, 1, &tried, &list_end);
+    search_trace_hook = nullptr;
+    const bool searched = std::find(moves_at_ply.begin(), moves_at_ply.end(), move & kMoveSquaresMask) !=
+                          moves_at_ply.end();
+    EXPECT_EQ(searched, c.searched) << "flags " << int{c.sub_kind} << std::hex << " alpha " << c.alpha;
   }
 }
 
