@@ -296,23 +296,27 @@ int wait_for_verb(Move* move) {
   }
 }
 
+// A move entered while pondering goes to the search's ponder-hit test (entered_move below).
 int search_input_poll() {
   Move move = 0;
   const int verb = poll_input(&move);
-  if (verb == kVerbCommitMove) {
-    polled_move = move;
-    if (ponder_active() && is_ponder_move(move)) return take_ponder_hit();
-  }
+  if (verb == kVerbCommitMove) polled_move = move;
   return verb;
 }
 
 namespace {
 bool tick_pending() { return tick_flag.load() != 0; }
 uint32_t clock_ticks() { return static_cast<uint32_t>(platform::milliseconds() * 18 / 1000); }
+const Move* entered_move() { return ponder_active() ? &polled_move : nullptr; }
+bool ponder_hit_commit(Move) { return commit_ponder_hit(); }
 }  // namespace
 
 void install_input_poll() {
   search_interfaces.input_poll = search_input_poll;
   search_interfaces.tick_pending = tick_pending;
   search_interfaces.ticks = clock_ticks;
+  search_interfaces.entered_move = entered_move;
+  search_interfaces.ponder_hit_commit = ponder_hit_commit;
+  search_interfaces.take_over_ponder_root = take_over_ponder_root;
+  search_interfaces.sync_display = ui_sync_display_pieces;
 }

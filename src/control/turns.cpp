@@ -28,6 +28,7 @@
 #include "games/message_source.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
+#include "ui/layout.h"
 #include "system/build_config.h"
 #include "system/program_exit.h"
 #include "system/random.h"
@@ -78,6 +79,7 @@ Move ponder_move = 0;                 // the predicted reply on the board while 
 int ponder_draw_state = 0;            // the draw rules' verdict after the predicted reply
 bool ponder_hit_done = false;
 std::array<Move, 256> ponder_game_list{};  // the game root's moves before the predicted reply
+std::array<Move, kMaxListedRootMoves + 1> ponder_listed_moves{};  // the ponder root's listed moves
 uint32_t ponder_turn_start_used = 0;
 
 // Keys of the last game-root preparation (root-move selection keeps the marks in place).
@@ -297,8 +299,8 @@ int root_order_score(Move move, uint16_t score, uint32_t flags) {
 
 // The display's second list: the side to move's generated moves that are not legal root moves
 // (the board input shows where a pinned piece would go).
-void rebuild_listed_moves(const Move* legal, PlyRecord* root) {
-  listed_root_moves[0] = 0;
+void rebuild_listed_moves(const Move* legal, PlyRecord* root, Move* listed) {
+  listed[0] = 0;
   const Move* generated = root->next_list;
   if (generated == nullptr) return;
   generate_moves(root + 1);
@@ -310,9 +312,9 @@ void rebuild_listed_moves(const Move* legal, PlyRecord* root) {
         is_root_move = true;
         break;
       }
-    if (!is_root_move) listed_root_moves[n++] = *g;
+    if (!is_root_move) listed[n++] = *g;
   }
-  listed_root_moves[n] = 0;
+  listed[n] = 0;
 }
 
 }  // namespace
@@ -357,8 +359,8 @@ int score_root_moves(Move* list, int count, PlyRecord* root, int side_kind) {
   book_candidate_count = 0;
   shown_move_count = n;
   // While pondering the board still shows the position before the predicted reply: its list
-  // stays.
-  if (!pondering) rebuild_listed_moves(list, root);
+  // stays, and the ponder root's list waits for a ponder hit.
+  rebuild_listed_moves(list, root, pondering ? ponder_listed_moves.data() : listed_root_moves);
   return n;
 }
 
@@ -690,9 +692,10 @@ ActionVerb computer_turn(Move* out, PlyRecord* root) {
 }
 
 // The ponder hit: the user played the predicted reply while the search pondered on it. The move
-// goes into the game under the same rules as every committed move; the search then goes on as
-// the computer's own. Returns 0 to let it go on, or verb 3 when the move ended the game.
-int take_ponder_hit() {
+// goes into the game under the same rules as every committed move, the clocks turn and the
+// pondering flags clear; the search then goes on as the computer's own. False when the move
+// ended the game.
+bool commit_ponder_hit() {
   ponder_hit_done = true;
   const int side = game_clock_side.load();
   const int32_t took = static_cast<int32_t>(used_ticks[side].load() - ponder_turn_start_used);
@@ -707,7 +710,7 @@ int take_ponder_hit() {
   add_move_time_bonus(took, side);
   if (controller_hooks.extlink_send_move) controller_hooks.extlink_send_move(ponder_move);
   ui_highlight_move(ponder_move);
-  if (game_state != kGamePlaying) return kVerbAfterMove;
+  if (game_state != kGamePlaying) return false;
   carry_ponder_time();
   game_clock_side = static_cast<uint8_t>(1 - side);
   controller_flags.side_kind = player_kind[1 - side];
@@ -715,9 +718,23 @@ int take_ponder_hit() {
   pondering = false;
   controller_flags.engine_interruptible = 1;
   engine_interruptible = true;
+  return true;
+}
+
+// The hit after the ponder search ended by itself: no search takes it over.
+int take_ponder_hit() {
+  if (!commit_ponder_hit()) return kVerbAfterMove;
   display_notify(1);
   display_notify(5);
   return 0;
+}
+
+// The ponder root becomes the game root: its listed moves replace those of the position before
+// the predicted reply, and the move list panel shows them.
+void take_over_ponder_root() {
+  if (ponder_root_ply) game_root_ply = ponder_root_ply;
+  std::copy(ponder_listed_moves.begin(), ponder_listed_moves.end(), listed_root_moves);
+  ui_redraw_panels(1u << kPanelMoveList, 0);
 }
 
 bool ponder_active() { return controller_flags.pondering && ponder_move != 0; }

@@ -71,9 +71,13 @@ Move* find_move_and_origin(uint16_t to_cell, uint16_t* from_cell);
 Move* resolve_promotion(Move move);
 
 // Pondering: whether the engine ponders on a predicted reply, whether a move is that reply,
-// and the hit itself (0: the search goes on as the computer's own; 3: the move ended the game).
+// and the hit. commit_ponder_hit puts the reply into the game (false: it ended the game); the
+// search's ponder-hit test calls it, then take_over_ponder_root. take_ponder_hit is the hit
+// after the ponder search ended (0: the answer stands; 3: the move ended the game).
 bool ponder_active();
 bool is_ponder_move(Move move);
+bool commit_ponder_hit();
+void take_over_ponder_root();
 int take_ponder_hit();
 
 // The root moves in the order of score_root_moves (best first), zero-terminated.

@@ -598,10 +598,9 @@ int search_ordered_moves(PlyRecord* node, bool* found_legal, uint16_t* best, int
     if (is_board_cell(to) && cell_piece(to) == 0 && ((k1 & kKillerSafe) || is_capture_safe(&probe)))
       if ((r = phase(squares, 5))) return r;
   }
-  // The rest by score; kind 4 while the node's best allows it. (Kind 2 with flags 3 or 4 is
-  // not held back by the static score less its stake: held back, the defence routes the
-  // evaluation writes with no stake wait for the full list, and in the mate test
-  // kbK5/pp6/1P6/8/8/8/8/R7 the changed budgets let a false mate of Ra5 stand.)
+  // The rest by score; kind 4 while the node's best allows it, kind 2 with flags 3 or 4 while
+  // static - 64 x value - 768 still reaches alpha (counted without wrapping). A candidate held
+  // back waits for the full list.
   const int floor = selective ? -2000 : -1;
   for (;;) {
     if (search_abort) return 2;
@@ -610,6 +609,9 @@ int search_ordered_moves(PlyRecord* node, bool* found_legal, uint16_t* best, int
     if (!pick || pick->order <= floor) break;
     pick->from = static_cast<int16_t>(pick->from | kCandidateTaken);
     if (pick->kind == 4 && *best >= node->alpha && *best != 1) continue;
+    if (pick->kind == 2 && (pick->sub_kind == 3 || pick->sub_kind == 4) &&
+        int{node->static_copy} - 64 * pick->value - 768 < int{node->alpha})
+      continue;
     if ((r = phase(candidate_move(*pick), pick->score > 0 ? 3 : 0))) return r;
   }
   return 0;
@@ -805,6 +807,9 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
   if (*move & kMoveMarked) return 1;
   if (search_trace_hook) search_trace_hook(ply, *move, category);
   node->leaf_flag = 0;
+  // The node claims an entry only by probing for this move: a move that becomes a leaf before
+  // the probe stores nothing, and never into the entry of the node's previous move.
+  node->hash_entry = nullptr;
   PlyRecord* child = node + 1;
   const bool is_null = category == 1 || category == 2;
   if (ply == 0) {

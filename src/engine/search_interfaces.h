@@ -32,6 +32,9 @@ struct SearchInterfaces {
   // A ponder hit: the game takes the move (record, board link, clocks, side to move, the
   // ponder root becomes the game root); false when it cannot (the record is full).
   bool (*ponder_hit_commit)(Move move) = nullptr;
+  // A ponder hit: the ponder root's lists become the game root's and the move list panel is
+  // drawn again.
+  void (*take_over_ponder_root)() = nullptr;
   // Brings the display in line with the engine board (called with the game board on it).
   void (*sync_display)() = nullptr;
   // Clock ticks (18 a second) since an arbitrary start, for the reports.

@@ -325,9 +325,10 @@ void save_ponder_board(Move predicted, int captured, const Move* game_moves) {
   std::memcpy(ponder_save.kinds, board_state().piece_kind, sizeof ponder_save.kinds);
 }
 
-// The display is brought in line with the game position: the saved board stands on the
-// engine board only for that moment.
+// The ponder root's lists become the game root's; the display is brought in line with the
+// game position: the saved board stands on the engine board only for that moment.
 void swap_ponder_board() {
+  if (search_interfaces.take_over_ponder_root) search_interfaces.take_over_ponder_root();
   auto exchange = [] {
     BoardState& S = board_state();
     for (int n = 0; n < 32; ++n) std::swap(S.piece_squares[n], ponder_save.piece_squares[n]);

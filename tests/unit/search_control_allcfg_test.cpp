@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/board_setup.h"
+#include "engine/candidate_moves.h"
 #include "engine/evaluation.h"
 #include "engine/evaluation_state.h"
 #include "engine/move_text.h"
 #include "engine/search.h"
 #include "engine/search_interfaces.h"
 #include "engine/search_report.h"
+#include "engine/transposition_table.h"
 #include "support/search_fixture.h"
 
 namespace {
@@ -231,6 +234,44 @@ TEST(SearchMates, MateScoreByTheMatedSidesPly) {
 
 namespace {
 
+// The stored entry of the position given by a FEN, or null.
+const HashEntry* stored_entry(const char* fen) {
+  const SetupResult setup = setup_from_fen(fen);
+  EXPECT_TRUE(setup.ok) << fen;
+  const uint32_t low = board_state().position_key[0];
+  const uint32_t high = board_state().position_key[1];
+  const auto* entries = reinterpret_cast<const HashEntry*>(hash_table.table);
+  for (uint32_t i = 0; i < hash_table.size / sizeof(HashEntry); ++i) {
+    const HashEntry& e = entries[i];
+    if ((e.key_depth & 0xFF) != 0 && ((e.key_depth ^ low) & 0xFFFFFF00u) == 0 &&
+        e.key_high == high)
+      return &e;
+  }
+  return nullptr;
+}
+
+TEST(SearchHash, AMoveThatEndsAsALeafStoresNothing) {
+  // After 1 Ra5 the null move's Rxa7 mates; the evaluation decides it, so it is a leaf and
+  // probes no entry. Its mate score once went into the entry the node had claimed for its
+  // previous move (here the position after 1 Ra5 a6 Rxa6, where Black is not mated), and that
+  // false mate made Ra5 a mate in two at iteration 3.
+  const char* fen = "kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1";
+  for (int depth = 3; depth <= 4; ++depth) {
+    ASSERT_GT(search_fixture::prepare(fen), 0);
+    std::memset(hash_table.table, 0, hash_table.size);
+    const Move best = search_recorded(depth);
+    if (last_search_score >= 0xE800) {
+      char t[8];
+      coordinate_squares(best, t);
+      EXPECT_STREQ(t, "a1a6") << "iteration " << depth;
+    }
+    if (const HashEntry* e = stored_entry("kbK5/1p6/RP6/8/8/8/8/8 b - - 0 2")) {
+      EXPECT_FALSE(e->score != 0 && e->score < 0x1800) << "iteration " << depth << std::hex
+                                                        << " score " << e->score;
+    }
+  }
+}
+
 int pass_moves = 0;
 void count_passes(int, Move, int category) {
   if (category == 2) ++pass_moves;
@@ -356,6 +397,166 @@ TEST(SearchBudgets, BudgetLeafRules) {
   for (const Deep& c : deep)
     EXPECT_EQ(deep_budget_leaf(c.depth_word, c.product, c.limit), c.leaf)
         << c.depth_word << " " << c.product << " " << c.limit;
+}
+
+}  // namespace
+
+namespace {
+
+// A record deep in the line, after a search has prepared the records, for a position set up
+// from a FEN.
+PlyRecord* deep_record(int ply) {
+  PlyRecord* node = root_ply_record() + ply;
+  node->flag_word = 0;
+  node->null_not_allowed = 1;
+  node->hash_move = node->second_hash_move = node->threat_move = 0;
+  node->research_word = 0;
+  node->killer1 = node->killer2 = node->evasion_killer = 0;
+  node->candidate_end = (node - 1)->candidate_end;
+  // The list goes where the root's children put theirs.
+  (node - 1)->next_list = root_ply_record()->next_list;
+  return node;
+}
+
+// The first node entered below a given ply stops the search there.
+int deepest_node = 0;
+int watched_ply = 0;
+void note_node(int ply, Move, int category) {
+  if (category != -1) return;
+  deepest_node = std::max(deepest_node, ply);
+  if (ply > watched_ply) search_abort = kAbortStop;
+}
+
+TEST(SearchNode, NodeWithoutLegalMovesScoresMateOrTheDrawOfItsPly) {
+  // The evaluation decides mates and stalemates at the move that reaches them, so a real search
+  // seldom enters such a node; the node search keeps its own rule: mated, the mate score of
+  // the ply (2 x (ply + 1), 8 at ply 3); stalemated, the draw score of the ply (153 - d at an
+  // odd ply, d - 153 at an even one, bit 0 set).
+  struct Case {
+    const char* fen;
+    int ply;
+    bool in_check;
+    uint16_t expected;
+  } cases[] = {
+      {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 3, true, 8},
+      {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 5, true, 12},
+      {"k7/8/1QK5/8/8/8/8/8 b - - 0 1", 3, false, draw_score_for_ply(3)},
+      {"k7/8/1QK5/8/8/8/8/8 b - - 0 1", 2, false, draw_score_for_ply(2)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_GT(search_fixture::prepare("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), 0);
+    search_recorded(2);
+    ASSERT_TRUE(setup_from_fen(c.fen).ok) << c.fen;
+    PlyRecord* node = deep_record(c.ply);
+    node->flags = c.in_check ? 0x80 : 0;
+    const int mated_side = side_to_move();
+    set_side_to_move(1 - mated_side);  // the node turns the side to its own
+    search_abort = 0;
+    const uint16_t score = search_node(0x7000, 0x7000, c.ply, node, 0, false, 0, 1, 1, nullptr);
+    EXPECT_EQ(score, c.expected) << c.fen << " at ply " << c.ply;
+    EXPECT_EQ(side_to_move(), 1 - mated_side);
+    EXPECT_EQ((node - 1)->leaf_flag, 1);
+  }
+  // The Part's values with the default draw setting.
+  if (kBuild.param_set != 2) {
+    EXPECT_EQ(draw_score_for_ply(3), static_cast<uint16_t>((153 - 0x8010) | 1));
+    EXPECT_EQ(draw_score_for_ply(2), static_cast<uint16_t>((0x8010 - 153) | 1));
+  }
+}
+
+uint8_t always_full_width(PlyRecord*, uint16_t, Move*) { return 1; }
+
+TEST(SearchNode, MoveAtPly42IsNotSearchedFurther) {
+  // With handlers that always want a full-width child, the same checking move gets a node of
+  // its own at ply 2; at ply 42 it is a leaf.
+  const char* fen = "4k3/8/8/8/8/8/3Q4/4K3 w - - 0 1";
+  struct Case {
+    int ply;
+    bool child_searched;
+  } cases[] = {{2, true}, {42, false}};
+  for (const Case& c : cases) {
+    ASSERT_GT(search_fixture::prepare(fen), 0);
+    search_recorded(4);
+    ASSERT_TRUE(setup_from_fen(fen).ok);
+    std::memset(hash_table.table, 0, hash_table.size);  // no stored score decides the move
+    PlyRecord* node = deep_record(c.ply);
+    for (int k = 0; k < 3; ++k) (root_ply_record() + c.ply + k)->handler = always_full_width;
+    Move move[2] = {make_move_word(cell_offset(3, 1), cell_offset(4, 1)), 0};
+    uint16_t alpha = 0x7000, bound = 0x7000, best = 1;
+    int tried = 0;
+    deepest_node = 0;
+    watched_ply = c.ply;
+    search_trace_hook = note_node;
+    search_abort = 0;
+    const int r = search_move(&alpha, &bound, &best, move, c.ply, node, 0, 1, 1, &tried);
+    search_trace_hook = nullptr;
+    search_abort = 0;
+    EXPECT_EQ(r == 2, c.child_searched) << c.ply;  // stopped in the child, or a leaf
+    EXPECT_EQ(deepest_node > c.ply, c.child_searched) << c.ply << " deepest " << deepest_node;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+uint8_t always_leaf(PlyRecord*, uint16_t, Move*) { return 3; }
+std::vector<Move> moves_at_ply;
+int traced_ply = 0;
+void trace_moves(int ply, Move move, int category) {
+  if (ply == traced_ply && category >= 0) moves_at_ply.push_back(move & kMoveSquaresMask);
+}
+
+TEST(SearchOrdering, ThreatCandidateOfKindTwoWaitsWhileItsStakeMissesAlpha) {
+  // One candidate with order 0, so only the last ordering phase takes it: kind 2 with flags 3
+  // or 4 is searched there only while static - 64 x value - 768 reaches alpha; other flags
+  // are not held back.
+  const char* fen = "4k3/8/8/8/8/8/3Q4/4K3 w - - 0 1";
+  const uint16_t kStatic = 0x8000;
+  struct Case {
+    uint8_t sub_kind;
+    uint16_t alpha;
+    bool searched;
+  } cases[] = {
+      {3, kStatic - 64 * 2 - 768, true},
+      {3, kStatic - 64 * 2 - 768 + 2, false},
+      {4, kStatic - 64 * 2 - 768 + 2, false},
+      {5, kStatic - 64 * 2 - 768 + 2, true},
+  };
+  const int ply = 2;
+  const Move move = make_move_word(cell_offset(3, 1), cell_offset(0, 4));  // Qa5
+  for (const Case& c : cases) {
+    ASSERT_GT(search_fixture::prepare(fen), 0);
+    search_recorded(2);
+    ASSERT_TRUE(setup_from_fen(fen).ok);
+    std::memset(hash_table.table, 0, hash_table.size);
+    PlyRecord* node = deep_record(ply);
+    for (int k = 0; k < 3; ++k) (root_ply_record() + ply + k)->handler = always_leaf;
+    node->flags = 0;
+    node->static_copy = kStatic;
+    node->alpha = c.alpha;
+    node->opponent_bound = 2;
+    MoveListEntry& entry = candidate_area[0];
+    entry = MoveListEntry{static_cast<int16_t>(move_from_cell(move)),
+                          static_cast<int16_t>(move_to(move) & 0x0F70), 0, 0, 0, c.sub_kind, 2, 2};
+    (node - 1)->candidate_end = candidate_area;
+    node->candidate_end = candidate_area + 1;
+    Move* list_end = (node - 1)->next_list;
+    *list_end = 0;
+    node->next_list = list_end + 1;
+    bool found = false;
+    uint16_t best = 1;
+    int tried = 0;
+    moves_at_ply.clear();
+    traced_ply = ply;
+    search_trace_hook = trace_moves;
+    search_abort = 0;
+    search_ordered_moves(node, &found, &best, ply, 1, 1, &tried, &list_end);
+    search_trace_hook = nullptr;
+    const bool searched = std::find(moves_at_ply.begin(), moves_at_ply.end(), move & kMoveSquaresMask) !=
+                          moves_at_ply.end();
+    EXPECT_EQ(searched, c.searched) << "flags " << int{c.sub_kind} << std::hex << " alpha " << c.alpha;
+  }
 }
 
 }  // namespace

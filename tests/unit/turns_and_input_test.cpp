@@ -2,6 +2,7 @@
 // draw rules at commit, the typed-key ring, the time-forfeit test and the ponder hit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -16,6 +17,8 @@
 #include "control/startup.h"
 #include "control/time_control.h"
 #include "control/turns.h"
+#include "ui/layout.h"
+#include "ui/ui_services.h"
 #include "control/playing_style.h"
 #include "engine/board.h"
 #include "engine/board_setup.h"
@@ -380,6 +383,50 @@ TEST_F(TurnsTest, PonderHitGoesThroughTheCommitRules) {
   EXPECT_EQ(game_state, kGameFiftyMoves);
   EXPECT_EQ(ply_count, 2);
   EXPECT_EQ(controller_flags.pondering, 0);
+}
+
+std::vector<uint32_t> redrawn_panels;
+void record_redraw(uint32_t mask, int) { redrawn_panels.push_back(mask); }
+
+TEST_F(TurnsTest, PonderHitDuringTheSearchTakesOverThePonderRoot) {
+  // The predicted reply arrives while the engine ponders: the search's ponder-hit test takes
+  // the move into the game, the ponder root's listed moves replace the old position's, the
+  // move list panel is drawn again, and the search goes on to the computer's answer.
+  // After the reply the pinned knight's moves are listed; before it Black has none.
+  start_from("4k3/8/8/8/4r3/8/4N3/R3K3 w - - 0 1");
+  play("a1a2");
+  ASSERT_EQ(game_clock_side, 1);
+  player_kind[0] = kPlayerComputer;
+  player_kind[1] = kPlayerHuman;
+  predicted_reply = make_move_word(cell_offset(4, 7), cell_offset(5, 7));
+  std::vector<Move> before(listed_root_moves, listed_root_moves + kMaxListedRootMoves + 1);
+  platform::headless::push_text("e8f8");
+  platform::headless::set_nodes_per_ms(1);
+  install_input_poll();
+  install_time_interfaces();
+  redrawn_panels.clear();
+  const auto saved_redraw = ui_services().redraw_panels;
+  ui_services().redraw_panels = record_redraw;
+  Move answer = 0;
+  const ActionVerb verb = human_turn(&answer, root_);
+  ui_services().redraw_panels = saved_redraw;
+  EXPECT_EQ(verb, kVerbCommitMove);
+  EXPECT_EQ(game_state, kGamePlaying);
+  EXPECT_EQ(ply_count, 2);
+  EXPECT_EQ(game_clock_side, 0);
+  EXPECT_EQ(controller_flags.pondering, 0);
+  EXPECT_FALSE(pondering);
+  EXPECT_NE(std::find(redrawn_panels.begin(), redrawn_panels.end(), 1u << kPanelMoveList),
+            redrawn_panels.end());
+  // The answer is White's move in the position after the reply, without a second search.
+  ASSERT_NE(answer, 0u);
+  EXPECT_NE(find_move(answer), nullptr);
+  // The listed moves are those of the new game root.
+  std::vector<Move> taken(listed_root_moves, listed_root_moves + kMaxListedRootMoves + 1);
+  EXPECT_NE(taken, before);
+  prepare();
+  std::vector<Move> fresh(listed_root_moves, listed_root_moves + kMaxListedRootMoves + 1);
+  EXPECT_EQ(taken, fresh);
 }
 
 }  // namespace
