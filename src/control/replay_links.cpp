@@ -8,7 +8,9 @@
 #include "control/time_control.h"
 #include "control/turns.h"
 #include "engine/engine_data.h"
+#include "engine/make_move.h"
 #include "engine/search.h"
+#include "games/db_board.h"
 #include "games/game_links.h"
 #include "games/message_source.h"
 #include "system/game_clock.h"
@@ -25,9 +27,11 @@ void copy_name(char* out, const char* name) {
 
 void refresh_side_kind() { controller_flags.side_kind = player_kind[game_clock_side.load()]; }
 
-// A rebuilt position starts from a game in play: the commits below set the draw-rule state
-// again when the line ends in one.
+// A rebuilt position starts from a game in play with no history: the commits below set the
+// draw-rule state again when the line ends in one.
 void replay_begin() {
+  board_state().fifty_move_count = 0;
+  reset_key_history();
   game_clock_side = 0;
   game_state = kGamePlaying;
   reset_clocks();
