@@ -55,9 +55,12 @@ bool has_magic(const uint8_t* header) {
 int read_image(dos::File& file, Image** out) {
   int w = 0, h = 0;
   if (!read_u16(file, &w) || !read_u16(file, &h)) return kNotPieceSet;
+  size_t size = size_t(w) * size_t(h);
+  // A damaged size that the rest of the file cannot hold is refused before any allocation.
+  const long at = file.tell();
+  if (at < 0 || size > size_t(file.size()) - size_t(at)) return kNotPieceSet;
   Image* image = CreateImage(w, h);
   if (!image) return kMemoryShort;
-  size_t size = size_t(w) * size_t(h);
   if (file.read(image->pixels, size) != size) {
     FreeImage(&image);
     return kNotPieceSet;
@@ -216,7 +219,7 @@ void LoadMonoSet() {
   FreeMonoImages();
   for (int i = 0; i < count; ++i) {
     int w = 0, h = 0;
-    if (!read_u16(*file, &w) || !read_u16(*file, &h) || w * h > kMonoMaxPixels) ui_fatal("Bad mono pieceset");
+    if (!read_u16(*file, &w) || !read_u16(*file, &h) || long{w} * h > kMonoMaxPixels) ui_fatal("Bad mono pieceset");
     Image* image = CreateImage(w, h);
     if (!image) ui_fatal("Bad mono pieceset");
     mono_images[i] = image;

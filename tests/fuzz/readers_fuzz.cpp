@@ -132,7 +132,8 @@ std::map<std::string, Target> targets() {
   t["text"] = {[] { return std::vector<Bytes>{bytes_of(kTextSeed)}; },
                [](const uint8_t* d, size_t n) {
                  std::vector<std::string> lines;
-                 MemoryLines source(text_of(d, n));
+                 const std::string text = text_of(d, n);
+                 MemoryLines source(text);
                  std::string line;
                  while (lines.size() < 5000 && source.next(line)) lines.push_back(line);
                  TextGame* game = new TextGame{};

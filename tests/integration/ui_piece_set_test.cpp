@@ -134,6 +134,9 @@ TEST_F(PieceSetTest, DamagedSetsFallBackWithTheNotAPieceSetMessage) {
   };
   std::vector<uint8_t> bad_magic = good_;
   bad_magic[3] = 'X';
+  // The board picture claims 65535 x 65535 pixels: refused without allocating them.
+  std::vector<uint8_t> huge = good_;
+  for (int i = 2; i < 6; ++i) huge[kImageCountOffset + i] = 0xFF;
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -141,6 +144,7 @@ TEST_F(PieceSetTest, DamagedSetsFallBackWithTheNotAPieceSetMessage) {
       {"magic.2ds", bad_magic},
       {"few.2ds", with_count(10)},     // not even the interface images
       {"many.2ds", with_count(300)},   // more images than the slots hold
+      {"huge.2ds", huge},
   };
   for (Case& c : cases) {
     WriteDamaged(c.name, c.bytes);
@@ -221,6 +225,11 @@ TEST_F(PieceSetTest, MonoSetLoadsRaisedAndStopsWhenBad) {
   std::vector<uint8_t> mono = ReadBytes(home_ / "DATAFILE" / "BWPIECES.MON");
   std::vector<uint8_t> bad = mono;
   bad[kImageCountOffset] = 60;
+  WriteBytes(home_ / "DATAFILE" / "BWPIECES.MON", bad);
+  EXPECT_THROW(LoadMonoSet(), UiFatal);
+  // An image size whose product passes the int range is refused too.
+  bad = mono;
+  for (int i = 2; i < 6; ++i) bad[kImageCountOffset + i] = 0xFF;
   WriteBytes(home_ / "DATAFILE" / "BWPIECES.MON", bad);
   EXPECT_THROW(LoadMonoSet(), UiFatal);
   // Fewer images than the table holds: those given load, the rest stay empty.
