@@ -54,13 +54,13 @@ target_compile_definitions(fuzz_readers PRIVATE
   CHESS_SHARED_DIR="${CHESS_SHARED_DIR}" CHESS_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
 add_dependencies(fuzz_readers home)
 foreach(target ${READER_FUZZ_TARGETS})
-  # Text readers run in memory; the others go through a file on every input (about 3 ms).
+  # Text readers run in memory; the others go through a file on every input.
   if(target MATCHES "^(pgn|epd|fen|text)$")
     set(short_runs 100000)
   elseif(target STREQUAL "pieceset")
-    set(short_runs 1000)
-  else()
     set(short_runs 3000)
+  else()
+    set(short_runs 10000)
   endif()
   add_test(NAME fuzz.reader_${target} COMMAND fuzz_readers ${target} ${short_runs})
   add_test(NAME fuzz.reader_${target}_long COMMAND fuzz_readers ${target} 300000)
