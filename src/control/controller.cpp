@@ -9,6 +9,7 @@
 #include "control/profile_settings.h"
 #include "control/profiles.h"
 #include "control/rated_game.h"
+#include "control/replay_links.h"
 #include "control/startup.h"
 #include "control/time_control.h"
 #include "control/turns.h"
@@ -91,22 +92,6 @@ void close_dump_files() {
   time_file.reset();
 }
 
-// The game-record replay goes through the commit step, without the record update.
-void replay_begin() { refresh_side_kind(); }
-int replay_commit(Move move) {
-  reset_undo_stacks();
-  Move m = move & ~static_cast<Move>(kMoveCheck);
-  if (make_move(&m, root_ply_record()) == MakeResult::Refused) return 0;
-  flip_side_to_move();
-  return 1;
-}
-void replay_end() {
-  game_clock_side = static_cast<uint8_t>(side_to_move());
-  game_state = kGamePlaying;
-  refresh_side_kind();
-  resume_game_clock();
-}
-
 GameModes current_modes() {
   GameModes m;
   m.setup_mode = controller_flags.setup_mode;
@@ -119,12 +104,10 @@ GameModes current_modes() {
 
 void install_game_links() {
   GameLinks links = game_links();
-  links.replay_begin = replay_begin;
-  links.commit_move = replay_commit;
-  links.replay_end = replay_end;
   links.modes = current_modes;
   links.mover_clock = [](bool black) { return static_cast<int32_t>(used_ticks[black].load()); };
   set_game_links(links);
+  install_replay_links();
 }
 
 // The end of a game: learning, then the message.

@@ -5,6 +5,7 @@
 #include "control/command_line.h"
 #include "platform/dos_files.h"
 #include "system/build_config.h"
+#include "ui/piece_set.h"
 
 uint8_t language = 0;
 uint8_t local_install = 0xFF;
@@ -63,6 +64,8 @@ void build_data_file_names() {
   build_name(presentation_text_path, dir, "pres.txt");
   std::snprintf(piece_list_paths[0], kDataFileNameSize, "%s%s", kLanguageCodes[language], "2d.lst");
   std::snprintf(piece_list_paths[1], kDataFileNameSize, "%s%s", kLanguageCodes[language], "3d.lst");
+  // The letter sprites spell English words only.
+  sprite_font = language == 0 ? 1 : 0;
   if constexpr (kBuild.release) {
     if (local_install != 0 || cd_drive > 25)
       std::snprintf(piece_set_folder, kDataFileNameSize, "PIECES");

@@ -44,8 +44,7 @@ namespace {
 
 constexpr uint32_t kLowMemoryHeap = 1420000;
 constexpr uint32_t kMinimumHeap = 754400;
-// Stop text when the heap is below the minimum.
-constexpr const char* kTooLittleMemory = "Not enough memory";
+constexpr int kMsgTooLittleMemory = 78;
 
 // The exit routine's steps that the program has, in their slots; then the routine itself goes
 // to the run-time.
@@ -116,7 +115,7 @@ void report_heap(uint32_t free_heap) {
 // stops the program.
 void judge_memory(uint32_t free_heap) {
   if (virtual_memory || free_heap >= kLowMemoryHeap) return;
-  if (free_heap < kMinimumHeap) internal_error(kTooLittleMemory);
+  if (free_heap < kMinimumHeap) internal_error(message_text(kMsgTooLittleMemory));
   no_3d_sets = 1;
   low_memory = 1;
   report_log("Low memory\n");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "games/game_record.h"
 #include "games/text_lines.h"
@@ -46,6 +47,9 @@ class PgnReader {
   int line() const { return error_line_; }
   // True when the last game read was cut at kPgnMaxEntries entries.
   bool truncated() const { return truncated_; }
+  // What the last game read lost but was kept without ("line N: ..."): a variation whose
+  // moves do not play is dropped with the rest of the game kept.
+  const std::vector<std::string>& warnings() const { return warnings_; }
   long position() const { return lines_.position(); }
   // Lines read so far.
   int lines_read() const { return line_number_; }
@@ -57,6 +61,7 @@ class PgnReader {
   bool read_tag(const std::string& line, GameRecord* record);
   bool read_movetext(GameRecord* record, std::string line);
   bool skip_to_empty_line();
+  bool skip_variation(std::string& line, size_t& pos);
 
   TextLines& lines_;
   int line_number_ = 0;
@@ -67,6 +72,7 @@ class PgnReader {
   bool at_empty_line_ = false;
   std::string error_;
   int error_line_ = 0;
+  std::vector<std::string> warnings_;
   PositionRecord setup_{};
   int fen_castling_ = -1;
   std::string event_site_;  // the Event or Site value already in the event text

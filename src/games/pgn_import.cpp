@@ -128,6 +128,32 @@ bool PgnReader::skip_to_empty_line() {
   return false;
 }
 
+// Skips the rest of an open variation, nested ones and comments included, up to and past its
+// closing parenthesis. False when the text or the game ends first.
+bool PgnReader::skip_variation(std::string& line, size_t& pos) {
+  int nesting = 1;
+  bool in_comment = false;
+  for (;;) {
+    if (pos >= line.size()) {
+      if (!next_line(line) || (line.empty() && !in_comment)) return false;
+      pos = 0;
+      continue;
+    }
+    const char c = line[pos++];
+    if (in_comment) {
+      if (c == '}') in_comment = false;
+    } else if (c == '{') {
+      in_comment = true;
+    } else if (c == ';') {
+      pos = line.size();
+    } else if (c == '(') {
+      ++nesting;
+    } else if (c == ')' && --nesting == 0) {
+      return true;
+    }
+  }
+}
+
 bool PgnReader::read_tag(const std::string& line, GameRecord* record) {
   for (int kind = 0; kind < 7; ++kind) {
     const char* prefix = kTagPrefixes[kind];
@@ -192,6 +218,7 @@ int PgnReader::read_game(GameRecord* record) {
   failed_ = truncated_ = at_empty_line_ = false;
   error_.clear();
   error_line_ = 0;
+  warnings_.clear();
   fen_castling_ = -1;
   event_site_.clear();
 
@@ -238,6 +265,7 @@ bool PgnReader::read_movetext(GameRecord* record, std::string line) {
     Move replaced;  // the move the variation replaces
     int entry;      // its list entry
     int made;       // moves made before it on the level above
+    int opened_at;  // the entry of its opening marker
   };
   Level levels[kMaxVariationDepth];
   int depth = 0, made = 0, count = 0, last_move = -1;
@@ -257,6 +285,24 @@ bool PgnReader::read_movetext(GameRecord* record, std::string line) {
   };
   auto finish = [&] {
     if (depth > 0) return fail("a variation is not closed");
+    return true;
+  };
+  // A move of a variation that does not play: the innermost open variation is left out, with
+  // its comments, and the line goes on after it. In the main line the game is refused.
+  auto drop_variation = [&](const std::string& why, std::string& text, size_t& at) {
+    const int where = line_number_;
+    for (int k = 0; k < made; ++k) db_unmove();
+    const Level level = levels[--depth];
+    for (int e = level.opened_at; e < count; ++e) {
+      comment_set(&record->comments, nullptr, 0, e);
+      moves[e] = 0;
+    }
+    count = level.opened_at;
+    db_move(level.replaced);
+    made = level.made + 1;
+    last_move = level.entry;
+    if (!skip_variation(text, at)) return fail("a variation is not closed");
+    warnings_.push_back("line " + std::to_string(where) + ": a variation is left out: " + why);
     return true;
   };
 
@@ -306,7 +352,7 @@ bool PgnReader::read_movetext(GameRecord* record, std::string line) {
       if (made == 0) return fail("a variation opens where no move was played");
       if (depth >= kMaxVariationDepth) return fail("variations are nested deeper than 99 levels");
       if (count + 1 + depth + 1 > kPgnMaxEntries) return cut();
-      levels[depth++] = Level{db_last_move(), last_move, made - 1};
+      levels[depth++] = Level{db_last_move(), last_move, made - 1, count};
       db_unmove();
       made = 0;
       moves[count++] = 1;
@@ -342,7 +388,19 @@ bool PgnReader::read_movetext(GameRecord* record, std::string line) {
     if (end == pos) return fail("the move " + byte_text(c) + " is not legal here");
     std::string token = line.substr(pos, end - pos);
     pos = end;
-    if (is_result(token)) return finish();
+    // A result ends the game; what follows it on the line (the next game's tag, even written
+    // against it as in "*[Event") is read as the next game.
+    const size_t tag = token.find('[');
+    if (tag != std::string::npos && tag > 0 && is_result(token.substr(0, tag))) {
+      pos -= token.size() - tag;
+      token.resize(tag);
+    }
+    if (is_result(token)) {
+      std::string rest = line.substr(pos);
+      trim(rest);
+      if (!rest.empty() && rest[0] == '[') push_back(rest);
+      return finish();
+    }
     // A move number before the move ("12.", "12...", "1.e4") is left out.
     size_t skip = 0;
     while (skip < token.size() && std::isdigit(static_cast<unsigned char>(token[skip]))) ++skip;
@@ -364,12 +422,18 @@ bool PgnReader::read_movetext(GameRecord* record, std::string line) {
     Move move = 0;
     const int r = parse_move_as(kNotationShort, kEnglishPieceLetters, &cursor, &move, legal,
                                 nullptr);
-    if (r == kParseAmbiguous) return fail("the move " + token + " is ambiguous");
-    if (r != kParseFound) return fail("the move " + token + " is not legal here");
     std::string rest(cursor);
     trim(rest);
-    if (!rest.empty() && !is_glyph(rest) && rest != "e.p." && rest != "ep")
-      return fail(token + " is not a move");
+    std::string refusal;
+    if (r == kParseAmbiguous) refusal = "the move " + token + " is ambiguous";
+    else if (r != kParseFound) refusal = "the move " + token + " is not legal here";
+    else if (!rest.empty() && !is_glyph(rest) && rest != "e.p." && rest != "ep")
+      refusal = token + " is not a move";
+    if (!refusal.empty()) {
+      if (depth == 0) return fail(refusal);
+      if (!drop_variation(refusal, line, pos)) return false;
+      continue;
+    }
     if (count + 1 + depth > kPgnMaxEntries) return cut();
     db_move(move);
     db_test_move(&move, false);

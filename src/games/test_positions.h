@@ -3,13 +3,20 @@
 // in four coordinate characters and a nine-character label.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/move.h"
 #include "games/position_record.h"
 
-// The open test file: the suite code reads the file and hands its text over.
+namespace dos {
+class File;
+}
+
+// The open test file: a stream opened for reading that the suite code hands over (it is
+// rewound and read up to the wanted line at every read), or the file's text.
+void testpos_attach_stream(std::unique_ptr<dos::File> stream);
 void testpos_attach_text(std::string_view text);
 void testpos_detach();
 
@@ -20,7 +27,8 @@ extern char testpos_solution_text[5];
 extern char testpos_label[10];
 
 // Position n (0: the standard start less the odds pieces), or null for a missing or
-// malformed line or when no file is attached.
+// malformed line or when no file is attached. The placement is written with the piece letters
+// of the program's language.
 const PositionRecord* testpos_read(int n);
 int testpos_count();
 int testpos_bt_value();

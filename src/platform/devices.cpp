@@ -148,6 +148,13 @@ void speaker_off() {
 void attach_port_device(PortDevice* device) { state().port_device = device; }
 PortDevice* port_device() { return state().port_device; }
 
+namespace {
+constexpr uint8_t kAttrIndexMask = 0x1F;
+constexpr uint8_t kAttrOverscan = 0x11;
+}  // namespace
+
+uint8_t border_colour() { return state().border_colour; }
+
 uint8_t port_in(uint16_t port) {
   State& s = ready();
   s.impl->port_access();
@@ -155,6 +162,7 @@ uint8_t port_in(uint16_t port) {
   switch (port) {
     case 0x3DA:
     case 0x3BA:
+      s.attr_data_next = false;
       return vga_status(s.impl->now_units());
     case 0x3C8:
       return s.dac_write_index;
@@ -192,6 +200,12 @@ void port_out(uint16_t port, uint8_t value) {
     case 0x3C9:
       dac_write_data(value);
       break;
+    case 0x3C0:
+      // Index then data; of the registers only the overscan (border) colour is kept.
+      if (!s.attr_data_next) s.attr_index = value;
+      else if ((s.attr_index & kAttrIndexMask) == kAttrOverscan) s.border_colour = value;
+      s.attr_data_next = !s.attr_data_next;
+      break;
     case 0x43: {
       int channel = value >> 6;
       if (channel == 3) break;            // read-back command: not emulated
@@ -211,7 +225,7 @@ void port_out(uint16_t port, uint8_t value) {
       update_speaker();
       break;
     default:
-      break;  // 0x20/0x21 (end of interrupt, mask), 0x3C0 and the rest: accepted
+      break;  // 0x20/0x21 (end of interrupt, mask) and the rest: accepted
   }
 }
 

@@ -85,6 +85,10 @@ struct State {
   // the DAC ports
   uint8_t dac_write_index = 0, dac_read_index = 0, dac_write_sub = 0, dac_read_sub = 0;
   uint8_t dac_latch[3] = {};
+  // the attribute controller: index/data flip-flop and the overscan (border) register
+  bool attr_data_next = false;
+  uint8_t attr_index = 0;
+  uint8_t border_colour = 0;
 
   // keyboard
   std::deque<uint16_t> keys;  // the BIOS buffer (at most kKeyBufferSize)

@@ -218,7 +218,8 @@ std::string printer_sink();
 //   0x3DA (and 0x3BA) VGA input status: bit 3 vertical retrace, bit 0 display disabled (the
 //         horizontal or vertical blanking, 31.5 kHz lines); reading it resets the 0x3C0 flip-flop.
 //   0x3C8 / 0x3C7 / 0x3C9 the DAC: write index, read index, data (three 6-bit components per
-//         entry, index advancing after each entry); 0x3C0 attribute controller: accepted, ignored.
+//         entry, index advancing after each entry); 0x3C0 attribute controller: index then
+//         data, of which the overscan register (index 0x11, with or without 0x20) is kept.
 //   0x43 / 0x40 / 0x42 the timer chip: a channel 0 divisor written low then high byte becomes
 //         set_timer_divisor(); channel 2 sets the speaker frequency.
 //   0x61 speaker gate (bits 0 and 1: the speaker sounds while both are set); bit 4 reads the
@@ -234,6 +235,7 @@ void attach_port_device(PortDevice* device);  // nullptr: nothing attached (read
 PortDevice* port_device();
 uint8_t port_in(uint16_t port);
 void port_out(uint16_t port, uint8_t value);
+uint8_t border_colour();  // the overscan colour last written through 0x3C0
 
 // ---------------------------------------------------------------- headless only
 // These act on the headless backend; called in the SDL backend they do nothing (or return

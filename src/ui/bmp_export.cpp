@@ -1,5 +1,6 @@
 #include "ui/bmp_export.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -21,6 +22,8 @@ constexpr int kMessageCannotCreate = 61;
 constexpr int kMessageShortWrite = 64;
 constexpr int kMessageNoMemory = 69;
 constexpr int kAlertKind = 4;
+constexpr int16_t kScreenWidth = 640;
+constexpr int16_t kScreenHeight = 480;
 
 void put16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(uint8_t(v)), out.push_back(uint8_t(v >> 8));
@@ -33,7 +36,11 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 
 void SetBmpFileRequest(std::string (*request)()) { g_request = request ? request : no_request; }
 
-int WriteBoardBmp(const std::string& dos_name, const Rect& r) {
+int WriteBoardBmp(const std::string& dos_name, const Rect& board) {
+  // Only what is on the screen is saved: a board frame may pass its edge.
+  Rect r = board;
+  r.x1 = std::max<int16_t>(r.x1, 0), r.y1 = std::max<int16_t>(r.y1, 0);
+  r.x2 = std::min<int16_t>(r.x2, kScreenWidth - 1), r.y2 = std::min<int16_t>(r.y2, kScreenHeight - 1);
   int w = r.x2 - r.x1 + 1, h = r.y2 - r.y1 + 1;
   if (w <= 0 || h <= 0) return kMessageShortWrite;
   uint32_t row = (uint32_t(w) + 3) & ~3u;

@@ -48,6 +48,8 @@ constexpr int kMessageNoMemory = 78;
 int file_of(SquareOffset s) { return (s >> 4) & 7; }
 int rank_of(SquareOffset s) { return (s >> 8) & 7; }
 
+constexpr int kDragRectMarginRows = 2;
+
 int size_class(int mode) {
   switch (mode) {
     case 1: return 2;
@@ -57,8 +59,10 @@ int size_class(int mode) {
   }
 }
 
+// The drag rectangle: the sprite's box with two rows of margin above it.
 void rect_of_sprite_at(const DisplayPiece* piece, int x, int y, Rect* r) {
   *r = SpriteRect(piece->image, x, y);
+  r->y1 = int16_t(r->y1 - kDragRectMarginRows);
 }
 
 void repaint_pair(const Rect& old_rect, const Rect& new_rect) {
@@ -151,9 +155,9 @@ void BuildBoardImage() {
   square_size_x = square_size_y = int16_t(s);
   board_offset_x = board_offset_y = int16_t(frame);
   int x1 = std::max(0, layout_board.x1 - frame), y1 = std::max(0, layout_board.y1 - frame);
-  // The board rectangle never reaches past the screen; the image is cut there when drawn.
-  board_rect = Rect{int16_t(x1), int16_t(y1), int16_t(std::min(x1 + size - 1, kScreenColumns - 1)),
-                    int16_t(std::min(y1 + size - 1, kScreenRows - 1))};
+  // The rectangle is the whole image; a wide frame may pass the screen's edge, where drawing,
+  // reading the screen and the BMP export cut it.
+  board_rect = Rect{int16_t(x1), int16_t(y1), int16_t(x1 + size - 1), int16_t(y1 + size - 1)};
   int cls = size_class(view_mode);
   int w = 0, h = 0;
   for (int k = 0; k < 12; ++k) {

@@ -55,9 +55,12 @@ bool has_magic(const uint8_t* header) {
 int read_image(dos::File& file, Image** out) {
   int w = 0, h = 0;
   if (!read_u16(file, &w) || !read_u16(file, &h)) return kNotPieceSet;
+  size_t size = size_t(w) * size_t(h);
+  // A damaged size that the rest of the file cannot hold is refused before any allocation.
+  const long at = file.tell();
+  if (at < 0 || size > size_t(file.size()) - size_t(at)) return kNotPieceSet;
   Image* image = CreateImage(w, h);
   if (!image) return kMemoryShort;
-  size_t size = size_t(w) * size_t(h);
   if (file.read(image->pixels, size) != size) {
     FreeImage(&image);
     return kNotPieceSet;
@@ -108,9 +111,9 @@ int LoadPieceSetFile(dos::File& file, bool is2d) {
   int count = 0;
   if (!file.seek(kImageCountOffset, SEEK_SET) || !read_u16(file, &count) || count < 1) return kNotPieceSet;
   int extra = count - 1;
-  // A 2D set brings every slot from the interface images to the last piece image; a set with
-  // more images than slots, or fewer than the pieces need, is not one this program can use.
-  if (is2d ? extra != kMaxImages2D : (extra < 16 || extra > kMaxImages3D)) return kNotPieceSet;
+  // A set brings at least the sixteen interface images and at most what its slots hold; slots
+  // past its last image stay empty.
+  if (extra < kInterfaceImages || extra > (is2d ? kMaxImages2D : kMaxImages3D)) return kNotPieceSet;
   Image** picture = is2d ? &board_picture_2d : &board_picture_3d;
   FreeImage(picture);
   if (int rc = read_image(file, picture); rc != kOk) return rc;
@@ -211,12 +214,12 @@ void LoadMonoSet() {
   if (!file->seek(kMonoColoursOffset, SEEK_SET) || file->read(mono_colours, 24) != 24 ||
       !file->seek(kImageCountOffset, SEEK_SET) || !read_u16(*file, &count))
     ui_fatal("Bad mono pieceset");
-  // Every image of the mono table is used (pieces, lamps, pointers, button).
-  if (count != kMonoImageCount) ui_fatal("Bad mono pieceset");
+  // The table holds at most kMonoImageCount images; those the file lacks stay empty.
+  if (count < 1 || count > kMonoImageCount) ui_fatal("Bad mono pieceset");
   FreeMonoImages();
   for (int i = 0; i < count; ++i) {
     int w = 0, h = 0;
-    if (!read_u16(*file, &w) || !read_u16(*file, &h) || w * h > kMonoMaxPixels) ui_fatal("Bad mono pieceset");
+    if (!read_u16(*file, &w) || !read_u16(*file, &h) || long{w} * h > kMonoMaxPixels) ui_fatal("Bad mono pieceset");
     Image* image = CreateImage(w, h);
     if (!image) ui_fatal("Bad mono pieceset");
     mono_images[i] = image;

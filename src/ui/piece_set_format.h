@@ -35,6 +35,7 @@ constexpr int kSlotBackgroundTexture = 58;
 constexpr int kSlotPieces2D = 59;         // 3 size classes x 12 kinds
 constexpr int kSlotPieces3D = 95;
 constexpr int kSlotFirstExtra2D = 32;
+constexpr int kInterfaceImages = 16;      // the first images of every set
 constexpr int kMaxImages2D = 79;          // after the board picture
 constexpr int kMaxImages3D = 400;
 

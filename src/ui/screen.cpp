@@ -41,6 +41,10 @@ void nothing() {}
 // The time one DAC step takes on the card (256 entries, one per horizontal blanking).
 constexpr uint32_t kFadeStepMs = 8;
 
+constexpr uint16_t kInputStatusPort = 0x3DA;
+constexpr uint16_t kAttributePort = 0x3C0;
+constexpr uint8_t kAttrOverscanIndex = 0x31;  // overscan register, palette access kept on
+
 void fade_step(int level) {
   SetPaletteLevel(current_palette, level);
   if (platform::initialised()) {
@@ -217,5 +221,10 @@ void SetDacBlockBios(int count, const uint8_t* table) {
 }
 
 void SetDacEntries(int count, const uint8_t* table) {
-  if (platform::initialised()) platform::set_palette(0, std::clamp(count, 0, 256), table);
+  if (!platform::initialised()) return;
+  // Reading the input status resets the attribute controller to its index; then the border.
+  platform::port_in(kInputStatusPort);
+  platform::port_out(kAttributePort, kAttrOverscanIndex);
+  platform::port_out(kAttributePort, ui_dark_colour);
+  platform::set_palette(0, std::clamp(count, 0, 256), table);
 }

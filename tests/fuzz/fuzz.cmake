@@ -41,3 +41,31 @@ else()
 endif()
 set_tests_properties(fuzz.rsc_loader PROPERTIES LABELS unit TIMEOUT 120)
 set_tests_properties(fuzz.rsc_loader_long PROPERTIES LABELS long TIMEOUT 900)
+
+# Fuzz targets of the file readers: a seeded mutation loop linked to the program's code (built
+# with the asan preset it is sanitized too). The seeds are made by our own writers or taken
+# from the built game directory. A few seconds each under the unit label; longer under long.
+set(READER_FUZZ_TARGETS pgn epd fen text gam compact cmg dot sty ini font pieceset)
+add_executable(fuzz_readers ${FUZZ_DIR}/readers_fuzz.cpp ${TEST_SUPPORT})
+target_link_libraries(fuzz_readers PRIVATE chesscore_std GTest::gtest)
+target_include_directories(fuzz_readers PRIVATE ${CMAKE_SOURCE_DIR}/tests ${FUZZ_DIR})
+target_compile_definitions(fuzz_readers PRIVATE
+  CHESS_HOME_DIR="${CHESS_HOME_DIR}" CHESS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  CHESS_SHARED_DIR="${CHESS_SHARED_DIR}" CHESS_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+add_dependencies(fuzz_readers home)
+foreach(target ${READER_FUZZ_TARGETS})
+  # Text readers run in memory; the others go through a file on every input.
+  if(target MATCHES "^(pgn|epd|fen|text)$")
+    set(short_runs 100000)
+  elseif(target STREQUAL "pieceset")
+    set(short_runs 3000)
+  else()
+    set(short_runs 10000)
+  endif()
+  add_test(NAME fuzz.reader_${target} COMMAND fuzz_readers ${target} ${short_runs})
+  add_test(NAME fuzz.reader_${target}_long COMMAND fuzz_readers ${target} 300000)
+  set_tests_properties(fuzz.reader_${target} PROPERTIES LABELS unit TIMEOUT 60
+    ENVIRONMENT "CHESS_PLATFORM=headless")
+  set_tests_properties(fuzz.reader_${target}_long PROPERTIES LABELS long TIMEOUT 900
+    ENVIRONMENT "CHESS_PLATFORM=headless")
+endforeach()

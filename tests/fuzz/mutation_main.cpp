@@ -11,53 +11,9 @@
 #include <random>
 #include <vector>
 
+#include "mutate.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-
-namespace {
-
-std::vector<uint8_t> mutate(std::vector<uint8_t> v, const std::vector<std::vector<uint8_t>>& seeds,
-                            std::mt19937& rng) {
-  const int edits = 1 + static_cast<int>(rng() % 8);
-  for (int e = 0; e < edits; ++e) {
-    const size_t at = v.empty() ? 0 : rng() % v.size();
-    switch (rng() % 7) {
-      case 0:
-        if (!v.empty()) v[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
-        break;
-      case 1:
-        if (!v.empty()) v[at] = static_cast<uint8_t>(rng());
-        break;
-      case 2:
-        v.insert(v.begin() + static_cast<long>(at), static_cast<uint8_t>(rng()));
-        break;
-      case 3:
-        if (!v.empty()) v.erase(v.begin() + static_cast<long>(at), v.begin() + static_cast<long>(std::min(v.size(), at + 1 + rng() % 40)));
-        break;
-      case 4:  // a 16-bit field set to an edge value
-        if (v.size() > at + 1) {
-          static const int16_t edges[] = {0, 1, -1, 20, 21, 22, 32767, -32768, 128, 255};
-          const int16_t x = edges[rng() % 10];
-          v[at] = static_cast<uint8_t>(x);
-          v[at + 1] = static_cast<uint8_t>(x >> 8);
-        }
-        break;
-      case 5: {  // splice a piece of a seed
-        const auto& s = seeds[rng() % seeds.size()];
-        if (s.empty()) break;
-        const size_t from = rng() % s.size();
-        const size_t n = std::min(s.size() - from, size_t{1 + rng() % 64});
-        v.insert(v.begin() + static_cast<long>(at), s.begin() + static_cast<long>(from), s.begin() + static_cast<long>(from + n));
-        break;
-      }
-      default:  // cut the end off
-        v.resize(at);
-        break;
-    }
-  }
-  return v;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -73,7 +29,7 @@ int main(int argc, char** argv) {
   }
   std::mt19937 rng(12345);
   for (long i = 0; i < iterations; ++i) {
-    const std::vector<uint8_t> input = mutate(seeds[rng() % seeds.size()], seeds, rng);
+    const std::vector<uint8_t> input = fuzz::mutate(seeds[rng() % seeds.size()], seeds, rng);
     LLVMFuzzerTestOneInput(input.data(), input.size());
   }
   std::printf("%ld inputs without a fault\n", iterations);

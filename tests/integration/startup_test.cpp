@@ -139,7 +139,7 @@ TEST(Startup, TooLittleMemoryStops) {
   env["CHESS_HEAP_KB"] = "700";
   auto r = run_program("chess", {}, env);
   EXPECT_EQ(r.exit_code, 100);
-  EXPECT_EQ(r.out.rfind("\nError: ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out, "\nError: Not enough memory to run the program.\n");
 }
 
 TEST(FatalError, MissingResourceFileIsLoggedPrintedAndExits100) {

@@ -109,6 +109,22 @@ TEST_F(PieceSetTest, MissingChosenSetFallsBackToTheSmallestWithBothNames) {
   EXPECT_NE(image_table[kSlotPieces2D + 35], nullptr);
 }
 
+// A 2D set may stop before its last slot: the count says how many images follow.
+TEST_F(PieceSetTest, ShorterSetLoadsWithItsLaterSlotsEmpty) {
+  std::vector<uint8_t> b = good_;
+  const int count = 1 + 50;
+  b[kImageCountOffset] = uint8_t(count), b[kImageCountOffset + 1] = 0;
+  WriteDamaged("short.2ds", b);
+  CapturedAlerts().clear();
+  Choose("short.2ds");
+  LoadPieceSets();
+  EXPECT_TRUE(CapturedAlerts().empty());
+  EXPECT_STRCASEEQ(piece_set_2d_name, "PIECES\\short.2ds");
+  EXPECT_NE(image_table[kSlotFirstExtra2D + 50 - 16 - 1], nullptr);
+  EXPECT_EQ(image_table[kSlotPieces2D + 35], nullptr);
+  EXPECT_EQ(graphics_ready, 1);
+}
+
 TEST_F(PieceSetTest, DamagedSetsFallBackWithTheNotAPieceSetMessage) {
   WriteBytes(home_ / "PIECES" / "marb.2ds", good_);
   auto with_count = [&](int count) {
@@ -118,13 +134,17 @@ TEST_F(PieceSetTest, DamagedSetsFallBackWithTheNotAPieceSetMessage) {
   };
   std::vector<uint8_t> bad_magic = good_;
   bad_magic[3] = 'X';
+  // The board picture claims 65535 x 65535 pixels: refused without allocating them.
+  std::vector<uint8_t> huge = good_;
+  for (int i = 2; i < 6; ++i) huge[kImageCountOffset + i] = 0xFF;
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
   } cases[] = {
       {"magic.2ds", bad_magic},
-      {"few.2ds", with_count(40)},     // too few images for the pieces
+      {"few.2ds", with_count(10)},     // not even the interface images
       {"many.2ds", with_count(300)},   // more images than the slots hold
+      {"huge.2ds", huge},
   };
   for (Case& c : cases) {
     WriteDamaged(c.name, c.bytes);
@@ -207,6 +227,18 @@ TEST_F(PieceSetTest, MonoSetLoadsRaisedAndStopsWhenBad) {
   bad[kImageCountOffset] = 60;
   WriteBytes(home_ / "DATAFILE" / "BWPIECES.MON", bad);
   EXPECT_THROW(LoadMonoSet(), UiFatal);
+  // An image size whose product passes the int range is refused too.
+  bad = mono;
+  for (int i = 2; i < 6; ++i) bad[kImageCountOffset + i] = 0xFF;
+  WriteBytes(home_ / "DATAFILE" / "BWPIECES.MON", bad);
+  EXPECT_THROW(LoadMonoSet(), UiFatal);
+  // Fewer images than the table holds: those given load, the rest stay empty.
+  bad = mono;
+  bad[kImageCountOffset] = 40;
+  WriteBytes(home_ / "DATAFILE" / "BWPIECES.MON", bad);
+  LoadMonoSet();
+  EXPECT_NE(mono_images[39], nullptr);
+  EXPECT_EQ(mono_images[40], nullptr);
   bad = mono;
   bad[5] = '?';
   WriteBytes(home_ / "DATAFILE" / "BWPIECES.MON", bad);

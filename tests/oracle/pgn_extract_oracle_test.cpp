@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -199,3 +201,66 @@ TEST(PgnExtractOracle, EcoFileImports) {
 }
 
 }  // namespace
+
+// Exported random games with the faults real files hold: every third game with a White move
+// offered as the alternative to Black's reply, every fifth with its result glued to the next
+// game's first tag. Every game pgn-extract reads is imported, and more: each with a warning
+// for its dropped variation, none refused.
+TEST(PgnExtractOracle, FaultyFilesImportEveryGameThatPgnExtractReads) {
+  if (!std::filesystem::exists(kPgnExtract)) GTEST_SKIP() << kPgnExtract << " is not installed";
+  const int kGames = 300;
+  const std::vector<std::string> texts = random_game_texts(kGames);
+  std::string all;
+  int spoiled = 0;
+  for (int i = 0; i < kGames; ++i) {
+    std::string t = texts[i];
+    const size_t movetext = t.find("\n\n") + 2;
+    if (i % 3 == 1 && t.find("[FEN ") == std::string::npos && t.compare(movetext, 3, "1. ") == 0) {
+      // After Black's first move: "(2. a3 a6)" is a White move where Black's belongs.
+      const size_t white_end = t.find(' ', movetext + 3);
+      const size_t black_end = t.find_first_of(" \n", white_end + 1);
+      if (black_end != std::string::npos && t[white_end + 1] != '(' && t[white_end + 1] != '{' &&
+          !std::isdigit(static_cast<unsigned char>(t[white_end + 1]))) {
+        t.insert(black_end, " (2. a3 a6)");
+        ++spoiled;
+      }
+    }
+    if (i % 5 == 2 && i + 1 < kGames) {
+      while (!t.empty() && t.back() == '\n') t.pop_back();  // "... 1-0[Event" follows
+    }
+    all += t;
+  }
+  ASSERT_GT(spoiled, 50);
+
+  test_support::TempDir dir;
+  dir.write("faults.pgn", all);
+  const std::string out = (dir.path() / "out.pgn").string();
+  run_pgn_extract("-s -o " + out + " " + (dir.path() / "faults.pgn").string());
+  std::ifstream in(out);
+  const std::string extracted((std::istreambuf_iterator<char>(in)), {});
+  int extract_games = 0;
+  for (size_t at = extracted.find("[Event "); at != std::string::npos;
+       at = extracted.find("[Event ", at + 1))
+    ++extract_games;
+  EXPECT_GT(extract_games, 0);
+
+  MemoryLines lines(all);
+  PgnReader reader(lines);
+  Game g;
+  int games = 0, failures = 0, warned = 0;
+  for (;;) {
+    if (reader.read_game(&g.record)) {
+      ++games;
+      warned += !reader.warnings().empty();
+    } else if (reader.failed()) {
+      ++failures;
+      ADD_FAILURE() << "line " << reader.line() << ": " << reader.error();
+    } else {
+      break;
+    }
+  }
+  EXPECT_EQ(games, kGames);
+  EXPECT_GE(games, extract_games);
+  EXPECT_EQ(failures, 0);
+  EXPECT_GE(warned, spoiled);
+}

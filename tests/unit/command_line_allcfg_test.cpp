@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ui/piece_set.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -136,6 +138,7 @@ TEST_F(CommandLineTest, HardwareConfigurationAndDataFileNames) {
       if (c.present) home_.write("DATAFILE/HARDWARE.CFG", c.bytes);
       build_data_file_names();
       EXPECT_EQ(language, c.language) << c.bytes.size() << " bytes";
+      EXPECT_EQ(sprite_font, c.language == 0 ? 1 : 0) << c.bytes.size() << " bytes";
     }
   }
   reset();
@@ -151,6 +154,8 @@ TEST_F(CommandLineTest, HardwareConfigurationAndDataFileNames) {
   EXPECT_STREQ(piece_list_paths[0], "fre2d.lst");
   EXPECT_STREQ(piece_list_paths[1], "fre3d.lst");
   EXPECT_STREQ(piece_set_folder, "PIECES");
+  EXPECT_EQ(sprite_font, 0);
+  sprite_font = 1;
 }
 
 TEST_F(CommandLineTest, ReleaseHardwareConfigurationHasThreeBytes) {

@@ -67,6 +67,45 @@ ReadAll read_all(const std::string& text) {
   return out;
 }
 
+// Faults real files hold: a result glued to the next game's first tag, and a variation whose
+// moves do not play (a White move given as the alternative to Black's). Every game is kept;
+// the dropped variation is named by its line.
+TEST(PgnLenient, GluedResultsAndUnplayableVariationsKeepEveryGame) {
+  const std::string text =
+      "[Event \"one\"]\n\n1. e4 e5 *[Event \"two\"]\n[White \"W\"]\n\n"
+      "1. d4 d5 (2. c4 {nope} Nf6) 2. c4 1-0\n\n"
+      "[Event \"three\"]\n\n1. e4 (1. d4 d5 (1... Nf3) 2. c4) c5 {ok} 2. Nf3 (2. Nc3 {gone} Nc6 3. Qxh7 e6) d6 0-1 "
+      "[Event \"four\"]\n\n1. Nf3 *\n";
+  MemoryLines lines(text);
+  PgnReader reader(lines);
+  Game g;
+  std::vector<std::string> lists, events, warnings;
+  while (reader.read_game(&g.record)) {
+    lists.push_back(list_text(g.record));
+    events.push_back(g.record.event);
+    for (const std::string& w : reader.warnings()) warnings.push_back(w);
+  }
+  EXPECT_FALSE(reader.failed()) << reader.error();
+  EXPECT_EQ(events, (std::vector<std::string>{"one", "two", "three", "four"}));
+  ASSERT_EQ(lists.size(), 4u);
+  EXPECT_EQ(lists[0], "e2e4 e7e5");
+  EXPECT_EQ(lists[1], "d2d4 d7d5 c2c4");
+  EXPECT_EQ(lists[2], "e2e4 ( d2d4 d7d5 c2c4 ) c7c5 g1f3 d7d6");
+  EXPECT_EQ(lists[3], "g1f3");
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "line 6: a variation is left out: the move c4 is not legal here",
+                          "line 10: a variation is left out: the move Nf3 is not legal here",
+                          "line 10: a variation is left out: the move Qxh7 is not legal here"}));
+  // The comment inside the dropped variation is gone; the one on the kept move stays.
+  Game third;
+  MemoryLines again(text);
+  PgnReader second(again);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(second.read_game(&third.record), 1);
+  EXPECT_EQ(comment_text(third.record, 6), "ok");
+  ASSERT_NE(third.record.comments, nullptr);
+  EXPECT_EQ(third.record.comments->next, nullptr);
+}
+
 // Reads the first game of a text into `g`; false when it fails.
 bool read_one(const std::string& text, Game& g, std::string* error = nullptr) {
   MemoryLines lines(text);

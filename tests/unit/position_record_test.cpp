@@ -4,9 +4,12 @@
 
 #include "games/db_board.h"
 #include "games/engine_board_link.h"
+#include "games/game_links.h"
 #include "games/game_record.h"
 #include "games/position_record.h"
 #include "games/test_positions.h"
+#include "platform/dos_files.h"
+#include "support/temp_game_dir.h"
 #include "support/test_engine_board.h"
 
 TEST(PositionRecord, PackedMoves) {
@@ -64,31 +67,82 @@ TEST(PositionRecord, PackAndUnpackThroughTheEngineBoard) {
   EXPECT_EQ(static_cast<int>(back.move_counter), 77);
 }
 
+namespace {
+
+constexpr const char* kTestFile =
+    "3 positions BT=2630 Random\r\n"
+    "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w f3f7 Mate in 1\r\n"
+    "4k3/8/8/8/8/8/8/4K3 b e8e \r\n"
+    "not a fen w e2e4 label\r\n";
+
+// The same file attached as its text and as the stream the suite code opens.
+void attach(bool as_stream, const std::string& text) {
+  if (!as_stream) return testpos_attach_text(text);
+  ASSERT_TRUE(dos::write_all("TEST.POS", text.data(), text.size()));
+  testpos_attach_stream(dos::File::open("TEST.POS", "rb"));
+}
+
+}  // namespace
+
 TEST(TestPositions, FileLines) {
-  testpos_attach_text(
-      "3 positions BT=2630 Random\r\n"
-      "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w f3f7 Mate in 1\r\n"
-      "4k3/8/8/8/8/8/8/4K3 b e8e \r\n"
-      "not a fen w e2e4 label\r\n");
-  EXPECT_EQ(testpos_count(), 3);
-  EXPECT_EQ(testpos_bt_value(), 2630);
-  EXPECT_EQ(testpos_is_random(), 1);
-  EXPECT_EQ(testpos_title(), "3 positions BT=2630 Random");
-  const PositionRecord* r = testpos_read(1);
-  ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->squares[21], 4);  // queen on f3
-  EXPECT_EQ(r->side, 0);
-  EXPECT_STREQ(testpos_solution_text, "f3f7");
-  EXPECT_STREQ(testpos_label, "Mate in 1");
-  Move f3f7;
-  parse_coordinate_move("f3f7", &f3f7);
-  EXPECT_EQ(testpos_solution, f3f7);
-  EXPECT_EQ(testpos_read(2), nullptr);  // three-character move
-  EXPECT_EQ(testpos_read(3), nullptr);  // no placement
-  EXPECT_EQ(testpos_read(4), nullptr);  // beyond the file
-  testpos_detach();
-  EXPECT_EQ(testpos_read(1), nullptr);
-  EXPECT_EQ(testpos_count(), 0);
+  test_support::TempGameDir home;
+  for (bool as_stream : {false, true}) {
+    SCOPED_TRACE(as_stream ? "stream" : "text");
+    int steps = 0;
+    static int* step_count;
+    step_count = &steps;
+    GameLinks links = game_links();
+    const GameLinks saved = links;
+    links.busy_pointer_step = [] { ++*step_count; };
+    set_game_links(links);
+    attach(as_stream, kTestFile);
+    EXPECT_EQ(testpos_count(), 3);
+    EXPECT_EQ(testpos_bt_value(), 2630);
+    EXPECT_EQ(testpos_is_random(), 1);
+    EXPECT_EQ(testpos_title(), "3 positions BT=2630 Random");
+    const PositionRecord* r = testpos_read(1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(steps, 2);  // one per line read
+    EXPECT_EQ(r->squares[21], 4);  // queen on f3
+    EXPECT_EQ(r->side, 0);
+    EXPECT_STREQ(testpos_solution_text, "f3f7");
+    EXPECT_STREQ(testpos_label, "Mate in 1");
+    Move f3f7;
+    parse_coordinate_move("f3f7", &f3f7);
+    EXPECT_EQ(testpos_solution, f3f7);
+    EXPECT_EQ(testpos_read(2), nullptr);  // three-character move
+    EXPECT_EQ(testpos_read(3), nullptr);  // no placement
+    EXPECT_EQ(testpos_read(4), nullptr);  // beyond the file
+    ASSERT_NE(testpos_read(1), nullptr);  // read again from the start
+    EXPECT_STREQ(testpos_label, "Mate in 1");
+    testpos_detach();
+    EXPECT_EQ(testpos_read(1), nullptr);
+    EXPECT_EQ(testpos_count(), 0);
+    set_game_links(saved);
+  }
+}
+
+// The placement is written with the language's letters (German: B S L T D K).
+TEST(TestPositions, LinesUseTheLanguagesPieceLetters) {
+  test_support::TempGameDir home;
+  GameLinks links = game_links();
+  const GameLinks saved = links;
+  links.language_piece_letters = [] { return "BSLTDK"; };
+  set_game_links(links);
+  for (bool as_stream : {false, true}) {
+    SCOPED_TRACE(as_stream ? "stream" : "text");
+    attach(as_stream, "1\nt3k3/1b6/8/8/8/8/6B1/S2DK2L w e1e2 Deutsch\n");
+    const PositionRecord* r = testpos_read(1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->squares[56], 9);   // black rook a8
+    EXPECT_EQ(r->squares[49], 6);   // black pawn b7
+    EXPECT_EQ(r->squares[14], 0);   // white pawn g2
+    EXPECT_EQ(r->squares[0], 1);    // white knight a1
+    EXPECT_EQ(r->squares[3], 4);    // white queen d1
+    EXPECT_EQ(r->squares[7], 2);    // white bishop h1
+    testpos_detach();
+  }
+  set_game_links(saved);
 }
 
 TEST(TestPositions, SetupMakesTheGameStart) {

@@ -2,13 +2,16 @@
 // board rectangle at the screen edge, display-piece queries and square marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "platform/dos_files.h"
 #include "platform/platform.h"
 #include "support/ui_harness.h"
 #include "ui/board_paint.h"
 #include "ui/board_position.h"
 #include "ui/board_view.h"
+#include "ui/bmp_export.h"
 #include "ui/gfx_library.h"
 #include "ui/image.h"
 #include "ui/layout.h"
@@ -103,8 +106,8 @@ TEST_F(BoardGeometryTest, PlainBoardHasA1InTheFaceColourInEveryOrientation) {
   }
 }
 
-TEST_F(BoardGeometryTest, PictureBoardRectangleStaysOnTheScreen) {
-  // A board picture with a wide frame: in mode 4 it would reach past column 639.
+TEST_F(BoardGeometryTest, PictureBoardRectangleIsTheWholeImage) {
+  // A board picture with a wide frame: in mode 4 it reaches past column 639.
   plain_board = 0;
   board_picture_2d = CreateImage(8 * 40 + 2 * 30, 8 * 40 + 2 * 30);
   std::memset(board_picture_2d->pixels, 20, size_t(board_picture_2d->width) * board_picture_2d->height);
@@ -114,8 +117,10 @@ TEST_F(BoardGeometryTest, PictureBoardRectangleStaysOnTheScreen) {
   piece_set_header_2d.bytes[kHeaderFrameWidth + 1] = 0;
   for (int mode = 1; mode <= 4; ++mode) {
     Build(mode, 2);
-    EXPECT_LE(board_rect.x2, 639) << mode;
-    EXPECT_LE(board_rect.y2, 479) << mode;
+    const int size = 8 * square_size_x + 2 * board_offset_x;
+    EXPECT_EQ(board_rect.x2, board_rect.x1 + size - 1) << mode;
+    EXPECT_EQ(board_rect.y2, board_rect.y1 + size - 1) << mode;
+    if (mode == 4) EXPECT_GT(board_rect.x2, 639);
     // The top-left square still starts at the layout's corner where the frame fits left of it
     // (above it the frame is cut at row 0).
     const Rect& layout = screen_layouts[mode].rects[kPanelBoard];
@@ -124,6 +129,14 @@ TEST_F(BoardGeometryTest, PictureBoardRectangleStaysOnTheScreen) {
     PrepareBoardGeometry();
     RepaintScreen(1);
     RepaintRect(board_rect);
+    // The export saves the part on the screen.
+    ASSERT_EQ(WriteBoardBmp("EDGE.BMP", board_rect), 0) << mode;
+    auto file = dos::File::open("EDGE.BMP", "rb");
+    ASSERT_TRUE(file);
+    uint8_t header[26];
+    ASSERT_EQ(file->read(header, sizeof header), sizeof header);
+    const int width = header[18] | (header[19] << 8);
+    EXPECT_EQ(width, std::min<int>(board_rect.x2, 639) - board_rect.x1 + 1) << mode;
   }
 }
 

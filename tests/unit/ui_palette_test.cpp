@@ -70,6 +70,21 @@ TEST_F(PaletteTest, LevelZeroIsBlackWhateverTheSettings) {
   for (uint8_t v : dac) ASSERT_EQ(v, 0);
 }
 
+// The per-entry DAC path also sets the border to the dark colour.
+TEST_F(PaletteTest, DacEntriesWriteTheBorderColour) {
+  uint8_t palette[768] = {};
+  const uint8_t saved = ui_dark_colour;
+  ui_dark_colour = 7;
+  SetPaletteLevel(palette, 64);
+  EXPECT_EQ(platform::border_colour(), 7);
+  // A stray data write first does not leave the controller expecting data.
+  platform::port_out(0x3C0, 0x11);
+  ui_dark_colour = 9;
+  SetDacEntries(1, palette);
+  EXPECT_EQ(platform::border_colour(), 9);
+  ui_dark_colour = saved;
+}
+
 TEST_F(PaletteTest, FadesFollowFadedInAndNofade) {
   for (int i = 0; i < 768; ++i) current_palette[i] = 200;
   uint8_t dac[768];

@@ -113,7 +113,11 @@ int run_import(const tool::ParsedArgs& args) {
   o.allow_format3 = true;
   o.next_game = [&](GameRecord* game) {
     for (;;) {
-      if (reader.read_game(game)) return 1;
+      if (reader.read_game(game)) {
+        for (const std::string& w : reader.warnings())
+          std::fprintf(stderr, "%s: warning: %s\n", input.c_str(), w.c_str());
+        return 1;
+      }
       if (!reader.failed()) return 0;
       ++refused;
       std::fprintf(stderr, "%s:%d: %s\n", input.c_str(), reader.line(), reader.error().c_str());

@@ -53,6 +53,8 @@ int run(const tool::ParsedArgs& args) {
       continue;
     }
     ++read;
+    for (const std::string& w : reader.warnings())
+      std::fprintf(stderr, "%s: warning: %s\n", pos[0].c_str(), w.c_str());
     if (reader.truncated())
       std::fprintf(stderr, "%s:%d: the game is cut at %d entries\n", pos[0].c_str(),
                    reader.lines_read(), kPgnMaxEntries);

@@ -1,0 +1,133 @@
+// The controller's rebuild of the current line (game_goto_current): clocks from the stored
+// readings, the draw-rule state the line ends in, stored trace records kept, and the names a
+// fresh game takes from who plays each side.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "control/control_ui.h"
+#include "control/controller.h"
+#include "control/playing_style.h"
+#include "control/profile_settings.h"
+#include "control/replay_links.h"
+#include "control/startup.h"
+#include "control/time_control.h"
+#include "control/turns.h"
+#include "engine/board.h"
+#include "engine/board_setup.h"
+#include "engine/game_record_link.h"
+#include "engine/hash_tables.h"
+#include "engine/make_move.h"
+#include "games/game_record.h"
+#include "games/message_source.h"
+#include "games/notation.h"
+#include "platform/platform.h"
+#include "system/game_clock.h"
+
+namespace {
+
+class ReplayLinksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::init(platform::Backend::Headless));
+    init_engine_tables();
+    link_engine_board_to_game_records();
+    notation_install_game_links();
+    install_replay_links();
+    hash_size_setting = 1024 * 1024;
+    pawn_hash_size_setting = 256 * 1024;
+    if (!hash_table.table) allocate_hash_tables();
+    reset_style_to_defaults();
+    apply_style_scaling();
+    clear_startup_flag();
+    reset_control_ui();
+    controller_flags = ControllerFlags{};
+    controller_hooks = ControllerHooks{};
+    player_kind[0] = kPlayerHuman;
+    player_kind[1] = kPlayerHuman;
+    reset_game();
+    prepare();
+  }
+  void TearDown() override {
+    player_kind[0] = kPlayerHuman;
+    player_kind[1] = kPlayerComputer;
+    controller_flags = ControllerFlags{};
+    game_clock_side = 0;
+    reset_game();
+    pause_game_clock();
+    platform::shutdown();
+  }
+  void prepare() { prepare_root_search(player_kind[game_clock_side.load()], &root_, nullptr, 1); }
+  void play(const char* text) {
+    const uint16_t from = cell_offset(text[0] - 'a', text[1] - '1');
+    const uint16_t to = cell_offset(text[2] - 'a', text[3] - '1');
+    Move* m = find_move_by_squares(from, to);
+    ASSERT_NE(m, nullptr) << text;
+    uint8_t check = 0;
+    commit_move(*m, root_, &check, game_move_list(), -1);
+    game_clock_side = static_cast<uint8_t>(1 - game_clock_side.load());
+    if (game_state == kGamePlaying) prepare();
+  }
+  PlyRecord* root_ = nullptr;
+};
+
+TEST_F(ReplayLinksTest, ClocksComeFromTheStoredReadingsOfTheLine) {
+  const char* kMoves[] = {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4"};
+  for (const char* m : kMoves) play(m);
+  const int32_t kClocks[] = {90, 200, 310, 450, 700};
+  for (int e = 0; e < 5; ++e) ply_info[e].clock = kClocks[e];
+  used_ticks[0] = 5;
+  used_ticks[1] = 5;
+  game_set_current_entry(3);  // after 2...Nc6: White to move
+  game_goto_current();
+  EXPECT_EQ(used_ticks[0].load(), 310u);
+  EXPECT_EQ(used_ticks[1].load(), 450u);
+  EXPECT_EQ(game_clock_side.load(), 0);
+  EXPECT_EQ(side_to_move(), kWhite);
+}
+
+TEST_F(ReplayLinksTest, ALineEndingInRepetitionKeepsItsDrawState) {
+  const char* kMoves[] = {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"};
+  for (const char* m : kMoves) play(m);
+  ASSERT_EQ(game_state, kGameRepetition);
+  game_goto_current();
+  EXPECT_EQ(game_state, kGameRepetition);
+  // One move back the line is still in play.
+  game_set_current_entry(6);
+  game_goto_current();
+  EXPECT_EQ(game_state, kGamePlaying);
+  EXPECT_EQ(game_clock_side.load(), 1);
+}
+
+TEST_F(ReplayLinksTest, ReplayKeepsTheStoredTraceAndAddsNoMoves) {
+  const char* kMoves[] = {"d2d4", "d7d5", "c2c4"};
+  for (const char* m : kMoves) play(m);
+  GameEvalTrace saved[3];
+  std::memcpy(saved, eval_trace, sizeof saved);
+  eval_trace[1].terms[0] = 1234;
+  saved[1].terms[0] = 1234;
+  game_goto_current();
+  EXPECT_EQ(std::memcmp(saved, eval_trace, sizeof saved), 0);
+  EXPECT_EQ(game_last_entry(), 2);
+  EXPECT_EQ(side_to_move(), kBlack);
+}
+
+TEST_F(ReplayLinksTest, AFreshGameNamesItsPlayers) {
+  std::strcpy(human_player_name[0], "Alice");
+  std::strcpy(human_player_name[1], "Bob");
+  player_kind[0] = kPlayerHuman;
+  player_kind[1] = kPlayerComputer;
+  game_clear();
+  EXPECT_STREQ(current_game.white, "Alice");
+  EXPECT_STREQ(current_game.black, message_text(20));
+  player_kind[0] = kPlayerComputer;
+  player_kind[1] = kPlayerHuman;
+  game_clear();
+  EXPECT_STREQ(current_game.white, message_text(20));
+  EXPECT_STREQ(current_game.black, "Bob");
+  std::strcpy(human_player_name[0], "Player1");
+  std::strcpy(human_player_name[1], "Player2");
+}
+
+}  // namespace
