@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "control/book_learning.h"
 #include "control/command_line.h"
 #include "control/control_ui.h"
 #include "control/input_poll.h"
+#include "control/opening_book.h"
 #include "control/profile_settings.h"
 #include "control/time_control.h"
 #include "engine/board.h"
@@ -38,7 +40,7 @@ constexpr uint16_t kDrawTableSecond[9] = {0x1000, 0x78FC, 0x7C7E, 0x7E3F, 0x8000
                                           0x81C1, 0x8382, 0x8704, 0xE000};
 }  // namespace
 
-uint16_t draw_setting = 0x8010;
+uint16_t draw_setting = 0x8000;  // kDrawSettingTable[kDefaultDrawSetting]
 const uint16_t* const kDrawSettingTable =
     kBuild.param_set == 2 ? kDrawTableSecond : kDrawTableFirst;
 uint16_t resign_count = 0;
@@ -48,7 +50,6 @@ uint16_t threat_move = 0;
 Move* book_move = nullptr;
 PlyRecord* game_root_ply = nullptr;
 PlyRecord* ponder_root_ply = nullptr;
-TurnHooks turn_hooks;
 Move setup_previous_move = 0;
 Move ordered_root_list[257] = {};
 Move book_candidates[257] = {};
@@ -317,7 +318,8 @@ void rebuild_listed_moves(const Move* legal, PlyRecord* root) {
 }  // namespace
 
 int score_root_moves(Move* list, int count, PlyRecord* root, int side_kind) {
-  if (side_kind == kPlayerComputer && turn_hooks.load_learning) turn_hooks.load_learning();
+  // The learned results of the root moves (a computer side's own).
+  score_learned_root_moves(list, count, root, side_kind);
   struct Scored {
     Move move;
     int order;
@@ -419,7 +421,8 @@ int prepare_root_search(int side_kind, PlyRecord** root_out, PlyRecord* ponder, 
     last_root_key[0] = board_state().position_key[0];
     last_root_key[1] = board_state().position_key[1];
   }
-  if (own && turn_hooks.book_move_for_position) book_move = turn_hooks.book_move_for_position();
+  // The book for the game root (its candidates show for either side; the computer plays it).
+  if (list_kind == 1) book_move = collect_book_moves();
   display_notify(8, 1);
   if (own && !ponder) clear_ponder_time();
   return 0;
@@ -856,10 +859,7 @@ ActionVerb human_turn(Move* out, PlyRecord* root) {
 
 // ---------------------------------------------------------------- hints
 Move hint_move() {
-  if (turn_hooks.user_book_hint) {
-    const Move m = turn_hooks.user_book_hint();
-    if (m) return m;
-  }
+  if (const Move m = user_book_hint()) return m;
   if (controller_flags.pondering && predicted_reply && find_move(predicted_reply))
     return predicted_reply;
   return ordered_root_list[0];
