@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Chooses test positions for data/positions/new.epd from games of our own engine.
 
-    tools/choose_positions.py GAMES.pgn COUNT > new.epd
+    tools/choose_positions.py GAMES.pgn COUNT [KNOWN-POSITION ...] > new.epd
 
 Every third position from move 8 on is analysed by stockfish (two best lines); a position is
 kept when its best move is clearly better than every other (by 2 pawns or more) and the side
@@ -44,17 +44,19 @@ def analyse(engine, fen):
 
 def main():
     pgn, count = sys.argv[1], int(sys.argv[2])
+    skip = set(sys.argv[3:])  # positions chosen before
     engine = subprocess.Popen([STOCKFISH], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     engine.stdin.write("setoption name MultiPV value 2\nsetoption name Threads value 1\n")
     chosen = []
     seen = set()
     for game in fens(pgn):
         for fen in game[15::3]:
-            key = " ".join(fen.split()[:4])
-            if key in seen or len(chosen) >= count:
+            # Test positions carry no castling rights or en-passant square.
+            key = " ".join(fen.split()[:2]) + " - -"
+            if key in seen or key in skip or len(chosen) >= count:
                 continue
             seen.add(key)
-            lines = analyse(engine, fen)
+            lines = analyse(engine, key + " 0 1")
             if 1 not in lines or 2 not in lines:
                 continue
             (v1, m1), (v2, _) = lines[1], lines[2]

@@ -24,6 +24,7 @@ SuiteEntry suite_table[kSuiteEntries];
 int suite_index = 0;
 int32_t suite_base_rating = 0;
 int32_t best_move_change_ticks = 0;
+char suite_status_text[160] = "";
 
 namespace {
 
@@ -202,6 +203,13 @@ std::string suite_status_line(int position) {
     std::snprintf(line, sizeof line, " %s %d %s -%s", message_text(kMsgSuiteStatus), position,
                   testpos_solution_text, annotation.c_str());
   return line;
+}
+
+void show_suite_status_line() {
+  constexpr int kNotifySuiteLine = 17;
+  std::snprintf(suite_status_text, sizeof suite_status_text, "%s",
+                suite_status_line(static_cast<int>(suite_position_number)).c_str());
+  display_notify(kNotifySuiteLine);
 }
 
 void count_suite_results() {

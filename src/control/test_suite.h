@@ -55,6 +55,9 @@ void show_suite_results();
 void suite_hint();
 // " %s %d -%s" while a human solves, else " %s %d %s -%s".
 std::string suite_status_line(int position);
+// The suite line of the time-control status: into suite_status_text, display notification 17.
+extern char suite_status_text[160];
+void show_suite_status_line();
 
 // The SUITE.RES run: the count of lines already there, and one line per position played.
 void count_suite_results();
