@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -299,6 +300,63 @@ TEST_F(BookChoiceTest, SelectionWeight) {
     e.weight[1] = c.other;
     EXPECT_EQ(selection_weight(e, 0, c.plies, 1), c.expect) << c.what;
   }
+}
+
+// ---------------------------------------------------------------- the entry editor
+class BookEditorTest : public BookFileTest {
+ protected:
+  void SetUp() override {
+    BookFileTest::SetUp();
+    init_engine_tables();
+    setup_from_fen(kStartFen);
+    game_clear();
+    dir.make_dir("DATAFILE");
+    saved_used = books_used;
+    books_used = kBooksUsedMain;
+    reset_control_ui();
+    {
+      auto b = open_rw();
+      ASSERT_EQ(add(*b, {"e2e4", "e7e5"}, 40, 7), 0);
+      ASSERT_TRUE(write_book_header(*b));
+    }
+    std::filesystem::rename(dir.path() / kBook, dir.path() / "DATAFILE" / "OPENING.BOK");
+  }
+  void TearDown() override {
+    books_used = saved_used;
+    reset_control_ui();
+  }
+  uint8_t saved_used = 0;
+};
+
+// The form's answer: new weights typed in, exit 1.
+int g_form_exit = 1;
+int edit_form(int form, FormField* fields, int count) {
+  EXPECT_EQ(form, kFormBookEntry);
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(fields[0].text, "e2e4");
+  EXPECT_EQ(fields[1].text, "DATAFILE\\OPENING.BOK");
+  EXPECT_EQ(fields[2].value, 40);
+  EXPECT_EQ(fields[3].value, 7);
+  fields[2].value = 1234;
+  fields[3].value = 99;
+  return g_form_exit;
+}
+
+TEST_F(BookEditorTest, FormWeightsAreWrittenBackUnlessCancelled) {
+  control_ui().show_form = edit_form;
+  g_form_exit = kBookEntryCancel;
+  EXPECT_EQ(edit_book_entry(unpack_move(pm("e2e4"))), 0);
+  g_form_exit = 1;
+  EXPECT_EQ(edit_book_entry(unpack_move(pm("e2e4"))), 1);
+  auto b = open_book(kMainBookPath, "rb");
+  ASSERT_NE(b, nullptr);
+  BookEntry e;
+  ASSERT_NE(find_root_entry(*b, pm("e2e4"), &e), 0u);
+  EXPECT_EQ(e.weight[0], 1234);
+  EXPECT_EQ(e.weight[1], 99);
+  EXPECT_TRUE(same_book_move(e.move, pm("e2e4")));
+  EXPECT_NE(e.link & kBookLinkOffset, 0u) << "the link stays";
+  EXPECT_EQ(edit_book_entry(unpack_move(pm("e7e5"))), 0) << "not a move of this position's list";
 }
 
 // ---------------------------------------------------------------- opening names

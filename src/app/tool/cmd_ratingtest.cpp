@@ -106,13 +106,13 @@ void rating_game_started() {
 int run_ratingtest(const tool::Args& args) {
   RatingArgs a;
   if (!parse_rating_args(args, &a)) return usage();
-  if (a.nodes_per_ms == 0) {
-    init_engine_tables();
-    a.nodes_per_ms = measure_nodes_per_ms();
-  }
   if (!platform::init(platform::Backend::Headless)) {
     std::fprintf(stderr, "chesstool ratingtest: %s\n", platform::last_error().c_str());
     return 2;
+  }
+  if (a.nodes_per_ms == 0) {
+    init_engine_tables();
+    a.nodes_per_ms = measure_nodes_per_ms();
   }
   platform::headless::set_console_echo(false);
   platform::headless::set_nodes_per_ms(static_cast<uint32_t>(a.nodes_per_ms));
