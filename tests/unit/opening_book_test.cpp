@@ -2,6 +2,8 @@
 // and the book in play: the three ways of choosing, the selection weight, the opening names.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -11,7 +13,15 @@
 #include "control/book_learning.h"
 #include "control/control_ui.h"
 #include "control/opening_book.h"
+#include "control/controller.h"
+#include "control/playing_style.h"
 #include "control/profile_settings.h"
+#include "control/turns.h"
+#include "engine/game_record_link.h"
+#include "engine/hash_tables.h"
+#include "games/notation.h"
+#include "platform/platform.h"
+#include "system/game_clock.h"
 #include "engine/board.h"
 #include "engine/board_setup.h"
 #include "engine/search.h"
@@ -357,6 +367,115 @@ TEST_F(BookEditorTest, FormWeightsAreWrittenBackUnlessCancelled) {
   EXPECT_TRUE(same_book_move(e.move, pm("e2e4")));
   EXPECT_NE(e.link & kBookLinkOffset, 0u) << "the link stays";
   EXPECT_EQ(edit_book_entry(unpack_move(pm("e7e5"))), 0) << "not a move of this position's list";
+}
+
+// ---------------------------------------------------------------- the book in the turns
+class ProbeTest : public BookFileTest {
+ protected:
+  void SetUp() override {
+    BookFileTest::SetUp();
+    ASSERT_TRUE(platform::init(platform::Backend::Headless));
+    init_engine_tables();
+    link_engine_board_to_game_records();
+    notation_install_game_links();
+    hash_size_setting = 1024 * 1024;
+    pawn_hash_size_setting = 256 * 1024;
+    if (!hash_table.table) allocate_hash_tables();
+    reset_style_to_defaults();
+    apply_style_scaling();
+    hook_clock_interrupt();
+    reset_control_ui();
+    controller_flags = ControllerFlags{};
+    player_kind[0] = kPlayerComputer;
+    player_kind[1] = kPlayerHuman;
+    reset_game();
+    reset_book_state();
+    saved = {book_mode, book_variety, books_used, book_order};
+    book_mode = kBookModeBestFirst;
+    book_variety = 100;
+    books_used = kBooksUsedMain;
+    book_order = 1;
+    dir.make_dir("DATAFILE");
+    {
+      auto b = open_rw();
+      ASSERT_EQ(add(*b, {"e2e4", "e7e5", "g1f3"}, 5, 5), 0);
+      ASSERT_EQ(add(*b, {"d2d4", "d7d5"}, 3, 3), 0);
+      ASSERT_TRUE(write_book_header(*b));
+    }
+    std::filesystem::rename(dir.path() / kBook, dir.path() / "DATAFILE" / "OPENING.BOK");
+  }
+  void TearDown() override {
+    book_mode = saved[0];
+    book_variety = saved[1];
+    books_used = saved[2];
+    book_order = saved[3];
+    user_book_path[0] = 0;
+    player_kind[0] = kPlayerHuman;
+    player_kind[1] = kPlayerComputer;
+    reset_game();
+    unhook_clock_interrupt();
+    platform::shutdown();
+  }
+  Move* prepare() {
+    PlyRecord* root = nullptr;
+    EXPECT_EQ(prepare_root_search(player_kind[game_clock_side.load()], &root, nullptr, 1), 0);
+    root_ = root;
+    return book_move;
+  }
+  void play(const char* t) {
+    Move* m = find_move_by_squares(cell_offset(t[0] - 'a', t[1] - '1'), cell_offset(t[2] - 'a', t[3] - '1'));
+    ASSERT_NE(m, nullptr) << t;
+    uint8_t check = 0;
+    commit_move(*m, root_, &check, game_move_list(), -1);
+    game_clock_side = static_cast<uint8_t>(1 - game_clock_side.load());
+  }
+  std::string text(const Move* m) { return m ? coordinate_move_text(*m) : "none"; }
+  std::array<uint8_t, 4> saved{};
+  PlyRecord* root_ = nullptr;
+};
+
+TEST_F(ProbeTest, TheBookFollowsTheGameThroughItsTrails) {
+  EXPECT_EQ(text(prepare()), "e2e4");
+  EXPECT_EQ(book_candidate_count, 20) << "every root entry is a legal move shown as a candidate";
+  play("e2e4");
+  EXPECT_EQ(text(prepare()), "e7e5") << "the human's side gets the book's move too (for the display)";
+  EXPECT_NE(book_trail_main[0], 0u);
+  EXPECT_NE(book_trail_main[0], kTrailOutOfBook);
+  play("e7e5");
+  EXPECT_EQ(text(prepare()), "g1f3");
+  play("g1f3");
+  EXPECT_EQ(prepare(), nullptr) << "the line ends";
+  EXPECT_EQ(book_trail_main[2], kTrailOutOfBook);
+  play("b8c6");
+  EXPECT_EQ(prepare(), nullptr) << "out of book stays out";
+  EXPECT_TRUE(control_ui_record().alerts.empty());
+}
+
+TEST_F(ProbeTest, MissingAndDamagedBooksAreToldOnce) {
+  // A missing main book is silent; a missing user book is told once.
+  std::filesystem::rename(dir.path() / "DATAFILE" / "OPENING.BOK", dir.path() / "DATAFILE" / "GOOD.BOK");
+  books_used = kBooksUsedMain | kBooksUsedUser;
+  std::snprintf(user_book_path, sizeof user_book_path, "BOOKS\\NONE.BOK");
+  EXPECT_EQ(prepare(), nullptr);
+  EXPECT_EQ(prepare(), nullptr);
+  ASSERT_EQ(control_ui_record().alerts.size(), 1u);
+  EXPECT_EQ(control_ui_record().alerts[0].message, 255);
+  // A damaged main book (a reply list that loops) gives no move and is told once.
+  reset_book_state();
+  reset_control_ui();
+  user_book_path[0] = 0;
+  std::string bytes = dir.read("DATAFILE/GOOD.BOK");
+  const size_t e4 = kBookHeaderSize + 9 * kBookEntrySize;
+  const uint32_t replies = static_cast<uint8_t>(bytes[e4]) | static_cast<uint8_t>(bytes[e4 + 1]) << 8;
+  for (int i = 0; i < 4; ++i) bytes[replies + i] = static_cast<char>((kBookLinkContinue | replies) >> (8 * i));
+  dir.write("DATAFILE/OPENING.BOK", bytes);
+  EXPECT_EQ(text(prepare()), "e2e4") << "the root list is whole";
+  play("e2e4");
+  EXPECT_EQ(prepare(), nullptr);
+  EXPECT_EQ(prepare(), nullptr);
+  ASSERT_EQ(control_ui_record().alerts.size(), 1u);
+  EXPECT_EQ(control_ui_record().alerts[0].message, 255);
+  EXPECT_EQ(control_ui_record().alerts[0].text2, "damaged");
 }
 
 // ---------------------------------------------------------------- opening names
