@@ -312,6 +312,11 @@ ActionVerb verb_next_turn(Move* move) {
   if (game_state != kGamePlaying) {
     controller_flags.auto_replay = 0;
     controller_flags.engine_interruptible = 0;
+    // The SUITE.RES run goes on by itself: a position without a move to play failed.
+    if (controller_flags.suite_from_results) {
+      append_suite_result(0);
+      return kVerbNextPosition;
+    }
     return static_cast<ActionVerb>(wait_for_verb(move));
   }
   if (controller_flags.auto_replay) {

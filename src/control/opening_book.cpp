@@ -55,6 +55,17 @@ struct GameLine {
   int count = 0;
 };
 
+// The unmarked legal move with the squares of `m` (a promotion as a queen), or null.
+Move* unmarked_root_move(Move m) {
+  if (!m) return nullptr;
+  for (Move* l = game_move_list(); *l; ++l) {
+    if ((*l & kMoveMarked) || ((*l ^ m) & kMoveSquaresMask) != 0) continue;
+    if ((*l & kMovePromotion) && (*l & 3) != kPromoQueen) continue;
+    return l;
+  }
+  return nullptr;
+}
+
 bool trail_valid(uint32_t v) { return v != 0 && v != kTrailOutOfBook; }
 
 // The list after the game line: the previous entry's list continued by one step, else the
@@ -87,10 +98,7 @@ Move* book_move_from_file(const char* path, BookState& state, const GameLine& li
   const uint32_t list = list_after_line(*book, line, trail);
   if (current >= 0) trail[current] = list ? list : kTrailOutOfBook;
   Move* found = nullptr;
-  if (list) {
-    const Move m = unpack_move(choose_book_move(*book, list, line.count));
-    if (m) found = find_unmarked_move(m | (m & kMovePromotion ? kPromoQueen : 0));
-  }
+  if (list) found = unmarked_root_move(unpack_move(choose_book_move(*book, list, line.count)));
   set_pointer(kPointerNormal);
   if (book->damaged()) {
     state.missing = true;
@@ -124,7 +132,7 @@ Move* probe_user(const GameLine& line) {
 void collect_book_display(const BookListEntry* list, int n) {
   for (int i = 0; i < n; ++i) {
     const Move m = unpack_move(list[i].entry.move);
-    if (!m || !find_unmarked_move(m)) continue;
+    if (!unmarked_root_move(m)) continue;
     int at = book_candidate_count;
     while (book_candidates[at] && ((book_candidates[at] ^ m) & kMoveSquaresMask) != 0) ++at;
     if (!book_candidates[at]) continue;  // not listed, or already a candidate
@@ -334,8 +342,7 @@ Move user_book_hint() {
   if (!book) return 0;
   const uint32_t list = walk_line(*book, line.moves, line.count);
   if (!list) return 0;
-  const Move m = unpack_move(choose_book_move(*book, list, line.count));
-  const Move* legal = m ? find_unmarked_move(m) : nullptr;
+  const Move* legal = unmarked_root_move(unpack_move(choose_book_move(*book, list, line.count)));
   return legal ? *legal : 0;
 }
 

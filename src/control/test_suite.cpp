@@ -255,6 +255,7 @@ ActionVerb next_test_position() {
     return kVerbNextTurn;
   }
   if (!controller_flags.suite_from_results) apply_kind_rule(false);
+  game_state = kGamePlaying;
   controller_flags.draw_offer_pending = 0;
   position_dirty = 1;
   display_notify(8, 1);

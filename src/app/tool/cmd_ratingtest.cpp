@@ -43,7 +43,7 @@ bool g_finished = false;
 int g_rating = 0;
 
 int usage() {
-  std::fprintf(stderr, "usage: chesstool ratingtest [--seconds S] [--nodes-per-ms K] [--file FILE.pos]\n");
+  std::fprintf(stderr, "usage: chesstool ratingtest|suiteres [--seconds S] [--nodes-per-ms K] [--file FILE.pos]\n");
   return 2;
 }
 
@@ -80,13 +80,14 @@ int measure_nodes_per_ms() {
   return ms > 0 && r.nodes > 0 ? std::max(1, static_cast<int>(r.nodes / ms)) : 100;
 }
 
-// The tool is the user: it starts the rating test and quits after the results.
-int rating_poll(Move*) {
+// The tool is the user: it starts the run (g_first_verb) and quits when the run is over.
+ActionVerb g_first_verb = kVerbRatingTest;
+int run_poll(Move*) {
   if (!g_started) {
     g_started = true;
-    return kVerbRatingTest;
+    return g_first_verb;
   }
-  return suite_kind ? 0 : kVerbQuit;
+  return suite_kind || controller_flags.suite_from_results ? 0 : kVerbQuit;
 }
 
 int rating_form(int form, FormField* fields, int count) {
@@ -99,16 +100,14 @@ int rating_form(int form, FormField* fields, int count) {
   return 0;
 }
 
-void rating_game_started() {
-  player_kind[0] = player_kind[1] = kPlayerHuman;
-}
+void humans_at_new_game() { player_kind[0] = player_kind[1] = kPlayerHuman; }
 
-int run_ratingtest(const tool::Args& args) {
-  RatingArgs a;
-  if (!parse_rating_args(args, &a)) return usage();
+// The headless controller with the test file: the --file text, else the game directory's
+// `default_file` (which must exist). False with a message when there is none.
+bool start_headless(const char* command, RatingArgs& a, const char* default_file) {
   if (!platform::init(platform::Backend::Headless)) {
-    std::fprintf(stderr, "chesstool ratingtest: %s\n", platform::last_error().c_str());
-    return 2;
+    std::fprintf(stderr, "chesstool %s: %s\n", command, platform::last_error().c_str());
+    return false;
   }
   if (a.nodes_per_ms == 0) {
     init_engine_tables();
@@ -123,19 +122,18 @@ int run_ratingtest(const tool::Args& args) {
   allocate_hash_tables();
   reset_style_to_defaults();
   apply_style_scaling();
-  hook_clock_interrupt();
   if (!a.file.empty()) {
     std::ifstream in(a.file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in && text.empty()) {
-      std::fprintf(stderr, "chesstool ratingtest: cannot read %s\n", a.file.c_str());
-      return 1;
+      std::fprintf(stderr, "chesstool %s: cannot read %s\n", command, a.file.c_str());
+      return false;
     }
     testpos_attach_text(text);
     custom_test_file = 1;
-  } else if (!dos::file_exists(kRatingPositionsPath)) {
-    std::fprintf(stderr, "chesstool ratingtest: no %s in the game directory\n", kRatingPositionsPath);
-    return 1;
+  } else if (!open_test_file(default_file)) {
+    std::fprintf(stderr, "chesstool %s: no %s in the game directory\n", command, default_file);
+    return false;
   }
   controller_flags.playing_mode = a.seconds ? kModeExact : kModeTournament;
   if (a.seconds) time_control.exact_seconds = a.seconds;
@@ -143,10 +141,23 @@ int run_ratingtest(const tool::Args& args) {
   std::fflush(stdout);
   reset_control_ui();
   control_ui().show_form = rating_form;
-  controller_hooks.extlink_poll = rating_poll;
-  controller_hooks.game_started = rating_game_started;
+  controller_hooks.extlink_poll = run_poll;
+  controller_hooks.game_started = humans_at_new_game;
+  return true;
+}
+
+void run_controller(ActionVerb first) {
+  g_first_verb = first;
+  hook_clock_interrupt();
   run_game_controller();
   unhook_clock_interrupt();
+}
+
+int run_ratingtest(const tool::Args& args) {
+  RatingArgs a;
+  if (!parse_rating_args(args, &a)) return usage();
+  if (!start_headless("ratingtest", a, kRatingPositionsPath)) return 1;
+  run_controller(kVerbRatingTest);
   if (!g_finished) {
     std::fprintf(stderr, "chesstool ratingtest: the test did not run (no positions or no BT= rating)\n");
     return 1;
@@ -155,7 +166,23 @@ int run_ratingtest(const tool::Args& args) {
   return 0;
 }
 
+// chesstool suiteres [--seconds S] [--nodes-per-ms K] [--file FILE.pos]: the SUITE.RES run: the
+// computer plays every position of the test file (DATAFILE\new.pos unless --file) after those
+// that the game directory's SUITE.RES already holds, a line each ("%d" seconds or "x"); last
+// "suite.res: N lines".
+int run_suiteres(const tool::Args& args) {
+  RatingArgs a;
+  if (!parse_rating_args(args, &a)) return usage();
+  if (!start_headless("suiteres", a, kNewPositionsPath)) return 1;
+  run_controller(kVerbSuiteFromResults);
+  count_suite_results();
+  std::printf("suite.res: %u lines\n", static_cast<unsigned>(suite_position_number));
+  return 0;
+}
+
 }  // namespace
 
 CHESSTOOL_COMMAND("ratingtest", "ratingtest [--seconds S] [--nodes-per-ms K] [--file FILE.pos]",
                   run_ratingtest);
+CHESSTOOL_COMMAND("suiteres", "suiteres [--seconds S] [--nodes-per-ms K] [--file FILE.pos]",
+                  run_suiteres);
