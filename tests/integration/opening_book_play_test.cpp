@@ -232,4 +232,20 @@ TEST(ChesstoolRatingTest, ThirtyPositionsAndTheRating) {
   EXPECT_EQ(lines.back(), "rating 1550");
 }
 
+TEST(ChesstoolSuiteRes, TheRunAppendsALinePerPositionAndEndsAtTheFilesEnd) {
+  test_support::TempDir dir;
+  std::string text = "3 three positions\r\n";
+  text += "6k1/5ppp/8/8/8/8/5PPP/R5K1 w a1a8 01 T     \r\n";
+  text += "6k1/5ppp/8/8/8/8/5PPP/R5K1 w g1f1 02       \r\n";
+  text += "7k/5Q2/6K1/8/8/8/8/8 b h8g8 03       \r\n";  // stalemate: no move to play
+  dir.write("three.pos", text);
+  dir.write("SUITE.RES", "5\n");  // position 1 is done already
+  const auto r = run_program("chesstool", {"suiteres", "--seconds", "1", "--nodes-per-ms", "20", "--file",
+                                           (dir.path() / "three.pos").string()},
+                             {{"CHESS_HOME", dir.path().string()}}, 120);
+  ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+  EXPECT_EQ(test_support::last_line(r.out), "suite.res: 3 lines");
+  EXPECT_EQ(dir.read("SUITE.RES"), "5\nx\r\nx\r\n") << "position 2 expects another move; 3 ends at once";
+}
+
 }  // namespace
