@@ -127,6 +127,8 @@ bool setup_suite_position() {
   suite_position_number = static_cast<uint32_t>(number);
   if (!testpos_setup(number)) return false;
   position_dirty = 1;
+  // The side to move is the position's.
+  game_clock_side = static_cast<uint8_t>(testpos_record.side & 1);
   const int side = game_clock_side.load();
   player_kind[side] = suite_kind == 1 ? uint8_t{kPlayerComputer} : uint8_t{kPlayerHuman};
   controller_flags.side_kind = player_kind[side];
@@ -254,6 +256,7 @@ ActionVerb next_test_position() {
     }
     return kVerbNextTurn;
   }
+  game_clock_side = static_cast<uint8_t>(testpos_record.side & 1);
   if (!controller_flags.suite_from_results) apply_kind_rule(false);
   game_state = kGamePlaying;
   controller_flags.draw_offer_pending = 0;

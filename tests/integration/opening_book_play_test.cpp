@@ -213,10 +213,10 @@ TEST(PlayFromTheBook, ComputerGamesOpenWithBookMovesThatVary) {
 // ---------------------------------------------------------------- the rating test
 TEST(ChesstoolRatingTest, ThirtyPositionsAndTheRating) {
   test_support::TempDir dir;
-  // Two positions of one move each (mates in one end the search at once).
+  // Two positions, one for each side (mates in one end the search at once).
   std::string text = "2 BT=2000 two positions\r\n";
   text += "6k1/5ppp/8/8/8/8/5PPP/R5K1 w a1a8 01 T     \r\n";
-  text += "6k1/5ppp/8/8/8/8/5PPP/R5K1 w g1f1 02       \r\n";
+  text += "r5k1/5ppp/8/8/8/8/5PPP/6K1 b h8h7 02       \r\n";
   dir.write("two.pos", text);
   const auto r = run_program("chesstool", {"ratingtest", "--seconds", "2", "--nodes-per-ms", "20", "--file",
                                            (dir.path() / "two.pos").string()},
@@ -227,7 +227,7 @@ TEST(ChesstoolRatingTest, ThirtyPositionsAndTheRating) {
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   ASSERT_EQ(lines.size(), 32u) << r.out;  // the speed, 30 positions, the rating
   EXPECT_EQ(lines[1].substr(0, 10), "   1 a1a8 ");
-  EXPECT_EQ(lines[2], "   2 a1a8 900") << "position 2 expects another move";
+  EXPECT_EQ(lines[2], "   2 a8a1 900") << "Black mates, but position 2 expects another move";
   // Fifteen solved at once, fifteen at 900 s: 2000 - 450.
   EXPECT_EQ(lines.back(), "rating 1550");
 }
