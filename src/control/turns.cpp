@@ -594,17 +594,21 @@ ActionVerb auto_replay_wait() {
 // of its line made, and they are taken back here.
 Move* think_on_board(PlyRecord* root) {
   const int frames = undo_frame_ptr;
+  const uint16_t history = board_state().key_history_index;
   const int side = side_to_move();
   // A record whose list start was never set (a null move searched before the ply's own
   // moves) starts its child's list in the free area after the root list.
   for (PlyRecord* r = root; r < ply_base + kPlyRecordCount; ++r)
     if (!r->next_list) r->next_list = root->next_list;
   Move* best = think(root);
-  while (undo_frame_ptr > frames) {
+  while (undo_frame_ptr > frames && board_state().key_history_index > history) {
     Move m = undo_frames[undo_frame_ptr - 1].move;
     const bool undone = m == kNullMoveWord ? unmake_null_move() : unmake_move(&m, root);
     if (!undone) break;
   }
+  // Frames left over with the board back at the root (its key history where it was) are
+  // stale: taking them back would unmake moves that are no longer on the board.
+  if (undo_frame_ptr > frames) undo_frame_ptr = frames;
   set_side_to_move(side);
   return best;
 }

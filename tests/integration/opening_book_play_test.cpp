@@ -232,6 +232,18 @@ TEST(ChesstoolRatingTest, ThirtyPositionsAndTheRating) {
   EXPECT_EQ(lines.back(), "rating 1550");
 }
 
+TEST(ChesstoolRatingTest, APositionWhoseSearchLeavesStaleUndoFramesIsPlayed) {
+  // The search of this position returned with undo frames left over while the board was back
+  // at the root; taking them back wrapped the key history and the move was refused.
+  test_support::TempDir dir;
+  dir.write("one.pos", "1 BT=2630 one\r\nR7/3p3p/8/3P2P1/3k4/1p5p/1P1NKP1P/7q w g5g6 24       \r\n");
+  const auto r = run_program("chesstool", {"ratingtest", "--seconds", "1", "--nodes-per-ms", "20", "--file",
+                                           (dir.path() / "one.pos").string()},
+                             {{"CHESS_HOME", dir.path().string()}}, 300);
+  ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+  EXPECT_EQ(test_support::last_line(r.out).rfind("rating ", 0), 0u) << r.out;
+}
+
 TEST(ChesstoolSuiteRes, TheRunAppendsALinePerPositionAndEndsAtTheFilesEnd) {
   test_support::TempDir dir;
   std::string text = "3 three positions\r\n";
