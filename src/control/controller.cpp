@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "control/book_learning.h"
 #include "control/command_line.h"
 #include "control/control_ui.h"
 #include "control/input_poll.h"
@@ -11,6 +12,7 @@
 #include "control/rated_game.h"
 #include "control/replay_links.h"
 #include "control/startup.h"
+#include "control/test_suite.h"
 #include "control/time_control.h"
 #include "control/turns.h"
 #include "engine/board_setup.h"
@@ -113,13 +115,13 @@ void install_game_links() {
 // The end of a game: learning, then the message.
 void learn_at_game_end() {
   if (controller_flags.setup_mode || key_history_ply() <= 14 || controller_flags.no_search_level ||
-      last_search_scores.ply == 0 || !controller_hooks.learn_from_game)
+      last_search_scores.ply == 0)
     return;
   if (player_kind[0] == kPlayerComputer && player_kind[1] == kPlayerComputer) return;
   int result = 0;
   if (game_state == kGameCheckmate)
     result = player_kind[game_clock_side.load()] == kPlayerComputer ? -3 : 3;
-  controller_hooks.learn_from_game(result);
+  learn_from_game(result);
 }
 
 void show_end_message() {
@@ -239,6 +241,7 @@ void reset_game() {
   reset_key_ring();
   std::memset(eval_trace, 0, sizeof eval_trace);
   controller_flags.draw_offer_pending = 0;
+  reset_learning_game();
 }
 
 namespace {
@@ -256,7 +259,7 @@ ActionVerb verb_commit(Move move) {
                   ? ((root ? root : root_ply_record()) - 2)->next_list
                   : nullptr,
               -1);
-  if (controller_hooks.learning_check) controller_hooks.learning_check();
+  learning_check();
   if (controller_hooks.safety_save && view_mode != kDatabaseView && current_entry != kNoEntry &&
       ply_count > 0)
     gam_save(kLastGame, false);
@@ -268,10 +271,7 @@ ActionVerb verb_commit(Move move) {
   ui_sync_display_pieces();
   ui_highlight_move(committed_move);
   game_show_comment();
-  if (in_test_run()) {
-    return controller_hooks.record_suite_result ? controller_hooks.record_suite_result(committed_move)
-                                                : kVerbAfterMove;
-  }
+  if (in_test_run()) return record_suite_result(&committed_move);
   game_clock_side = static_cast<uint8_t>(1 - mover);
   refresh_side_kind();
   if (player_kind[game_clock_side.load()] == kPlayerHuman) beep_pending = true;
@@ -280,6 +280,11 @@ ActionVerb verb_commit(Move move) {
 
 ActionVerb verb_after_move() {
   refresh_side_kind();
+  // In a test run the current entry's position is put on the board; one that cannot be
+  // loaded counts unsolved.
+  while (in_test_run() && !setup_suite_position()) {
+    if (record_suite_result(nullptr) == kVerbSuiteResults) return kVerbSuiteResults;
+  }
   display_notify(1);
   if (threat_pending && threat_warning()) return kVerbTakeBack;
   if (game_state == kGameDrawClaimable) game_state = static_cast<uint8_t>(ask_draw_claim());
@@ -313,6 +318,11 @@ ActionVerb verb_next_turn(Move* move) {
   if (game_state != kGamePlaying) {
     controller_flags.auto_replay = 0;
     controller_flags.engine_interruptible = 0;
+    // The SUITE.RES run goes on by itself: a position without a move to play failed.
+    if (controller_flags.suite_from_results) {
+      append_suite_result(0);
+      return kVerbNextPosition;
+    }
     return static_cast<ActionVerb>(wait_for_verb(move));
   }
   if (controller_flags.auto_replay) {
@@ -349,13 +359,14 @@ ActionVerb verb_next_turn(Move* move) {
   if (verb == kVerbNewGame && !controller_flags.setup_mode && key_history_ply() > 14 &&
       !controller_flags.no_search_level && !(player_kind[0] == kPlayerComputer &&
                                              player_kind[1] == kPlayerComputer) &&
-      last_search_scores.ply && controller_hooks.learn_from_game)
-    controller_hooks.learn_from_game(20000);
+      last_search_scores.ply)
+    learn_from_game(kLearnAbandonedGame);
   if (controller_flags.suite_from_results) {
     if (verb == kVerbSuiteFromResults) {
       controller_flags.suite_from_results = 0;
       return kVerbNewGame;
     }
+    append_suite_result(verb == kVerbCommitMove ? *move : 0);
     return kVerbNextPosition;
   }
   return verb ? verb : kVerbNextTurn;
@@ -453,6 +464,7 @@ int run_game_controller() {
   install_game_links();
   install_input_poll();
   install_time_interfaces();
+  install_suite_tracking();
   open_dump_files();
   notation_set_letters(message_text(21), message_text(159));
   ui_services().set_pointer_shape(0);
@@ -526,14 +538,10 @@ int run_game_controller() {
       case kVerbLoadGame: next = load_game_verb(); break;
       case kVerbRatingTest:
       case kVerbTestSuite:
-        suite_kind = verb == kVerbRatingTest ? 1 : 2;
-        resign_count = 0;
-        game_state = kGamePlaying;
-        next = controller_hooks.select_suite_positions ? controller_hooks.select_suite_positions()
-                                                       : kVerbNextTurn;
+        next = start_test_run(verb == kVerbRatingTest ? 1 : 2);
         break;
       case kVerbSuiteResults:
-        if (controller_hooks.show_suite_results) controller_hooks.show_suite_results();
+        show_suite_results();
         player_kind[0] = kPlayerHuman;
         player_kind[1] = kPlayerComputer;
         suite_position_number = 0;
@@ -541,8 +549,7 @@ int run_game_controller() {
         next = kVerbNewGame;
         break;
       case kVerbSkipPosition:
-        next = controller_hooks.record_suite_result ? controller_hooks.record_suite_result(0)
-                                                    : kVerbNextTurn;
+        next = in_test_run() ? record_suite_result(nullptr) : kVerbNextTurn;
         beep_pending = false;
         break;
       case kVerbEditClocks:
@@ -564,10 +571,7 @@ int run_game_controller() {
         next = kVerbNextTurn;
         break;
       case kVerbRebuild: next = verb_rebuild(); break;
-      case kVerbNextPosition:
-        next = controller_hooks.select_suite_positions ? controller_hooks.select_suite_positions()
-                                                       : kVerbNextTurn;
-        break;
+      case kVerbNextPosition: next = next_test_position(); break;
       case kVerbReloadPieceSets:
         ui_apply_view_mode(0);
         next = kVerbNextTurn;
@@ -578,6 +582,7 @@ int run_game_controller() {
         next = kVerbRebuild;
         break;
       case kVerbSuiteFromResults:
+        count_suite_results();
         controller_flags.suite_from_results = 1;
         player_kind[0] = player_kind[1] = kPlayerComputer;
         next = kVerbNextPosition;

@@ -84,14 +84,8 @@ void apply_kind_rule(bool link_exception);
 
 // Seams for parts of the program that stand elsewhere; each defaults to doing nothing.
 struct ControllerHooks {
-  // Book learning: after each committed move, at the end of a game (result 3, -3, 0) and for
-  // an abandoned game (20000).
-  void (*learning_check)() = nullptr;
-  void (*learn_from_game)(int result) = nullptr;
-  // Test runs.
-  ActionVerb (*select_suite_positions)() = nullptr;
-  ActionVerb (*record_suite_result)(Move move) = nullptr;
-  void (*show_suite_results)() = nullptr;
+  // The position-number form of verb 31 over the test file's count: the number, 0 cancelled.
+  int (*ask_position_number)(int count) = nullptr;
   ActionVerb (*run_setup_mode)() = nullptr;
   ActionVerb (*collection_screen)() = nullptr;
   // Outside links: the printed link/sensory board and the shared-directory link.

@@ -125,6 +125,7 @@ void apply_style_scaling() {
   eval_weights.centre = scaled(45, f1);
   eval_weights.threats = scaled(46, f1);
   eval_weights.pawn_structure = scaled(47, f1);
+  ++eval_weights_version;
 }
 
 StyleRangeReport check_style_range(const StyleRecord& style) {

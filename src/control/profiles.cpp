@@ -283,7 +283,7 @@ PlayerProfile default_profile() {
   p.control_moves[2] = 20;
   p.exact_seconds = 20;
   p.carry_until_target = 0;
-  p.draw_setting = 0x8010;
+  p.draw_setting = kDrawSettingTable[kDefaultDrawSetting];
   p.playing_mode = kModeTournament;
   p.analog_clocks = 1;
   p.book_order = 2;

@@ -19,6 +19,7 @@
 #include "ui/layout.h"
 
 const char* adjourned_game_name = nullptr;
+int32_t provisional_loss_rating = 0;
 uint8_t loaded_side_kind = kPlayerHuman;
 
 namespace {
@@ -78,6 +79,11 @@ void apply_gam_settings(const GamSettings& in) {
 
 }  // namespace
 
+void charge_provisional_loss() {
+  provisional_loss_rating = full_strength ? rating_at_speed(benchmark_speed) : strength_rating;
+  update_performance_rating(kPerformanceLoss);
+}
+
 int32_t performance_rating() {
   return rated_game_count ? performance_sum / rated_game_count : 1000;
 }
@@ -100,10 +106,13 @@ void update_performance_rating(int kind) {
       ++rated_game_count;
       break;
     case kPerformanceTakeBackLoss:
+      // Taken back with the rating it was charged with (the strength may have changed since);
+      // today's when this run did not charge it (an adjourned game of an earlier run).
       if (rated_game_count != 0) {
-        performance_sum += 400 - opponent;
+        performance_sum += 400 - (provisional_loss_rating ? provisional_loss_rating : opponent);
         --rated_game_count;
       }
+      provisional_loss_rating = 0;
       break;
     default:
       return;
@@ -119,12 +128,12 @@ int ask_rated_game() {
       adjourned_game_name = kAdjournedGameFile;
       return kVerbRatedGame;
     }
-    update_performance_rating(kPerformanceLoss);
+    charge_provisional_loss();
     dos::remove_file(kAdjournedGameFile);
     return kVerbRatedGame;
   }
   // The provisional loss: it stands if the game is never finished.
-  update_performance_rating(kPerformanceLoss);
+  charge_provisional_loss();
   return kVerbRatedGame;
 }
 

@@ -28,6 +28,10 @@ int leave_rated_game();
 void end_rated_game();
 // Adds a result to the performance rating and saves the profile.
 void update_performance_rating(int kind);
+// The provisional loss of a rated game's start, with the opponent rating it charges kept for
+// its take-back (provisional_loss_rating, 0 when none was charged in this run).
+void charge_provisional_loss();
+extern int32_t provisional_loss_rating;
 // The colour the user plays in a new rated game (0 White, 1 Black): White when bit 0 of the
 // rated-game count is set. The provisional loss counted before the game makes it alternate.
 int rated_game_human_colour();

@@ -9,9 +9,11 @@
 #include "control/control_ui.h"
 #include "control/playing_style.h"
 #include "control/profile_settings.h"
+#include "control/opening_book.h"
 #include "control/profiles.h"
 #include "control/rated_game.h"
 #include "control/strength.h"
+#include "control/test_suite.h"
 #include "control/time_control.h"
 #include "engine/board.h"
 #include "engine/game_record_link.h"
@@ -173,6 +175,8 @@ static void install_game_control() {
   install_gam_settings_link();
   install_display_link();
   ui_services().load_profiles = load_profiles_at_startup;
+  ui_services().load_opening_names = load_opening_names;
+  ui_services().open_test_positions = open_test_positions;
   controller_hooks.complete_startup = complete_startup;
 }
 

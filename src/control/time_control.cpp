@@ -7,6 +7,7 @@
 
 #include "control/control_ui.h"
 #include "control/controller_state.h"
+#include "control/test_suite.h"
 #include "engine/engine_data.h"
 #include "engine/search.h"
 #include "engine/search_interfaces.h"
@@ -379,6 +380,7 @@ void show_time_control_status(int extension, int total) {
   line += phase_name();
   std::snprintf(time_control_status_text, sizeof time_control_status_text, "%s", line.c_str());
   display_notify(kNotifyStatusLine, static_cast<uint32_t>(extension));
+  if (suite_kind) show_suite_status_line();
   if constexpr (!kBuild.release) control_ui().refresh_board(0);
   (void)total;
 }

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "control/book_learning.h"
 #include "control/command_line.h"
 #include "control/control_ui.h"
 #include "control/input_poll.h"
+#include "control/opening_book.h"
 #include "control/profile_settings.h"
 #include "control/time_control.h"
 #include "engine/board.h"
@@ -40,7 +42,7 @@ constexpr uint16_t kDrawTableSecond[9] = {0x1000, 0x78FC, 0x7C7E, 0x7E3F, 0x8000
                                           0x81C1, 0x8382, 0x8704, 0xE000};
 }  // namespace
 
-uint16_t draw_setting = 0x8010;
+uint16_t draw_setting = 0x8000;  // kDrawSettingTable[kDefaultDrawSetting]
 const uint16_t* const kDrawSettingTable =
     kBuild.param_set == 2 ? kDrawTableSecond : kDrawTableFirst;
 uint16_t resign_count = 0;
@@ -50,7 +52,6 @@ uint16_t threat_move = 0;
 Move* book_move = nullptr;
 PlyRecord* game_root_ply = nullptr;
 PlyRecord* ponder_root_ply = nullptr;
-TurnHooks turn_hooks;
 Move setup_previous_move = 0;
 Move ordered_root_list[257] = {};
 Move book_candidates[257] = {};
@@ -320,7 +321,8 @@ void rebuild_listed_moves(const Move* legal, PlyRecord* root, Move* listed) {
 }  // namespace
 
 int score_root_moves(Move* list, int count, PlyRecord* root, int side_kind) {
-  if (side_kind == kPlayerComputer && turn_hooks.load_learning) turn_hooks.load_learning();
+  // The learned results of the root moves (a computer side's own).
+  score_learned_root_moves(list, count, root, side_kind);
   struct Scored {
     Move move;
     int order;
@@ -422,7 +424,8 @@ int prepare_root_search(int side_kind, PlyRecord** root_out, PlyRecord* ponder, 
     last_root_key[0] = board_state().position_key[0];
     last_root_key[1] = board_state().position_key[1];
   }
-  if (own && turn_hooks.book_move_for_position) book_move = turn_hooks.book_move_for_position();
+  // The book for the game root (its candidates show for either side; the computer plays it).
+  if (list_kind == 1) book_move = collect_book_moves();
   display_notify(8, 1);
   if (own && !ponder) clear_ponder_time();
   return 0;
@@ -593,17 +596,21 @@ ActionVerb auto_replay_wait() {
 // of its line made, and they are taken back here.
 Move* think_on_board(PlyRecord* root) {
   const int frames = undo_frame_ptr;
+  const uint16_t history = board_state().key_history_index;
   const int side = side_to_move();
   // A record whose list start was never set (a null move searched before the ply's own
   // moves) starts its child's list in the free area after the root list.
   for (PlyRecord* r = root; r < ply_base + kPlyRecordCount; ++r)
     if (!r->next_list) r->next_list = root->next_list;
   Move* best = think(root);
-  while (undo_frame_ptr > frames) {
+  while (undo_frame_ptr > frames && board_state().key_history_index > history) {
     Move m = undo_frames[undo_frame_ptr - 1].move;
     const bool undone = m == kNullMoveWord ? unmake_null_move() : unmake_move(&m, root);
     if (!undone) break;
   }
+  // Frames left over with the board back at the root (its key history where it was) are
+  // stale: taking them back would unmake moves that are no longer on the board.
+  if (undo_frame_ptr > frames) undo_frame_ptr = frames;
   set_side_to_move(side);
   return best;
 }
@@ -873,10 +880,7 @@ ActionVerb human_turn(Move* out, PlyRecord* root) {
 
 // ---------------------------------------------------------------- hints
 Move hint_move() {
-  if (turn_hooks.user_book_hint) {
-    const Move m = turn_hooks.user_book_hint();
-    if (m) return m;
-  }
+  if (const Move m = user_book_hint()) return m;
   if (controller_flags.pondering && predicted_reply && find_move(predicted_reply))
     return predicted_reply;
   return ordered_root_list[0];

@@ -13,6 +13,8 @@
 // The draw setting (EvalScore), chosen from kDrawSettingTable.
 extern uint16_t draw_setting;
 extern const uint16_t* const kDrawSettingTable;  // nine entries
+// The default: the middle entry (a draw is level), so that its menu item is ticked.
+inline constexpr int kDefaultDrawSetting = 4;
 
 extern uint16_t resign_count;
 extern uint16_t draw_question_holdoff;
@@ -104,14 +106,3 @@ extern Move listed_root_moves[kMaxListedRootMoves + 1];
 
 // The move that led to a set-up position (an en-passant double step), 0 none.
 extern Move setup_previous_move;
-
-// Seams for parts built elsewhere.
-struct TurnHooks {
-  // The opening book's move for the position on the board, null when none.
-  Move* (*book_move_for_position)() = nullptr;
-  // The user book's move for a hint, 0 when none.
-  Move (*user_book_hint)() = nullptr;
-  // Learning records of the current move number and the learned score after a root move.
-  void (*load_learning)() = nullptr;
-};
-extern TurnHooks turn_hooks;

@@ -17,3 +17,6 @@ struct EvalWeights {
 
 // The weights the evaluation reads now.
 extern EvalWeights eval_weights;
+// Counts the style changes that set eval_weights from outside the search (a style chosen while
+// the search runs must outlast the search's own restore of the weights).
+extern uint32_t eval_weights_version;

@@ -1329,6 +1329,7 @@ Move* think(PlyRecord* root) {
   alpha &= ~1;
   opp &= ~1;
   const EvalWeights saved_weights = eval_weights;
+  const uint32_t weights_version = eval_weights_version;
   int32_t learned_sum = 0;
   for (int i = 0; i < learned_root_move_count; ++i) learned_sum += learned_root_moves[i].value;
   if (learned_sum < 0 && search_interfaces.request_more_time) search_interfaces.request_more_time();
@@ -1408,7 +1409,8 @@ Move* think(PlyRecord* root) {
     platform::count_nodes(unreported_nodes);
     unreported_nodes = 0;
   }
-  eval_weights = saved_weights;
+  // The search's own changes are undone; a style set while it ran stays.
+  if (eval_weights_version == weights_version) eval_weights = saved_weights;
   const uint32_t ticks =
       (search_interfaces.ticks ? search_interfaces.ticks() : 0) - start_ticks;
   char text[96];

@@ -26,12 +26,14 @@ constexpr MessageFormat kFormats[] = {
     {164, "d"},
     {166, "d"},    // mate finder: half-moves to mate
     {178, "d"},    // number of test positions
-    {192, "ds"},   // test position: number, annotation
+    {191, "s"},    // test suite: the expected move
+    {192, "ss"},   // test position: number, annotation (alert texts)
     {193, "s"},    // side to move
     {197, "d"},    // PGN error line
     {232, "dd"},   // speed: positions a second, percentage of the reference
     {233, "dd"},   // rating range
     {244, "dds"},  // performance rating: games, rating, scale name
+    {255, "ss"},   // opening book: its name, what is wrong
 };
 
 FormatArg sample_arg(char kind) {

@@ -61,20 +61,6 @@ int parse_coordinate_move(const char* text, Move* move) {
   return 1;
 }
 
-static uint8_t packed_square(uint16_t square) {
-  return static_cast<uint8_t>(cell_rank(square) * 32 + cell_file(square) * 2);
-}
-
-PackedMove pack_move(Move move) {
-  return static_cast<PackedMove>(packed_square(move_from_cell(move)) << 8 |
-                                 packed_square(move_to(move) & 0x0F70));
-}
-
-Move unpack_move(PackedMove packed) {
-  auto square = [](int b) { return cell_offset((b >> 1) & 7, (b >> 5) & 7); };
-  return make_move_word(square(packed >> 8), square(packed & 0xFF));
-}
-
 void position_from_query(PieceQueryFn query, PositionRecord* record, int side, uint16_t counter) {
   for (int i = 0; i < 64; ++i) {
     int p = query(record_square_code(i), kQueryPiece);

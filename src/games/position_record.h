@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/move.h"
+#include "engine/packed_move.h"  // pack_move, unpack_move
 #include "games/piece_query.h"
 
 #pragma pack(push, 1)
@@ -34,10 +35,6 @@ void apply_odds(uint8_t squares[64]);
 // Four characters: file a-h (either case), rank 1-8, file, rank -> 1 and the two square codes.
 int parse_coordinate_move(const char* text, Move* move);
 
-// PackedMove: high byte the from square, low byte the to square, each rank x 32 + file x 2.
-using PackedMove = uint16_t;
-PackedMove pack_move(Move move);
-Move unpack_move(PackedMove packed);
 
 // Fills a record square by square through a piece query (255 for empty); flag bytes 0.
 void position_from_query(PieceQueryFn query, PositionRecord* record, int side, uint16_t counter);

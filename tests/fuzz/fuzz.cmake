@@ -69,3 +69,14 @@ foreach(target ${READER_FUZZ_TARGETS})
   set_tests_properties(fuzz.reader_${target}_long PROPERTIES LABELS long TIMEOUT 900
     ENVIRONMENT "CHESS_PLATFORM=headless")
 endforeach()
+
+# The opening book's reader and writer: the seeded mutation loop over the built OPENING.BOK.
+add_executable(fuzz_book_loop ${FUZZ_DIR}/book_reader_fuzz.cpp ${FUZZ_DIR}/mutation_main.cpp)
+target_link_libraries(fuzz_book_loop PRIVATE chesscore_std)
+target_include_directories(fuzz_book_loop PRIVATE ${FUZZ_DIR})
+add_dependencies(fuzz_book_loop home)
+set(BOOK_SEED ${CHESS_HOME_DIR}/DATAFILE/OPENING.BOK)
+add_test(NAME fuzz.book_reader COMMAND fuzz_book_loop 5000 ${BOOK_SEED})
+add_test(NAME fuzz.book_reader_long COMMAND fuzz_book_loop 300000 ${BOOK_SEED})
+set_tests_properties(fuzz.book_reader PROPERTIES LABELS unit TIMEOUT 120)
+set_tests_properties(fuzz.book_reader_long PROPERTIES LABELS long TIMEOUT 900)

@@ -1,0 +1,161 @@
+// Builds the opening book DATAFILE\OPENING.BOK and the opening names DATAFILE\langopen.txt of a
+// game directory from an opening repertoire in PGN, with the program's own book writer: every
+// game of the repertoire is one line of the book (the same weight for both sides) and one
+// name (its Opening tag, with " 0xAF Variation" when it has one).
+//   make_book OPENINGS.pgn HOME_DIR
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/move_text.h"
+#include "engine/packed_move.h"
+#include "games/book_file.h"
+#include "games/game_record.h"
+#include "games/pgn.h"
+#include "platform/dos_files.h"
+
+namespace {
+
+constexpr const char* kBookPath = "DATAFILE\\OPENING.BOK";
+constexpr const char* kNamesPath = "DATAFILE\\langopen.txt";
+constexpr uint32_t kBookKind = 1;
+constexpr uint16_t kLineWeight = 100;
+constexpr char kFamilySeparator = static_cast<char>(0xAF);
+
+// The 20 first moves of White: the root list.
+constexpr const char* kFirstMoves[kBookRootEntries] = {
+    "a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
+    "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
+
+struct Line {
+  std::string name;
+  std::vector<Move> moves;
+};
+
+std::string tag_value(const std::string& block, const std::string& tag) {
+  const std::string key = "[" + tag + " \"";
+  const size_t at = block.find(key);
+  if (at == std::string::npos) return "";
+  const size_t end = block.find('"', at + key.size());
+  return block.substr(at + key.size(), end - at - key.size());
+}
+
+// The games of the repertoire, one text block each ('%' lines are comments).
+std::vector<std::string> game_blocks(std::istream& in) {
+  std::vector<std::string> blocks;
+  std::string line, block;
+  bool in_moves = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '%') continue;
+    if (!line.empty() && line[0] == '[' && in_moves) {
+      blocks.push_back(block);
+      block.clear();
+      in_moves = false;
+    }
+    if (!line.empty() && line[0] != '[') in_moves = true;
+    block += line + "\n";
+  }
+  if (block.find('[') != std::string::npos) blocks.push_back(block);
+  return blocks;
+}
+
+bool read_line(const std::string& block, Line* line, std::string* error) {
+  const std::string opening = tag_value(block, "Opening");
+  const std::string variation = tag_value(block, "Variation");
+  if (opening.empty()) {
+    *error = "no Opening tag";
+    return false;
+  }
+  line->name = variation.empty() ? opening : opening + kFamilySeparator + variation;
+  MemoryLines text(block);
+  PgnReader reader(text);
+  GameRecord game{};
+  if (!reader.read_game(&game)) {
+    *error = reader.error();
+    return false;
+  }
+  for (int i = 0; game.moves[i]; ++i) {
+    if (!is_move_entry(game.moves[i])) break;  // the main line only
+    line->moves.push_back(game.moves[i]);
+  }
+  comments_free(&game.comments);
+  if (line->moves.empty()) *error = "no moves";
+  return !line->moves.empty();
+}
+
+bool write_names(const std::vector<Line>& lines) {
+  auto file = dos::File::open(kNamesPath, "wt");
+  if (!file) return false;
+  for (const Line& l : lines) {
+    file->puts(l.name + "\n");
+    std::string moves;
+    for (Move m : l.moves) moves += coordinate_move_text(m).substr(0, 4) + " ";
+    file->puts(moves + "\n");
+  }
+  return file->close();
+}
+
+int build(const std::vector<Line>& lines) {
+  PackedMove root[kBookRootEntries];
+  for (int i = 0; i < kBookRootEntries; ++i) {
+    const char* t = kFirstMoves[i];
+    root[i] = pack_move(make_move_word(cell_offset(t[0] - 'a', t[1] - '1'), cell_offset(t[2] - 'a', t[3] - '1')));
+  }
+  if (create_book(root, kBookPath, kBookKind) != 0) {
+    std::fprintf(stderr, "make_book: cannot create %s\n", kBookPath);
+    return 1;
+  }
+  auto book = open_book(kBookPath, "r+b");
+  if (!book) return 1;
+  for (const Line& l : lines) {
+    std::vector<PackedMove> packed;
+    for (Move m : l.moves) packed.push_back(pack_move(m));
+    const int r = add_book_line(*book, packed.data(), static_cast<int>(packed.size()), kLineWeight, kLineWeight);
+    if (r != 0) {
+      std::fprintf(stderr, "make_book: %s: adding failed (%d)\n", l.name.c_str(), r);
+      return 1;
+    }
+  }
+  if (!write_book_header(*book)) return 1;
+  std::printf("make_book: %zu lines, %u entries\n", lines.size(), book->entry_count());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_book OPENINGS.pgn HOME_DIR\n");
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "make_book: cannot read %s\n", argv[1]);
+    return 2;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(argv[2]) / "DATAFILE", ec);
+  dos::set_game_directory(argv[2]);
+  std::vector<Line> lines;
+  int number = 0;
+  for (const std::string& block : game_blocks(in)) {
+    ++number;
+    Line line;
+    std::string error;
+    if (!read_line(block, &line, &error)) {
+      std::fprintf(stderr, "make_book: %s: game %d: %s\n", argv[1], number, error.c_str());
+      return 1;
+    }
+    lines.push_back(std::move(line));
+  }
+  if (build(lines) != 0) return 1;
+  if (!write_names(lines)) {
+    std::fprintf(stderr, "make_book: cannot write %s\n", kNamesPath);
+    return 1;
+  }
+  return 0;
+}
