@@ -132,6 +132,9 @@ int InitMouseDriver() {
   platform::mouse_set_range_x(0, kScreenColumns - 1);
   platform::mouse_set_range_y(0, kScreenRows - 1);
   pointer_x = kScreenColumns / 2, pointer_y = kScreenRows / 2;
+  // As the driver's own cursor after a reset, the pointer starts hidden: the first
+  // ShowPointer (the end of start-up) puts it on the screen.
+  pointer_hide_count = 1;
   if (!save_buffer) save_buffer = new (std::nothrow) uint8_t[kPointerSaveBufferSize];
   if (!save_buffer) ui_fatal_message(kMessageNoMemory);
   return 2;
