@@ -272,11 +272,14 @@ int TrackLevel(int k, int x, int y, unsigned buttons) {
   return buttons ? ClickRow(k, row) : 0;
 }
 
+// Starts with the pull-down of the title under the pointer, so that a pointer that moved on
+// quickly still finds its menu open.
 int TrackLoop() {
   int shown_title = kNoRow;
-  while (!InputExhausted()) {
-    int x = 0, y = 0;
-    unsigned buttons = PollMouse(&x, &y);
+  int x = pointer_x, y = pointer_y;
+  unsigned buttons = 0;
+  for (bool first = true; !InputExhausted(); first = false) {
+    if (!first) buttons = PollMouse(&x, &y);
     int title = TitleAt(x, y);
     if (title != kNoRow && title != shown_title) {
       ShowHelpLine(nullptr);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "control/data_file_names.h"
 #include "control/pick_lists.h"
 #include "control/profiles.h"
 #include "games/message_source.h"
@@ -100,6 +101,7 @@ class RunTimeLists : public ::testing::Test {
       dir_.write(std::string("DATAFILE/") + menu, ReadBuilt(std::string("DATAFILE/") + menu));
     dir_.write("PIECES/eng2d.lst", "marb.2ds Marble\nwood.2ds Wood\n");
     dir_.write("PIECES/eng3d.lst", "staunt.3ds Staunton\n");
+    build_data_file_names();
     current_profile = 0;
     view_mode = 1;
     menu_bar_hooks = MenuBarHooks{};

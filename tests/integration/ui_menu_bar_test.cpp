@@ -176,8 +176,7 @@ class MenuBarTest : public ::testing::Test {
   // Tracks the bar from the title of menu m through the given rows of the pull-down and its
   // sub-menus (each row of the next level), clicking the last one.
   static int Choose(int m, const std::vector<int>& rows) {
-    SetPointerPosition(TitleX(m), 2);
-    platform::mouse_set_position(TitleX(m), 2);
+    headless::push_mouse(TitleX(m), 2, 0);
     const Menu* menu = &BarMenu(m);
     for (size_t k = 0; k < rows.size(); ++k) {
       auto [x, y] = RowPoint(*menu, rows[k]);
@@ -283,7 +282,7 @@ TEST_F(MenuBarTest, DisabledItemsSeparatorsAndEmptyPlacesChooseNothing) {
   EnableItem(5, false);
   EXPECT_EQ(Choose(0, {4, 1}), 0) << "inside a disabled sub-menu";
   // A click away from every menu.
-  platform::mouse_set_position(TitleX(0), 2);
+  headless::push_mouse(TitleX(0), 2, 0);
   headless::push_click(600, 300);
   EXPECT_EQ(TrackMenu(-1), 0);
   EXPECT_EQ(ScreenHash(), before);
@@ -305,10 +304,10 @@ TEST_F(MenuBarTest, TrackingNeedsThePointerAtTheBarAndTheMenusOn) {
 TEST_F(MenuBarTest, SubMenuNearTheRightEdgeOpensToTheLeft) {
   LoadOwnMenus(
       "Left { A NOR x }\n"
-      "Middle_menu_with_a_long_title { B NOR x }\n"
+      "Middle_menu_with_a_title_long_enough_to_push_the_next_one_right { B NOR x }\n"
       "Right { Outer item NOR x SUBMENU {\n"
-      "  Inner item with a label long enough to pass the edge NOR x\n"
-      "  Second inner item with a label long enough too NOR x } }\n",
+      "  Inner item with a longer label NOR x\n"
+      "  Second inner item NOR x } }\n",
       "D { Item NOR x }\n");
   const Menu& right = BarMenu(2);
   ASSERT_LT(TitleX(2), 640);
