@@ -220,7 +220,8 @@ void OpenLevel(int k, Menu* menu) {
   open_levels = k + 1;
   DrawPullDown(level);
   ShowPointer();
-  ShowRowHelp(level);
+  // A sub-menu opened beside the highlighted item leaves that item's help on the line.
+  if (level.row >= 0) ShowRowHelp(level);
   if (level.row >= 0 && menu->items[level.row].submenu) OpenLevel(k + 1, menu->items[level.row].submenu);
 }
 
