@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <new>
 
-#include "control/command_line.h"
 #include "platform/platform.h"
 #include "ui/blit.h"
 #include "ui/font.h"
@@ -143,7 +142,7 @@ int InitMouseDriver() {
 void StartMouse() {
   if (!InitMouseDriver()) {
     // With the printed link the program is played from the keyboard: no pointer at all.
-    if (extlink_mode == 1) return;
+    if (pointer_hooks.keyboard_link_on && pointer_hooks.keyboard_link_on()) return;
     ui_fatal_message(kMessageNoMouse);
   }
   BuildPointerImages();

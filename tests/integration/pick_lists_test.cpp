@@ -9,6 +9,8 @@
 #include <string>
 
 #include "control/data_file_names.h"
+#include "control/menu_links.h"
+#include "control/profile_settings.h"
 #include "control/pick_lists.h"
 #include "control/profiles.h"
 #include "games/message_source.h"
@@ -18,7 +20,9 @@
 #include "ui/image.h"
 #include "ui/layout.h"
 #include "ui/menu_bar.h"
+#include "ui/mouse_pointer.h"
 #include "ui/piece_set.h"
+#include "ui/ui_services.h"
 
 namespace {
 
@@ -202,6 +206,34 @@ TEST_F(RunTimeLists, SeveralProfilesListTheCurrentOneFirst) {
   EXPECT_TRUE(Main(11)->flags & kItemEnabled);
   EXPECT_EQ(Main(11)->submenu->items[2].number, kPickListDeleteProfile + 1);
   EXPECT_EQ(profile_list_index(1), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The links game control installs: the interface services read both files from the names of
+// the data files and hang the lists; the help preference hides the Quick menu.
+TEST_F(RunTimeLists, InstalledLinksLoadTheMenusThroughTheServices) {
+  ASSERT_EQ(write_profile(0, Named("Ann")), 1);
+  menu_bar_hooks = MenuBarHooks{};
+  const UiServices saved_services = ui_services();
+  const PointerHooks saved_pointer_hooks = pointer_hooks;
+  const ProfileHooks saved_profile_hooks = profile_hooks;
+  install_menu_links();
+  menu_help_on = 0;
+  ui_services().load_menu_files();
+  ASSERT_NE(main_menu_bar(), nullptr);
+  EXPECT_STREQ(GetItemLabel(135), "About...");
+  EXPECT_TRUE(main_menu_bar()->menus[1].hidden);
+  EXPECT_NE(Main(34)->submenu, nullptr);
+  EXPECT_NE(Main(70)->submenu, nullptr);
+  menu_help_on = 1;
+  ui_services().activate_menu_bar();
+  EXPECT_FALSE(main_menu_bar()->menus[1].hidden);
+  ui_services() = saved_services;
+  pointer_hooks = saved_pointer_hooks;
+  profile_hooks = saved_profile_hooks;
 }
 
 }  // namespace

@@ -182,13 +182,13 @@ TEST(FatalError, ADamagedResourceFileIsNamedWithWhatIsWrong) {
   EXPECT_EQ(r.out, "\nError: DATAFILE\\eng.rsc: truncated object record at byte 0\n");
 }
 
-TEST(Startup, TheBuiltGameDirectoryStartsUpToTheMissingMenuFile) {
+TEST(Startup, TheBuiltGameDirectoryWithoutItsMenuFilesStopsAtTheMissingOne) {
   TempDir home;
   for (const char* dir : {"DATAFILE", "PIECES", "STYLES", "BOOKS", "DATABASE"}) home.make_dir(dir);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(CHESS_HOME_DIR)) {
     if (!entry.is_regular_file()) continue;
     const auto relative = std::filesystem::relative(entry.path(), CHESS_HOME_DIR);
-    if (relative.filename() == "REPORT.TXT") continue;
+    if (relative.filename() == "REPORT.TXT" || relative.extension() == ".mnu") continue;
     std::filesystem::create_directories(home.path() / relative.parent_path());
     std::filesystem::copy_file(entry.path(), home.path() / relative);
   }
