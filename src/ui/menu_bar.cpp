@@ -329,6 +329,11 @@ void SetEnabled(MenuItem* item, bool on) {
   ui_fatal(text);
 }
 
+// The view mode decides the bar (and its piece-set lists); then it is drawn.
+void RedrawMenuBarService() {
+  ActivateMenuBar();
+  DrawMenuBar();
+}
 void MenusOffService() { MenusOff(); }
 void MenusOnService() { MenusOn(); }
 
@@ -469,7 +474,7 @@ void ShowHelpLine(const char* text) {
 
 void InstallMenuBarServices() {
   UiServices& services = ui_services();
-  services.redraw_menu_bar = DrawMenuBar;
+  services.redraw_menu_bar = RedrawMenuBarService;
   services.activate_menu_bar = ActivateMenuBar;
   services.menus_off = MenusOffService;
   services.menus_on = MenusOnService;

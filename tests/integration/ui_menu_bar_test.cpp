@@ -15,12 +15,14 @@
 #include "platform/dos_files.h"
 #include "platform/platform.h"
 #include "support/ui_harness.h"
+#include "ui/board_paint.h"
 #include "ui/image.h"
 #include "ui/layout.h"
 #include "ui/menu_bar.h"
 #include "ui/mouse_pointer.h"
 #include "ui/piece_set.h"
 #include "ui/screen.h"
+#include "ui/ui_services.h"
 
 namespace {
 
@@ -320,6 +322,23 @@ TEST_F(MenuBarTest, SubMenuNearTheRightEdgeOpensToTheLeft) {
   const uint64_t before = ScreenHash();
   EXPECT_EQ(Choose(2, {0, 1}), 5);
   EXPECT_EQ(ScreenHash(), before);
+  ShowPointer();
+}
+
+TEST_F(MenuBarTest, ARepaintedScreenKeepsTheBarOfItsViewMode) {
+  const UiServices saved = ui_services();
+  InstallMenuBarServices();
+  HidePointer();
+  RepaintScreen(1);
+  const uint8_t* fb = platform::framebuffer();
+  EXPECT_EQ(fb[5 * platform::pitch() + 639], menu_colour);
+  EXPECT_EQ(fb[17 * platform::pitch() + 300], ui_dark_colour);
+  EXPECT_EQ(database_menu_active, 0);
+  view_mode = 5;
+  ui_services().redraw_menu_bar();
+  EXPECT_EQ(database_menu_active, 1);
+  view_mode = 1;
+  ui_services() = saved;
   ShowPointer();
 }
 
