@@ -15,6 +15,7 @@
 #include "control/profiles.h"
 #include "games/message_source.h"
 #include "platform/dos_files.h"
+#include "platform/platform.h"
 #include "support/temp_game_dir.h"
 #include "support/ui_harness.h"
 #include "ui/image.h"
@@ -211,6 +212,28 @@ TEST_F(RunTimeLists, SeveralProfilesListTheCurrentOneFirst) {
 }  // namespace
 
 namespace {
+
+// A list built again after the bar was placed (a profile was edited) opens beside its item.
+TEST_F(RunTimeLists, AListRebuiltLaterOpensBesideItsItem) {
+  for (auto [i, name] : {std::pair{0, "Ann"}, {1, "Bob"}}) ASSERT_EQ(write_profile(i, Named(name)), 1);
+  Load();
+  build_profile_lists();
+  ResetPointerForTest();
+  StartMouse();
+  const Menu& game = main_menu_bar()->menus[0];
+  const Menu* profiles = game.items[6].submenu;
+  ASSERT_STREQ(game.items[6].label, "Player profiles");
+  const int list_x = profiles->x + profiles->width - 1, list_y = profiles->y + 16;
+  namespace headless = platform::headless;
+  headless::push_mouse(8 + game.title_width / 2, 2, 0);
+  headless::push_mouse(game.x + 16, game.y + 8 + 16 * 6 + 8, 0);
+  headless::push_mouse(profiles->x + 16, profiles->y + 8 + 16 + 8, 0);
+  headless::push_click(list_x + 16, list_y + 8 + 8);
+  EXPECT_EQ(TrackMenu(-1), kPickListSelectProfile);
+  EXPECT_EQ(Main(10)->submenu->x, list_x);
+  EXPECT_EQ(Main(10)->submenu->y, list_y);
+  ResetPointerForTest();
+}
 
 // The links game control installs: the interface services read both files from the names of
 // the data files and hang the lists; the help preference hides the Quick menu.
