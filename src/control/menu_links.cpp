@@ -1,5 +1,6 @@
 #include "control/menu_links.h"
 
+#include "control/command_line.h"
 #include "control/data_file_names.h"
 #include "control/pick_lists.h"
 #include "control/profile_settings.h"
@@ -11,6 +12,7 @@
 namespace {
 
 bool help_preference() { return menu_help_on != 0; }
+bool printed_link_on() { return extlink_mode == 1; }
 void load_menu_files() { LoadMenus(menu_file_path, database_menu_path); }
 
 }  // namespace
@@ -19,6 +21,7 @@ void install_menu_links() {
   menu_bar_hooks.build_pick_lists = build_style_list;
   menu_bar_hooks.attach_pick_lists = attach_piece_set_lists;
   menu_bar_hooks.help_on = help_preference;
+  pointer_hooks.keyboard_link_on = printed_link_on;
   profile_hooks.rebuild_profile_lists = build_profile_lists;
   InstallPointerServices();
   InstallMenuBarServices();

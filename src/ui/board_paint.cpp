@@ -73,6 +73,8 @@ void RepaintScreen(uint8_t clear) {
   RepaintMarkedSquares();
   ui_services().update_clocks(1);
   ui_services().redraw_panels(0xFFFF, 1);
+  // The whole screen was cleared: the menu bar on rows 0-17 is drawn again over it.
+  if (clear) ui_services().redraw_menu_bar();
   ShowPointer();
 }
 

@@ -82,18 +82,23 @@ void SaveBlock(std::vector<uint8_t>& block, int x1, int y1, int x2, int y2) {
 }
 
 // ---- placement
+// A sub-menu at its item's row: to the right of the menu when it fits, else to the left; kept
+// on the screen (never left of column 0 nor below the last row).
+void PlaceChild(const Menu* menu, int row, Menu* sub) {
+  sub->y = int16_t(menu->y + kRowHeight * row);
+  if (menu->x + menu->width + sub->width < kLastColumn + 3)
+    sub->x = int16_t(menu->x + menu->width - 1);
+  else
+    sub->x = int16_t(menu->x + 1 - sub->width);
+  sub->x = int16_t(std::max<int>(sub->x, 0));
+  sub->y = int16_t(std::max(0, std::min<int>(sub->y, kLastRow + 1 - MenuHeight(sub))));
+}
+
 void PlaceSubmenus(Menu* menu) {
   for (int row = 0; row < menu->item_count; ++row) {
     Menu* sub = menu->items[row].submenu;
     if (!sub) continue;
-    sub->y = int16_t(menu->y + kRowHeight * row);
-    if (menu->x + menu->width + sub->width < kLastColumn + 3)
-      sub->x = int16_t(menu->x + menu->width - 1);
-    else
-      sub->x = int16_t(menu->x + 1 - sub->width);
-    // A sub-menu is kept on the screen: never left of column 0 nor below the last row.
-    sub->x = int16_t(std::max<int>(sub->x, 0));
-    sub->y = int16_t(std::max(0, std::min<int>(sub->y, kLastRow + 1 - MenuHeight(sub))));
+    PlaceChild(menu, row, sub);
     PlaceSubmenus(sub);
   }
 }
@@ -210,6 +215,8 @@ void ShowRowHelp(const Level& level) {
   ShowHelpLine(item && Selectable(*item) ? item->help : nullptr);
 }
 
+void OpenChild(int k, int row);
+
 void OpenLevel(int k, Menu* menu) {
   if (k > kMaxSubmenuLevels) return;
   Level& level = levels[k];
@@ -220,8 +227,16 @@ void OpenLevel(int k, Menu* menu) {
   open_levels = k + 1;
   DrawPullDown(level);
   ShowPointer();
-  ShowRowHelp(level);
-  if (level.row >= 0 && menu->items[level.row].submenu) OpenLevel(k + 1, menu->items[level.row].submenu);
+  // A sub-menu opened beside the highlighted item leaves that item's help on the line.
+  if (level.row >= 0) ShowRowHelp(level);
+  if (level.row >= 0 && menu->items[level.row].submenu) OpenChild(k, level.row);
+}
+
+// The sub-menu of a row of level k, placed anew (a pick list may have been hung there since).
+void OpenChild(int k, int row) {
+  Menu* sub = levels[k].menu->items[row].submenu;
+  PlaceChild(levels[k].menu, row, sub);
+  OpenLevel(k + 1, sub);
 }
 
 // Closes the pull-downs from level k up.
@@ -245,7 +260,7 @@ void MoveToRow(int k, int row) {
   DrawRow(level.menu, row, true);
   ShowPointer();
   ShowRowHelp(level);
-  if (Menu* sub = level.menu->items[row].submenu) OpenLevel(k + 1, sub);
+  if (level.menu->items[row].submenu) OpenChild(k, row);
 }
 
 constexpr int kNothingChosen = -1;
@@ -272,11 +287,14 @@ int TrackLevel(int k, int x, int y, unsigned buttons) {
   return buttons ? ClickRow(k, row) : 0;
 }
 
+// Starts with the pull-down of the title under the pointer, so that a pointer that moved on
+// quickly still finds its menu open.
 int TrackLoop() {
   int shown_title = kNoRow;
-  while (!InputExhausted()) {
-    int x = 0, y = 0;
-    unsigned buttons = PollMouse(&x, &y);
+  int x = pointer_x, y = pointer_y;
+  unsigned buttons = 0;
+  for (bool first = true; !InputExhausted(); first = false) {
+    if (!first) buttons = PollMouse(&x, &y);
     int title = TitleAt(x, y);
     if (title != kNoRow && title != shown_title) {
       ShowHelpLine(nullptr);
@@ -325,6 +343,11 @@ void SetEnabled(MenuItem* item, bool on) {
   ui_fatal(text);
 }
 
+// The view mode decides the bar (and its piece-set lists); then it is drawn.
+void RedrawMenuBarService() {
+  ActivateMenuBar();
+  DrawMenuBar();
+}
 void MenusOffService() { MenusOff(); }
 void MenusOnService() { MenusOn(); }
 
@@ -465,7 +488,7 @@ void ShowHelpLine(const char* text) {
 
 void InstallMenuBarServices() {
   UiServices& services = ui_services();
-  services.redraw_menu_bar = DrawMenuBar;
+  services.redraw_menu_bar = RedrawMenuBarService;
   services.activate_menu_bar = ActivateMenuBar;
   services.menus_off = MenusOffService;
   services.menus_on = MenusOnService;

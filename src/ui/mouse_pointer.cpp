@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <new>
 
-#include "control/command_line.h"
 #include "platform/platform.h"
 #include "ui/blit.h"
 #include "ui/font.h"
@@ -132,6 +131,9 @@ int InitMouseDriver() {
   platform::mouse_set_range_x(0, kScreenColumns - 1);
   platform::mouse_set_range_y(0, kScreenRows - 1);
   pointer_x = kScreenColumns / 2, pointer_y = kScreenRows / 2;
+  // As the driver's own cursor after a reset, the pointer starts hidden: the first
+  // ShowPointer (the end of start-up) puts it on the screen.
+  pointer_hide_count = 1;
   if (!save_buffer) save_buffer = new (std::nothrow) uint8_t[kPointerSaveBufferSize];
   if (!save_buffer) ui_fatal_message(kMessageNoMemory);
   return 2;
@@ -140,7 +142,7 @@ int InitMouseDriver() {
 void StartMouse() {
   if (!InitMouseDriver()) {
     // With the printed link the program is played from the keyboard: no pointer at all.
-    if (extlink_mode == 1) return;
+    if (pointer_hooks.keyboard_link_on && pointer_hooks.keyboard_link_on()) return;
     ui_fatal_message(kMessageNoMouse);
   }
   BuildPointerImages();

@@ -73,6 +73,8 @@ void ShowPercentPointer(int percent);
 // becomes "move pieces" (true returned) and the pointer takes the move tool's shape.
 struct PointerHooks {
   bool (*setup_drag_ended)() = nullptr;
+  // The game is played through the printed link and the keyboard: no mouse is needed.
+  bool (*keyboard_link_on)() = nullptr;
 };
 extern PointerHooks pointer_hooks;
 

@@ -210,3 +210,21 @@ TEST(Startup, TheBuiltGameDirectoryStartsUpCompletely) {
                            "Mouse started\r\n", "Startup sequence completed\r\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line << log;
 }
+
+TEST(Startup, TheBuiltGameDirectoryWithoutItsMenuFilesStopsAtTheMissingOne) {
+  TempDir home;
+  for (const char* dir : {"DATAFILE", "PIECES", "STYLES", "BOOKS", "DATABASE"}) home.make_dir(dir);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(CHESS_HOME_DIR)) {
+    if (!entry.is_regular_file()) continue;
+    const auto relative = std::filesystem::relative(entry.path(), CHESS_HOME_DIR);
+    if (relative.filename() == "REPORT.TXT" || relative.extension() == ".mnu") continue;
+    std::filesystem::create_directories(home.path() / relative.parent_path());
+    std::filesystem::copy_file(entry.path(), home.path() / relative);
+  }
+  auto r = run_program("chess", {}, {{"CHESS_HOME", home.path().string()}});
+  EXPECT_EQ(r.exit_code, 100);
+  EXPECT_EQ(r.out, "\nError: Menu file error in DATAFILE\\eng.mnu :Can't find menu file at line 0\n\n");
+  const std::string log = home.read("DATAFILE/REPORT.TXT");
+  EXPECT_NE(log.find("Graphics mode initialised\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Menu file error in DATAFILE\\eng.mnu"), std::string::npos) << log;
+}
