@@ -9,6 +9,7 @@
 
 #include "control/file_requests.h"
 #include "control/playing_style.h"
+#include "control/test_suite.h"
 #include "games/import_links.h"
 #include "games/message_source.h"
 #include "system/checked_format.h"
@@ -194,6 +195,7 @@ int show_message_alert(int flags, int message, const char* text1, const char* te
 
 void install_dialogs() {
   control_ui().show_form = run_form_with_fields;
+  install_position_number_form();
   control_ui().alert = control_alert;
   ui_services().alert = services_alert;
   ImportLinks links = import_links();

@@ -4,6 +4,7 @@
 
 #include "control/control_ui.h"
 #include "control/controller_state.h"
+#include "control/opening_book.h"
 #include "control/player_kinds.h"
 #include "control/profile_settings.h"
 #include "control/time_control.h"
@@ -16,6 +17,7 @@
 #include "system/pc_devices.h"
 #include "ui/clock_panel.h"
 #include "ui/display_state.h"
+#include "ui/mouse_pointer.h"
 #include "ui/move_list_panel.h"
 #include "ui/panels.h"
 #include "ui/ui_services.h"
@@ -71,6 +73,7 @@ void install_clock_sources() {
     return game_at_start() && !controller_flags.search_running && !controller_flags.suite_from_results;
   };
   c.setup_mode = [] { return controller_flags.setup_mode != 0; };
+  c.carry_clock = CarryPointerImage;
 }
 
 static_assert(sizeof(MoveListRecord) == sizeof(MoveTermRecord));
@@ -87,7 +90,9 @@ void install_move_list_source() {
     return state != kGamePlaying && state != kGameDrawClaimable;
   };
   m.setup_position = [] { return setup_flag != 0; };
+  m.opening_remark = opening_after_move;
   m.find_move = find_move;
+  m.edit_book_entry = [](Move move) { edit_book_entry(move); };
   m.beep = [] { control_ui().beep(); };
 }
 

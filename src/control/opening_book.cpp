@@ -457,6 +457,19 @@ const char* find_opening_name(const Move* moves, int count) {
   return nullptr;
 }
 
+const char* opening_after_move(Move move) {
+  size_t longest = 0;
+  for (const OpeningName& n : g_names) longest = std::max(longest, n.moves.size());
+  if (longest == 0) return nullptr;
+  // Room for one move more than any name has, so a longer line shows as too long.
+  std::vector<Move> line(longest + 2);
+  int count = 0;
+  game_line_moves(line.data(), static_cast<int>(line.size()), &count);
+  if (static_cast<size_t>(count) >= longest) return nullptr;
+  line[static_cast<size_t>(count)] = move;
+  return find_opening_name(line.data(), count + 1);
+}
+
 std::string describe_opening(const Move* moves, int count) {
   if (setup_flag || !moves || count <= 0) return message_text(kMsgUnknownOpening);
   const OpeningName* best = nullptr;

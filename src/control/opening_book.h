@@ -54,6 +54,9 @@ void load_opening_names();
 const std::vector<OpeningName>& opening_names();
 // The name whose moves equal `moves` exactly, or null.
 const char* find_opening_name(const Move* moves, int count);
+// The name of the opening whose moves are exactly the game's line up to the position on the
+// board followed by `move`, or null (the move list's remark).
+const char* opening_after_move(Move move);
 // The opening the game follows furthest (message 230 when none or a set-up game); a variation
 // name shows as "family-variation".
 std::string describe_opening(const Move* moves, int count);

@@ -17,6 +17,7 @@
 #include "games/message_source.h"
 #include "games/test_positions.h"
 #include "platform/dos_files.h"
+#include "system/checked_format.h"
 #include "system/program_exit.h"
 #include "system/random.h"
 
@@ -233,6 +234,17 @@ void append_suite_result(Move move) {
   else
     file->puts("x\n");
 }
+
+int ask_position_number(int count) {
+  const std::string prompt =
+      checked_format(message_text(kPositionNumberMessage), {FormatArg(count)}).value_or(std::to_string(count));
+  FormField fields[2] = {{kPositionNumberPrompt, 0, prompt}, {kPositionNumberField, 0, ""}};
+  if (control_ui().show_form(kFormPositionNumber, fields, 2) == kPositionNumberCancel) return 0;
+  const int32_t number = fields[1].value;
+  return number >= 0 && number <= count ? int(number) : 0;
+}
+
+void install_position_number_form() { controller_hooks.ask_position_number = ask_position_number; }
 
 ActionVerb next_test_position() {
   int number;

@@ -30,6 +30,15 @@ extern int32_t suite_base_rating;
 // The time (ticks into the turn) at which the search's best move last changed.
 extern int32_t best_move_change_ticks;
 
+// The position-number form: message 178 with the number of positions above the number field.
+inline constexpr int kFormPositionNumber = 17;
+enum PositionNumberFormItem { kPositionNumberPrompt = 1, kPositionNumberField = 2, kPositionNumberCancel = 4 };
+inline constexpr int kPositionNumberMessage = 178;
+// Asks for a position number from 0 to `count`: the number, 0 when cancelled or out of range.
+int ask_position_number(int count);
+// Installs ask_position_number as the controller's hook (verb 31 asks through it).
+void install_position_number_form();
+
 // Opens a test-position file as the test stream (the whole text is read); false when missing.
 bool open_test_file(const char* dos_path);
 // At start-up: DATAFILE\new.pos; a missing file is an internal error.

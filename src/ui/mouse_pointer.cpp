@@ -277,6 +277,16 @@ void ShowPercentPointer(int percent) {
   ShowPointer();
 }
 
+void CarryPointerImage(const Image* image) {
+  if (!have_mouse_driver) return;
+  if (pointer_shape != id::kArrow && pointer_shape != id::kPercent) return;
+  HidePointer();
+  FreeCarried();
+  if (image) carried = CopyImage(image);
+  SetPointerShape(carried ? id::kPercent : id::kArrow);
+  ShowPointer();
+}
+
 void InstallPointerServices() {
   UiServices& services = ui_services();
   services.hide_pointer = HidePointer;

@@ -69,6 +69,11 @@ void EndPointerDrag();
 // The percentage pointer ("%d%%" next to the arrow's place), or the arrow again for -1.
 void ShowPercentPointer(int percent);
 
+// The running clock carried on the pointer (shape 9): a copy of `image` becomes the carried
+// image. It takes the place of the arrow or of an earlier carried clock only, so a piece drag,
+// a tool or the busy pointer keeps its shape. Null: a carried clock goes back to the arrow.
+void CarryPointerImage(const Image* image);
+
 // What the pointer asks of game control: at the end of a piece drag in set-up mode, the tool
 // becomes "move pieces" (true returned) and the pointer takes the move tool's shape.
 struct PointerHooks {

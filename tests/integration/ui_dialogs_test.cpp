@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "control/controller.h"
 #include "control/dialogs.h"
+#include "games/import_links.h"
 #include "platform/platform.h"
 #include "support/rsc_builder.h"
 #include "support/ui_harness.h"
 #include "ui/bios_keys.h"
 #include "ui/form_loop.h"
 #include "ui/resources.h"
+#include "ui/ui_services.h"
 
 namespace {
 
@@ -64,6 +68,41 @@ TEST_F(DialogsTest, ClockFormShowsTicksAsHoursMinutesAndSeconds) {
   EXPECT_EQ(fields[0].value, 18 * 3723);  // 1:02:03 as it was
   EXPECT_EQ(fields[1].value, 18 * 30);    // 0:00:59 became 0:00:30
   EXPECT_EQ(fields[2].value, 7);
+}
+
+// Verb 31 asks for a position number through the real form 17 once the dialogs are installed.
+TEST_F(DialogsTest, PositionNumberFormGivesANumberInRangeOrZero) {
+  ASSERT_EQ(load_resources("DATAFILE\\eng.rsc"), 0);
+  const ControlUi saved_ui = control_ui();
+  const UiServices saved_services = ui_services();
+  const ControllerHooks saved_hooks = controller_hooks;
+  const ImportLinks saved_links = import_links();
+  install_dialogs();
+  ASSERT_NE(controller_hooks.ask_position_number, nullptr);
+  struct Case {
+    std::vector<uint16_t> keys;  // typed after the field's text is rubbed out
+    const char* text;
+    int expected;
+  };
+  const Case cases[] = {
+      {{bios_key::kEnter}, "7", 7},
+      {{bios_key::kEnter}, "12", 12},
+      {{bios_key::kEnter}, "0", 0},
+      {{bios_key::kEnter}, "13", 0},     // above the count
+      {{bios_key::kEsc}, "5", 0},     // cancelled
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 4; ++i) headless::push_key(bios_key::kBackspace);
+    headless::push_text(c.text);
+    for (uint16_t key : c.keys) headless::push_key(key);
+    EXPECT_EQ(controller_hooks.ask_position_number(12), c.expected) << c.text;
+    EXPECT_EQ(open_form(), -1);
+  }
+  EXPECT_STREQ(getobj(17, 1)->text, "Position number (0 to 12):");
+  control_ui() = saved_ui;
+  ui_services() = saved_services;
+  controller_hooks = saved_hooks;
+  set_import_links(saved_links);
 }
 
 TEST_F(DialogsTest, AlertTextsFromMessagesAndArguments) {

@@ -6,11 +6,15 @@
 
 #include "control/control_ui.h"
 #include "control/display_link.h"
+#include "control/opening_book.h"
 #include "control/time_control.h"
 #include "engine/search_interfaces.h"
 #include "engine/search_report.h"
 #include "games/game_links.h"
+#include "ui/clock_panel.h"
 #include "ui/display_state.h"
+#include "ui/mouse_pointer.h"
+#include "ui/move_list_panel.h"
 #include "ui/ui_services.h"
 
 namespace {
@@ -37,6 +41,14 @@ class DisplayLink : public ::testing::Test {
   UiServices saved_services_;
   static inline uint32_t redrawn_ = 0;
 };
+
+// The panels' seams that game control fills: the move list's opening remarks and book-entry
+// editor, the clock carried on the pointer.
+TEST_F(DisplayLink, PanelSeamsAreFilled) {
+  EXPECT_EQ(move_list_source.opening_remark, &opening_after_move);
+  EXPECT_NE(move_list_source.edit_book_entry, nullptr);
+  EXPECT_EQ(clock_sources.carry_clock, &CarryPointerImage);
+}
 
 // A new search marks the analysis panels; the poll's idle step takes the mark once.
 TEST_F(DisplayLink, ThePollTakesTheAnalysisMarkOnce) {

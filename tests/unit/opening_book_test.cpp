@@ -451,6 +451,33 @@ TEST_F(ProbeTest, TheBookFollowsTheGameThroughItsTrails) {
   EXPECT_TRUE(control_ui_record().alerts.empty());
 }
 
+// The move list's remark: the opening whose moves are exactly the line on the board plus the move.
+TEST_F(ProbeTest, OpeningAfterAMoveFollowsTheLineOnTheBoard) {
+  dir.write("DATAFILE/langopen.txt",
+            "King's Pawn\r\ne2e4 \r\n"
+            "Sicilian\r\ne2e4 c7c5 \r\n"
+            "Open Game\r\ne2e4 e7e5 \r\n");
+  load_opening_names();
+  const Move e4 = unpack_move(pm("e2e4")), c5 = unpack_move(pm("c7c5")), e5 = unpack_move(pm("e7e5"));
+  ASSERT_NE(opening_after_move(e4), nullptr);
+  EXPECT_STREQ(opening_after_move(e4), "King's Pawn");
+  EXPECT_EQ(opening_after_move(unpack_move(pm("d2d4"))), nullptr) << "no name for 1.d4";
+  EXPECT_EQ(opening_after_move(c5), nullptr) << "c7c5 is no first move of a name";
+  prepare();
+  play("e2e4");
+  ASSERT_NE(opening_after_move(c5), nullptr);
+  EXPECT_STREQ(opening_after_move(c5), "Sicilian");
+  EXPECT_STREQ(opening_after_move(e5), "Open Game");
+  EXPECT_EQ(opening_after_move(e4), nullptr);
+  prepare();
+  play("e7e5");
+  EXPECT_EQ(opening_after_move(unpack_move(pm("g1f3"))), nullptr) << "the line is longer than every name";
+  // Without names (a missing file) nothing is named.
+  dir.write("DATAFILE/langopen.txt", "");
+  load_opening_names();
+  EXPECT_EQ(opening_after_move(e4), nullptr);
+}
+
 TEST_F(ProbeTest, MissingAndDamagedBooksAreToldOnce) {
   // A missing main book is silent; a missing user book is told once.
   std::filesystem::rename(dir.path() / "DATAFILE" / "OPENING.BOK", dir.path() / "DATAFILE" / "GOOD.BOK");

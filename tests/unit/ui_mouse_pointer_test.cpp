@@ -198,6 +198,49 @@ TEST_F(PointerTest, PercentPointerCarriesItsTextAndGoesBackToTheArrow) {
   EXPECT_EQ(CurrentPointerEntry().image, mono_images[kMonoPointers]);
 }
 
+// The running clock rides on the pointer as a copy; a drag keeps its piece; null ends the clock.
+TEST_F(PointerTest, CarriedClockIsACopyAndGivesWayToADrag) {
+  Image* clock = CreateImage(20, 16);
+  std::memset(clock->pixels, 9, 320);
+  CarryPointerImage(clock);
+  EXPECT_EQ(pointer_shape, id::kPercent);
+  const Image* carried = CurrentPointerEntry().image;
+  ASSERT_NE(carried, nullptr);
+  EXPECT_NE(carried, clock) << "the clock panel keeps and frees its own image";
+  EXPECT_EQ(carried->width, 20);
+  EXPECT_EQ(CurrentPointerEntry().hot_y, 7);
+  FreeImage(&clock);
+  const uint64_t clean = Hash();
+  SetPointerPosition(300, 300);
+  ShowPointer();
+  EXPECT_EQ(Pixel(300, 300 - 7), 9) << "the copy outlives the panel's image";
+  HidePointer();
+  EXPECT_EQ(Hash(), clean);
+  // A second second replaces the carried clock.
+  Image* next = CreateImage(24, 16);
+  std::memset(next->pixels, 11, 24 * 16);
+  CarryPointerImage(next);
+  EXPECT_EQ(CurrentPointerEntry().image->width, 24);
+  // A piece drag is not disturbed by the clock.
+  Image* piece = CreateImage(10, 12);
+  std::memset(piece->pixels, 3, 120);
+  SetPointerCarriedImage(piece);
+  SetPointerShape(id::kDrag);
+  CarryPointerImage(next);
+  EXPECT_EQ(pointer_shape, id::kDrag);
+  EXPECT_EQ(CurrentPointerEntry().image, piece);
+  CarryPointerImage(nullptr);
+  EXPECT_EQ(CurrentPointerEntry().image, piece);
+  EndPointerDrag();
+  // After the drag the clock comes back; null resets the arrow.
+  CarryPointerImage(next);
+  EXPECT_EQ(pointer_shape, id::kPercent);
+  CarryPointerImage(nullptr);
+  EXPECT_EQ(pointer_shape, id::kArrow);
+  EXPECT_EQ(CurrentPointerEntry().image, mono_images[kMonoPointers]);
+  FreeImage(&next);
+}
+
 TEST_F(PointerTest, ShapesAreIgnoredWithoutTheDriver) {
   ResetMouse();
   SetPointerShape(id::kBusy);
