@@ -152,6 +152,9 @@ TEST(ChesstoolBook, MovesWithTheirWeightsAndTheChoice) {
   r = run_program("chesstool", {"book", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"}, env);
   EXPECT_EQ(test_support::last_line(r.out), "book: 20 moves");
   EXPECT_EQ(run_program("chesstool", {"book", "start", "--mode", "3"}, env).exit_code, 2);
+  r = run_program("chesstool", {"book", "start"}, env);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("chesstool book: bad FEN"), std::string::npos) << r.err;
   test_support::TempDir dir;
   dir.write("bad.bok", std::string(300, 'x'));
   r = run_program("chesstool", {"book", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "--book",

@@ -31,31 +31,8 @@ struct BookArgs {
   std::string fen;
   int mode = -1;  // -1: no choice shown
   std::string book = kMainBookPath;
+  std::string shown = kMainBookPath;  // the book's name in messages: as the user gave it
 };
-
-int usage() {
-  std::fprintf(stderr, "usage: chesstool book FEN [--mode 0|1|2] [--book FILE]\n");
-  return 2;
-}
-
-// The command's arguments (kept in one place for the shared parser).
-bool parse_book_args(const tool::Args& args, BookArgs* out) {
-  const tool::Args words = tool::positional(args, {"--mode", "--book"});
-  if (words.size() != 1) return false;
-  out->fen = words[0];
-  if (tool::has_flag(args, "--mode")) {
-    const std::string m = tool::option_value(args, "--mode");
-    if (m != "0" && m != "1" && m != "2") return false;
-    out->mode = m[0] - '0';
-  }
-  if (tool::has_flag(args, "--book")) {
-    const std::filesystem::path p = tool::option_value(args, "--book");
-    if (p.empty()) return false;
-    dos::set_game_directory(std::filesystem::absolute(p).parent_path());
-    out->book = p.filename().string();
-  }
-  return true;
-}
 
 bool same_position(const PositionRecord& a, const PositionRecord& b) {
   return std::equal(a.squares, a.squares + 64, b.squares) && (a.side & 1) == (b.side & 1);
@@ -104,23 +81,34 @@ uint32_t find_position(BookStream& book, uint32_t list, std::vector<PackedMove>&
   return 0;
 }
 
-int run_book(const tool::Args& args) {
+int run_book(const tool::ParsedArgs& args) {
   BookArgs a;
-  if (!parse_book_args(args, &a)) return usage();
+  a.fen = args.word(0);
+  if (args.has("--mode")) {
+    long mode = -1;
+    if (!tool::parse_int(args.value("--mode"), 0, 2, &mode))
+      return tool::usage_error(args, "--mode must be 0, 1 or 2, not '" + args.value("--mode") + "'");
+    a.mode = static_cast<int>(mode);
+  }
+  if (args.has("--book")) {
+    const std::filesystem::path p = args.value("--book");
+    if (p.filename().empty())
+      return tool::usage_error(args, "--book needs a file, not '" + args.value("--book") + "'");
+    dos::set_game_directory(std::filesystem::absolute(p).parent_path());
+    a.book = p.filename().string();
+    a.shown = p.string();
+  }
   PositionRecord target{};
   std::string error;
-  if (!fen_placement_to_record(a.fen, &target, &error) || !setup_from_fen(a.fen).ok) {
-    std::fprintf(stderr, "chesstool book: bad FEN\n");
-    return 2;
-  }
+  if (!fen_placement_to_record(a.fen, &target, &error))
+    return tool::input_error(args, "bad FEN: " + error);
+  const SetupResult setup = setup_from_fen(a.fen);
+  if (!setup.ok) return tool::input_error(args, "bad FEN: " + setup.error);
   init_engine_tables();
   link_engine_board_to_game_records();
   BookError book_error;
   auto book = open_book(a.book, "rb", &book_error);
-  if (!book) {
-    std::fprintf(stderr, "chesstool book: %s: %s\n", a.book.c_str(), book_error_text(book_error));
-    return 1;
-  }
+  if (!book) return tool::input_error(args, a.shown + ": " + book_error_text(book_error));
   std::vector<PackedMove> line;
   int plies = 0;
   const uint32_t list = find_position(*book, kBookRootList, line, target, &plies);
@@ -137,14 +125,22 @@ int run_book(const tool::Args& args) {
     const PackedMove chosen = choose_book_move(*book, list, plies);
     std::printf("choice: %s\n", chosen ? coordinate_move_text(unpack_move(chosen)).c_str() : "none");
   }
-  if (book->damaged()) {
-    std::fprintf(stderr, "chesstool book: %s: damaged\n", a.book.c_str());
-    return 1;
-  }
+  if (book->damaged()) return tool::input_error(args, a.shown + ": damaged");
   std::printf("book: %d moves\n", n < 0 ? 0 : n);
-  return 0;
+  return tool::kExitDone;
 }
 
 }  // namespace
 
-CHESSTOOL_COMMAND("book", "book FEN [--mode 0|1|2] [--book FILE]", run_book);
+CHESSTOOL_COMMAND({.name = "book",
+                   .usage = "book FEN [--mode 0|1|2] [--book FILE]",
+                   .summary = "the opening book's moves for a position, a line each \"MOVE white "
+                              "W black B\"; with --mode the move the book chooses in that mode "
+                              "(0 weighted random, 1 best-first, 2 uniform) as \"choice: MOVE\"; "
+                              "last \"book: N moves\". The book is DATAFILE\\OPENING.BOK of the "
+                              "game directory unless --book names a file.",
+                   .words = {{"FEN", tool::WordKind::Fen}},
+                   .options = {{"--mode", "0|1|2"}, {"--book", "FILE"}},
+                   .example = "book 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1' "
+                              "--mode 1",
+                   .run = run_book});

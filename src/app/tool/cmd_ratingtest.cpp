@@ -5,12 +5,14 @@
 // Without --seconds the default profile's time control plays (tournament, 2400 s for 40
 // moves); with it, exactly S seconds a move. The virtual clock takes K nodes a millisecond;
 // without --nodes-per-ms K is the engine's speed on this machine, measured first.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/tool/search_driver.h"
 #include "app/tool/tool.h"
@@ -42,30 +44,31 @@ bool g_started = false;
 bool g_finished = false;
 int g_rating = 0;
 
-int usage() {
-  std::fprintf(stderr, "usage: chesstool ratingtest|suiteres [--seconds S] [--nodes-per-ms K] [--file FILE.pos]\n");
-  return 2;
-}
-
-bool parse_number(const std::string& text, int low, int high, int* out) {
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end || v < low || v > high) return false;
-  *out = static_cast<int>(v);
+// The command's options into `out`; false with `*rc` set (after the message) when one is wrong.
+bool rating_options(const tool::ParsedArgs& args, RatingArgs* out, int* rc) {
+  struct NumberOption {
+    const char* name;
+    long high;
+    int* value;
+  };
+  for (const NumberOption& o : {NumberOption{"--seconds", 100000, &out->seconds},
+                                NumberOption{"--nodes-per-ms", 10000000, &out->nodes_per_ms}}) {
+    if (!args.has(o.name)) continue;
+    long v = 0;
+    if (!tool::parse_int(args.value(o.name), 1, o.high, &v)) {
+      *rc = tool::usage_error(args, std::string(o.name) + " needs a number from 1 to " +
+                                        std::to_string(o.high) + ", not '" + args.value(o.name) +
+                                        "'");
+      return false;
+    }
+    *o.value = static_cast<int>(v);
+  }
+  out->file = args.value("--file");
+  if (args.has("--file") && out->file.empty()) {
+    *rc = tool::usage_error(args, "--file needs a file name");
+    return false;
+  }
   return true;
-}
-
-// The command's arguments (kept in one place for the shared parser).
-bool parse_rating_args(const tool::Args& args, RatingArgs* out) {
-  if (!tool::positional(args, {"--seconds", "--nodes-per-ms", "--file"}).empty()) return false;
-  if (tool::has_flag(args, "--seconds") &&
-      !parse_number(tool::option_value(args, "--seconds"), 1, 100000, &out->seconds))
-    return false;
-  if (tool::has_flag(args, "--nodes-per-ms") &&
-      !parse_number(tool::option_value(args, "--nodes-per-ms"), 1, 10000000, &out->nodes_per_ms))
-    return false;
-  out->file = tool::option_value(args, "--file");
-  return !tool::has_flag(args, "--file") || !out->file.empty();
 }
 
 // The engine's nodes a millisecond: a one-second search of a middlegame position.
@@ -153,36 +156,53 @@ void run_controller(ActionVerb first) {
   unhook_clock_interrupt();
 }
 
-int run_ratingtest(const tool::Args& args) {
+int run_ratingtest(const tool::ParsedArgs& args) {
   RatingArgs a;
-  if (!parse_rating_args(args, &a)) return usage();
-  if (!start_headless("ratingtest", a, kRatingPositionsPath)) return 1;
+  int rc = tool::kExitDone;
+  if (!rating_options(args, &a, &rc)) return rc;
+  if (!start_headless("ratingtest", a, kRatingPositionsPath)) return tool::kExitBadInput;
   run_controller(kVerbRatingTest);
-  if (!g_finished) {
-    std::fprintf(stderr, "chesstool ratingtest: the test did not run (no positions or no BT= rating)\n");
-    return 1;
-  }
+  if (!g_finished)
+    return tool::input_error(args, "the test did not run (no positions or no BT= rating)");
   std::printf("rating %d\n", g_rating);
-  return 0;
+  return tool::kExitDone;
 }
 
 // chesstool suiteres [--seconds S] [--nodes-per-ms K] [--file FILE.pos]: the SUITE.RES run: the
 // computer plays every position of the test file (DATAFILE\new.pos unless --file) after those
 // that the game directory's SUITE.RES already holds, a line each ("%d" seconds or "x"); last
 // "suite.res: N lines".
-int run_suiteres(const tool::Args& args) {
+int run_suiteres(const tool::ParsedArgs& args) {
   RatingArgs a;
-  if (!parse_rating_args(args, &a)) return usage();
-  if (!start_headless("suiteres", a, kNewPositionsPath)) return 1;
+  int rc = tool::kExitDone;
+  if (!rating_options(args, &a, &rc)) return rc;
+  if (!start_headless("suiteres", a, kNewPositionsPath)) return tool::kExitBadInput;
   run_controller(kVerbSuiteFromResults);
   count_suite_results();
   std::printf("suite.res: %u lines\n", static_cast<unsigned>(suite_position_number));
-  return 0;
+  return tool::kExitDone;
 }
 
 }  // namespace
 
-CHESSTOOL_COMMAND("ratingtest", "ratingtest [--seconds S] [--nodes-per-ms K] [--file FILE.pos]",
-                  run_ratingtest);
-CHESSTOOL_COMMAND("suiteres", "suiteres [--seconds S] [--nodes-per-ms K] [--file FILE.pos]",
-                  run_suiteres);
+const std::vector<tool::OptionSpec> kRatingOptions = {
+    {"--seconds", "S"}, {"--nodes-per-ms", "K"}, {"--file", "FILE.pos"}};
+
+CHESSTOOL_COMMAND({.name = "ratingtest",
+                   .usage = "ratingtest [--seconds S] [--nodes-per-ms K] [--file FILE.pos]",
+                   .summary = "the rating test with the real controller on the virtual clock: "
+                              "the computer solves the positions of DATAFILE\\BT2630.pos (or "
+                              "FILE.pos), a line each \"NUMBER MOVE SECONDS\"; last \"rating N\". "
+                              "S seconds a move (else the tournament control); K nodes a "
+                              "millisecond (else measured first)",
+                   .options = kRatingOptions,
+                   .example = "ratingtest --seconds 1 --nodes-per-ms 20",
+                   .run = run_ratingtest});
+CHESSTOOL_COMMAND({.name = "suiteres",
+                   .usage = "suiteres [--seconds S] [--nodes-per-ms K] [--file FILE.pos]",
+                   .summary = "the SUITE.RES run: the computer plays the positions of "
+                              "DATAFILE\\new.pos (or FILE.pos) after those SUITE.RES already "
+                              "holds, a line each (seconds or \"x\"); last \"suite.res: N lines\"",
+                   .options = kRatingOptions,
+                   .example = "suiteres --seconds 1 --nodes-per-ms 20",
+                   .run = run_suiteres});
