@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 
 #include "support/ui_harness.h"
 #include "ui/font_loader.h"
+#include "ui/layout.h"
 #include "ui/menu_bar.h"
 
 namespace fs = std::filesystem;
@@ -78,6 +80,13 @@ int differences(const Screen& a, const Screen& b, int x0, int y0, int x1, int y1
       if (!same_colour(a.at(x, y), b.at(x, y))) ++n;
     }
   return n;
+}
+
+// Differences inside the board panel of a view mode (below the menu bar): the rendered
+// pictures show the board alone, the window also its information panels.
+int board_differences(const Screen& a, const Screen& b, int mode) {
+  const Rect& r = screen_layouts[mode].rects[kPanelBoard];
+  return differences(a, b, r.x1, std::max<int>(24, r.y1), r.x2, std::min<int>(479, r.y2));
 }
 
 // The OK button of the file selector form.
@@ -247,10 +256,10 @@ TEST_F(WindowSession, MenusAndATypedMoveInTheRealWindow) {
   move_to(kRestX, kRestY);
   const uint8_t* texture = start_view1.at(600, 8);
   Screen main = wait_for("main", [&](const Screen& s) {
-    return !same_colour(s.at(600, 8), texture) && differences(s, start_view1, 0, 24, 639, 479) < 200;
+    return !same_colour(s.at(600, 8), texture) && board_differences(s, start_view1, 1) < 200;
   }, 30);
   ASSERT_TRUE(main.ok());
-  EXPECT_LT(differences(main, start_view1, 0, 24, 639, 479), 200) << "the board of view 1";
+  EXPECT_LT(board_differences(main, start_view1, 1), 200) << "the board of view 1";
   const uint8_t* bar = main.at(600, 8);
   EXPECT_FALSE(same_colour(bar, texture)) << "the menu bar";
   EXPECT_NE(report().find("Startup sequence completed"), std::string::npos);
@@ -265,9 +274,9 @@ TEST_F(WindowSession, MenusAndATypedMoveInTheRealWindow) {
   xdo("click 1");
   move_to(kRestX, kRestY);
   Screen after_new = wait_for("new-game", [&](const Screen& s) {
-    return differences(s, start_view1, 0, 24, 639, 479) < 200;
+    return board_differences(s, start_view1, 1) < 200;
   }, 10);
-  EXPECT_LT(differences(after_new, start_view1, 0, 24, 639, 479), 200) << "the menu closed, a new game";
+  EXPECT_LT(board_differences(after_new, start_view1, 1), 200) << "the menu closed, a new game";
 
   // Display, Screen layout, Board and search: view mode 2.
   const MenuItem& layout = display.items[2];
@@ -279,9 +288,9 @@ TEST_F(WindowSession, MenusAndATypedMoveInTheRealWindow) {
   xdo("click 1");
   move_to(kRestX, kRestY);
   Screen view2 = wait_for("view-2", [&](const Screen& s) {
-    return differences(s, start_view2, 0, 24, 639, 479) < 200;
+    return board_differences(s, start_view2, 2) < 200;
   }, 10);
-  EXPECT_LT(differences(view2, start_view2, 0, 24, 639, 479), 200) << "the board of view 2";
+  EXPECT_LT(board_differences(view2, start_view2, 2), 200) << "the board of view 2";
 
   // A move typed on the keyboard: e2 and e4 as rendered after 1.e4 (no reply can reach them).
   xdo("type --delay 80 e2e4");
