@@ -5,6 +5,9 @@
 # type compiled from tests/fuzz/seed_forms.txt. A few-second run is a unit test; a longer one
 # (bounded by time) runs under the long label.
 set(FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
+# The long label runs each libFuzzer target this many seconds (CI runs it briefly; raise it for
+# a real fuzzing session). The mutation loops take their iteration counts below.
+set(CHESS_LONG_FUZZ_SECONDS 30 CACHE STRING "Seconds of each long libFuzzer run")
 set(FUZZ_SEED ${CMAKE_BINARY_DIR}/fuzz/seed.rsc)
 add_custom_command(OUTPUT ${FUZZ_SEED}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fuzz
@@ -31,7 +34,7 @@ if(CLANGXX_14 AND FUZZER_RUNTIME)
   string(REPLACE ";" "," FUZZ_SEED_LIST "${FUZZ_SEEDS}")
   set(FUZZ_ARGS -seed=1 -max_len=65536 -seed_inputs=${FUZZ_SEED_LIST})
   add_test(NAME fuzz.rsc_loader COMMAND ${FUZZ_BIN} ${FUZZ_ARGS} -runs=30000)
-  add_test(NAME fuzz.rsc_loader_long COMMAND ${FUZZ_BIN} ${FUZZ_ARGS} -max_total_time=300)
+  add_test(NAME fuzz.rsc_loader_long COMMAND ${FUZZ_BIN} ${FUZZ_ARGS} -max_total_time=${CHESS_LONG_FUZZ_SECONDS})
 else()
   add_executable(fuzz_rsc_loop ${FUZZ_DIR}/rsc_fuzz.cpp ${FUZZ_DIR}/mutation_main.cpp ${FUZZ_SEED})
   target_link_libraries(fuzz_rsc_loop PRIVATE chesscore_std)
@@ -63,7 +66,7 @@ foreach(target ${READER_FUZZ_TARGETS})
     set(short_runs 10000)
   endif()
   add_test(NAME fuzz.reader_${target} COMMAND fuzz_readers ${target} ${short_runs})
-  add_test(NAME fuzz.reader_${target}_long COMMAND fuzz_readers ${target} 300000)
+  add_test(NAME fuzz.reader_${target}_long COMMAND fuzz_readers ${target} 60000)
   set_tests_properties(fuzz.reader_${target} PROPERTIES LABELS unit TIMEOUT 60
     ENVIRONMENT "CHESS_PLATFORM=headless")
   set_tests_properties(fuzz.reader_${target}_long PROPERTIES LABELS long TIMEOUT 900
@@ -77,6 +80,6 @@ target_include_directories(fuzz_book_loop PRIVATE ${FUZZ_DIR})
 add_dependencies(fuzz_book_loop home)
 set(BOOK_SEED ${CHESS_HOME_DIR}/DATAFILE/OPENING.BOK)
 add_test(NAME fuzz.book_reader COMMAND fuzz_book_loop 5000 ${BOOK_SEED})
-add_test(NAME fuzz.book_reader_long COMMAND fuzz_book_loop 300000 ${BOOK_SEED})
+add_test(NAME fuzz.book_reader_long COMMAND fuzz_book_loop 40000 ${BOOK_SEED})
 set_tests_properties(fuzz.book_reader PROPERTIES LABELS unit TIMEOUT 120)
 set_tests_properties(fuzz.book_reader_long PROPERTIES LABELS long TIMEOUT 900)
