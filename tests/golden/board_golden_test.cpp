@@ -8,14 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <unistd.h>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 
+#include "support/golden_hashes.h"
 #include "support/ui_harness.h"
 #include "ui/board_position.h"
 #include "ui/board_view.h"
@@ -79,19 +75,6 @@ std::vector<GoldenCase> Cases() {
   return cases;
 }
 
-std::map<std::string, std::string> ExpectedHashes() {
-  std::map<std::string, std::string> out;
-  std::ifstream in(fs::path(CHESS_SOURCE_DIR) / "tests" / "golden" / "board_hashes.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string name, hash;
-    if (fields >> name >> hash) out[name] = hash;
-  }
-  return out;
-}
-
 class BoardGolden : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -129,31 +112,14 @@ class BoardGolden : public ::testing::Test {
 };
 
 TEST_F(BoardGolden, BoardScreens) {
-  std::map<std::string, std::string> expected = ExpectedHashes();
-  bool update = std::getenv("CHESS_GOLDEN_UPDATE") != nullptr;
-  fs::path out_dir = fs::temp_directory_path() / ("chess-golden-" + std::to_string(::getpid()));
-  std::ostringstream table;
-  table << "# Framebuffer and DAC hashes of the board screens (tests/golden/board_golden_test.cpp).\n";
-  int failures = 0;
+  GoldenHashes golden("board_hashes.txt",
+                      "# Framebuffer and DAC hashes of the board screens (tests/golden/board_golden_test.cpp).",
+                      "chess-golden-");
   for (const GoldenCase& c : Cases()) {
     Show(c);
-    char hash[32];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(ScreenHash()));
-    table << c.name << " " << hash << "\n";
-    auto it = expected.find(c.name);
-    if (it != expected.end() && it->second == hash) continue;
-    ++failures;
-    fs::create_directories(out_dir);
-    fs::path png = out_dir / (c.name + ".png");
-    WriteScreenPng(png);
-    if (!update)
-      ADD_FAILURE() << c.name << ": hash " << hash << " expected "
-                    << (it == expected.end() ? std::string("(none)") : it->second) << "; picture in " << png;
+    golden.Check(c.name, ScreenHash());
   }
-  if (update && failures) {
-    std::ofstream(out_dir / "board_hashes.txt") << table.str();
-    std::printf("new table: %s\n", (out_dir / "board_hashes.txt").c_str());
-  }
+  golden.Finish();
 }
 
 }  // namespace

@@ -1,17 +1,15 @@
 // Golden image of the file selector over a small fixed game directory (kind 0, every file with
 // its line of DESCRIPT.ION, a few sub-directories), compared by the hash of the framebuffer and
-// the DAC. A mismatch writes the picture as PNG; after an intended change run with
-// CHESS_GOLDEN_UPDATE=1 and copy the printed hash into file_selector_hash.txt beside this file.
+// the DAC (file_selector_hash.txt beside this file). A mismatch writes the picture as PNG;
+// CHESS_GOLDEN_UPDATE=1 writes a new table.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
+#include "support/golden_hashes.h"
 #include "support/temp_game_dir.h"
 #include "support/ui_harness.h"
 #include "ui/bios_keys.h"
@@ -28,6 +26,7 @@ namespace {
 
 platform::TimerHandler g_clock_handler = nullptr;
 uint64_t g_hash = 0;
+std::vector<uint8_t> g_frame;
 bool g_taken = false;
 
 // Takes the picture on the first timer tick while the selector waits for the user.
@@ -36,17 +35,7 @@ void take_picture() {
   if (g_taken || open_form() != kFileSelectorForm) return;
   g_taken = true;
   g_hash = ScreenHash();
-  const fs::path png = fs::temp_directory_path() / ("chess-file-selector-" + std::to_string(::getpid()) + ".png");
-  WriteScreenPng(png);
-  std::printf("picture: %s\n", png.c_str());
-}
-
-std::string ExpectedHash() {
-  std::ifstream in(fs::path(CHESS_SOURCE_DIR) / "tests" / "golden" / "file_selector_hash.txt");
-  std::string line;
-  while (std::getline(in, line))
-    if (!line.empty() && line[0] != '#') return line.substr(0, line.find(' '));
-  return std::string();
+  g_frame = CaptureScreenFrame();
 }
 
 TEST(FileSelectorGolden, SelectorOverAFixedDirectory) {
@@ -71,13 +60,12 @@ TEST(FileSelectorGolden, SelectorOverAFixedDirectory) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(ScreenHash(), before) << "the selector did not put the screen back";
   ASSERT_TRUE(g_taken);
-  char hash[32];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(g_hash));
-  if (std::getenv("CHESS_GOLDEN_UPDATE")) {
-    std::printf("new hash: %s\n", hash);
-    return;
-  }
-  EXPECT_EQ(hash, ExpectedHash());
+  GoldenHashes golden("file_selector_hash.txt",
+                      "# Hash of the framebuffer and DAC of the file selector picture "
+                      "(tests/golden/file_selector_golden_test.cpp).",
+                      "chess-file-selector-", "file_selector");
+  golden.Check("file_selector", g_hash, [](const fs::path& png) { WriteFramePng(g_frame, png); });
+  golden.Finish();
   unload_resources();
   FreeAllImages();
   FreeMonoImages();

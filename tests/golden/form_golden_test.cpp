@@ -8,16 +8,11 @@
 // table to the temporary directory it names, to be looked at and copied over.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <map>
-#include <sstream>
 #include <string>
 
+#include "support/golden_hashes.h"
 #include "support/ui_harness.h"
 #include "ui/alert_box.h"
 #include "ui/form_loop.h"
@@ -31,19 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kEnglishForms = 78;
-
-std::map<std::string, std::string> ExpectedHashes() {
-  std::map<std::string, std::string> out;
-  std::ifstream in(fs::path(CHESS_SOURCE_DIR) / "tests" / "golden" / "form_hashes.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string name, hash;
-    if (fields >> name >> hash) out[name] = hash;
-  }
-  return out;
-}
 
 struct Picture {
   std::string name;
@@ -102,35 +84,17 @@ class FormGolden : public ::testing::Test {
 
 TEST_F(FormGolden, FormsAndAlerts) {
   ASSERT_GE(form_count(), kEnglishForms);
-  std::map<std::string, std::string> expected = ExpectedHashes();
-  bool update = std::getenv("CHESS_GOLDEN_UPDATE") != nullptr;
-  fs::path out_dir = fs::temp_directory_path() / ("chess-form-golden-" + std::to_string(::getpid()));
-  std::ostringstream table;
-  table << "# Framebuffer and DAC hashes of the forms and alerts (tests/golden/form_golden_test.cpp).\n";
-  int failures = 0;
+  GoldenHashes golden("form_hashes.txt",
+                      "# Framebuffer and DAC hashes of the forms and alerts (tests/golden/form_golden_test.cpp).",
+                      "chess-form-golden-");
   for (const Picture& p : Pictures()) {
     const uint64_t before = ScreenHash();
     p.show();
-    char hash[32];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(ScreenHash()));
-    table << p.name << " " << hash << "\n";
-    auto it = expected.find(p.name);
-    if (it == expected.end() || it->second != hash) {
-      ++failures;
-      fs::create_directories(out_dir);
-      fs::path png = out_dir / (p.name + ".png");
-      WriteScreenPng(png);
-      if (!update)
-        ADD_FAILURE() << p.name << ": hash " << hash << " expected "
-                      << (it == expected.end() ? std::string("(none)") : it->second) << "; picture in " << png;
-    }
+    golden.Check(p.name, ScreenHash());
     p.close();
     EXPECT_EQ(ScreenHash(), before) << p.name << " did not put the screen back";
   }
-  if (update && failures) {
-    std::ofstream(out_dir / "form_hashes.txt") << table.str();
-    std::printf("new table: %s\n", (out_dir / "form_hashes.txt").c_str());
-  }
+  golden.Finish();
 }
 
 }  // namespace

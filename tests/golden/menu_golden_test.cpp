@@ -9,19 +9,15 @@
 // to the temporary directory it names, to be looked at and copied over.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/dos_files.h"
 #include "platform/platform.h"
+#include "support/golden_hashes.h"
 #include "support/ui_harness.h"
 #include "ui/image.h"
 #include "ui/layout.h"
@@ -45,29 +41,7 @@ void RecordTick() {
   std::pair<int, int> at{pointer_x, pointer_y};
   if (!recording.count(at)) return;
   hashes_at[at] = ScreenHash();
-  std::vector<uint8_t>& frame = frames_at[at];
-  frame.resize(640 * 480);
-  for (int y = 0; y < 480; ++y)
-    std::copy_n(platform::framebuffer() + y * platform::pitch(), 640, frame.begin() + y * 640);
-}
-
-void WriteFramePng(const std::vector<uint8_t>& frame, const fs::path& path) {
-  uint8_t palette[768];
-  platform::get_palette(0, 256, palette);
-  platform::write_png_file(path.string(), frame.data(), 640, 480, 640, palette);
-}
-
-std::map<std::string, std::string> ExpectedHashes() {
-  std::map<std::string, std::string> out;
-  std::ifstream in(fs::path(CHESS_SOURCE_DIR) / "tests" / "golden" / "menu_hashes.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string name, hash;
-    if (fields >> name >> hash) out[name] = hash;
-  }
-  return out;
+  frames_at[at] = CaptureScreenFrame();
 }
 
 struct Stop {
@@ -146,12 +120,9 @@ class MenuGolden : public ::testing::Test {
 };
 
 TEST_F(MenuGolden, EveryMenuAndSubMenuOfBothBars) {
-  std::map<std::string, std::string> expected = ExpectedHashes();
-  bool update = std::getenv("CHESS_GOLDEN_UPDATE") != nullptr;
-  fs::path out_dir = fs::temp_directory_path() / ("chess-menu-golden-" + std::to_string(::getpid()));
-  std::ostringstream table;
-  table << "# Framebuffer and DAC hashes of the open menus (tests/golden/menu_golden_test.cpp).\n";
-  int failures = 0;
+  GoldenHashes golden("menu_hashes.txt",
+                      "# Framebuffer and DAC hashes of the open menus (tests/golden/menu_golden_test.cpp).",
+                      "chess-menu-golden-");
   // Some items are disabled and some ticked, so that both looks are in the pictures.
   EnableItem(3, false);
   EnableItem(14, false);
@@ -178,28 +149,14 @@ TEST_F(MenuGolden, EveryMenuAndSubMenuOfBothBars) {
     for (const Stop& stop : session.stops()) {
       auto seen = hashes_at.find(stop.at);
       ASSERT_NE(seen, hashes_at.end()) << stop.name << " was never seen";
-      char hash[32];
-      std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(seen->second));
-      table << stop.name << " " << hash << "\n";
-      auto it = expected.find(stop.name);
-      if (it != expected.end() && it->second == hash) continue;
-      ++failures;
-      fs::create_directories(out_dir);
       std::string file = stop.name;
       std::replace(file.begin(), file.end(), '/', '-');
-      fs::path png = out_dir / (file + ".png");
-      WriteFramePng(frames_at[stop.at], png);
-      if (!update)
-        ADD_FAILURE() << stop.name << ": hash " << hash << " expected "
-                      << (it == expected.end() ? std::string("(none)") : it->second) << "; picture in " << png;
+      const std::vector<uint8_t>& frame = frames_at[stop.at];
+      golden.Check(stop.name, seen->second, [&](const fs::path& png) { WriteFramePng(frame, png); }, file);
     }
     ShowPointer();
   }
-  if (failures) {
-    fs::create_directories(out_dir);
-    std::ofstream(out_dir / "menu_hashes.txt") << table.str();
-    std::printf("hashes and table in %s\n", out_dir.c_str());
-  }
+  golden.Finish();
 }
 
 }  // namespace

@@ -6,15 +6,9 @@
 // a mismatch writes the picture as PNG; CHESS_GOLDEN_UPDATE=1 writes a new table.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <map>
-#include <sstream>
 #include <string>
 
 #include "engine/board.h"
@@ -26,6 +20,7 @@
 #include "games/rules_fen.h"
 #include "support/game_builder.h"
 #include "support/rules_moves.h"
+#include "support/golden_hashes.h"
 #include "support/ui_harness.h"
 #include "system/game_clock.h"
 #include "ui/board_position.h"
@@ -262,19 +257,6 @@ std::vector<PanelCase> Cases() {
   return cases;
 }
 
-std::map<std::string, std::string> ExpectedHashes() {
-  std::map<std::string, std::string> out;
-  std::ifstream in(fs::path(CHESS_SOURCE_DIR) / "tests" / "golden" / "panel_hashes.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string name, hash;
-    if (fields >> name >> hash) out[name] = hash;
-  }
-  return out;
-}
-
 class PanelGolden : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -317,33 +299,15 @@ class PanelGolden : public ::testing::Test {
 };
 
 TEST_F(PanelGolden, MainScreenPanels) {
-  std::map<std::string, std::string> expected = ExpectedHashes();
-  const bool update = std::getenv("CHESS_GOLDEN_UPDATE") != nullptr;
-  const fs::path out_dir = fs::temp_directory_path() / ("chess-panels-" + std::to_string(::getpid()));
-  std::ostringstream table;
-  table << "# Framebuffer and DAC hashes of the main screen's panels "
-           "(tests/golden/panel_golden_test.cpp).\n";
-  int failures = 0;
+  GoldenHashes golden("panel_hashes.txt",
+                      "# Framebuffer and DAC hashes of the main screen's panels "
+                      "(tests/golden/panel_golden_test.cpp).",
+                      "chess-panels-");
   for (const PanelCase& c : Cases()) {
     Show(c);
-    char hash[32];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(ScreenHash()));
-    table << c.name << " " << hash << "\n";
-    auto it = expected.find(c.name);
-    if (it != expected.end() && it->second == hash) continue;
-    ++failures;
-    fs::create_directories(out_dir);
-    const fs::path png = out_dir / (c.name + ".png");
-    WriteScreenPng(png);
-    if (!update)
-      ADD_FAILURE() << c.name << ": hash " << hash << " expected "
-                    << (it == expected.end() ? std::string("(none)") : it->second)
-                    << "; picture in " << png;
+    golden.Check(c.name, ScreenHash());
   }
-  if (update && failures) {
-    std::ofstream(out_dir / "panel_hashes.txt") << table.str();
-    std::printf("new table: %s\n", (out_dir / "panel_hashes.txt").c_str());
-  }
+  golden.Finish();
 }
 
 // Drawing the same screen twice gives the same picture (nothing depends on what was drawn

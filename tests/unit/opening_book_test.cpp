@@ -21,6 +21,7 @@
 #include "engine/hash_tables.h"
 #include "games/notation.h"
 #include "platform/platform.h"
+#include "support/control_fixture.h"
 #include "system/game_clock.h"
 #include "engine/board.h"
 #include "engine/board_setup.h"
@@ -374,18 +375,8 @@ class ProbeTest : public BookFileTest {
  protected:
   void SetUp() override {
     BookFileTest::SetUp();
-    ASSERT_TRUE(platform::init(platform::Backend::Headless));
-    init_engine_tables();
-    link_engine_board_to_game_records();
-    notation_install_game_links();
-    hash_size_setting = 1024 * 1024;
-    pawn_hash_size_setting = 256 * 1024;
-    if (!hash_table.table) allocate_hash_tables();
-    reset_style_to_defaults();
-    apply_style_scaling();
+    ASSERT_NO_FATAL_FAILURE(StartEngineForControlTests());
     hook_clock_interrupt();
-    reset_control_ui();
-    controller_flags = ControllerFlags{};
     player_kind[0] = kPlayerComputer;
     player_kind[1] = kPlayerHuman;
     reset_game();

@@ -23,6 +23,7 @@
 #include "games/message_source.h"
 #include "games/notation.h"
 #include "platform/platform.h"
+#include "support/control_fixture.h"
 #include "system/game_clock.h"
 
 namespace {
@@ -30,19 +31,9 @@ namespace {
 class ReplayLinksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(platform::init(platform::Backend::Headless));
-    init_engine_tables();
-    link_engine_board_to_game_records();
-    notation_install_game_links();
+    ASSERT_NO_FATAL_FAILURE(StartEngineForControlTests());
     install_replay_links();
-    hash_size_setting = 1024 * 1024;
-    pawn_hash_size_setting = 256 * 1024;
-    if (!hash_table.table) allocate_hash_tables();
-    reset_style_to_defaults();
-    apply_style_scaling();
     clear_startup_flag();
-    reset_control_ui();
-    controller_flags = ControllerFlags{};
     controller_hooks = ControllerHooks{};
     player_kind[0] = kPlayerHuman;
     player_kind[1] = kPlayerHuman;

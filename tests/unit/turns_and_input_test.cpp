@@ -17,6 +17,7 @@
 #include "control/startup.h"
 #include "control/time_control.h"
 #include "control/turns.h"
+#include "support/control_fixture.h"
 #include "ui/layout.h"
 #include "ui/ui_services.h"
 #include "control/playing_style.h"
@@ -44,20 +45,10 @@ constexpr uint16_t kFormDrawClaim = 29;
 class TurnsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(platform::init(platform::Backend::Headless));
-    init_engine_tables();
-    link_engine_board_to_game_records();
-    notation_install_game_links();
-    hash_size_setting = 1024 * 1024;
-    pawn_hash_size_setting = 256 * 1024;
-    if (!hash_table.table) allocate_hash_tables();
-    reset_style_to_defaults();
-    apply_style_scaling();
+    ASSERT_NO_FATAL_FAILURE(StartEngineForControlTests());
     clear_startup_flag();
     hook_clock_interrupt();
     resume_game_clock();
-    reset_control_ui();
-    controller_flags = ControllerFlags{};
     controller_hooks = ControllerHooks{};
     player_kind[0] = kPlayerHuman;
     player_kind[1] = kPlayerComputer;
