@@ -255,8 +255,10 @@ TEST_F(WindowSession, MenusAndATypedMoveInTheRealWindow) {
   // The main screen: the board of view 1 as rendered, the menu bar over the top rows.
   move_to(kRestX, kRestY);
   const uint8_t* texture = start_view1.at(600, 8);
+  // The screen shows before start-up ends (the engine's speed is measured last): wait for both.
   Screen main = wait_for("main", [&](const Screen& s) {
-    return !same_colour(s.at(600, 8), texture) && board_differences(s, start_view1, 1) < 200;
+    return !same_colour(s.at(600, 8), texture) && board_differences(s, start_view1, 1) < 200 &&
+           report().find("Startup sequence completed") != std::string::npos;
   }, 30);
   ASSERT_TRUE(main.ok());
   EXPECT_LT(board_differences(main, start_view1, 1), 200) << "the board of view 1";
