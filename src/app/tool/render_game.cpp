@@ -70,7 +70,7 @@ std::string LoadGameForRender(const std::string& path, int ply, PieceIndex squar
   // The clocks as the game record keeps them after each side's last move.
   for (int e = entry; e >= 0; e = game_entry_before(e)) {
     const int side = ply_info[e].piece > 5 ? 1 : 0;
-    if (used_ticks[side].load() == 0) used_ticks[side] = uint32_t(std::max<int32_t>(0, ply_info[e].clock));
+    if (used_ticks[side].load() == 0) used_ticks[side] = uint32_t(std::max<int32_t>(0, int32_t(ply_info[e].clock)));
   }
   game_clock_side = uint8_t(g_fen.find(" b ") != std::string::npos ? 1 : 0);
   return ParseFenBoard(g_fen, squares);
