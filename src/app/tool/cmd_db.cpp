@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/tool/input_files.h"
 #include "app/tool/tool.h"
 #include "games/collection_save.h"
 #include "games/database_tools.h"
@@ -27,20 +28,6 @@
 #include "platform/dos_files.h"
 
 namespace {
-
-class HostFileLines : public TextLines {
- public:
-  explicit HostFileLines(std::ifstream& in) : in_(in) {}
-  bool next(std::string& line) override {
-    if (!std::getline(in_, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-  }
-  long position() const override { return static_cast<long>(in_.tellg()); }
-
- private:
-  std::ifstream& in_;
-};
 
 // Games the command passes over: named on stderr, and the command goes on.
 void warn(const tool::ParsedArgs& args, const std::string& message) {
@@ -105,7 +92,7 @@ int run_import(const tool::ParsedArgs& args) {
   const std::string out = args.value("--out");
   std::ifstream in(input, std::ios::binary);
   if (!in) return tool::input_error(args, "cannot open " + input);
-  HostFileLines lines(in);
+  tool::HostFileLines lines(in);
   PgnReader reader(lines);
   int refused = 0;
   CollectionWriteOptions o;
@@ -242,7 +229,7 @@ int run_info(const tool::ParsedArgs& args) {
 int run_huffstats(const tool::ParsedArgs& args) {
   std::ifstream in(args.word(0), std::ios::binary);
   if (!in) return tool::input_error(args, "cannot open " + args.word(0));
-  HostFileLines lines(in);
+  tool::HostFileLines lines(in);
   PgnReader reader(lines);
   GameRecord* game = new GameRecord{};
   uint64_t counts[256] = {};

@@ -13,20 +13,6 @@
 
 namespace {
 
-class HostFileLines : public TextLines {
- public:
-  explicit HostFileLines(std::ifstream& in) : in_(in) {}
-  bool next(std::string& line) override {
-    if (!std::getline(in_, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-  }
-  long position() const override { return static_cast<long>(in_.tellg()); }
-
- private:
-  std::ifstream& in_;
-};
-
 int run(const tool::ParsedArgs& args) {
   const std::string& in_path = args.word(0);
   const std::string out_path = args.value("--out");
@@ -41,7 +27,7 @@ int run(const tool::ParsedArgs& args) {
     if (!out) return tool::input_error(args, "cannot create " + out_path);
   }
   const std::vector<std::string> pos{in_path};
-  HostFileLines lines(in);
+  tool::HostFileLines lines(in);
   PgnReader reader(lines);
   GameRecord game{};
   int read = 0, refused = 0, written = 0;
