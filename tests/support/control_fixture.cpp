@@ -4,10 +4,13 @@
 
 #include "control/control_ui.h"
 #include "control/controller_state.h"
+#include "control/player_kinds.h"
 #include "control/playing_style.h"
+#include "control/turns.h"
 #include "engine/board.h"
 #include "engine/game_record_link.h"
 #include "engine/hash_tables.h"
+#include "engine/move.h"
 #include "games/notation.h"
 #include "platform/platform.h"
 
@@ -30,4 +33,19 @@ void StartEngineForControlTests() {
   apply_style_scaling();
   reset_control_ui();
   controller_flags = ControllerFlags{};
+}
+
+int PrepareGameRoot(PlyRecord** root) {
+  return prepare_root_search(player_kind[game_clock_side.load()], root, nullptr, 1);
+}
+
+void PlayGameMove(const char* text, PlyRecord** root) {
+  const uint16_t from = cell_offset(text[0] - 'a', text[1] - '1');
+  const uint16_t to = cell_offset(text[2] - 'a', text[3] - '1');
+  Move* m = find_move_by_squares(from, to);
+  ASSERT_NE(m, nullptr) << text;
+  uint8_t check = 0;
+  commit_move(*m, *root, &check, game_move_list(), -1);
+  game_clock_side = static_cast<uint8_t>(1 - game_clock_side.load());
+  if (game_state == kGamePlaying) PrepareGameRoot(root);
 }

@@ -49,17 +49,8 @@ class ReplayLinksTest : public ::testing::Test {
     pause_game_clock();
     platform::shutdown();
   }
-  void prepare() { prepare_root_search(player_kind[game_clock_side.load()], &root_, nullptr, 1); }
-  void play(const char* text) {
-    const uint16_t from = cell_offset(text[0] - 'a', text[1] - '1');
-    const uint16_t to = cell_offset(text[2] - 'a', text[3] - '1');
-    Move* m = find_move_by_squares(from, to);
-    ASSERT_NE(m, nullptr) << text;
-    uint8_t check = 0;
-    commit_move(*m, root_, &check, game_move_list(), -1);
-    game_clock_side = static_cast<uint8_t>(1 - game_clock_side.load());
-    if (game_state == kGamePlaying) prepare();
-  }
+  void prepare() { PrepareGameRoot(&root_); }
+  void play(const char* text) { PlayGameMove(text, &root_); }
   PlyRecord* root_ = nullptr;
 };
 

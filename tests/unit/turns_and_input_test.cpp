@@ -84,20 +84,9 @@ class TurnsTest : public ::testing::Test {
     game_clock_side = static_cast<uint8_t>(side_to_move());
     prepare();
   }
-  int prepare() {
-    return prepare_root_search(player_kind[game_clock_side.load()], &root_, nullptr, 1);
-  }
+  int prepare() { return PrepareGameRoot(&root_); }
   // Commits a coordinate move as the controller does (the side to move changes).
-  void play(const char* text) {
-    const uint16_t from = cell_offset(text[0] - 'a', text[1] - '1');
-    const uint16_t to = cell_offset(text[2] - 'a', text[3] - '1');
-    Move* m = find_move_by_squares(from, to);
-    ASSERT_NE(m, nullptr) << text;
-    uint8_t check = 0;
-    commit_move(*m, root_, &check, game_move_list(), -1);
-    game_clock_side = static_cast<uint8_t>(1 - game_clock_side.load());
-    if (game_state == kGamePlaying) prepare();
-  }
+  void play(const char* text) { PlayGameMove(text, &root_); }
   int ply() { return key_history_ply(); }
   void set_form_exit(int form, int exit) {
     control_ui_record().form_exits.emplace_back(form, exit);
