@@ -18,10 +18,10 @@
 #include "engine/search_detail.h"
 #include "engine/search_interfaces.h"
 #include "engine/search_report.h"
-#include "control/command_line.h"
 #include "engine/transposition_table.h"
 #include "platform/platform.h"
 #include "system/program_exit.h"
+#include "system/program_settings.h"
 
 using namespace search_detail;
 

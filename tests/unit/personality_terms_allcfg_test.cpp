@@ -7,7 +7,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "control/command_line.h"
 #include "control/player_kinds.h"
 #include "control/playing_style.h"
 #include "engine/board.h"
@@ -18,6 +17,7 @@
 #include "platform/dos_files.h"
 #include "system/build_config.h"
 #include "support/engine_line.h"
+#include "system/program_settings.h"
 
 namespace {
 
