@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "control/player_kinds.h"
-#include "control/playing_style.h"
 #include "engine/board.h"
 #include "engine/pst_edit.h"
 #include "engine/root_preprocessor.h"
+#include "engine/style_words.h"
 #include "platform/dos_files.h"
 #include "system/build_config.h"
 #include "system/low_level_routines.h"

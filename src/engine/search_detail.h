@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "control/playing_style.h"
 #include "engine/search.h"
+#include "engine/style_words.h"
 #include "platform/platform.h"
 #include "system/build_config.h"
 

@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstring>
 
-#include "control/playing_style.h"
 #include "engine/candidate_moves.h"
 #include "engine/decision_handlers.h"
 #include "engine/eval_colour.h"
@@ -18,6 +17,7 @@
 #include "engine/search_detail.h"
 #include "engine/search_interfaces.h"
 #include "engine/search_report.h"
+#include "engine/style_words.h"
 #include "engine/transposition_table.h"
 #include "platform/platform.h"
 #include "system/program_exit.h"
