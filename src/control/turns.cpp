@@ -11,6 +11,7 @@
 #include "control/control_ui.h"
 #include "control/input_poll.h"
 #include "control/opening_book.h"
+#include "control/player_kinds.h"
 #include "control/profile_settings.h"
 #include "control/time_control.h"
 #include "engine/board.h"
@@ -366,6 +367,15 @@ int score_root_moves(Move* list, int count, PlyRecord* root, int side_kind) {
   return n;
 }
 
+RootGameFacts root_game_facts() {
+  RootGameFacts facts;
+  facts.set_up_position = setup_flag != 0;
+  facts.plies_played = ply_count;
+  for (int colour = kWhite; colour <= kBlack; ++colour)
+    facts.computer_side[colour] = player_kind[colour] == kPlayerComputer;
+  return facts;
+}
+
 int prepare_root_search(int side_kind, PlyRecord** root_out, PlyRecord* ponder, int list_kind) {
   set_side_to_move(game_clock_side.load());
   book_move = nullptr;
@@ -388,7 +398,7 @@ int prepare_root_search(int side_kind, PlyRecord** root_out, PlyRecord* ponder, 
   root->static_score = 0x8000;
   // depth_word stays as prepare_search_root leaves it
   root_mobility = static_cast<int16_t>(own && list_kind == 1 ? (legal + other) / 2 : legal);
-  prepare_root_position();
+  prepare_root_position(root_game_facts());
   root_running_sum = board_state().running_sum;
   show_time_control_status(0, 0);
   if (controller_flags.key_dump && analysis_file)
@@ -411,7 +421,7 @@ int prepare_root_search(int side_kind, PlyRecord** root_out, PlyRecord* ponder, 
     std::copy(list, list + n + 1, ordered_root_list);
     rebuild_board_state();
     prepare_search_root(previous);
-    prepare_root_position();
+    prepare_root_position(root_game_facts());
     root_running_sum = board_state().running_sum;
     std::copy(generated.begin(), generated.begin() + count + 1, list);
     root->static_score = 0x8000;

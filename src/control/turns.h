@@ -9,6 +9,7 @@
 #include "engine/eval_trace.h"
 #include "engine/move.h"
 #include "engine/ply_record.h"
+#include "engine/root_preprocessor.h"
 
 // The draw setting (EvalScore), chosen from kDrawSettingTable.
 extern uint16_t draw_setting;
@@ -24,6 +25,10 @@ extern Move* book_move;
 // The game root and the ponder root.
 extern PlyRecord* game_root_ply;
 extern PlyRecord* ponder_root_ply;
+
+// The game's facts for the root preparation: the game record's set-up flag and ply count, and
+// the sides the player kinds give to the computer.
+RootGameFacts root_game_facts();
 
 // -> 0 when the side to move has a legal move, else 1 (checkmate) or 2 (stalemate).
 // list_kind 1 the game root, 2 the ponder root.

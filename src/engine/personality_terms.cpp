@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "control/player_kinds.h"
 #include "engine/board.h"
 #include "engine/pst_edit.h"
 #include "engine/root_preprocessor.h"
@@ -360,8 +359,8 @@ void dump_piece_square_tables(const char* title, const char* file_name) {
   }
 }
 
-void apply_personality_terms() {
-  apply_piece_weights();
+void apply_personality_terms(const RootGameFacts& facts) {
+  apply_piece_weights(facts);
   if (dump_enabled()) {
     dos::remove_file(kChangeLog);
     dump_piece_square_tables("start", kStartDump);
@@ -407,10 +406,9 @@ void apply_personality_terms() {
 }
 
 // ---------------------------------------------------------------- piece weights, summary
-void apply_piece_weights() {
+void apply_piece_weights(const RootGameFacts& facts) {
   for (int colour = kWhite; colour <= kBlack; ++colour) {
-    const int base = player_kind[colour] == kPlayerComputer ? kComputerPieceWeights
-                                                            : kHumanPieceWeights;
+    const int base = facts.computer_side[colour] ? kComputerPieceWeights : kHumanPieceWeights;
     for (int k = 0; k < 6; ++k) {
       const int w = weight_of(base + k);
       const PieceIndex kind = piece_index(k, colour);

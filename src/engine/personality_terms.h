@@ -9,6 +9,7 @@
 #include <span>
 
 #include "engine/engine_data.h"
+#include "engine/root_preprocessor.h"
 
 // ---------------------------------------------------------------- data the terms leave
 // Per side, in pawn units: pawns 1, knights and bishops 3, rooks 5, queens 9.
@@ -27,7 +28,7 @@ extern int16_t wing_castle_values[4];
 
 // ---------------------------------------------------------------- driver
 // The whole sequence; needs the base tables and a rebuilt board state (attack sets current).
-void apply_personality_terms();
+void apply_personality_terms(const RootGameFacts& facts);
 
 // Names as the dump and the log write them, terms 0-16.
 extern const char* const kPersonalityTermNames[17];
@@ -61,7 +62,7 @@ void apply_pattern_list_unchecked(PatternList list, uint16_t target, int colour)
 
 // ---------------------------------------------------------------- the single steps
 // Exposed for tests; apply_personality_terms runs them in order.
-void apply_piece_weights();
+void apply_piece_weights(const RootGameFacts& facts);
 void summarize_material();
 void term_attack_enemy_king();
 void term_attack_weak_pawns();

@@ -4,7 +4,6 @@
 #include "engine/final_adjustments.h"
 #include "engine/personality_terms.h"
 #include "engine/position_keys.h"
-#include "games/game_record.h"
 
 uint16_t root_material = 0;
 int16_t root_material_balance = 0;
@@ -186,7 +185,7 @@ void count_material() {
   }
 }
 
-void set_phase_flags() {
+void set_phase_flags(const RootGameFacts& facts) {
   BoardState& S = board_state();
   const PhaseThresholds& T = kPhaseThresholds;
   uint8_t phase = 0;
@@ -194,7 +193,7 @@ void set_phase_flags() {
   if (root_piece_count == 0) S.side_to_move_flags |= kStmNoPieces;
   if (root_pawn_count == 0) phase |= kPhaseNoPawns;
 
-  if (setup_flag || ply_count >= 20) {
+  if (facts.set_up_position || facts.plies_played >= 20) {
     phase |= kPhasePastOpening;
     if (root_material < T.middlegame) {
       phase |= kPhaseMiddlegame;
@@ -283,7 +282,7 @@ void build_piece_square_tables() {
     }
 }
 
-void prepare_root_position() {
+void prepare_root_position(const RootGameFacts& facts) {
   // The search's two root bias words are cleared by the search when it starts.
   BoardState& S = board_state();
   // The rebuilds set the no-en-passant bit of the key; a root right after a double step beside
@@ -296,11 +295,11 @@ void prepare_root_position() {
   root_home_minors = 0;
   root_piece_count = 0;
   count_material();
-  set_phase_flags();
+  set_phase_flags(facts);
   select_square_templates();
   build_piece_square_tables();
   rebuild_board_state();
-  apply_personality_terms();
+  apply_personality_terms(facts);
   finish_piece_square_tables();
   rebuild_board_state();
   if (en_passant_open) S.position_key[1] &= ~kNoEnPassantBit;

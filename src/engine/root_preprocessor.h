@@ -24,8 +24,14 @@ extern int32_t root_home_minors;       // knights and bishops without the moved 
 extern int16_t root_mobility;
 extern int16_t king_pawn_step;  // 24 with phase bit 0x80, else 12
 
-// The game-record facts the phase reads: whether the game began from a set-up position and
-// how many plies have been played. They are the game record's setup_flag and ply_count.
+// What the game tells the root preparation: whether it began from a set-up position and how
+// many plies have been played (the phase), and the sides the computer plays (their pieces take
+// the computer's piece weights, the others the human's).
+struct RootGameFacts {
+  bool set_up_position = false;
+  int plies_played = 0;
+  std::array<bool, 2> computer_side = {false, false};  // by colour
+};
 
 // ---------------------------------------------------------------- phase_flags bits
 constexpr uint8_t kPhasePastOpening = 0x01;
@@ -81,11 +87,11 @@ extern TemplateId selected_templates[2][6];
 
 // ---------------------------------------------------------------- the steps
 void count_material();
-void set_phase_flags();
+void set_phase_flags(const RootGameFacts& facts);
 void select_square_templates();
 void build_piece_square_tables();
 
 // The whole preparation: clears the root globals and running_sum, counts, sets the phase,
 // builds the tables, rebuilds the board state, applies the personality terms and the final
 // adjustments, and rebuilds the board state again.
-void prepare_root_position();
+void prepare_root_position(const RootGameFacts& facts);

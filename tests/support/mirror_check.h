@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "control/playing_style.h"
+#include "control/turns.h"
 #include "engine/board.h"
 #include "engine/board_setup.h"
 #include "engine/candidate_moves.h"
@@ -83,7 +84,7 @@ inline bool prepare_root(const std::string& fen) {
   setup_flag = 1;
   ply_count = 0;
   root_mobility = static_cast<int16_t>(perft(1, setup.previous_move));
-  prepare_root_position();
+  prepare_root_position(root_game_facts());
   return true;
 }
 

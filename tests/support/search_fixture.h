@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "control/playing_style.h"
+#include "control/turns.h"
 #include "engine/board_setup.h"
 #include "engine/evaluation.h"
 #include "engine/hash_tables.h"
@@ -29,7 +30,7 @@ inline int prepare(std::string_view fen) {
   const int legal = prepare_search_root(setup.previous_move);
   if (legal == 0) return 0;
   root_mobility = static_cast<int16_t>(legal);
-  prepare_root_position();
+  prepare_root_position(root_game_facts());
   root_running_sum = board_state().running_sum;
   if (hash_table.table == nullptr) allocate_hash_tables();
   search_interfaces = SearchInterfaces{};

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "control/playing_style.h"
+#include "control/turns.h"
 #include "engine/board.h"
 #include "engine/board_setup.h"
 #include "engine/final_adjustments.h"
@@ -32,7 +33,7 @@ class FinalAdjustments : public ::testing::Test {
     root_material_balance = 0;
     root_piece_count = root_pawn_count = root_home_minors = 0;
     count_material();
-    set_phase_flags();
+    set_phase_flags(root_game_facts());
     summarize_material();
     std::memset(board_base() + kPstAreaStart, 0, kPstAreaSize);
   }

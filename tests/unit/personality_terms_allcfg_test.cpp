@@ -9,6 +9,7 @@
 
 #include "control/player_kinds.h"
 #include "control/playing_style.h"
+#include "control/turns.h"
 #include "engine/board.h"
 #include "engine/board_setup.h"
 #include "engine/personality_terms.h"
@@ -55,7 +56,7 @@ class PersonalityTerms : public ::testing::Test {
     root_material_balance = 0;
     root_piece_count = root_pawn_count = root_home_minors = 0;
     count_material();
-    set_phase_flags();
+    set_phase_flags(root_game_facts());
     select_square_templates();
     build_piece_square_tables();
     rebuild_board_state();
@@ -100,11 +101,12 @@ TEST_F(PersonalityTerms, TermWeightScalesOnlyTheTermsChanges) {
 TEST_F(PersonalityTerms, AllWeightsNeutralEqualsTheUnscaledTerms) {
   // With every weight 256 the whole run equals the terms applied without any weighting.
   base(kMiddlegame);
-  apply_personality_terms();
+  apply_personality_terms(root_game_facts());
   const std::vector<uint8_t> weighted = tables();
 
   base(kMiddlegame);
-  for (auto step : {apply_piece_weights, summarize_material, term_attack_enemy_king,
+  apply_piece_weights(root_game_facts());
+  for (auto step : {summarize_material, term_attack_enemy_king,
                     term_attack_weak_pawns, term_avoid_pins, term_support_passed_pawns,
                     term_promote_lever_moves, term_dont_block_pawns, term_bad_bishop,
                     term_occupy_enemy_board, step_bishop_colour, term_lock_flank_pawns,
@@ -133,7 +135,7 @@ TEST_F(PersonalityTerms, PieceWeightsScaleWholeEntriesBySideKind) {
   style_weights.weights[kHumanPieceWeights + kPawn] = 128;      // White, a human
   style_weights.weights[kComputerPieceWeights + kKnight] = 64;  // Black, the computer
   style_weights.weights[kComputerPieceWeights + kPawn] = 300;   // not White's: White is human
-  apply_piece_weights();
+  apply_piece_weights(root_game_facts());
   const std::vector<uint8_t> after = tables();
   for (const char* sq : {"a2", "e4", "h7"}) {
     const uint16_t c = cell(sq);
@@ -260,7 +262,7 @@ TEST_F(PersonalityTerms, PawnlessStepIgnoresTermWeights) {
   base("8/8/8/4k3/8/8/8/KBN5 w - - 0 1");
   for (int t = 0; t < kPersonalityTermCount; ++t) style_weights.weights[kTermWeights + t] = 0;
   const std::vector<uint8_t> before = tables();
-  apply_personality_terms();
+  apply_personality_terms(root_game_facts());
   const PieceIndex bk = piece_index(kKing, kBlack);
   const PieceIndex wk = piece_index(kKing, kWhite);
   // h1 is also of the lone bishop's colour: the unweighted bishop-colour step takes 10 more.
@@ -294,7 +296,7 @@ TEST_F(PersonalityTerms, PromotedPieceMatchesNoMatingPattern) {
   root_material_balance = 0;
   root_piece_count = root_pawn_count = root_home_minors = 0;
   count_material();
-  set_phase_flags();
+  set_phase_flags(root_game_facts());
   ASSERT_TRUE(board_state().phase_flags & kPhaseEndgame);
   zero_tables();
   step_pawnless_endings();
@@ -317,7 +319,7 @@ TEST_F(PersonalityTerms, DumpFilesOnlyInTheFullBuilds) {
   dos::set_game_directory(dir);
   personality_dump = 1;
   ASSERT_TRUE(setup_from_fen(kMiddlegame).ok);
-  prepare_root_position();
+  prepare_root_position(root_game_facts());
   personality_dump = 0;
   dos::set_game_directory(old_dir);
   for (const char* name : {"PSNLSTAR.DAT", "PSNLEND.DAT", "PSNL.DAT"})

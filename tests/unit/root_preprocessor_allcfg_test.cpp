@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "control/playing_style.h"
+#include "control/turns.h"
 #include "engine/board.h"
 #include "engine/board_setup.h"
 #include "engine/make_move.h"
@@ -47,7 +48,7 @@ class RootPreprocessor : public ::testing::Test {
   static uint8_t phase_of_board() {
     clear_counts();
     count_material();
-    set_phase_flags();
+    set_phase_flags(root_game_facts());
     return board_state().phase_flags;
   }
 };
@@ -77,7 +78,7 @@ TEST_F(RootPreprocessor, StartPositionCountsAndBaseTables) {
   EXPECT_EQ(selected_templates[kBlack][kQueen], kTplQueenAtHome);
 
   // The whole preparation keeps the start position in the opening.
-  prepare_root_position();
+  prepare_root_position(root_game_facts());
   EXPECT_EQ(board_state().phase_flags, 0);
 }
 
@@ -123,7 +124,7 @@ TEST_F(RootPreprocessor, PhaseThresholdsAreStrictAndChained) {
     root_material_balance = static_cast<int16_t>(c.balance);
     root_piece_count = 2;
     root_pawn_count = 1;
-    set_phase_flags();
+    set_phase_flags(root_game_facts());
     SCOPED_TRACE(testing::Message() << "material " << c.material << " balance " << c.balance);
     EXPECT_EQ(board_state().phase_flags, c.phase);
     EXPECT_EQ((board_state().side_to_move_flags & 0x13) == 0x13, c.bare);
@@ -138,13 +139,13 @@ TEST_F(RootPreprocessor, LateEndgameNeedsFewPieces) {
     clear_counts();
     count_material();
     root_material = static_cast<uint16_t>(kSet.late_endgame - 1);
-    set_phase_flags();
+    set_phase_flags(root_game_facts());
     EXPECT_EQ(board_state().phase_flags & 0x0F, 0x07) << fen;
   }
   put("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
   clear_counts();
   count_material();
-  set_phase_flags();
+  set_phase_flags(root_game_facts());
   EXPECT_EQ(board_state().phase_flags & 0x0F, 0x0F);
 }
 
@@ -238,7 +239,7 @@ TEST_F(RootPreprocessor, RootAfterEnPassantDoubleStepKeepsItsKeyBit) {
   apply_en_passant_key_bit(r.previous_move);
   ASSERT_EQ(board_state().position_key[1] & kNoEnPassantBit, 0u);
   const uint32_t before = board_state().position_key[1];
-  prepare_root_position();
+  prepare_root_position(root_game_facts());
   EXPECT_EQ(board_state().position_key[1], before);
 }
 

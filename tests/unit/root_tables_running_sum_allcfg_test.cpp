@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control/playing_style.h"
+#include "control/turns.h"
 #include "engine/position_keys.h"
 #include "engine/root_preprocessor.h"
 #include "games/game_record.h"
@@ -34,7 +35,7 @@ void random_game_with_root_tables(const char* fen, uint32_t seed, int plies) {
       setup_flag = static_cast<uint8_t>(seed & 1);
       ply_count = static_cast<uint16_t>(ply + 10);
       root_mobility = static_cast<int16_t>(30 + ply % 20);
-      prepare_root_position();
+      prepare_root_position(root_game_facts());
     }
     std::vector<Move> legal;
     for (Move m : line.generated()) {

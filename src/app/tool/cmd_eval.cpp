@@ -9,6 +9,7 @@
 
 #include "app/tool/tool.h"
 #include "control/playing_style.h"
+#include "control/turns.h"
 #include "engine/board_setup.h"
 #include "engine/eval_colour.h"
 #include "engine/eval_trace.h"
@@ -34,7 +35,7 @@ int run_eval(const tool::ParsedArgs& args) {
   setup_flag = 1;
   ply_count = 0;
   root_mobility = static_cast<int16_t>(perft(1, setup.previous_move));
-  prepare_root_position();
+  prepare_root_position(root_game_facts());
   root_running_sum = board_state().running_sum;
   current_ply = 1;
 

@@ -15,6 +15,7 @@
 
 #include "app/tool/tool.h"
 #include "control/playing_style.h"
+#include "control/turns.h"
 #include "engine/board_setup.h"
 #include "engine/engine_data.h"
 #include "engine/perft.h"
@@ -71,7 +72,7 @@ int run_psq(const tool::ParsedArgs& args) {
   setup_flag = args.has("--setup") ? 1 : 0;
   ply_count = static_cast<uint16_t>(plies);
   root_mobility = static_cast<int16_t>(mobility);
-  prepare_root_position();
+  prepare_root_position(root_game_facts());
 
   const BoardState& S = board_state();
   const bool centipawns = args.has("--centipawns");

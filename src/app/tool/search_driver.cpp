@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "control/playing_style.h"
+#include "control/turns.h"
 #include "engine/eval_weights.h"
 #include "engine/board_setup.h"
 #include "engine/evaluation.h"
@@ -79,7 +80,7 @@ SearchOutcome search_fen(const std::string& fen, const SearchLimits& limits) {
     return out;
   }
   root_mobility = static_cast<int16_t>(legal);
-  prepare_root_position();
+  prepare_root_position(root_game_facts());
   root_running_sum = board_state().running_sum;
   if (hash_table.table == nullptr) allocate_hash_tables();
   search_interfaces = SearchInterfaces{};
