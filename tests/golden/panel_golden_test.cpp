@@ -12,10 +12,10 @@
 #include <string>
 
 #include "engine/board.h"
-#include "engine/game_record_link.h"
 #include "engine/search_report.h"
 #include "games/db_board.h"
 #include "games/game_record.h"
+#include "games/game_record_link.h"
 #include "games/notation.h"
 #include "games/rules_fen.h"
 #include "support/game_builder.h"

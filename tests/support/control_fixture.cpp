@@ -8,9 +8,9 @@
 #include "control/playing_style.h"
 #include "control/turns.h"
 #include "engine/board.h"
-#include "engine/game_record_link.h"
 #include "engine/hash_tables.h"
 #include "engine/move.h"
+#include "games/game_record_link.h"
 #include "games/notation.h"
 #include "platform/platform.h"
 

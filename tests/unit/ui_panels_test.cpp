@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/board.h"
-#include "engine/game_record_link.h"
 #include "engine/move_text.h"
 #include "games/db_board.h"
 #include "games/game_record.h"
+#include "games/game_record_link.h"
 #include "games/notation.h"
 #include "platform/platform.h"
 #include "system/game_clock.h"

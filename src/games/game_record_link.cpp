@@ -1,4 +1,4 @@
-#include "engine/game_record_link.h"
+#include "games/game_record_link.h"
 
 #include "engine/board.h"
 #include "engine/engine_data.h"
