@@ -18,6 +18,7 @@
 #include "engine/eval_trace.h"
 #include "engine/hash_tables.h"
 #include "engine/make_move.h"
+#include "engine/search.h"
 #include "engine/search_report.h"
 #include "games/gam_file.h"
 #include "games/game_record.h"
@@ -317,7 +318,7 @@ ActionVerb verb_next_turn(Move* move) {
   refresh_side_kind();
   if (game_state != kGamePlaying) {
     controller_flags.auto_replay = 0;
-    controller_flags.engine_interruptible = 0;
+    engine_interruptible = false;
     // The SUITE.RES run goes on by itself: a position without a move to play failed.
     if (controller_flags.suite_from_results) {
       append_suite_result(0);
@@ -455,7 +456,7 @@ int run_game_controller() {
   controller_flags.key_dump = 0;
   controller_flags.time_log = 0;
   controller_flags.auto_replay = 0;
-  controller_flags.engine_interruptible = 0;
+  engine_interruptible = false;
   controller_flags.edit_clocks_pending = 0;
   controller_flags.search_dump = search_dump;
   controller_flags.personality_dump = personality_dump;

@@ -22,7 +22,8 @@ enum GameState : uint8_t {
 
 // Atomic because the game-clock tick handler reads it on the timer thread.
 extern std::atomic<uint8_t> game_state;
-// The 24 flag bytes, in this order.
+// The flag bytes, in this order. Whether the engine ponders and whether input may interrupt
+// its search are the search's own (`pondering`, `engine_interruptible` in engine/search.h).
 struct ControllerFlags {
   uint8_t suite_from_results;
   uint8_t draw_offer_pending;
@@ -36,7 +37,6 @@ struct ControllerFlags {
   uint8_t setup_changed;
   uint8_t no_search_level;  // 0, or 1-10
   uint8_t skip_record_once;
-  uint8_t engine_interruptible;
   uint8_t search_dump;
   uint8_t edit_clocks_pending;
   uint8_t pv_print;
@@ -46,10 +46,8 @@ struct ControllerFlags {
   uint8_t search_running;
   uint8_t auto_replay;
   uint8_t side_kind;  // PlayerKind of the side to move
-  uint8_t pondering;
   uint8_t all_root_moves_losing;
 };
-static_assert(sizeof(ControllerFlags) == 24);
 
 extern ControllerFlags controller_flags;
 

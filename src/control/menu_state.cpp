@@ -4,6 +4,7 @@
 #include "control/profile_settings.h"
 #include "control/startup.h"
 #include "control/turns.h"
+#include "engine/search.h"
 #include "games/game_record.h"
 #include "games/notation.h"
 #include "system/build_config.h"
@@ -120,7 +121,7 @@ bool is_human_to_move_free() {
   return human(side()) && free_play() && view_mode != kDatabaseView;
 }
 
-bool search_interrupt_allowed() { return controller_flags.engine_interruptible != 0; }
+bool search_interrupt_allowed() { return engine_interruptible; }
 
 bool link_is_connected() {
   return controller_hooks.link_connected && controller_hooks.link_connected();

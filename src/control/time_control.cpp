@@ -80,7 +80,7 @@ int32_t clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-bool is_pondering() { return controller_flags.pondering != 0; }
+bool is_pondering() { return pondering; }
 
 void beep_once() {
   if constexpr (!kBuild.release) control_ui().beep();
@@ -229,12 +229,12 @@ void compute_time_budget() {
 
 void compute_ponder_budget() {
   const uint8_t side = game_clock_side.load();
-  const uint8_t was_pondering = controller_flags.pondering;
+  const bool was_pondering = pondering;
   game_clock_side.store(side ^ 1);
-  controller_flags.pondering = 1;
+  pondering = true;
   compute_time_budget();
   game_clock_side.store(side);
-  controller_flags.pondering = was_pondering;
+  pondering = was_pondering;
 }
 
 int time_is_up() {

@@ -23,6 +23,7 @@
 #include "engine/move_generation.h"
 #include "engine/move_text.h"
 #include "engine/root_preprocessor.h"
+#include "engine/search.h"
 #include "engine/search_report.h"
 #include "engine/threats.h"
 #include "games/game_record.h"
@@ -126,7 +127,7 @@ int both_kinds(int kind) {
 // ponders (with the predicted reply on its board) the copy taken before.
 Move* game_move_list() {
   static Move empty = 0;
-  if (ponder_move && controller_flags.pondering) return ponder_game_list.data();
+  if (ponder_move && pondering) return ponder_game_list.data();
   return game_root_ply ? root_list_of(game_root_ply) : &empty;
 }
 
@@ -379,7 +380,6 @@ RootGameFacts root_game_facts() {
 int prepare_root_search(int side_kind, PlyRecord** root_out, PlyRecord* ponder, int list_kind) {
   set_side_to_move(game_clock_side.load());
   book_move = nullptr;
-  controller_flags.pondering = ponder != nullptr;
   pondering = ponder != nullptr;
   const bool own = is_program_side(side_kind);
   if (own) {
@@ -684,7 +684,7 @@ ActionVerb computer_turn(Move* out, PlyRecord* root) {
   controller_flags.search_running = 1;
   Move* best = think_on_board(root);
   controller_flags.search_running = 0;
-  controller_flags.engine_interruptible = 0;
+  engine_interruptible = false;
   // A search that ended after an iteration leaves no stop code: it ended by itself.
   const int code = search_abort == kAbortNone ? kAbortStop : search_abort;
   if (code == kAbortStop || code == kVerbInterrupt) {
@@ -731,9 +731,7 @@ bool commit_ponder_hit() {
   carry_ponder_time();
   game_clock_side = static_cast<uint8_t>(1 - side);
   controller_flags.side_kind = player_kind[1 - side];
-  controller_flags.pondering = 0;
   pondering = false;
-  controller_flags.engine_interruptible = 1;
   engine_interruptible = true;
   return true;
 }
@@ -754,7 +752,7 @@ void take_over_ponder_root() {
   ui_redraw_panels(1u << kPanelMoveList, 0);
 }
 
-bool ponder_active() { return controller_flags.pondering && ponder_move != 0; }
+bool ponder_active() { return pondering && ponder_move != 0; }
 bool is_ponder_move(Move move) {
   return ((move ^ ponder_move) & kMoveSquaresPromotionMask) == 0;
 }
@@ -767,7 +765,6 @@ void end_pondering(PlyRecord** root) {
   unmake_move(&m, game_root_ply);
   flip_side_to_move();
   ponder_move = 0;
-  controller_flags.pondering = 0;
   pondering = false;
   controller_flags.search_running = 0;
   prepare_root_search(player_kind[game_clock_side.load()], root, nullptr, 1);
@@ -776,7 +773,6 @@ void end_pondering(PlyRecord** root) {
 }  // namespace
 
 ActionVerb human_turn(Move* out, PlyRecord* root) {
-  controller_flags.engine_interruptible = 0;
   engine_interruptible = false;
   ponder_move = 0;
   ponder_hit_done = false;
@@ -790,7 +786,6 @@ ActionVerb human_turn(Move* out, PlyRecord* root) {
     predicted = find_move(want);
   }
   if (!predicted) {
-    controller_flags.pondering = 0;
     pondering = false;
     Move move = 0;
     const int verb = wait_for_verb(&move);
@@ -804,7 +799,6 @@ ActionVerb human_turn(Move* out, PlyRecord* root) {
   for (; list[n] && n < 255; ++n) ponder_game_list[n] = list[n];
   ponder_game_list[n] = 0;
   ponder_move = *predicted;
-  controller_flags.pondering = 1;
   pondering = true;
   ponder_turn_start_used = used_ticks[game_clock_side.load()].load();
   last_engine_capture = piece_on(move_to(ponder_move) & 0x0F70);
@@ -813,7 +807,6 @@ ActionVerb human_turn(Move* out, PlyRecord* root) {
   const MakeResult made = make_move(&m, root);
   if (made == MakeResult::Refused) {
     ponder_move = 0;
-    controller_flags.pondering = 0;
     pondering = false;
     Move move = 0;
     const int verb = wait_for_verb(&move);
@@ -832,7 +825,6 @@ ActionVerb human_turn(Move* out, PlyRecord* root) {
   const int ended =
       prepare_root_search(player_kind[game_clock_side.load()], &proot, root, 2);
   game_clock_side = static_cast<uint8_t>(1 - game_clock_side.load());
-  controller_flags.pondering = 1;
   pondering = true;
   int code = kAbortStop;
   Move* best = nullptr;
@@ -844,7 +836,6 @@ ActionVerb human_turn(Move* out, PlyRecord* root) {
   }
   const Move answer = checked_answer(best, proot);
   if (ponder_hit_done) {
-    controller_flags.pondering = 0;
     pondering = false;
     ponder_move = 0;
     if (game_state != kGamePlaying) return kVerbAfterMove;
@@ -861,7 +852,6 @@ ActionVerb human_turn(Move* out, PlyRecord* root) {
     if (verb == kVerbCommitMove && is_ponder_move(move)) {
       if (take_ponder_hit() != 0 || game_state != kGamePlaying) {
         ponder_move = 0;
-        controller_flags.pondering = 0;
         pondering = false;
         return kVerbAfterMove;
       }
@@ -891,7 +881,7 @@ ActionVerb human_turn(Move* out, PlyRecord* root) {
 // ---------------------------------------------------------------- hints
 Move hint_move() {
   if (const Move m = user_book_hint()) return m;
-  if (controller_flags.pondering && predicted_reply && find_move(predicted_reply))
+  if (pondering && predicted_reply && find_move(predicted_reply))
     return predicted_reply;
   return ordered_root_list[0];
 }

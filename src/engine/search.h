@@ -42,8 +42,12 @@ extern uint32_t budget_factor;
 extern bool budget_flag;          // read by the decision handlers
 extern int threat_extension_count;
 extern bool explosion_flag;
+// The engine thinks on the opponent's time; set and cleared by the turn handlers, cleared by
+// the ponder-hit test.
 extern bool pondering;
 extern bool edit_clocks_pending;
+// Board input may interrupt the search: set by the search for a search that is not a ponder
+// search and by a ponder hit; cleared at its end, by the controller and the turn handlers.
 extern bool engine_interruptible;
 extern uint16_t last_search_score;  // the final score of the last think
 

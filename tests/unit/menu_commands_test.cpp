@@ -15,6 +15,7 @@
 #include "control/profile_settings.h"
 #include "control/rated_game.h"
 #include "control/turns.h"
+#include "engine/search.h"
 #include "games/gam_file.h"
 #include "games/game_links.h"
 #include "games/game_record.h"
@@ -37,6 +38,8 @@ class MenuCommandTest : public testing::Test {
     dir.make_dir("DATAFILE");
     reset_control_ui();
     controller_flags = ControllerFlags{};
+    pondering = false;
+    engine_interruptible = false;
     controller_hooks = ControllerHooks{};
     suite_kind = 0;
     game_state = kGamePlaying;
@@ -51,6 +54,8 @@ class MenuCommandTest : public testing::Test {
   }
   void TearDown() override {
     controller_flags = ControllerFlags{};
+    pondering = false;
+    engine_interruptible = false;
     controller_hooks = ControllerHooks{};
     set_import_links(ImportLinks{});
     menu_bar_links() = MenuBarLinks{};
@@ -86,7 +91,7 @@ TEST_F(MenuCommandTest, EnabledItemsInAMatrixOfGameStates) {
          ASSERT_TRUE(game_play_line("e2e4"));
          game_clock_side = 1;
          controller_flags.search_running = 1;
-         controller_flags.engine_interruptible = 1;
+         engine_interruptible = true;
        },
        {1, 2, 3, 4, 13, 16, 40, 58, 64, 65, 107, 109, 114, 115, 119, 122}},
       {"game over by checkmate",

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/menu_state.h"
 #include "engine/root_preprocessor.h"
 #include "engine/search.h"
 #include "games/game_record.h"
@@ -329,6 +330,27 @@ TEST(SearchPonder, HitOnlyOnThePredictedReply) {
   EXPECT_EQ(std::memcmp(before.words, engine_area().words, sizeof before.words), 0)
       << "the board swap for the display is undone";
   engine_interruptible = false;
+}
+
+// The menu's interrupt item reads the search's own flag: on while a search of the computer's
+// turn runs, off while it ponders and after the search.
+TEST(SearchPonder, MenuMayInterruptOnlyANonPonderSearch) {
+  static int polls_allowed, polls_refused;
+  for (const bool ponder : {false, true}) {
+    SCOPED_TRACE(ponder);
+    ASSERT_GT(search_fixture::prepare("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), 0);
+    polls_allowed = polls_refused = 0;
+    search_interfaces.time_up_in_node = [] {
+      ++(search_interrupt_allowed() ? polls_allowed : polls_refused);
+      return false;
+    };
+    pondering = ponder;
+    search_fixture::search_prepared(3);
+    EXPECT_EQ(polls_allowed > 0, !ponder);
+    EXPECT_EQ(polls_refused > 0, ponder);
+    EXPECT_FALSE(search_interrupt_allowed());
+  }
+  pondering = false;
 }
 
 }  // namespace

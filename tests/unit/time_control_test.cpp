@@ -25,6 +25,8 @@ class TimeControlTest : public testing::Test {
     control_ui().beep = [] { ++control_ui_record().beeps; };
     time_control = TimeControl{};
     controller_flags = ControllerFlags{};
+    pondering = false;
+    engine_interruptible = false;
     controller_flags.playing_mode = kModeTournament;
     reset_clocks();
     clear_ponder_time();
@@ -41,6 +43,8 @@ class TimeControlTest : public testing::Test {
     reset_control_ui();
     reset_clocks();
     controller_flags = ControllerFlags{};
+    pondering = false;
+    engine_interruptible = false;
     ply_count = 0;
     search_root_ply = nullptr;
     root_best_move = nullptr;
@@ -210,7 +214,7 @@ TEST_F(TimeControlTest, PonderBudgetIsTheOpponentsAndRestoresTheFlags) {
   compute_ponder_budget();
   EXPECT_EQ(time_budget.base_target, 25);  // White's 1000 ticks / 40
   EXPECT_EQ(game_clock_side.load(), 1);
-  EXPECT_EQ(controller_flags.pondering, 0);
+  EXPECT_FALSE(pondering);
 }
 
 TEST_F(TimeControlTest, TimeIsUpPastTheSoftLimitWithCarriedPonderTime) {
@@ -222,9 +226,9 @@ TEST_F(TimeControlTest, TimeIsUpPastTheSoftLimitWithCarriedPonderTime) {
   EXPECT_EQ(time_is_up(), 0);
   set_used(1121, 0);
   EXPECT_EQ(time_is_up(), 1);
-  controller_flags.pondering = 1;
+  pondering = true;
   EXPECT_EQ(time_is_up(), 0);
-  controller_flags.pondering = 0;
+  pondering = false;
 
   // A ponder hit carries the opponent's thinking time into this turn.
   set_used(1000, 0);
@@ -263,9 +267,9 @@ TEST_F(ExtensionTest, GoesOnBelowTheLimitAndBeforeTheFirstIteration) {
   set_used(5000, 0);
   EXPECT_EQ(extend_time_budget(), 0);
   iteration_depth = 3;
-  controller_flags.pondering = 1;
+  pondering = true;
   EXPECT_EQ(extend_time_budget(), 0);
-  controller_flags.pondering = 0;
+  pondering = false;
   // Without a best move of the iteration the long hard limit applies.
   root_best_move = nullptr;
   time_budget.pool1 = time_budget.pool2 = 0;

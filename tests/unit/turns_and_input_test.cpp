@@ -17,6 +17,7 @@
 #include "control/startup.h"
 #include "control/time_control.h"
 #include "control/turns.h"
+#include "engine/search.h"
 #include "games/game_record_link.h"
 #include "support/control_fixture.h"
 #include "ui/layout.h"
@@ -62,6 +63,8 @@ class TurnsTest : public ::testing::Test {
     player_kind[0] = kPlayerHuman;
     player_kind[1] = kPlayerComputer;
     controller_flags = ControllerFlags{};
+    pondering = false;
+    engine_interruptible = false;
     game_clock_side = 0;
     setup_flag = 0;
     reset_game();
@@ -362,7 +365,7 @@ TEST_F(TurnsTest, PonderHitGoesThroughTheCommitRules) {
   EXPECT_EQ(verb, kVerbAfterMove);
   EXPECT_EQ(game_state, kGameFiftyMoves);
   EXPECT_EQ(ply_count, 2);
-  EXPECT_EQ(controller_flags.pondering, 0);
+  EXPECT_FALSE(pondering);
 }
 
 std::vector<uint32_t> redrawn_panels;
@@ -394,7 +397,7 @@ TEST_F(TurnsTest, PonderHitDuringTheSearchTakesOverThePonderRoot) {
   EXPECT_EQ(game_state, kGamePlaying);
   EXPECT_EQ(ply_count, 2);
   EXPECT_EQ(game_clock_side, 0);
-  EXPECT_EQ(controller_flags.pondering, 0);
+  EXPECT_FALSE(pondering);
   EXPECT_FALSE(pondering);
   EXPECT_NE(std::find(redrawn_panels.begin(), redrawn_panels.end(), 1u << kPanelMoveList),
             redrawn_panels.end());
