@@ -8,8 +8,8 @@
 
 #include "app/tool/interrupt.h"
 #include "app/tool/tool.h"
-#include "engine/mate_finder.h"
-#include "engine/mate_finder_ui.h"
+#include "games/mate_finder.h"
+#include "games/mate_finder_ui.h"
 #include "engine/move_text.h"
 #include "games/rules_fen.h"
 

@@ -1,12 +1,12 @@
-#include "engine/mate_finder.h"
+#include "games/mate_finder.h"
 
 #include <algorithm>
 #include <new>
 
-#include "engine/mate_finder_ui.h"
+#include "engine/move_text.h"
 #include "games/db_board.h"
 #include "games/game_record.h"
-#include "engine/move_text.h"
+#include "games/mate_finder_ui.h"
 
 std::vector<MateResult> mate_results;
 int mate_max_depth = 1;
