@@ -98,14 +98,15 @@ int MateProver::root_move_score(Move root_move) {
 
 // Whether the side to move has a legal move; king moves are tried first (the side is usually
 // in check here).
-bool MateProver::has_legal_move(Move* list) {
+bool MateProver::has_legal_move(Move* list, bool in_check) {
   db_pseudo_moves(list);
   const int king = db_board.king_cell[db_board.black_to_move ? 1 : 0];
   for (int pass = 0; pass < 2; ++pass) {
     for (Move* m = list; *m; ++m) {
       if ((db_cell(move_from_cell(*m)) == king) != (pass == 0)) continue;
+      if (db_move_surely_legal(*m, in_check)) return true;
       db_move(*m);
-      const bool legal = db_test_move_rules(m);
+      const bool legal = db_made_move_legal(*m);
       db_unmove();
       if (legal) return true;
     }
@@ -116,7 +117,7 @@ bool MateProver::has_legal_move(Move* list) {
 bool MateProver::defender_mated(int ply, int plies_left, bool in_check) {
   if (poll()) return false;
   Move* list = &lists_[static_cast<std::size_t>(ply) * kDbMaxMoves];
-  if (plies_left == 0) return in_check && !has_legal_move(list);
+  if (plies_left == 0) return in_check && !has_legal_move(list, true);
   uint64_t key = 0;
   Entry* e = nullptr;
   if (plies_left >= kTableMinPlies) {
@@ -129,8 +130,9 @@ bool MateProver::defender_mated(int ply, int plies_left, bool in_check) {
   killer_first(list, killers_[ply]);
   bool any_legal = false;
   for (Move* m = list; *m; ++m) {
+    const bool sure = db_move_surely_legal(*m, in_check);
     db_move(*m);
-    if (!db_test_move_rules(m)) {
+    if (!sure && !db_made_move_legal(*m)) {
       db_unmove();
       continue;
     }
@@ -167,13 +169,22 @@ bool MateProver::attacker_mates(int ply, int plies_left) {
   int checks = 0, captures = 0, quiet = 0;
   Move capture_moves[kDbMaxMoves], quiet_moves[kDbMaxMoves];
   const bool last_move = plies_left == 1;
+  const bool in_check = db_cell_attacked_by(db_board.king_cell[db_board.black_to_move ? 1 : 0],
+                                            !db_board.black_to_move);
   for (Move* m = list; *m; ++m) {
-    db_move(*m);
-    const bool legal = db_test_move_rules(m);
-    db_unmove();
-    if (!legal) continue;
-    if (*m & kMoveCheck)
-      ordered[checks++] = *m;
+    const bool may_check = db_move_may_check(*m);
+    if (last_move && !may_check) continue;
+    const bool sure = db_move_surely_legal(*m, in_check);
+    bool check = false;
+    if (may_check || !sure) {
+      db_move(*m);
+      const bool legal = sure || db_made_move_legal(*m);
+      check = legal && may_check && db_made_move_checks();
+      db_unmove();
+      if (!legal) continue;
+    }
+    if (check)
+      ordered[checks++] = *m | kMoveCheck;
     else if (last_move)
       continue;
     else if (*m & kMoveCapture)
