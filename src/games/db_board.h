@@ -211,7 +211,8 @@ int db_test_move(Move* move, bool test_legal);
 // Returns true when the move is legal.
 bool db_test_move_rules(Move* move);
 // Quick tests before a move is made, for searches that make many moves: each answers only
-// when the answer is certain, so the full test after db_move decides the rest.
+// when the answer is certain, so the full test after db_move decides the rest. Both assume
+// what holds in every position a legal move reaches: the side not to move is not in check.
 // False only when the move cannot give check (db_test_move would not mark it 0x0004).
 bool db_move_may_check(Move move);
 // True only when the move is legal for certain: the side to move is not in check (`in_check`,

@@ -96,20 +96,34 @@ int MateProver::root_move_score(Move root_move) {
   return 0;
 }
 
-// Whether the side to move has a legal move; king moves are tried first (the side is usually
-// in check here).
-bool MateProver::has_legal_move(Move* list, bool in_check) {
-  db_pseudo_moves(list);
-  const int king = db_board.king_cell[db_board.black_to_move ? 1 : 0];
-  for (int pass = 0; pass < 2; ++pass) {
-    for (Move* m = list; *m; ++m) {
-      if ((db_cell(move_from_cell(*m)) == king) != (pass == 0)) continue;
-      if (db_move_surely_legal(*m, in_check)) return true;
-      db_move(*m);
-      const bool legal = db_made_move_legal(*m);
-      db_unmove();
-      if (legal) return true;
+// Whether the side to move, in check, has a legal move. The king's steps are tried first,
+// straight on the board: the king lifted off its cell, a step is legal when its cell is not
+// attacked (castling out of check never is).
+bool MateProver::has_legal_move_in_check(Move* list) {
+  DbBoard& b = db_board;
+  const bool black = b.black_to_move;
+  const int king = b.king_cell[black ? 1 : 0];
+  const int16_t own = black ? kPcBlack : 0;
+  const int16_t king_piece = b.cells[king];
+  b.cells[king] = 0;
+  bool escape = false;
+  for (int s : db_detail::kKingSteps) {
+    const int16_t target = b.cells[king + s];
+    if (target < 0 || (target > 0 && (target & kPcBlack) == own)) continue;
+    if (!db_cell_attacked_by(king + s, !black)) {
+      escape = true;
+      break;
     }
+  }
+  b.cells[king] = king_piece;
+  if (escape) return true;
+  db_pseudo_moves(list);
+  for (Move* m = list; *m; ++m) {
+    if (db_cell(move_from_cell(*m)) == king) continue;
+    db_move(*m);
+    const bool legal = db_made_move_legal(*m);
+    db_unmove();
+    if (legal) return true;
   }
   return false;
 }
@@ -117,7 +131,7 @@ bool MateProver::has_legal_move(Move* list, bool in_check) {
 bool MateProver::defender_mated(int ply, int plies_left, bool in_check) {
   if (poll()) return false;
   Move* list = &lists_[static_cast<std::size_t>(ply) * kDbMaxMoves];
-  if (plies_left == 0) return in_check && !has_legal_move(list, true);
+  if (plies_left == 0) return in_check && !has_legal_move_in_check(list);
   uint64_t key = 0;
   Entry* e = nullptr;
   if (plies_left >= kTableMinPlies) {

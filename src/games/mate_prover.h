@@ -44,7 +44,7 @@ class MateProver {
 
   bool defender_mated(int ply, int plies_left, bool in_check);
   bool attacker_mates(int ply, int plies_left);
-  bool has_legal_move(Move* list, bool in_check);
+  bool has_legal_move_in_check(Move* list);
   bool poll();
   Entry* probe(uint64_t key);
   void store(Entry* e, uint64_t key, int plies_left, bool mates);
