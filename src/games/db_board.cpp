@@ -55,6 +55,30 @@ inline bool attacked(const DbBoard& b, int cell, bool by_black, int king) {
   return is_king_step(cell - king);
 }
 
+// Cell differences: the step from one cell toward another on a shared rank, file or diagonal
+// (0 when none); indexed by difference + kDiffOffset. Rows are 16 cells wide, so a difference
+// names its direction.
+constexpr int kDiffOffset = 119;
+struct LineSteps {
+  int8_t step[2 * kDiffOffset + 1] = {};
+  constexpr LineSteps() {
+    for (int s : db_detail::kQueenSteps)
+      for (int k = 1; k < 8; ++k) step[s * k + kDiffOffset] = static_cast<int8_t>(s);
+  }
+};
+constexpr LineSteps kLineSteps;
+
+inline int line_step(int from, int to) {
+  const int diff = to - from;
+  return diff < -kDiffOffset || diff > kDiffOffset ? 0 : kLineSteps.step[diff + kDiffOffset];
+}
+
+inline bool is_knight_step(int diff) {
+  for (int s : kKnightSteps)
+    if (diff == s) return true;
+  return false;
+}
+
 uint8_t rights_lost_at(int cell) {
   switch (cell) {
     case kCellE1: return kCastleWhiteKing | kCastleWhiteQueen;
@@ -346,6 +370,44 @@ bool db_cell_attacked_by(int cell, bool by_black) {
   return attacked(db_board, cell, by_black, db_board.king_cell[by_black ? 1 : 0]);
 }
 
+bool db_move_may_check(Move move) {
+  const DbBoard& b = db_board;
+  const uint16_t low = static_cast<uint16_t>(move);
+  if (low & (kMoveCastle | kMovePromotion)) return true;
+  if ((low & kMoveEnPassant) == kMoveEnPassant) return true;
+  const int from = db_cell(move_from_cell(move)), to = db_cell(move_to(move));
+  const int king = b.king_cell[b.black_to_move ? 0 : 1];
+  // A man leaving a line to the king may uncover a check.
+  if (line_step(king, from)) return true;
+  const int16_t p = b.cells[from];
+  if (p <= 0) return true;
+  if (p & kPcKnight) return is_knight_step(king - to);
+  if (p & kPcPawn) {
+    const int up = b.black_to_move ? -16 : 16;
+    return king == to + up - 1 || king == to + up + 1;
+  }
+  if (p & kPcKing) return false;
+  const int step = line_step(to, king);
+  if (!step) return false;
+  const bool straight = step == 1 || step == -1 || step == 16 || step == -16;
+  if (!(p & (straight ? kPcStraight : kPcDiagonal))) return false;
+  for (int cell = to + step; cell != king; cell += step)
+    if (b.cells[cell] != 0 && cell != from) return false;
+  return true;
+}
+
+bool db_move_surely_legal(Move move, bool in_check) {
+  if (in_check) return false;
+  const DbBoard& b = db_board;
+  const uint16_t low = static_cast<uint16_t>(move);
+  if (low & kMoveCastle) return false;
+  if ((low & kMoveEnPassant) == kMoveEnPassant) return false;
+  const int from = db_cell(move_from_cell(move));
+  const int16_t p = b.cells[from];
+  if (p <= 0 || (p & kPcKing)) return false;
+  return line_step(b.king_cell[b.black_to_move ? 1 : 0], from) == 0;
+}
+
 int db_square_attacked(uint16_t square, uint16_t other_king) {
   return attacked(db_board, db_cell(square), !db_board.black_to_move, db_cell(other_king)) ? 1
                                                                                            : 0;
@@ -370,6 +432,31 @@ int db_test_move(Move* move, bool test_legal) {
   const bool check = db_cell_attacked_by(b.king_cell[!mover_black], mover_black);
   if (check) *move |= kMoveCheck;
   return check ? 1 : 0;
+}
+
+bool db_made_move_legal(Move move) {
+  const DbBoard& b = db_board;
+  const bool mover_black = !b.black_to_move;
+  if (db_cell_attacked_by(b.king_cell[mover_black], !mover_black)) return false;
+  if (!(move & kMoveCastle)) return true;
+  const int from = db_cell(move_from_cell(move));
+  const int to = db_cell(move_to(move));
+  const int step = to > from ? 1 : -1;
+  for (int cell = from; cell != to; cell += step)
+    if (db_cell_attacked_by(cell, !mover_black)) return false;
+  uint8_t needed;
+  switch (to) {
+    case kCellH1 - 1: needed = kCastleWhiteKing; break;
+    case kCellA1 + 2: needed = kCastleWhiteQueen; break;
+    case kCellH8 - 1: needed = kCastleBlackKing; break;
+    default: needed = kCastleBlackQueen; break;
+  }
+  return (b.undo[b.undo_top].castling & needed) != 0;
+}
+
+bool db_made_move_checks() {
+  const DbBoard& b = db_board;
+  return db_cell_attacked_by(b.king_cell[b.black_to_move ? 1 : 0], !b.black_to_move);
 }
 
 bool db_test_move_rules(Move* move) {

@@ -210,6 +210,19 @@ int db_test_move(Move* move, bool test_legal);
 // Right after db_move: db_test_move, and castling without the right is also marked illegal.
 // Returns true when the move is legal.
 bool db_test_move_rules(Move* move);
+// Quick tests before a move is made, for searches that make many moves: each answers only
+// when the answer is certain, so the full test after db_move decides the rest. Both assume
+// what holds in every position a legal move reaches: the side not to move is not in check.
+// False only when the move cannot give check (db_test_move would not mark it 0x0004).
+bool db_move_may_check(Move move);
+// True only when the move is legal for certain: the side to move is not in check (`in_check`,
+// as db_test_move marked the move before), the move is no king move, castling or en-passant
+// capture, and its from square shares no line with the own king.
+bool db_move_surely_legal(Move move, bool in_check);
+// Right after db_move, without marking the move: whether it is legal by the rules (as
+// db_test_move_rules), and whether it gives check (as the 0x0004 mark).
+bool db_made_move_legal(Move move);
+bool db_made_move_checks();
 // 1 when the side not to move attacks the square (`other_king` is that side's king square).
 int db_square_attacked(uint16_t square, uint16_t other_king);
 // Whether a side attacks a cell.

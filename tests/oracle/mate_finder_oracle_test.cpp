@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/mate_finder.h"
+#include "games/mate_finder.h"
 #include "engine/move_text.h"
 #include "games/rules_fen.h"
 #include "oracle/stockfish_process.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/mate_finder.h"
-#include "engine/mate_finder_ui.h"
+#include "games/mate_finder.h"
+#include "games/mate_finder_ui.h"
 #include "games/db_board.h"
 #include "games/game_record.h"
 #include "engine/move_text.h"

@@ -1,4 +1,5 @@
-// chesstool mate FEN N: the mate finder on a position, N the number of half-moves (1-50).
+// chesstool mate FEN N [--plain]: the mate finder on a position, N the number of half-moves
+// (1-50); --plain runs the plain full-width search the fast one is checked against.
 // One line per legal root move, shortest mates first: "e2e4 3" (mate in 3 moves) or
 // "e2e4 none". A search that runs longer than a few seconds reports its progress on stderr;
 // Ctrl-C stops it (exit 130, no result lines).
@@ -8,8 +9,8 @@
 
 #include "app/tool/interrupt.h"
 #include "app/tool/tool.h"
-#include "engine/mate_finder.h"
-#include "engine/mate_finder_ui.h"
+#include "games/mate_finder.h"
+#include "games/mate_finder_ui.h"
 #include "engine/move_text.h"
 #include "games/rules_fen.h"
 
@@ -65,7 +66,8 @@ int run(const tool::ParsedArgs& args) {
   ToolMateUi ui;
   set_mate_finder_ui(&ui);
   tool::catch_interrupt();
-  const int found = find_mates_here(static_cast<int>(n));
+  const int found = args.has("--plain") ? find_mates_plain_here(static_cast<int>(n))
+                                        : find_mates_here(static_cast<int>(n));
   set_mate_finder_ui(nullptr);
   if (!found) return tool::input_error(args, "out of memory");
   if (mate_stop) {
@@ -84,11 +86,13 @@ int run(const tool::ParsedArgs& args) {
 }  // namespace
 
 CHESSTOOL_COMMAND({.name = "mate",
-                   .usage = "mate FEN N  (mate finder; N in half-moves, 1-50; answers in moves)",
+                   .usage = "mate FEN N [--plain]  (mate finder; N in half-moves, 1-50; answers in moves)",
                    .summary = "the mate finder on the rules board: searches N half-moves deep "
                               "and prints one line per legal root move, mates first: "
                               "\"h7h8q 1\" (mate in 1 move) or \"b6a5 none\". Progress goes to "
-                              "stderr on long runs; Ctrl-C stops.",
+                              "stderr on long runs; Ctrl-C stops. --plain: the plain full-width "
+                              "search (slow; the reference for the results).",
                    .words = {{"FEN", tool::WordKind::Fen}, {"N"}},
+                   .options = {{"--plain"}},
                    .example = "mate 'k7/7P/1K6/8/8/8/8/8 w - - 0 1' 1",
                    .run = run});

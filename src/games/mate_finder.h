@@ -1,5 +1,5 @@
-// The mate finder: a full-width alpha-beta search on the rules board that counts plies to
-// mate, for every root move of the position at the current entry of the game.
+// The mate finder: for every root move of the position at the current entry of the game, the
+// plies to mate that a full-width alpha-beta search on the rules board counts.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +33,12 @@ inline int mate_moves(const MateResult& r) { return (mate_half_moves(r) + 1) / 2
 int mate_finder();
 // Sets the rules board to the game at `entry` and searches: 1 done, 0 out of memory.
 int find_mates(GameRecord& game, int entry, int half_moves);
-// Searches the rules board's position as it stands: 1 done, 0 out of memory.
+// Searches the rules board's position as it stands: 1 done, 0 out of memory. Proves each root
+// move's shortest mate (games/mate_prover.h); the scores are those of the plain search below.
 int find_mates_here(int half_moves);
+// The same with the plain full-width alpha-beta search (mate_search): slow, kept as the
+// reference the fast search is checked against.
+int find_mates_plain_here(int half_moves);
 int mate_search(int ply, Move* list, int alpha, int beta, bool in_check);
 // Orders results by falling score (ties keep generation order).
 bool compare_mate_results(const MateResult& a, const MateResult& b);

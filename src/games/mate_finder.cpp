@@ -1,12 +1,13 @@
-#include "engine/mate_finder.h"
+#include "games/mate_finder.h"
 
 #include <algorithm>
 #include <new>
 
-#include "engine/mate_finder_ui.h"
+#include "engine/move_text.h"
 #include "games/db_board.h"
 #include "games/game_record.h"
-#include "engine/move_text.h"
+#include "games/mate_finder_ui.h"
+#include "games/mate_prover.h"
 
 std::vector<MateResult> mate_results;
 int mate_max_depth = 1;
@@ -24,12 +25,8 @@ int g_root_done = 0;
 
 constexpr int kWindowTop = 32767;
 
-}  // namespace
-
-void set_mate_finder_ui(MateFinderUi* ui) { g_ui = ui ? ui : &g_default_ui; }
-MateFinderUi& mate_finder_ui() { return *g_ui; }
-
-int mate_search(int ply, Move* list, int alpha, int beta, bool in_check) {
+// The busy pointer and Escape, at every node of either search.
+bool poll_user() {
   MateFinderUi& ui = *g_ui;
   if (ui.tick()) {
     if (--g_pointer_countdown <= 0) {
@@ -38,6 +35,24 @@ int mate_search(int ply, Move* list, int alpha, int beta, bool in_check) {
     }
     if (ui.escape_pressed()) mate_stop = true;
   }
+  return mate_stop;
+}
+
+bool poll_prover(void*) { return poll_user(); }
+
+void root_move_done(Move move, int score) {
+  mate_results.push_back(MateResult{move, static_cast<int16_t>(score)});
+  ++g_root_done;
+  g_ui->progress_set(mate_root_moves ? g_root_done * 100 / mate_root_moves : 100);
+}
+
+}  // namespace
+
+void set_mate_finder_ui(MateFinderUi* ui) { g_ui = ui ? ui : &g_default_ui; }
+MateFinderUi& mate_finder_ui() { return *g_ui; }
+
+int mate_search(int ply, Move* list, int alpha, int beta, bool in_check) {
+  poll_user();
   ++mate_nodes;
   const int depth = mate_max_depth;
   db_pseudo_moves(list);
@@ -72,9 +87,7 @@ int mate_search(int ply, Move* list, int alpha, int beta, bool in_check) {
     }
     db_unmove();
     if (ply == 0) {
-      mate_results.push_back(MateResult{*m, static_cast<int16_t>(alpha)});
-      ++g_root_done;
-      ui.progress_set(mate_root_moves ? g_root_done * 100 / mate_root_moves : 100);
+      root_move_done(*m, alpha);
     } else if (alpha >= beta) {
       break;
     }
@@ -85,35 +98,77 @@ int mate_search(int ply, Move* list, int alpha, int beta, bool in_check) {
   return alpha;
 }
 
-int find_mates_here(int half_moves) {
+namespace {
+
+// What both searches do around the search itself: depth, progress bar, root list, pointer.
+template <class Search>
+int run_mate_search(int half_moves, Search&& search) {
   if (half_moves < 1) half_moves = 1;
   if (half_moves > 50) half_moves = 50;
   mate_max_depth = mate_depth_for(half_moves);
-  std::vector<Move> lists;
-  try {
-    lists.assign(static_cast<size_t>(mate_max_depth + 2) * kDbMaxMoves, 0);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-  g_lists = lists.data();
   MateFinderUi& ui = *g_ui;
-  ui.progress_open();
   mate_results.clear();
   mate_nodes = 0;
   mate_stop = false;
   g_root_done = 0;
   g_pointer_countdown = 2;
+  ui.progress_open();
   Move* list;
   mate_root_moves = db_rules_legal_moves(&list);
   ui.busy_pointer_show();
-  // Whether the side to move stands in check decides mate or stalemate at the root.
-  const bool in_check = db_cell_attacked_by(db_board.king_cell[db_black_to_move() ? 1 : 0],
-                                            !db_black_to_move());
-  mate_search(0, g_lists, 0, kWindowTop, in_check);
+  const bool done = search();
   ui.pointer_restore();
   ui.progress_close();
-  g_lists = nullptr;
-  return 1;
+  return done ? 1 : 0;
+}
+
+}  // namespace
+
+int find_mates_here(int half_moves) {
+  return run_mate_search(half_moves, [] {
+    MateProver prover(poll_prover, nullptr);
+    if (!prover.prepare(mate_max_depth)) return false;
+    // The root list in generation order (the static list is the caller's to keep).
+    std::vector<Move> roots;
+    Move* list;
+    db_rules_legal_moves(&list);
+    for (Move* m = list; *m; ++m) roots.push_back(*m);
+    for (Move m : roots) {
+      db_move(m);
+      const bool legal = db_test_move_rules(&m);
+      int score = 0;
+      if (legal && !mate_stop) score = prover.root_move_score(m);
+      db_unmove();
+      mate_nodes = prover.nodes();
+      if (!legal) continue;
+      if (mate_stop) {
+        // An interrupted move proves nothing: it keeps no result.
+        mate_results.push_back(MateResult{m, 0});
+        break;
+      }
+      root_move_done(m, score);
+    }
+    mate_results.push_back(MateResult{0, 0});
+    return true;
+  });
+}
+
+int find_mates_plain_here(int half_moves) {
+  return run_mate_search(half_moves, [] {
+    std::vector<Move> lists;
+    try {
+      lists.assign(static_cast<size_t>(mate_max_depth + 2) * kDbMaxMoves, 0);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    g_lists = lists.data();
+    // Whether the side to move stands in check decides mate or stalemate at the root.
+    const bool in_check = db_cell_attacked_by(db_board.king_cell[db_black_to_move() ? 1 : 0],
+                                              !db_black_to_move());
+    mate_search(0, g_lists, 0, kWindowTop, in_check);
+    g_lists = nullptr;
+    return true;
+  });
 }
 
 int find_mates(GameRecord& game, int entry, int half_moves) {
