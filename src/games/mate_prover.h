@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/move.h"
@@ -33,6 +34,7 @@ class MateProver {
  private:
   struct Entry {
     uint64_t key = 0;
+    Move move = 0;                       // the last refutation or mating move found here
     int8_t mates_within = kUnknownMate;  // fewest plies proven enough to mate
     int8_t no_mate_within = -1;          // most plies proven not enough
   };
@@ -47,7 +49,7 @@ class MateProver {
   bool has_legal_move_in_check(Move* list);
   bool poll();
   Entry* probe(uint64_t key);
-  void store(Entry* e, uint64_t key, int plies_left, bool mates);
+  void store(Entry* e, uint64_t key, int plies_left, bool mates, Move move);
 
   Poll poll_;
   void* poll_context_;
@@ -56,7 +58,12 @@ class MateProver {
   int max_depth_ = 1;
   std::vector<Move> lists_;    // kDbMaxMoves per ply
   std::vector<Move> killers_;  // the last refutation or mating move per ply
-  std::vector<Entry> table_;
+  struct FreeTable {
+    void operator()(Entry* table) const;
+  };
+  // Allocated zeroed, so that the system hands out only the pages the search touches; a slot
+  // whose key differs is empty (keys are never 0).
+  std::unique_ptr<Entry[], FreeTable> table_;
 };
 
 // The rules board's position key: men on their cells, side to move, en-passant word and
