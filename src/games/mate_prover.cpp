@@ -65,14 +65,12 @@ bool MateProver::prepare(int max_depth) {
     std::memset(static_cast<void*>(table_.get()), 0, (std::size_t{1} << kTableBits) * sizeof(Entry));
   }
   stopped_ = false;
-  nodes_ = 0;
   return true;
 }
 
 void MateProver::FreeTable::operator()(Entry* table) const { std::free(table); }
 
 bool MateProver::poll() {
-  ++nodes_;
   if (!stopped_ && poll_ && poll_(poll_context_)) stopped_ = true;
   return stopped_;
 }

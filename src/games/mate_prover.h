@@ -18,7 +18,7 @@
 
 class MateProver {
  public:
-  // `poll` is called at every node; it returns true to stop the search (Escape).
+  // `poll` is called at every node (and counts it); it returns true to stop the search (Escape).
   using Poll = bool (*)(void* context);
   MateProver(Poll poll, void* context) : poll_(poll), poll_context_(context) {}
 
@@ -29,7 +29,6 @@ class MateProver {
   // else 0. Meaningless once stopped() is true.
   int root_move_score(Move root_move);
   bool stopped() const { return stopped_; }
-  uint64_t nodes() const { return nodes_; }
 
  private:
   struct Entry {
@@ -54,7 +53,6 @@ class MateProver {
   Poll poll_;
   void* poll_context_;
   bool stopped_ = false;
-  uint64_t nodes_ = 0;
   int max_depth_ = 1;
   std::vector<Move> lists_;    // kDbMaxMoves per ply
   std::vector<Move> killers_;  // the last refutation or mating move per ply
