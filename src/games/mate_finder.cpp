@@ -38,7 +38,10 @@ bool poll_user() {
   return mate_stop;
 }
 
-bool poll_prover(void*) { return poll_user(); }
+bool poll_prover(void*) {
+  ++mate_nodes;
+  return poll_user();
+}
 
 void root_move_done(Move move, int score) {
   mate_results.push_back(MateResult{move, static_cast<int16_t>(score)});
@@ -139,7 +142,6 @@ int find_mates_here(int half_moves) {
       int score = 0;
       if (legal && !mate_stop) score = prover.root_move_score(m);
       db_unmove();
-      mate_nodes = prover.nodes();
       if (!legal) continue;
       if (mate_stop) {
         // An interrupted move proves nothing: it keeps no result.

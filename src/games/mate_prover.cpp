@@ -1,6 +1,8 @@
 #include "games/mate_prover.h"
 
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -53,17 +55,22 @@ bool MateProver::prepare(int max_depth) {
   try {
     lists_.assign(static_cast<std::size_t>(max_depth + 2) * kDbMaxMoves, 0);
     killers_.assign(static_cast<std::size_t>(max_depth + 2), 0);
-    table_.assign(std::size_t{1} << kTableBits, Entry{});
   } catch (const std::bad_alloc&) {
     return false;
   }
+  if (!table_) {
+    table_.reset(static_cast<Entry*>(std::calloc(std::size_t{1} << kTableBits, sizeof(Entry))));
+    if (!table_) return false;
+  } else {
+    std::memset(static_cast<void*>(table_.get()), 0, (std::size_t{1} << kTableBits) * sizeof(Entry));
+  }
   stopped_ = false;
-  nodes_ = 0;
   return true;
 }
 
+void MateProver::FreeTable::operator()(Entry* table) const { std::free(table); }
+
 bool MateProver::poll() {
-  ++nodes_;
   if (!stopped_ && poll_ && poll_(poll_context_)) stopped_ = true;
   return stopped_;
 }
@@ -73,12 +80,13 @@ MateProver::Entry* MateProver::probe(uint64_t key) {
   return e->key == key ? e : nullptr;
 }
 
-void MateProver::store(Entry* e, uint64_t key, int plies_left, bool mates) {
+void MateProver::store(Entry* e, uint64_t key, int plies_left, bool mates, Move move) {
   if (!e) {
     e = &table_[key & ((std::size_t{1} << kTableBits) - 1)];
     *e = Entry{};
     e->key = key;
   }
+  if (move) e->move = move;
   if (mates) {
     if (plies_left < e->mates_within) e->mates_within = static_cast<int8_t>(plies_left);
   } else if (plies_left > e->no_mate_within) {
@@ -135,13 +143,14 @@ bool MateProver::defender_mated(int ply, int plies_left, bool in_check) {
   uint64_t key = 0;
   Entry* e = nullptr;
   if (plies_left >= kTableMinPlies) {
-    key = db_position_key();
+    key = db_position_key() | 1;  // never 0, the empty slot's key
     e = probe(key);
     if (e && e->mates_within <= plies_left) return true;
     if (e && e->no_mate_within >= plies_left) return false;
   }
   db_pseudo_moves(list);
   killer_first(list, killers_[ply]);
+  if (e) killer_first(list, e->move);
   bool any_legal = false;
   for (Move* m = list; *m; ++m) {
     const bool sure = db_move_surely_legal(*m, in_check);
@@ -156,13 +165,13 @@ bool MateProver::defender_mated(int ply, int plies_left, bool in_check) {
     if (stopped_) return false;
     if (!mated) {
       killers_[ply] = *m;
-      if (plies_left >= kTableMinPlies) store(e, key, plies_left, false);
+      if (plies_left >= kTableMinPlies) store(e, key, plies_left, false, *m);
       return false;
     }
   }
   // Without a legal move: mated when in check, else stalemate.
   const bool mated = any_legal || in_check;
-  if (plies_left >= kTableMinPlies) store(e, key, plies_left, mated);
+  if (plies_left >= kTableMinPlies) store(e, key, plies_left, mated, 0);
   return mated;
 }
 
@@ -171,7 +180,7 @@ bool MateProver::attacker_mates(int ply, int plies_left) {
   uint64_t key = 0;
   Entry* e = nullptr;
   if (plies_left >= kTableMinPlies) {
-    key = db_position_key();
+    key = db_position_key() | 1;
     e = probe(key);
     if (e && e->mates_within <= plies_left) return true;
     if (e && e->no_mate_within >= plies_left) return false;
@@ -211,6 +220,7 @@ bool MateProver::attacker_mates(int ply, int plies_left) {
   for (int i = 0; i < quiet; ++i) ordered[n++] = quiet_moves[i];
   ordered[n] = 0;
   killer_first(ordered, killers_[ply]);
+  if (e) killer_first(ordered, e->move);
   for (int i = 0; i < n; ++i) {
     db_move(ordered[i]);
     const bool mates = defender_mated(ply + 1, plies_left - 1, (ordered[i] & kMoveCheck) != 0);
@@ -218,10 +228,10 @@ bool MateProver::attacker_mates(int ply, int plies_left) {
     if (stopped_) return false;
     if (mates) {
       killers_[ply] = ordered[i];
-      if (plies_left >= kTableMinPlies) store(e, key, plies_left, true);
+      if (plies_left >= kTableMinPlies) store(e, key, plies_left, true, ordered[i]);
       return true;
     }
   }
-  if (plies_left >= kTableMinPlies) store(e, key, plies_left, false);
+  if (plies_left >= kTableMinPlies) store(e, key, plies_left, false, 0);
   return false;
 }

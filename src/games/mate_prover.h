@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/move.h"
@@ -17,7 +18,7 @@
 
 class MateProver {
  public:
-  // `poll` is called at every node; it returns true to stop the search (Escape).
+  // `poll` is called at every node (and counts it); it returns true to stop the search (Escape).
   using Poll = bool (*)(void* context);
   MateProver(Poll poll, void* context) : poll_(poll), poll_context_(context) {}
 
@@ -28,11 +29,11 @@ class MateProver {
   // else 0. Meaningless once stopped() is true.
   int root_move_score(Move root_move);
   bool stopped() const { return stopped_; }
-  uint64_t nodes() const { return nodes_; }
 
  private:
   struct Entry {
     uint64_t key = 0;
+    Move move = 0;                       // the last refutation or mating move found here
     int8_t mates_within = kUnknownMate;  // fewest plies proven enough to mate
     int8_t no_mate_within = -1;          // most plies proven not enough
   };
@@ -47,16 +48,20 @@ class MateProver {
   bool has_legal_move_in_check(Move* list);
   bool poll();
   Entry* probe(uint64_t key);
-  void store(Entry* e, uint64_t key, int plies_left, bool mates);
+  void store(Entry* e, uint64_t key, int plies_left, bool mates, Move move);
 
   Poll poll_;
   void* poll_context_;
   bool stopped_ = false;
-  uint64_t nodes_ = 0;
   int max_depth_ = 1;
   std::vector<Move> lists_;    // kDbMaxMoves per ply
   std::vector<Move> killers_;  // the last refutation or mating move per ply
-  std::vector<Entry> table_;
+  struct FreeTable {
+    void operator()(Entry* table) const;
+  };
+  // Allocated zeroed, so that the system hands out only the pages the search touches; a slot
+  // whose key differs is empty (keys are never 0).
+  std::unique_ptr<Entry[], FreeTable> table_;
 };
 
 // The rules board's position key: men on their cells, side to move, en-passant word and

@@ -55,8 +55,12 @@ void check_quick_tests(const std::string& fen) {
     db_unmove();
     EXPECT_EQ(legal, legal_by_rules) << text;
     EXPECT_EQ(checks, (marked & kMoveCheck) != 0) << text;
-    if (!may_check) EXPECT_FALSE(legal && checks) << "missed check: " << text;
-    if (surely_legal) EXPECT_TRUE(legal_by_rules) << "not legal: " << text;
+    if (!may_check) {
+      EXPECT_FALSE(legal && checks) << "missed check: " << text;
+    }
+    if (surely_legal) {
+      EXPECT_TRUE(legal_by_rules) << "not legal: " << text;
+    }
   }
 }
 
