@@ -25,12 +25,11 @@ for ((r = 0; r < rounds; ++r)); do
   done
 done
 for i in "${!tools[@]}"; do
-  awk -v name="${tools[$i]}" '
-    { nodes[$3] = 1; nps[n++] = $5 }
-    END {
-      asort(nps); count = 0; for (k in nodes) { count++; node = k }
-      printf "%-40s nodes %s%s  nps best %d median %d\n", name, node,
-             (count > 1 ? " (differs between runs!)" : ""), nps[n], nps[int((n + 1) / 2)] }' \
-    "$out/$i.txt"
+  nodes=$(awk '{ print $3 }' "$out/$i.txt" | sort -u)
+  [[ $(echo "$nodes" | wc -l) -eq 1 ]] || nodes="$(echo $nodes) (differs between runs!)"
+  nps=$(awk '{ print $5 }' "$out/$i.txt" | sort -n)
+  best=$(echo "$nps" | tail -n 1)
+  median=$(echo "$nps" | sed -n "$(( (rounds + 1) / 2 ))p")
+  printf '%-40s nodes %s  nps best %s median %s\n' "${tools[$i]}" "$nodes" "$best" "$median"
 done
 rm -r "$out"

@@ -578,7 +578,8 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
     }
   }
   // Sliders: along each of their directions to a cell on a line of the target. The square
-  // masks only pass over the cells (and directions) that cannot be on such a line.
+  // masks pass over the directions whose ray meets no such line, and end a walk after the last
+  // cell of its ray on one.
   const bool masked = on_board(target);
   const int target_square = masked ? cell_to_square(target) : 0;
   const uint64_t straight_lines = masked ? kSquareMasks.straight[target_square] : ~uint64_t{0};
@@ -591,15 +592,18 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
     const int from_square = cell_to_square(from);
     for (int d = 0; d < 8; ++d) {
       if ((d < 4 && k == kBishop) || (d >= 4 && k == kRook)) continue;
-      if (!(kSquareMasks.ray[from_square][d] & lines)) continue;
+      // The ray's cells on a line still ahead; while there are any, `to` is on the board.
+      uint64_t ahead = kSquareMasks.ray[from_square][d] & lines;
       const int step = kLineSteps[d];
-      for (uint16_t to = cell_add(from, step); on_board(to); to = cell_add(to, step)) {
+      for (uint16_t to = cell_add(from, step); ahead != 0; to = cell_add(to, step)) {
         if (holds_colour(to, us)) break;
-        if (to != target && ((lines >> cell_to_square(to)) & 1)) {
+        const uint64_t square_bit = uint64_t{1} << cell_to_square(to);
+        if (ahead & square_bit) {
+          ahead &= ~square_bit;
           const DeltaEntry& e = delta_entry(target, to);
           const bool straight = e.slider_bit == 0x2000, diag = e.slider_bit == 0x0400;
           const bool fits = (straight && k != kBishop) || (diag && k != kRook);
-          if (fits && clear_line(to, target, 0) && safe_for(to, k))
+          if (to != target && fits && clear_line(to, target, 0) && safe_for(to, k))
             if (route(b, from, to, 0)) return found;
         }
         if (!cell_empty(to)) break;
