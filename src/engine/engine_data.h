@@ -144,8 +144,13 @@ static_assert(offsetof(EngineDataArea, key_random_table) == kKeyTableStart);
 static_assert(offsetof(EngineDataArea, state) == kBoardStateStart);
 static_assert(sizeof(EngineDataArea) <= 0x10000);
 
-// The area, placed on a 64 KB boundary at start-up.
-extern EngineDataArea* const g_engine_area;
+// The area, on a 64 KB boundary. A static object rather than a pointer: every board access
+// then addresses it directly instead of loading its address first.
+struct alignas(0x10000) AlignedEngineDataArea {
+  EngineDataArea area;
+};
+extern AlignedEngineDataArea g_engine_area_storage;
+inline constexpr EngineDataArea* g_engine_area = &g_engine_area_storage.area;
 inline EngineDataArea& engine_area() { return *g_engine_area; }
 // The area's address; cells and piece-square rows are read and written through it by byte
 // offset (always even: every word of the first 8 KB is a 16-bit word).

@@ -33,6 +33,37 @@ PieceSet enemy_pieces_set() {
   return minors_and_sliders_of(K::them);
 }
 
+// Square masks (a1 = bit 0) for the move finders: the squares on a rank or file, and on a
+// diagonal, with a square (itself left out), and the squares of each direction's ray from a
+// square (kLineSteps order) up to the edge.
+struct SquareMasks {
+  uint64_t straight[64];
+  uint64_t diagonal[64];
+  uint64_t ray[64][8];
+};
+constexpr SquareMasks make_square_masks() {
+  SquareMasks m{};
+  constexpr int files[8] = {-1, 0, 1, 0, -1, 1, -1, 1};
+  constexpr int ranks[8] = {0, 1, 0, -1, 1, -1, -1, 1};
+  for (int sq = 0; sq < 64; ++sq) {
+    const int f = sq & 7, r = sq >> 3;
+    for (int other = 0; other < 64; ++other) {
+      if (other == sq) continue;
+      const int of = other & 7, orank = other >> 3;
+      if (of == f || orank == r) m.straight[sq] |= uint64_t{1} << other;
+      if (of - f == orank - r || of - f == r - orank) m.diagonal[sq] |= uint64_t{1} << other;
+    }
+    for (int d = 0; d < 8; ++d)
+      for (int tf = f + files[d], tr = r + ranks[d]; tf >= 0 && tf < 8 && tr >= 0 && tr < 8;
+           tf += files[d], tr += ranks[d])
+        m.ray[sq][d] |= uint64_t{1} << (tr * 8 + tf);
+  }
+  return m;
+}
+constexpr SquareMasks kSquareMasks = make_square_masks();
+static_assert(kLineSteps[0] == -0x10 && kLineSteps[1] == 0x100 && kLineSteps[4] == 0xF0 &&
+              kLineSteps[7] == 0x110);
+
 }  // namespace
 
 void reset_king_scratch(bool enemy_flag) {
@@ -546,21 +577,33 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
       if (route(b, from, to, 1)) return found;
     }
   }
-  // Sliders: along each of their directions to a cell on a line of the target.
+  // Sliders: along each of their directions to a cell on a line of the target. The square
+  // masks pass over the directions whose ray meets no such line, and end a walk after the last
+  // cell of its ray on one.
+  const bool masked = on_board(target);
+  const int target_square = masked ? cell_to_square(target) : 0;
+  const uint64_t straight_lines = masked ? kSquareMasks.straight[target_square] : ~uint64_t{0};
+  const uint64_t diagonal_lines = masked ? kSquareMasks.diagonal[target_square] : ~uint64_t{0};
   for (PieceSet s = static_cast<PieceSet>(pieces & sliders_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const uint16_t from = cell_of_piece(us, b);
     const int k = kind_of_piece(us, b);
+    const uint64_t lines = (k != kBishop ? straight_lines : 0) | (k != kRook ? diagonal_lines : 0);
+    const int from_square = cell_to_square(from);
     for (int d = 0; d < 8; ++d) {
       if ((d < 4 && k == kBishop) || (d >= 4 && k == kRook)) continue;
-      const int step = d < 4 ? kLineSteps[d] : kLineSteps[d];
-      for (uint16_t to = cell_add(from, step); on_board(to); to = cell_add(to, step)) {
+      // The ray's cells on a line still ahead; while there are any, `to` is on the board.
+      uint64_t ahead = kSquareMasks.ray[from_square][d] & lines;
+      const int step = kLineSteps[d];
+      for (uint16_t to = cell_add(from, step); ahead != 0; to = cell_add(to, step)) {
         if (holds_colour(to, us)) break;
-        if (to != target) {
+        const uint64_t square_bit = uint64_t{1} << cell_to_square(to);
+        if (ahead & square_bit) {
+          ahead &= ~square_bit;
           const DeltaEntry& e = delta_entry(target, to);
           const bool straight = e.slider_bit == 0x2000, diag = e.slider_bit == 0x0400;
           const bool fits = (straight && k != kBishop) || (diag && k != kRook);
-          if (fits && clear_line(to, target, 0) && safe_for(to, k))
+          if (to != target && fits && clear_line(to, target, 0) && safe_for(to, k))
             if (route(b, from, to, 0)) return found;
         }
         if (!cell_empty(to)) break;

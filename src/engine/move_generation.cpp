@@ -27,8 +27,10 @@ inline Move move_word(unsigned from, unsigned flags, unsigned to) {
   return static_cast<Move>(from | flags) | (static_cast<Move>(to) << 16);
 }
 
-// One colour's generator: White, or its twin for Black with every step negated.
-template <int C>
+// One colour's generator: White, or its twin for Black with every step negated. The captures
+// form (Captures = true) yields the captures and promotions of the full list, in its order, and
+// skips the quiet moves with their judgements.
+template <int C, bool Captures = false>
 class Generator {
  public:
   static constexpr int kThem = 1 - C;
@@ -126,6 +128,7 @@ class Generator {
   }
 
   void quiet_by_piece(unsigned from, unsigned to, int kind, uint16_t bit, uint16_t mover_value) {
+    if constexpr (Captures) return;
     const Move m = move_word(from, 0, to);
     const uint16_t enemies = both(to, kThem);
     if (enemies != 0) {
@@ -165,6 +168,7 @@ class Generator {
   }
 
   void push(unsigned from, unsigned to, unsigned flags) {
+    if constexpr (Captures) return;
     const Move m = move_word(from, flags, to);
     const uint16_t enemies = both(to, kThem);
     if (enemies != 0 || straight_behind(from, kThem, att(from, kThem)) != 0) {
@@ -260,11 +264,13 @@ class Generator {
       const uint16_t c = code(t);
       if (c & kBorderCode) continue;
       if (is_own(c) || att(t, kThem) != 0) continue;
+      if (Captures && c == 0) continue;
       *good_++ = move_word(s, c ? kMoveCapture : 0, t);
     }
   }
 
   void castling() {
+    if constexpr (Captures) return;
     const unsigned k = static_cast<uint16_t>(S_.piece_squares[15 + 16 * C]);
     if ((code(k) & kPcMoved) || att(k, kThem) != 0) return;
     auto unmoved_rook = [this](unsigned cell) {
@@ -411,13 +417,14 @@ class Generator {
           }
           const int able = count_bits(movers) + (pawn_from ? 1 : 0);
           Move*& list = able > count_bits(both(t, kThem)) ? good_ : bad_;
-          each_piece(movers, [&](int n) {
-            *list++ = move_word(static_cast<uint16_t>(S_.piece_squares[n]), 0, t);
-          });
+          if constexpr (!Captures)
+            each_piece(movers, [&](int n) {
+              *list++ = move_word(static_cast<uint16_t>(S_.piece_squares[n]), 0, t);
+            });
           if (pawn_from) {
             if (relative_rank == 7) {
               for (unsigned p = 4; p-- > 0;) *list++ = move_word(pawn_from, kMovePromotion | p, t);
-            } else {
+            } else if constexpr (!Captures) {
               *list++ = move_word(pawn_from, pawn_flags, t);
             }
           }
@@ -442,9 +449,9 @@ class Generator {
   Move* bad_;
 };
 
-template <int C>
+template <int C, bool Captures>
 int generate_for(PlyRecord* ply, Move* start) {
-  Generator<C> gen(ply, start);
+  Generator<C, Captures> gen(ply, start);
   const unsigned king = static_cast<uint16_t>(board_state().piece_squares[15 + 16 * C]);
   const bool in_check = gen.att(king, 1 - C) != 0;
   const bool after_double_step = (ply->move & kMoveEnPassant) == kMoveDoubleStep;
@@ -523,8 +530,16 @@ int generate_moves(PlyRecord* ply) {
   Move* start = (ply - 1)->next_list;
   if (start < move_list_stack || start + kMaxMovesPerList > move_list_stack_end())
     internal_error("move list stack full");
-  return side_to_move() == kWhite ? generate_for<kWhite>(ply, start)
-                                  : generate_for<kBlack>(ply, start);
+  return side_to_move() == kWhite ? generate_for<kWhite, false>(ply, start)
+                                  : generate_for<kBlack, false>(ply, start);
+}
+
+int generate_captures(PlyRecord* ply) {
+  Move* start = (ply - 1)->next_list;
+  if (start < move_list_stack || start + kMaxMovesPerList > move_list_stack_end())
+    internal_error("move list stack full");
+  return side_to_move() == kWhite ? generate_for<kWhite, true>(ply, start)
+                                  : generate_for<kBlack, true>(ply, start);
 }
 
 Move* validate_move(Move** list_end, Move move, PlyRecord* ply) {

@@ -69,6 +69,13 @@ PawnHashEntry* pawn_hash_slot(int mover) {
   return reinterpret_cast<PawnHashEntry*>(t.table + offset);
 }
 
+void prefetch_pawn_hash_slots() {
+  if (PawnHashEntry* white = pawn_hash_slot(kWhite)) {
+    __builtin_prefetch(white);
+    __builtin_prefetch(pawn_hash_slot(kBlack));
+  }
+}
+
 const PawnHashEntry& current_pawn_entry() { return *g_current; }
 
 int compress_pawn_score(int s) {

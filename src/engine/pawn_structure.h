@@ -42,6 +42,8 @@ void set_pawn_hash_storage(void* base, uint32_t size);
 
 // The entry of the position on the board for the mover's colour, or nullptr without a table.
 PawnHashEntry* pawn_hash_slot(int mover);
+// A cache hint for both movers' slots of the pawn key on the board; reads and changes nothing.
+void prefetch_pawn_hash_slots();
 
 // Step one of the pawn term: the static entry of the node (probe, or computed on a miss and
 // stored), and the outputs that do not depend on the pieces: pawnless_files and their count,

@@ -14,6 +14,7 @@
 #include "engine/hash_tables.h"
 #include "engine/make_move.h"
 #include "engine/move_generation.h"
+#include "engine/pawn_structure.h"
 #include "engine/search_detail.h"
 #include "engine/search_interfaces.h"
 #include "engine/search_report.h"
@@ -106,6 +107,9 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
 
   MakeResult made = is_null ? make_null_move() : make_move(move, node);
   if (made == MakeResult::Refused) return 1;
+  // The table places of the new position, fetched while the move is evaluated.
+  prefetch_hash_places();
+  prefetch_pawn_hash_slots();
   child->move = is_null ? kNullMoveWord : *move;
   child->flag_word = 0;
   child->hash_move = 0;

@@ -68,12 +68,21 @@ void score_candidates(PlyRecord* node) {
 }
 
 void mark_searched_moves(Move* list, const Move* saved, int saved_count) {
-  for (Move* m = list; *m; ++m)
+  if (saved_count <= 0) return;
+  // A bitmap of the saved moves' target squares by from-square; only a move that hits it is
+  // compared with the saved moves themselves (the promotion piece counts).
+  uint64_t targets[64] = {};
+  auto square_of = [](unsigned cell) { return ((cell >> 4) & 7) | ((cell >> 5) & 0x38); };
+  for (int i = 0; i < saved_count; ++i)
+    targets[square_of(move_from(saved[i]))] |= uint64_t{1} << square_of(move_to(saved[i]));
+  for (Move* m = list; *m; ++m) {
+    if (!(targets[square_of(move_from(*m))] & (uint64_t{1} << square_of(move_to(*m))))) continue;
     for (int i = 0; i < saved_count; ++i)
       if ((*m & kMoveSquaresPromotionMask) == (saved[i] & kMoveSquaresPromotionMask)) {
         *m |= kMoveMarked;
         break;
       }
+  }
 }
 
 bool is_capture_safe(const Move* move) {
@@ -92,13 +101,11 @@ bool is_capture_safe(const Move* move) {
   const PieceSet enemy = attackers_of(to, them);
   const PieceSet own = attackers_of(to, us) & ~cell_piece_bit(from);
   if (enemy == 0) return true;
+  // The cheapest attacker by coarse value (a promoted pawn keeps its low number).
   int cheapest = 999;
-  for (int n = 0; n < 16; ++n)
-    if (enemy & (1u << n)) {
-      const int16_t sq = board_state().piece_squares[n + 16 * them];
-      (void)sq;
-      cheapest = std::min<int>(cheapest, board_state().piece_coarse_values[n + 16 * them]);
-    }
+  for (PieceSet s = enemy; s; s &= static_cast<PieceSet>(s - 1))
+    cheapest = std::min<int>(cheapest,
+                             board_state().piece_coarse_values[std::countr_zero(s) + 16 * them]);
   const uint16_t victim = cell_piece(to);
   if (victim == 0) return !(cheapest < mover_value || own == 0);
   const int gain = cell_coarse_value(to);
@@ -158,23 +165,50 @@ int try_stored_move(PlyRecord* node, Move stored, int category, bool* found_lega
 
 
 
-// The candidate not yet taken that `accept` admits with the highest key (a later one wins a
-// tie), or null.
-template <class Accept, class Key>
-MoveListEntry* best_candidate(MoveListEntry* begin, MoveListEntry* end, Accept accept, Key key) {
-  MoveListEntry* pick = nullptr;
-  int pick_key = 0;
-  for (MoveListEntry* c = begin; c && c < end; ++c) {
-    if (c->from & kCandidateTaken) continue;
-    if (!accept(*c)) continue;
-    const int k = key(*c);
-    if (!pick || k >= pick_key) {
-      pick = c;
-      pick_key = k;
-    }
+// A candidate with its picking key. The slots of a node's order lie at the offsets of its
+// candidates in the area, so the orders of the nodes of a line never overlap.
+struct OrderSlot {
+  int key;
+  MoveListEntry* entry;
+};
+OrderSlot g_order_slots[kCandidateAreaSize];
+
+// The node's candidates that a picking phase admits, in picking order: by falling key, on equal
+// keys the later one first, which is the order in which picking the highest key by a rescan
+// (a later one winning a tie) takes them. Sorted once; each pick walks on from the last one,
+// passing the candidates taken meanwhile. The keys must not change while the order is in use.
+class CandidateOrder {
+ public:
+  template <class Accept, class Key>
+  CandidateOrder(MoveListEntry* begin, MoveListEntry* end, Accept accept, Key key)
+      : slots_(begin ? g_order_slots + (begin - candidate_area) : nullptr) {
+    if (!begin) return;
+    for (MoveListEntry* c = begin; c < end; ++c)
+      if (!(c->from & kCandidateTaken) && accept(*c))
+        slots_[count_++] = OrderSlot{key(*c), c};
+    std::sort(slots_, slots_ + count_, [](const OrderSlot& a, const OrderSlot& b) {
+      return a.key != b.key ? a.key > b.key : a.entry > b.entry;
+    });
   }
-  return pick;
-}
+  // The first candidate not yet taken that `accept` admits, at or after the cursor; null at the
+  // end. `restart` begins a new phase at the top.
+  template <class Accept>
+  MoveListEntry* next(Accept accept, bool restart = false) {
+    if (restart) cursor_ = 0;
+    for (; cursor_ < count_; ++cursor_) {
+      MoveListEntry* c = slots_[cursor_].entry;
+      if (!(c->from & kCandidateTaken) && accept(*c)) return c;
+    }
+    return nullptr;
+  }
+  // The key of the candidate `next` returned last.
+  int key() const { return slots_[cursor_].key; }
+
+ private:
+  OrderSlot* slots_;
+  int count_ = 0;
+  int cursor_ = 0;
+};
 
 Move candidate_move(const MoveListEntry& c) {
   return make_move_word(static_cast<uint16_t>(c.from & 0x0F70), static_cast<uint16_t>(c.to & 0x0F70));
@@ -246,11 +280,11 @@ int search_ordered_moves(PlyRecord* node, bool* found_legal, uint16_t* best, int
   if (class_0100) {
     // Every candidate by falling second score down to -2000.
     score_candidates(node);
+    auto any = [](const MoveListEntry&) { return true; };
+    CandidateOrder order(begin, end, any, [](const MoveListEntry& c) { return int{c.order}; });
     for (;;) {
       if (search_abort) return 2;
-      MoveListEntry* pick = best_candidate(
-          begin, end, [](const MoveListEntry&) { return true; },
-          [](const MoveListEntry& c) { return int{c.order}; });
+      MoveListEntry* pick = order.next(any);
       if (!pick || pick->order <= -2000) return 0;
       pick->from = static_cast<int16_t>(pick->from | kCandidateTaken);
       if ((r = phase(candidate_move(*pick), pick->score > 0 ? 3 : 0))) return r;
@@ -259,10 +293,11 @@ int search_ordered_moves(PlyRecord* node, bool* found_legal, uint16_t* best, int
   if (class_1_4) {
     // The checking candidates, best first; the others than kind 3 are threat moves, searched
     // with the line's threat depth lowered by their value near the horizon.
+    CandidateOrder order(begin, end, is_class_candidate, class_candidate_key);
     for (;;) {
       if (search_abort) return 2;
-      MoveListEntry* pick = best_candidate(begin, end, is_class_candidate, class_candidate_key);
-      if (!pick || class_candidate_key(*pick) <= -2000) return 0;
+      MoveListEntry* pick = order.next(is_class_candidate);
+      if (!pick || order.key() <= -2000) return 0;
       pick->from = static_cast<int16_t>(pick->from | kCandidateTaken);
       const bool threat = pick->kind != 3;
       const int saved_depth = line_threat_depth;
@@ -278,30 +313,32 @@ int search_ordered_moves(PlyRecord* node, bool* found_legal, uint16_t* best, int
     auto evasion_key = [evasion_killer](const MoveListEntry& c) {
       return c.score + (evasion_killer && candidate_move(c) == evasion_killer ? 1 : 0);
     };
+    auto evasion = [](const MoveListEntry& c) { return c.kind == 5; };
+    CandidateOrder order(begin, end, evasion, evasion_key);
     for (;;) {
       if (search_abort) return 2;
-      MoveListEntry* pick = best_candidate(
-          begin, end, [](const MoveListEntry& c) { return c.kind == 5; }, evasion_key);
-      if (!pick || evasion_key(*pick) <= -999) return 0;
+      MoveListEntry* pick = order.next(evasion);
+      if (!pick || order.key() <= -999) return 0;
       pick->from = static_cast<int16_t>(pick->from | kCandidateTaken);
       if ((r = phase(candidate_move(*pick), 8))) return r;
     }
   }
 
   score_candidates(node);
-  auto by_order = [](const MoveListEntry& c) { return int{c.order}; };
+  auto not_evasion = [](const MoveListEntry& c) { return c.kind != 5; };
+  CandidateOrder order(begin, end, not_evasion, [](const MoveListEntry& c) { return int{c.order}; });
   // The best candidate of any kind but 4.
-  if (MoveListEntry* pick = best_candidate(
-          begin, end, [](const MoveListEntry& c) { return c.kind != 4 && c.kind != 5; }, by_order);
+  if (MoveListEntry* pick =
+          order.next([](const MoveListEntry& c) { return c.kind != 4 && c.kind != 5; }, true);
       pick && pick->order > 0) {
     pick->from = static_cast<int16_t>(pick->from | kCandidateTaken);
     const bool capture = pick->kind == 2 && (pick->sub_kind == 1 || pick->sub_kind == 2);
     if ((r = phase(candidate_move(*pick), capture ? 7 : 3))) return r;
   }
   // The captures.
-  for (;;) {
+  for (bool first = true;; first = false) {
     if (search_abort) return 2;
-    MoveListEntry* pick = best_candidate(begin, end, is_capture_candidate, by_order);
+    MoveListEntry* pick = order.next(is_capture_candidate, first);
     if (!pick || pick->order <= 0) break;
     pick->from = static_cast<int16_t>(pick->from | kCandidateTaken);
     if ((r = phase(candidate_move(*pick), 7))) return r;
@@ -318,10 +355,9 @@ int search_ordered_moves(PlyRecord* node, bool* found_legal, uint16_t* best, int
   // static - 64 x value - 768 still reaches alpha (counted without wrapping). A candidate held
   // back waits for the full list.
   const int floor = selective ? -2000 : -1;
-  for (;;) {
+  for (bool first = true;; first = false) {
     if (search_abort) return 2;
-    MoveListEntry* pick = best_candidate(
-        begin, end, [](const MoveListEntry& c) { return c.kind != 5; }, by_order);
+    MoveListEntry* pick = order.next(not_evasion, first);
     if (!pick || pick->order <= floor) break;
     pick->from = static_cast<int16_t>(pick->from | kCandidateTaken);
     if (pick->kind == 4 && *best >= node->alpha && *best != 1) continue;
@@ -422,7 +458,7 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
     if (node->flag_word & 0x0004) {
       // Selective node: captures and promotions beyond the candidates, then the stand-pat.
       if (!(node->flag_word & 0x0170)) {
-        generate_moves(node);
+        generate_captures(node);
         Move* l = (node - 1)->next_list;
         mark_searched_moves(l, saved, saved_count);
         for (Move* m = l; *m; ++m) {

@@ -155,6 +155,13 @@ bool use_entry(PlyRecord* node, HashEntry* e, int* verdict, uint16_t* score, Mov
 
 }  // namespace
 
+void prefetch_hash_places() {
+  if (!hash_table.table) return;
+  HashEntry* places[kProbePlaces];
+  probe_places(board_state().position_key[0], places);
+  for (HashEntry* e : places) __builtin_prefetch(e);
+}
+
 bool probe_hash(PlyRecord* node, int* verdict, uint16_t* score, Move* move) {
   *verdict = kHashVerdictNone;
   *move = 0;

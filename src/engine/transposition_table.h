@@ -77,6 +77,9 @@ inline uint8_t hash_required_depth(const PlyRecord* node) {
 // An entry marked as being searched is never matched, moved or replaced until its node
 // releases it.
 bool probe_hash(PlyRecord* node, int* verdict, uint16_t* score, Move* move);
+// Asks the processor to fetch the places of the position on the board into the cache (a hint
+// only: nothing is read or changed), so that a later probe finds them there.
+void prefetch_hash_places();
 // Fills the entry the node claimed (nothing when it has none): the depth, the score (ordinary
 // scores without the root bias), the bound kind, and the moves of the child record: its best
 // move with best_category, the second move from best_child_move with the child's null-move flag
