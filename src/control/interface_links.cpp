@@ -51,6 +51,10 @@ void apply_view_mode(int reread) {
   ApplyViewMode(static_cast<uint8_t>(reread));
   ui_services().redraw_menu_bar();
 }
+void set_view_mode(int mode, int reread) {
+  view_mode = static_cast<int16_t>(mode);
+  apply_view_mode(reread);
+}
 void clear_square_marks(int repaint) { ClearSquareMarks(static_cast<uint8_t>(repaint)); }
 void repaint_screen(int clear) {
   RepaintScreen(static_cast<uint8_t>(clear));
@@ -92,6 +96,7 @@ void install_control_ui() {
   ui.highlight_move = highlight_move;
   ui.refresh_board = refresh_board;
   ui.apply_view_mode = apply_view_mode;
+  ui.set_view_mode = set_view_mode;
   ui.clear_square_marks = clear_square_marks;
   ui.repaint_screen = repaint_screen;
   ui.repaint_all = repaint_all;

@@ -9,8 +9,10 @@
 #include "control/data_file_names.h"
 #include "platform/dos_files.h"
 #include "ui/board_view.h"
+#include "ui/graphics_startup.h"
 #include "ui/image.h"
 #include "ui/image_ops.h"
+#include "ui/layout.h"
 #include "ui/screen.h"
 #include "ui/ui_services.h"
 
