@@ -69,14 +69,6 @@ bool WriteScreenPng(const std::filesystem::path& path) {
   return platform::write_png_file(path.string(), platform::framebuffer(), 640, 480, platform::pitch(), palette);
 }
 
-std::filesystem::path FreshTempDir(const std::string& name) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("chess-" + name + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 void StartBoardScreen() {
   UseHeadlessScreen(BuiltHome());
   view_mode = 1;
