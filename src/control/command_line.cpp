@@ -9,16 +9,6 @@
 #include "system/build_config.h"
 #include "system/program_exit.h"
 
-CommandLineOptions command_line_options = 0;
-uint8_t sensory_board_option = 0;
-uint8_t extlink_mode = 0;
-uint8_t search_dump = 0;
-uint8_t personality_dump = 0;
-std::unique_ptr<dos::File> sendinfo_file;
-uint8_t automatic_match = 0;
-uint8_t no_3d_sets = 0;
-uint8_t cd_drive = 0xFF;
-
 namespace {
 
 constexpr CommandLineOption kFullOptions[] = {

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "control/book_learning.h"
-#include "control/command_line.h"
 #include "control/control_ui.h"
 #include "control/input_poll.h"
 #include "control/profile_settings.h"
@@ -30,6 +29,7 @@
 #include "system/build_config.h"
 #include "system/heap.h"
 #include "system/program_exit.h"
+#include "system/program_settings.h"
 #include "ui/image.h"
 #include "ui/layout.h"
 #include "ui/piece_set.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "control/command_line.h"
 #include "platform/dos_files.h"
 #include "system/build_config.h"
+#include "system/program_settings.h"
 #include "ui/piece_set.h"
 
 uint8_t language = 0;

@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "control/command_line.h"
 #include "control/control_ui.h"
 #include "control/controller.h"
 #include "control/menu_commands.h"
@@ -16,6 +15,7 @@
 #include "games/game_record.h"
 #include "platform/platform.h"
 #include "system/game_clock.h"
+#include "system/program_settings.h"
 #include "ui/board_view.h"
 #include "ui/layout.h"
 #include "ui/ui_services.h"

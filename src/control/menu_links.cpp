@@ -1,10 +1,10 @@
 #include "control/menu_links.h"
 
-#include "control/command_line.h"
 #include "control/data_file_names.h"
 #include "control/pick_lists.h"
 #include "control/profile_settings.h"
 #include "control/profiles.h"
+#include "system/program_settings.h"
 #include "ui/menu_bar.h"
 #include "ui/mouse_pointer.h"
 #include "ui/ui_services.h"

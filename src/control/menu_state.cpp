@@ -1,6 +1,5 @@
 #include "control/menu_state.h"
 
-#include "control/command_line.h"
 #include "control/controller.h"
 #include "control/profile_settings.h"
 #include "control/startup.h"
@@ -8,6 +7,7 @@
 #include "games/game_record.h"
 #include "games/notation.h"
 #include "system/build_config.h"
+#include "system/program_settings.h"
 #include "ui/board_view.h"
 #include "ui/image.h"
 #include "ui/layout.h"

@@ -41,10 +41,6 @@ bool shown_weight(int w) { return w <= 28 || (w >= 42 && w <= 47); }
 
 }  // namespace
 
-StyleRecord style_weights = neutral_style();
-uint32_t engine_switches[kSwitchWordCount] = {kDefaultEngineSwitches[0],
-                                              kDefaultEngineSwitches[1],
-                                              kDefaultEngineSwitches[2]};
 uint8_t style_range_check = 1;
 
 std::array<uint8_t, kStyleFileSize> encode_style(const StyleRecord& style,

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "control/command_line.h"
 #include "control/control_ui.h"
 #include "control/controller.h"
 #include "control/controller_state.h"
@@ -21,6 +20,7 @@
 #include "games/message_source.h"
 #include "games/notation.h"
 #include "platform/dos_files.h"
+#include "system/program_settings.h"
 #include "ui/board_view.h"
 #include "ui/layout.h"
 #include "ui/piece_set.h"

@@ -32,6 +32,7 @@
 #include "system/game_clock.h"
 #include "system/heap.h"
 #include "system/program_exit.h"
+#include "system/program_settings.h"
 #include "system/report_log.h"
 #include "ui/graphics_startup.h"
 #include "ui/layout.h"
@@ -39,7 +40,6 @@
 #include "ui/ui_services.h"
 
 uint8_t startup_incomplete = 1;
-uint8_t low_memory = 0;
 uint8_t critical_error = 0;
 
 namespace {

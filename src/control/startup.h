@@ -8,9 +8,6 @@
 extern uint8_t startup_incomplete;
 void clear_startup_flag();
 
-// Set by the memory check when the free heap is short: no 3D piece sets.
-extern uint8_t low_memory;
-
 // Set by the critical-error handler (a drive not ready); the file selector tests and clears it.
 extern uint8_t critical_error;
 // The critical-error handler: sets critical_error and answers "ignore" (0).

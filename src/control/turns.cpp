@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "control/book_learning.h"
-#include "control/command_line.h"
 #include "control/control_ui.h"
 #include "control/input_poll.h"
 #include "control/opening_book.h"
@@ -30,6 +29,7 @@
 #include "games/message_source.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
+#include "system/program_settings.h"
 #include "ui/layout.h"
 #include "system/build_config.h"
 #include "system/program_exit.h"

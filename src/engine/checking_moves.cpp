@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "control/playing_style.h"
 #include "engine/candidate_moves.h"
 #include "engine/evaluation_state.h"
 #include "engine/evaluation_terms.h"
@@ -12,6 +11,7 @@
 #include "engine/ply_record.h"
 #include "engine/position_keys.h"
 #include "engine/search.h"
+#include "engine/style_words.h"
 #include "engine/tactical_tests.h"
 
 CheckAnalysis check_analysis;

@@ -1,9 +1,9 @@
 #include "engine/decision_handlers.h"
 
-#include "control/playing_style.h"
 #include "engine/candidate_moves.h"
 #include "engine/evaluation.h"
 #include "engine/search.h"
+#include "engine/style_words.h"
 #include "engine/transposition_table.h"
 
 int handler_offset = 0;

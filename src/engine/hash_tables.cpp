@@ -3,11 +3,10 @@
 #include <bit>
 #include <cstring>
 
-#include "control/command_line.h"
-#include "control/startup.h"
 #include "engine/transposition_table.h"
 #include "system/heap.h"
 #include "system/program_exit.h"
+#include "system/program_settings.h"
 
 HashTable hash_table{};
 PawnHashTable pawn_hash_table{};

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "control/playing_style.h"
 #include "engine/candidate_moves.h"
 #include "engine/checking_moves.h"
 #include "engine/evaluation_state.h"
@@ -11,6 +10,7 @@
 #include "engine/ply_record.h"
 #include "engine/ray_tables.h"
 #include "engine/search.h"
+#include "engine/style_words.h"
 #include "engine/tactical_tests.h"
 
 LineCellState line_cell;

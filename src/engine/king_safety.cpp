@@ -1,10 +1,10 @@
 #include "engine/king_safety.h"
 
-#include "control/playing_style.h"
 #include "engine/candidate_moves.h"
 #include "engine/evaluation_state.h"
 #include "engine/king_lines.h"
 #include "engine/ply_record.h"
+#include "engine/style_words.h"
 #include "engine/tactical_tests.h"
 
 KingSafetyScratch king_scratch;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "control/playing_style.h"
 #include "engine/candidate_moves.h"
 #include "engine/evaluation_state.h"
 #include "engine/king_safety.h"
 #include "engine/ply_record.h"
 #include "engine/ray_tables.h"
 #include "engine/runners.h"
+#include "engine/style_words.h"
 #include "engine/tactical_tests.h"
 #include "engine/threats.h"
 

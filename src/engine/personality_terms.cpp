@@ -5,15 +5,15 @@
 #include <cstring>
 #include <memory>
 
-#include "control/command_line.h"
 #include "control/player_kinds.h"
-#include "control/playing_style.h"
 #include "engine/board.h"
 #include "engine/pst_edit.h"
 #include "engine/root_preprocessor.h"
+#include "engine/style_words.h"
 #include "platform/dos_files.h"
 #include "system/build_config.h"
 #include "system/low_level_routines.h"
+#include "system/program_settings.h"
 
 MaterialSummary material_summary[2];
 int lever_count[2] = {0, 0};

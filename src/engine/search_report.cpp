@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "control/command_line.h"
 #include "platform/dos_files.h"
 #include "engine/engine_data.h"
 #include "engine/make_move.h"
@@ -15,6 +14,7 @@
 #include "engine/evaluation_state.h"
 #include "engine/move_generation.h"
 #include "engine/transposition_table.h"
+#include "system/program_settings.h"
 
 Move pv_move_list[kPvListSize + 1];
 PvTraceEntry pv_eval_trace[kPvTracePlies];

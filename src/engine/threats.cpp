@@ -1,6 +1,5 @@
 #include "engine/threats.h"
 
-#include "control/playing_style.h"
 #include "engine/candidate_moves.h"
 #include "engine/evaluation.h"
 #include "engine/evaluation_state.h"
@@ -9,6 +8,7 @@
 #include "engine/ply_record.h"
 #include "engine/ray_tables.h"
 #include "engine/static_exchange.h"
+#include "engine/style_words.h"
 #include "engine/tactical_tests.h"
 
 PieceThreatSummary threat_summary[2];

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "control/command_line.h"
+#include "system/program_settings.h"
 #include "ui/font.h"
 #include "ui/font_loader.h"
 #include "ui/board_view.h"

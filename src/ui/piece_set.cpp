@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "control/command_line.h"
 #include "control/data_file_names.h"
 #include "platform/dos_files.h"
+#include "system/program_settings.h"
 #include "ui/board_view.h"
 #include "ui/graphics_startup.h"
 #include "ui/image.h"

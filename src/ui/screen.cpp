@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "control/command_line.h"
 #include "platform/platform.h"
+#include "system/program_settings.h"
 #include "ui/blit.h"
 #include "ui/gfx_library.h"
 #include "ui/layout.h"

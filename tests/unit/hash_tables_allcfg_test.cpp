@@ -8,12 +8,12 @@
 #include <random>
 #include <unistd.h>
 
-#include "control/command_line.h"
 #include "control/startup.h"
 #include "engine/transposition_table.h"
 #include "system/build_config.h"
 #include "system/heap.h"
 #include "system/program_exit.h"
+#include "system/program_settings.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "control/command_line.h"
 #include "control/player_kinds.h"
 #include "control/playing_style.h"
 #include "engine/board.h"
@@ -20,6 +19,7 @@
 #include "support/engine_line.h"
 #include "support/squares.h"
 #include "support/temp_game_dir.h"
+#include "system/program_settings.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "control/command_line.h"
 #include "platform/platform.h"
 #include "support/ui_harness.h"
+#include "system/program_settings.h"
 #include "ui/gfx_library.h"
 #include "ui/piece_set.h"
 #include "ui/screen.h"

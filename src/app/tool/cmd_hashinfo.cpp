@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/tool/tool.h"
-#include "control/command_line.h"
 #include "engine/hash_tables.h"
 #include "system/heap.h"
+#include "system/program_settings.h"
 
 namespace {
 

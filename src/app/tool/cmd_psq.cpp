@@ -14,7 +14,6 @@
 #include <string>
 
 #include "app/tool/tool.h"
-#include "control/command_line.h"
 #include "control/playing_style.h"
 #include "engine/board_setup.h"
 #include "engine/engine_data.h"
@@ -23,6 +22,7 @@
 #include "games/game_record.h"
 #include "platform/dos_files.h"
 #include "system/build_config.h"
+#include "system/program_settings.h"
 
 namespace {
 

@@ -1,0 +1,526 @@
+// The move search step: make the move, evaluate it, the leaf rules and node budgets, the
+// decision handler's verdict, the recursion, and the bookkeeping of a better move.
+#include "engine/search.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "engine/candidate_moves.h"
+#include "engine/decision_handlers.h"
+#include "engine/eval_colour.h"
+#include "engine/eval_weights.h"
+#include "engine/evaluation.h"
+#include "engine/hash_tables.h"
+#include "engine/make_move.h"
+#include "engine/move_generation.h"
+#include "engine/search_detail.h"
+#include "engine/search_interfaces.h"
+#include "engine/search_report.h"
+#include "engine/style_words.h"
+#include "engine/transposition_table.h"
+#include "platform/platform.h"
+#include "system/program_exit.h"
+#include "system/program_settings.h"
+
+using namespace search_detail;
+
+// A leaf reached from check rises no higher than alpha when the move (flags 0x04, no check,
+// no capture) goes to a cell the opponent does not contest (or only with the king against two
+// of ours) and leaves a cell the opponent's king cannot take or that we still cover.
+bool evasion_leaf_capped(const PlyRecord* node, const Move* move) {
+  if (!(node->flags & 0x80)) return false;
+  const uint32_t f = (node + 1)->flags;
+  if (!(f & 0x04) || (f & 0xC0)) return false;
+  const int mover = eval_state.mover;
+  const int opponent = 1 - mover;
+  const uint16_t to = static_cast<uint16_t>(move_to(*move) & 0x0F70);
+  const uint16_t from = move_from_cell(*move);
+  const PieceSet theirs = attackers_of(to, opponent);
+  const PieceSet ours = attackers_of(to, mover);
+  constexpr PieceSet kKingBit = 0x8000;
+  if (theirs != 0 && !(theirs == kKingBit && std::popcount(ours) >= 2)) return false;
+  const bool king_near_from = king_distance(king_cell(opponent), from) <= 1;
+  return !king_near_from || attackers_of(from, mover) != 0;
+}
+
+bool shallow_budget_leaf(uint32_t product, uint32_t factor, bool endgame, uint32_t flags) {
+  const uint32_t limit = endgame ? budget_multiply(4, factor) : factor;
+  return product > limit && !(flags & 0x30000000);
+}
+
+bool deep_budget_leaf(int depth_word, uint32_t product, uint32_t limit) {
+  const uint64_t two = 2ull * limit, four = 4ull * limit;
+  if (depth_word < 3) return product > two;
+  if (depth_word <= 6) return product > ((depth_word & 1) ? four : two);
+  return false;
+}
+
+void record_killer(PlyRecord* node, const Move* move) {
+  const Move sq = *move & kMoveSquaresPromotionMask;
+  if (node->flags & 0x80) {
+    if (!(*move & kMovePromotion)) node->evasion_killer = sq;
+  } else if (sq != (node->killer1 & kMoveSquaresPromotionMask)) {
+    node->killer2 = node->killer1 & ~kKillerSafe;
+    node->killer1 = sq | (is_capture_safe(move) ? kKillerSafe : 0);
+  }
+}
+
+int line_handler_offset(int null_count, int null_ply, int extensions, int depth_word) {
+  int offset = null_count + extensions;
+  if (null_count > 0 && (null_ply & 1)) offset += 2;
+  if ((extensions & 1) && depth_word + offset <= 8) ++offset;
+  return offset;
+}
+
+int ply_limit_plies(int null_count, int extensions, int depth_word) {
+  return null_count + (extensions != 0 && depth_word > 6 ? 2 : 0);
+}
+
+// ---------------------------------------------------------------- move search step
+int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move* move, int ply,
+                PlyRecord* node, int category, uint32_t budget_a, uint32_t budget_b,
+                int* moves_tried) {
+  if (*move & kMoveMarked) return 1;
+  if (search_trace_hook) search_trace_hook(ply, *move, category);
+  node->leaf_flag = 0;
+  // The node claims an entry only by probing for this move: a move that becomes a leaf before
+  // the probe stores nothing, and never into the entry of the node's previous move.
+  node->hash_entry = nullptr;
+  PlyRecord* child = node + 1;
+  const bool is_null = category == 1 || category == 2;
+  if (ply == 0) {
+    root_move_start_nodes = node_count;
+    if (iteration_depth >= 4 && !is_null) replay_pv(move, node, -1);
+  }
+  node->alpha = *alpha;
+  node->opponent_bound = *opponent_bound;
+  const int16_t saved_margin = node->threat_margin;
+  const int saved_null_count = line_null_count;
+  const int saved_null_ply = line_null_ply;
+  const int saved_extensions = threat_extension_count;
+  const int saved_mate_threats = line_mate_threats;
+  const int saved_threat_depth = line_threat_depth;
+  const int saved_current_ply = current_ply;
+  const uint16_t beta = score_negate(*opponent_bound);
+
+  MakeResult made = is_null ? make_null_move() : make_move(move, node);
+  if (made == MakeResult::Refused) return 1;
+  child->move = is_null ? kNullMoveWord : *move;
+  child->flag_word = 0;
+  child->hash_move = 0;
+  child->second_hash_move = 0;
+  child->threat_move = 0;
+  child->null_not_allowed = 0;
+  child->stand_pat_deduction = 0;
+
+  int16_t applied_bias = 0;  // root move bias in running_sum (Black's side)
+  auto take_back = [&]() {
+    board_state().running_sum = static_cast<uint16_t>(board_state().running_sum - applied_bias);
+    applied_bias = 0;
+    if (is_null) unmake_null_move();
+    else unmake_move(move, node);
+  };
+
+  uint16_t result = 0;
+  bool mate_flag = false;
+  int researches = 0;
+  bool child_searched = false;
+  uint16_t child_best = 1;
+  for (;;) {  // step 3; again when the child reports a mate threat
+    bool check = false;
+    const uint16_t score = evaluate_node(node, move, &check, made);
+    if (score == 0 && (*move & kMoveMarked)) {
+      *move &= ~static_cast<Move>(kMoveMarked);
+      take_back();
+      return 1;
+    }
+    if (researches == 0) {
+      ++*moves_tried;
+      count_node();
+    }
+    child->static_score = score;
+    child->static_copy = score;
+    child->flags = eval_flags;
+    const uint16_t mover_static = score_negate(score);
+    if (is_null && mover_static < static_cast<uint16_t>(*alpha + kNullMargin)) {
+      take_back();
+      ++node->null_move_failures;
+      return 1;
+    }
+    ++search_counters[(ply & 1) * 4 + std::min(3, static_cast<int>(score >> 14))];
+
+    // Threat-margin adjustments of the node.
+    if constexpr (!kBuild.release) {
+      int adj = 0;
+      if (node->flag_word & 0x1000) adj += 80;
+      const Move sq = *move & kMoveSquaresMask;
+      if (node->second_hash_move) {
+        if (sq == (node->second_hash_move & kMoveSquaresMask)) {
+          eval_flags |= 0x238;
+          if (sq == (node->hash_move & kMoveSquaresMask)) adj -= 50;
+        } else if (sq == (node->hash_move & kMoveSquaresMask)) {
+          adj -= 50;
+        } else {
+          adj += 100;
+        }
+      } else if (node->hash_move) {
+        if (sq == (node->hash_move & kMoveSquaresMask)) {
+          adj -= 50;
+          if ((node->flag_word & 0x01) && node->hash_flag != 2 &&
+              node->threat_words[0] != node->threat_words[1]) {
+            adj -= 100;
+            eval_flags |= 0x3800;
+          }
+        } else {
+          adj += 50 + 8 * *moves_tried;
+        }
+      }
+      node->threat_margin = static_cast<int16_t>(std::clamp(node->threat_margin + adj, -32000, 32000));
+    }
+    if (check) ++node->checks;
+    child->flags = eval_flags;
+    if (ply == 0 && !is_null && researches == 0) {
+      // The root move's bias stays in running_sum while the move is searched.
+      bool bad_move = false;
+      const int bias = root_move_bias(move, &bad_move);
+      const int mover = side_to_move();
+      applied_bias = static_cast<int16_t>(mover == kWhite ? -bias : bias);
+      board_state().running_sum = static_cast<uint16_t>(board_state().running_sum + applied_bias);
+      // Stored scores are seen by the side not to move at the storing node.
+      root_bias_words[mover] = static_cast<uint16_t>(-bias);
+      root_bias_words[1 - mover] = static_cast<uint16_t>(bias);
+    }
+    if (search_dump && dump_wanted()) dump_search_line(' ', child, *alpha, score, *opponent_bound, ply, 0);
+
+    bool leaf = false;
+    bool final_leaf = false;  // a score that is not capped below
+    uint16_t leaf_score = score;
+    if (ply == 0 && !is_null) {
+      // A learned score stands in for the search of the root move.
+      const LearnedRootMove* learned = learned_root_move(*move);
+      if (learned && learned->score) {
+        leaf = true;
+        final_leaf = true;
+        leaf_score = score_negate(learned->score);
+      }
+    }
+    // Static cutoff.
+    if (category != 1 && (node->flag_word & 0x01) && !((node - 1)->flag_word & 0x01) &&
+        mover_static > *alpha) {
+      take_back();
+      node->threat_margin = saved_margin;
+      *alpha = beta;
+      *best = beta;
+      node->alpha = beta;
+      node->leaf_flag = 1;
+      return 3;
+    }
+    // Mates, draws and positions the evaluation decided are leaves with their own score.
+    if (is_mate_score(score) || (score & 1) || eval_state.final_score) {
+      leaf = true;
+      final_leaf = true;
+      // A mate marks the line above the mated side: the ply two up from the mated position
+      // loses 294 of its threat margin and gets 0x1000, the ply above that 0x0080.
+      PlyRecord* marked = score < 0x1800 ? node - 1 : score > 0xE800 ? node : nullptr;
+      if (score < 0x1800) mate_flag = true;
+      if (marked && !(marked->flags & 0x1000)) {
+        marked->threat_margin = static_cast<int16_t>(std::max(marked->threat_margin - 294, -32000));
+        marked->flags |= 0x1000;
+        (marked - 1)->flag_word |= 0x0080;
+      }
+    }
+    // Ply limit.
+    const int n = ply_limit_plies(line_null_count, threat_extension_count,
+                                  static_cast<int16_t>(node->depth_word));
+    if (!leaf && (ply + n >= 42 || ply >= 42)) leaf = true;
+    if (!leaf && line_null_count > 0 && ((ply ^ line_null_ply) & 1) && score <= *opponent_bound)
+      leaf = true;
+
+    // Budgets.
+    uint32_t ca = budget_a, cb = budget_b;
+    uint32_t O = 0;
+    budget_flag = true;
+    const int dw = static_cast<int16_t>(node->depth_word);
+    if (!leaf) {
+      const uint32_t u = static_cast<uint32_t>(*moves_tried);
+      if (dw < 4) {
+        O = budget_multiply((ply & 1) ? budget_b : budget_a, u);
+        ca = cb = O;
+        if (shallow_budget_leaf(O, budget_factor, (board_state().phase_flags & 0x04) != 0,
+                                eval_flags))
+          leaf = true;
+      } else {
+        O = (ply & 1) ? budget_a : budget_b;
+        if (mover_static > *alpha && !improvement_mark[ply]) {
+          improvement_mark[ply] = true;
+          if (dw > 4) O = budget_multiply(O, 2);
+        } else {
+          if (mover_static > *alpha) O = O / 2 + 1;
+          if (dw > 4) {
+            uint32_t N = 0;
+            const uint32_t f = eval_flags;
+            if (f & 0x880) {
+              if (f & 0x04) { O = O / 2 + 1; N = u / 4 + 1; }
+              else { O = O / 4 + 1; N = u / 8 + 1; }
+            } else if (f & 0x620) {
+              O = O / 2 + 1;
+              N = u / 4 + 1;
+            } else if (f & 0x10) {
+              N = u / 2 + 1;
+            }
+            O = budget_multiply(O, N ? N + 1 : u + 1);
+          } else {
+            uint32_t uu = u;
+            if (check && (*move & kMoveSquaresMask) != (node->threat_move & kMoveSquaresMask))
+              uu = std::min<uint32_t>(uu, 3);
+            if (uu > 1) O = budget_multiply(O, uu);
+          }
+        }
+        if (mover_static <= *alpha && !(*move & kMovePromotion) && !(eval_flags & 0x8B) &&
+            !(node->flags & 0x8B)) {
+          const uint32_t L = line_null_count > 0 ? node_budget_2 : node_budget_1;
+          if (O > L) {
+            budget_flag = false;
+            if (deep_budget_leaf(dw, O, L)) leaf = true;
+          }
+        }
+        if (dw == 4) O = ca = cb = 1;
+        if (dw != 4) {
+          if (ply & 1) ca = O;
+          else cb = O;
+        }
+      }
+    }
+
+    // The decision handler.
+    int verdict = 3;
+    if (!leaf) {
+      handler_offset = line_handler_offset(line_null_count, line_null_ply, threat_extension_count,
+                                           static_cast<int16_t>(node->depth_word));
+      const int index = std::min(ply + handler_offset, kPlyRecordCount - kPlyRecordsBefore - 1);
+      PlyRecord* h = search_root_ply + index;
+      const uint16_t a = static_cast<uint16_t>(
+          (score + static_cast<uint16_t>(eval_state.king_safety_margin)) & ~1);
+      verdict = h->handler ? h->handler(node, a, move) : 1;
+      switch (verdict) {
+        case 1: child->flag_word |= 0x0400; break;
+        case 2: child->flag_word |= 0x0004; break;
+        case 3: leaf = true; break;
+        case 4: child->flag_word |= 0x0014; break;
+        case 5: child->flag_word |= 0x0024; break;
+        case 6: child->flag_word |= 0x0034; break;
+        case 7: child->flag_word |= 0x0044; break;
+        case 8: child->flag_word |= 0x0214; break;
+        case 9: child->flag_word |= 0x0224; break;
+        case 10:
+          if (researches > 0) leaf = true;
+          else child->flag_word |= 0x0104;
+          break;
+        default: internal_error("strange prune result");
+      }
+    }
+    // The transposition table.
+    if (!leaf) {
+      int hv = kHashVerdictNone;
+      uint16_t hs = 0;
+      Move hm = 0;
+      node->threat_extensions = static_cast<uint32_t>(threat_extension_count);
+      probe_hash(node, &hv, &hs, &hm);
+      if (hv == kHashVerdictCutoff) {
+        if (search_dump && dump_wanted()) dump_search_line('H', child, *alpha, hs, *opponent_bound, ply, 0);
+        leaf = true;
+        leaf_score = hs;
+        child->flag_word &= static_cast<uint16_t>(~0x0400);
+      } else if (hv != kHashVerdictNone && hv != kHashVerdictMove) {
+        internal_error("unknown hash cutoff");
+      }
+    }
+    if (leaf) {
+      result = score_negate(leaf_score);
+      if (!final_leaf && result > *alpha && evasion_leaf_capped(node, move)) {
+        result = *alpha <= 0x3800 ? 0x3800 : *alpha;
+      }
+      node->leaf_flag = 1;
+      break;
+    }
+
+    // Recurse. A null or pass move's child carries the category in its flag word (0x0001
+    // allows the static cutoff there).
+    if (is_null) {
+      line_null_ply = ply;
+      line_null_count += 2;
+      child->flag_word |= static_cast<uint16_t>(category);
+    }
+    const bool far_below =
+        (node->flag_word & 0x0002) &&
+        static_cast<int>(*alpha) < static_cast<int>(mover_static) - kFarBelow;
+    bool child_mate = false;
+    clear_pv_ply(ply + 1);  // the child's line is written afresh
+    const uint16_t v = search_node(*opponent_bound, *alpha, ply + 1, child, category,
+                                   !is_null, eval_state.pending_count, ca, cb, &child_mate);
+    result = score_negate(v);
+    if (search_dump && dump_wanted()) dump_search_line('.', child, *alpha, result, *opponent_bound, ply, O);
+    if (far_below && !search_abort && result <= *alpha) node->flag_word |= 0x1000;
+    child_searched = true;
+    child_best = v;
+    line_null_count = saved_null_count;
+    line_null_ply = saved_null_ply;
+    threat_extension_count = saved_extensions;
+    line_mate_threats = saved_mate_threats;
+    line_threat_depth = saved_threat_depth;
+    current_ply = saved_current_ply;
+    release_hash_entry(node);
+    if (!search_abort && child_mate && (child->flags & 0x01) && child->threat_words[0] &&
+        researches < kMaxMateThreatResearches) {
+      // A threat extension: the move is searched again with the threat's cell handed down,
+      // the extension and mate-threat counts of the line raised until the move is done.
+      ++researches;
+      child->research_word = child->threat_words[0];
+      threat_extension_count = saved_extensions + 1;
+      line_mate_threats = saved_mate_threats + 1;
+      ++search_counters[kSearchCounterThreatExtensions];
+      continue;
+    }
+    break;
+  }
+
+  take_back();
+  node->threat_margin = saved_margin;
+  if (search_abort) return 2;
+
+  if (is_null) {
+    if (result < beta) {
+      store_hash(node, kHashUpperBound, score_negate(result));
+      return 1;
+    }
+    *alpha = result;
+    *best = result;
+    node->alpha = result;
+    store_hash(node, kHashLowerBound, score_negate(result));
+    return 3;
+  }
+
+  // Record keeping.
+  const uint16_t child_score = child_searched ? child_best : child->static_score;
+  if (node->best_child_score == 1 || child_score > node->best_child_score) {
+    node->second_best_child_score = node->best_child_score;
+    node->best_child_score = child_score;
+  }
+  if (result < 0x2800) node->flag_word |= 0x1000;
+  const bool new_best = *best == 1 || result > *best;
+  const int16_t previous_threat[2] = {node->threat_words[0], node->threat_words[1]};
+  if (new_best) {
+    *best = result;
+    node->best_move = *move & kMoveSquaresPromotionMask;
+    node->best_category = static_cast<uint8_t>(category);
+    // The threat words: the cells of the best reply found below the move that led here; the
+    // root, whose best is its own move, takes those of its child.
+    if (ply > 0) {
+      node->threat_words[0] = static_cast<int16_t>(move_to(*move) & 0x0F70);
+      node->threat_words[1] = static_cast<int16_t>(move_from_cell(*move));
+    } else {
+      node->threat_words[0] = child_searched ? child->threat_words[0] : int16_t{0};
+      node->threat_words[1] = child_searched ? child->threat_words[1] : int16_t{0};
+    }
+  }
+  // A move that raises alpha keeps its line even below a best score left by a fail high.
+  if ((new_best || result > *alpha) && ply < kPvPlies) record_pv(ply, *move, !child_searched);
+  if (ply == 0 && search_interfaces.root_score) {
+    int flag = 0;
+    if (previous_iteration_score != 1) {
+      if (result + 256 < previous_iteration_score) flag = 1;
+      else if (result > previous_iteration_score + 76) flag = 3;
+    }
+    search_interfaces.root_score(result, flag);
+  }
+
+  if (result > *alpha) {
+    const uint16_t old_alpha = *alpha;
+    *alpha = result;
+    node->alpha = result;
+    node->flag_word &= static_cast<uint16_t>(~0x1000);
+    if (line_null_count == 0 && !(node->flag_word & 0x01) && !(*move & kMoveCapture)) {
+      record_killer(node, move);
+    }
+    Move* const previous_best = root_best_move;
+    const Move previous_reply = predicted_reply;
+    const int previous_row = root_best_row;
+    if (ply == 0) {
+      root_best_changed = 1;
+      root_best_move = move;
+      root_best_row = pv_current_row;
+      if (root_best_count < kMaxBestList) root_best_list[root_best_count++] = *move;
+      predicted_reply = child->best_move;
+      best_move_nodes = node_count - root_move_start_nodes;
+    }
+    if (beta <= *alpha || (beta < 0x2800 && ply > 1)) {
+      store_hash(node, kHashLowerBound, score_negate(result));
+      if (ply == 0) {
+        set_pv_from_row(pv_current_row);
+        trace_principal_line(node);
+        report_iteration(result, 1);
+        if (!root_research && beta != 0xFFFF) {
+          // Fail high at the root: search the move again with the window opened upwards.
+          // Opening it downwards (alpha 1, beta kept) would fail high on the same beta again
+          // and search the move again without end; the open upper bound lets the re-search
+          // find the move's real score, and the flag keeps it to one re-search.
+          root_research = true;
+          *opponent_bound = 1;
+          node->opponent_bound = 1;
+          *alpha = old_alpha;
+          node->alpha = old_alpha;
+          int tried = *moves_tried - 1;
+          const int r = search_move(alpha, opponent_bound, best, move, ply, node, category,
+                                    budget_a, budget_b, &tried);
+          root_research = false;
+          if (!search_abort && *alpha <= old_alpha && previous_best) {
+            // The move failed low on the open window: the previous best stands again.
+            root_best_move = previous_best;
+            predicted_reply = previous_reply;
+            node->threat_words[0] = previous_threat[0];
+            node->threat_words[1] = previous_threat[1];
+            root_best_row = previous_row;
+            set_pv_from_row(root_best_row);
+            trace_principal_line(node);
+            report_iteration(old_alpha, 2);
+          }
+          return r;
+        }
+        return 0;
+      }
+      node->flag_word &= static_cast<uint16_t>(~0x0002);
+      return 3;
+    }
+    store_hash(node, kHashExact, score_negate(result));
+    if (ply == 0) {
+      set_pv_from_row(pv_current_row);
+      trace_principal_line(node);
+      report_iteration(result, 0);
+      if (*opponent_bound == 1 && score_negate(*alpha) > kAspiration)
+        *opponent_bound = static_cast<uint16_t>((score_negate(*alpha) - kAspiration) & ~1);
+      node->opponent_bound = *opponent_bound;
+    }
+    node->flag_word &= static_cast<uint16_t>(~0x0002);
+  } else {
+    node->flag_word |= 0x2000;
+    store_hash(node, kHashUpperBound, score_negate(result));
+    if (ply == 0 && (node->flag_word & 0x0002) && !root_research && root_best_move == nullptr) {
+      // The first root move failed low with no best move yet: again with the window open.
+      node->flag_word &= static_cast<uint16_t>(~0x0002);
+      root_research = true;
+      *alpha = 1;
+      *opponent_bound = 1;
+      node->alpha = 1;
+      node->opponent_bound = 1;
+      int tried = *moves_tried - 1;
+      const int r = search_move(alpha, opponent_bound, best, move, ply, node, category, budget_a,
+                                budget_b, &tried);
+      root_research = false;
+      return r;
+    }
+    node->flag_word &= static_cast<uint16_t>(~0x0002);
+  }
+  if (mate_flag || (result > 0xE000 && static_cast<int16_t>(node->depth_word) < 9)) return 3;
+  return 0;
+}
