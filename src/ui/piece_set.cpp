@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "control/data_file_names.h"
 #include "platform/dos_files.h"
+#include "system/data_file_paths.h"
 #include "system/program_settings.h"
 #include "ui/board_view.h"
 #include "ui/graphics_startup.h"

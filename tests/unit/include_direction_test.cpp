@@ -38,6 +38,7 @@ std::vector<std::string> upward_includes(const fs::path& file, const std::vector
 TEST(IncludeDirection, NoFolderIncludesOneAboveIt) {
   const std::vector<Rule> rules = {
       {"system", {"games", "ui", "control", "release", "app"}},
+      {"ui", {"control", "release", "app"}},
   };
   const fs::path src = fs::path(CHESS_SOURCE_DIR) / "src";
   for (const Rule& rule : rules) {
