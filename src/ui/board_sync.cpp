@@ -54,7 +54,7 @@ void repaint_clipped(const Rect& r) {
 
 // Shows the frames of a slide of `piece` from its foot point to (x, y); the piece is the
 // dragged sprite meanwhile.
-void slide_frames(DisplayPiece* piece, int x, int y) {
+void slide_frames(DisplayPiece* piece, int x, int y, SquareOffset square) {
   uint32_t speed = board_links().slide_speed ? board_links().slide_speed() : 0;
   uint32_t step = move_animation_steps(piece->x, piece->y, x, y, speed);
   if (view_mode != 0) step /= 2;
@@ -71,6 +71,7 @@ void slide_frames(DisplayPiece* piece, int x, int y) {
     platform::sleep_ms(kSlideFrameMs);
   }
   DropDraggedSprite(x, y);
+  piece->square = int16_t(square);
   observe(BoardFrame::Slide, piece);
 }
 
@@ -78,7 +79,7 @@ void slide_to_square(DisplayPiece* piece, SquareOffset square) {
   int x, y;
   SquareFootPoint(square, &x, &y);
   if (g_animating) {
-    slide_frames(piece, x, y);
+    slide_frames(piece, x, y, square);
   } else {
     Rect old_rect = sprite_rect(piece);
     int16_t kind = piece->kind;
@@ -87,10 +88,10 @@ void slide_to_square(DisplayPiece* piece, SquareOffset square) {
     repaint_clipped(old_rect);
     piece->kind = kind;
     piece->x = int16_t(x), piece->y = int16_t(y);
+    piece->square = int16_t(square);
     RedrawSprite(piece);
     observe(BoardFrame::Placed, piece);
   }
-  piece->square = int16_t(square);
 }
 
 void wait_clock_tick() {
