@@ -276,7 +276,11 @@ int poll_input(Move* move) {
   if (!verb && menu_item) verb = do_chosen_menu_item(menu_item);
   if (verb == kVerbCommitMove) {
     Move* resolved = resolve_promotion(*move);
-    if (!resolved) return 0;
+    if (!resolved) {
+      // No piece chosen: the pawn already stands on its target on the screen; it goes back.
+      ui_sync_display_pieces();
+      return 0;
+    }
     *move = *resolved;
     polled_move = *move;
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "control/board_input_link.h"
 #include "control/control_ui.h"
 #include "control/controller.h"
 #include "control/menu_commands.h"
@@ -17,6 +18,7 @@
 #include "games/message_source.h"
 #include "system/heap.h"
 #include "ui/board_paint.h"
+#include "ui/board_sync.h"
 #include "ui/board_view.h"
 #include "ui/layout.h"
 #include "ui/menu_bar.h"
@@ -40,7 +42,6 @@ bool engine_piece(int number, PieceIndex* kind, SquareOffset* square) {
   return true;
 }
 
-void sync_display_pieces() { RefreshBoard(0); }
 void highlight_move(Move move) { HighlightMove(move); }
 void refresh_board(int clear) {
   RefreshBoard(static_cast<uint8_t>(clear));
@@ -92,7 +93,7 @@ void set_player_kinds() {
 void install_control_ui() {
   ControlUi& ui = control_ui();
   ui.redraw_info_panels = redraw_info_panels;
-  ui.sync_display_pieces = sync_display_pieces;
+  ui.sync_display_pieces = SyncDisplayPieces;
   ui.highlight_move = highlight_move;
   ui.refresh_board = refresh_board;
   ui.apply_view_mode = apply_view_mode;
@@ -160,4 +161,5 @@ void install_interface() {
   install_ui_services();
   install_game_links();
   show_engine_board_in_view();
+  install_board_input_link();
 }
