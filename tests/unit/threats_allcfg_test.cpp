@@ -54,9 +54,9 @@ TEST(Threats, MoverLosesAPiece) {
       EvalFixture f;
       ASSERT_TRUE(f.set(side == 0 ? c.fen : c.mirrored, 0x01));
       f.evaluate();
-      const uint16_t x = side == 0 ? sq(c.piece) : cell_offset(c.piece[0] - 'a', '8' - c.piece[1]);
+      const uint16_t x = side == 0 ? sq(c.piece) : test_support::mirrored_square_cell(c.piece);
       const uint16_t a =
-          side == 0 ? sq(c.attacker) : cell_offset(c.attacker[0] - 'a', '8' - c.attacker[1]);
+          side == 0 ? sq(c.attacker) : test_support::mirrored_square_cell(c.attacker);
       const PieceThreatSummary& m = threat_summary[0];
       EXPECT_TRUE(m.lost & cell_piece_bit(x)) << c.name << " side " << side;
       EXPECT_EQ(m.threats[0], c.value) << c.name;

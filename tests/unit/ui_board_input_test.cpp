@@ -27,6 +27,8 @@
 #include "platform/dos_files.h"
 #include "platform/platform.h"
 #include "support/control_fixture.h"
+#include "support/squares.h"
+#include "support/temp_game_dir.h"
 #include "support/ui_harness.h"
 #include "system/game_clock.h"
 #include "system/program_exit.h"
@@ -48,7 +50,7 @@ namespace headless = platform::headless;
 // test harness replaces them.
 const UiServices kProgramServices = ui_services();
 
-SquareOffset Sq(const char* name) { return cell_offset(name[0] - 'a', name[1] - '1'); }
+constexpr auto Sq = test_support::square_cell;
 
 std::string SquareName(SquareOffset s) {
   return {char('a' + ((s >> 4) & 7)), char('1' + ((s >> 8) & 7))};
@@ -447,7 +449,8 @@ TEST_F(BoardInputTest, AScribbleIsRemovedByTheNextRepaint) {
 // and the exit routine still saves the game as LASTGAME.GAM.
 TEST_F(BoardInputTest, DesyncIsFatalAndTheExitRoutineSavesTheGame) {
   ASSERT_NO_FATAL_FAILURE(StartFrom(kStart));
-  const std::filesystem::path home = FreshTempDir("desync");
+  test_support::TempDir temp;
+  const std::filesystem::path& home = temp.path();
   std::filesystem::create_directories(home / "DATAFILE");
   dos::set_game_directory(home);
   PlayAndSync("e2e4");
