@@ -200,11 +200,11 @@ void LoadPieceSets() {
   SelectViewImages();
   graphics_ready = 1;
   if (first == kCannotOpen)
-    ui_services().alert(38, chosen_2d.c_str(), chosen_3d.c_str());
+    ui_services().alert(38, kPlainServiceAlert, chosen_2d.c_str(), chosen_3d.c_str());
   else if (first == kMemoryShort)
-    ui_services().alert(39, nullptr, nullptr);
+    ui_services().alert(39, kPlainServiceAlert, nullptr, nullptr);
   else
-    ui_services().alert(37, nullptr, nullptr);
+    ui_services().alert(37, kPlainServiceAlert, nullptr, nullptr);
 }
 
 void LoadMonoSet() {

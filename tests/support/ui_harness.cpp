@@ -19,8 +19,9 @@ namespace {
 [[noreturn]] void throw_fatal(const char* text) { throw UiFatal(text); }
 [[noreturn]] void throw_fatal_message(int message) { throw UiFatal("message " + std::to_string(message)); }
 void record_log(const char* line) { CapturedLog().push_back(line); }
-void record_alert(int message, const char* a, const char* b) {
+int record_alert(int message, int, const char* a, const char* b) {
   CapturedAlerts().push_back({message, a ? a : "", b ? b : ""});
+  return 1;
 }
 
 }  // namespace
