@@ -62,6 +62,7 @@ class RatedGameFlag {
   uint8_t value_ = 0;
 };
 static_assert(sizeof(RatedGameFlag) == 1);
+
 // The 24 flag bytes, in this order.
 struct ControllerFlags {
   uint8_t suite_from_results;
