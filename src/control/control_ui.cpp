@@ -22,6 +22,7 @@ int default_alert(int message, int kind, const char* t1, const char* t2) {
 void default_notify(int kind, uint32_t argument) {
   g_record.notifications.emplace_back(kind, argument);
 }
+void record_view_mode(int mode, int) { g_record.view_modes.push_back(mode); }
 void nothing() {}
 void nothing_move(Move) {}
 void nothing_int(int) {}
@@ -40,7 +41,8 @@ void default_beep() {
 
 ControlUi defaults() {
   return ControlUi{default_form, default_alert, default_notify, nothing,     nothing,
-                   nothing_move, nothing_int,   nothing_int,    nothing_int, default_beep,
+                   nothing_move, nothing_int,   nothing_int,    record_view_mode,
+                   nothing_int, default_beep,
                    nothing_int,  nothing,       nothing,        nothing,     nothing,
                    nothing,      nothing_bool,  never,
                    platform_mouse};
@@ -67,6 +69,7 @@ void ui_sync_display_pieces() { g_ui.sync_display_pieces(); }
 void ui_highlight_move(Move move) { g_ui.highlight_move(move); }
 void ui_refresh_board(int clear) { g_ui.refresh_board(clear); }
 void ui_apply_view_mode(int full_redraw) { g_ui.apply_view_mode(full_redraw); }
+void ui_set_view_mode(int mode, int full_redraw) { g_ui.set_view_mode(mode, full_redraw); }
 void ui_clear_square_marks(int repaint) { g_ui.clear_square_marks(repaint); }
 void ui_redraw_panels(uint32_t mask, int titles) {
   if (ui_services().redraw_panels) ui_services().redraw_panels(mask, titles);

@@ -33,6 +33,8 @@ struct ControlUi {
   void (*highlight_move)(Move move);
   void (*refresh_board)(int clear);
   void (*apply_view_mode)(int full_redraw);
+  // Switches the screen to view mode `mode` (0 3D, 1-4 2D, 5 database) and shows it.
+  void (*set_view_mode)(int mode, int full_redraw);
   void (*clear_square_marks)(int repaint);
   void (*beep)();
   // The screen after a display setting changed: the whole screen (clear: the background
@@ -71,6 +73,7 @@ struct ControlUiRecord {
   std::vector<std::pair<int, uint32_t>> notifications;
   std::vector<RecordedForm> forms;
   int beeps = 0;
+  std::vector<int> view_modes;
   // The exit a headless form returns: per form when set here, else default_form_exit.
   std::vector<std::pair<int, int>> form_exits;
   int default_form_exit = 0;
@@ -88,6 +91,7 @@ void ui_sync_display_pieces();
 void ui_highlight_move(Move move);
 void ui_refresh_board(int clear);
 void ui_apply_view_mode(int full_redraw);
+void ui_set_view_mode(int mode, int full_redraw = 0);
 void ui_clear_square_marks(int repaint);
 // These go to ui_services.
 void ui_redraw_panels(uint32_t mask, int titles);

@@ -1,5 +1,5 @@
 #include "control/controller_state.h"
 
-std::atomic<uint8_t> game_state{kGamePlaying};
+GameStateValue game_state{kGamePlaying};
 ControllerFlags controller_flags{};
-uint8_t& rated_game = controller_flags.rated_game;
+RatedGameFlag& rated_game = controller_flags.rated_game;

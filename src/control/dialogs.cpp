@@ -134,10 +134,6 @@ int control_alert(int message, int kind, const char* text1, const char* text2) {
   return show_message_alert(kind, message, text1, text2);
 }
 
-void services_alert(int message, const char* text1, const char* text2) {
-  show_message_alert(0, message, text1, text2);
-}
-
 void import_alert_box(int, const char* text) { AlertBox(kPlainAlert, text, nullptr); }
 
 void style_file_alert(const char* path) { show_message_alert(kPlainAlert, kStyleFileMessage, path, nullptr); }
@@ -197,7 +193,7 @@ void install_dialogs() {
   control_ui().show_form = run_form_with_fields;
   install_position_number_form();
   control_ui().alert = control_alert;
-  ui_services().alert = services_alert;
+  ui_services().alert = control_alert;
   ImportLinks links = import_links();
   links.alert = import_alert_box;
   set_import_links(links);

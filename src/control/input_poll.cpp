@@ -138,11 +138,9 @@ int handle_key(int* menu_item, Move* move) {
       return 0;
     }
     if (ascii == ' ') {
-      view_mode = static_cast<int16_t>(view_mode >= 1 && view_mode < 4 ? view_mode + 1
-                                       : view_mode == 4                 ? 0
-                                                                        : 1);
-      if (view_mode != 0) ui_services().set_pointer_shape(0);
-      ui_apply_view_mode(0);
+      const int next = view_mode >= 1 && view_mode < 4 ? view_mode + 1 : view_mode == 4 ? 0 : 1;
+      if (next != 0) ui_services().set_pointer_shape(0);
+      ui_set_view_mode(next);
       return 0;
     }
     return typed_key(static_cast<char>(ascii), move);
@@ -278,7 +276,11 @@ int poll_input(Move* move) {
   if (!verb && menu_item) verb = do_chosen_menu_item(menu_item);
   if (verb == kVerbCommitMove) {
     Move* resolved = resolve_promotion(*move);
-    if (!resolved) return 0;
+    if (!resolved) {
+      // No piece chosen: the pawn already stands on its target on the screen; it goes back.
+      ui_sync_display_pieces();
+      return 0;
+    }
     *move = *resolved;
     polled_move = *move;
   }

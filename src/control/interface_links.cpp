@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "control/board_input_link.h"
 #include "control/control_ui.h"
 #include "control/controller.h"
 #include "control/menu_commands.h"
@@ -17,6 +18,7 @@
 #include "games/message_source.h"
 #include "system/heap.h"
 #include "ui/board_paint.h"
+#include "ui/board_sync.h"
 #include "ui/board_view.h"
 #include "ui/layout.h"
 #include "ui/menu_bar.h"
@@ -40,7 +42,6 @@ bool engine_piece(int number, PieceIndex* kind, SquareOffset* square) {
   return true;
 }
 
-void sync_display_pieces() { RefreshBoard(0); }
 void highlight_move(Move move) { HighlightMove(move); }
 void refresh_board(int clear) {
   RefreshBoard(static_cast<uint8_t>(clear));
@@ -50,6 +51,10 @@ void refresh_board(int clear) {
 void apply_view_mode(int reread) {
   ApplyViewMode(static_cast<uint8_t>(reread));
   ui_services().redraw_menu_bar();
+}
+void set_view_mode(int mode, int reread) {
+  view_mode = static_cast<int16_t>(mode);
+  apply_view_mode(reread);
 }
 void clear_square_marks(int repaint) { ClearSquareMarks(static_cast<uint8_t>(repaint)); }
 void repaint_screen(int clear) {
@@ -88,10 +93,11 @@ void set_player_kinds() {
 void install_control_ui() {
   ControlUi& ui = control_ui();
   ui.redraw_info_panels = redraw_info_panels;
-  ui.sync_display_pieces = sync_display_pieces;
+  ui.sync_display_pieces = SyncDisplayPieces;
   ui.highlight_move = highlight_move;
   ui.refresh_board = refresh_board;
   ui.apply_view_mode = apply_view_mode;
+  ui.set_view_mode = set_view_mode;
   ui.clear_square_marks = clear_square_marks;
   ui.repaint_screen = repaint_screen;
   ui.repaint_all = repaint_all;
@@ -155,4 +161,5 @@ void install_interface() {
   install_ui_services();
   install_game_links();
   show_engine_board_in_view();
+  install_board_input_link();
 }

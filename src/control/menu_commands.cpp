@@ -94,9 +94,8 @@ void turn_board(int quarter_turns) {
 
 void set_view_mode(int mode) {
   if (view_mode == mode) return;
-  view_mode = static_cast<int16_t>(mode);
   control_ui().end_pointer_drag();
-  ui_apply_view_mode(0);
+  ui_set_view_mode(mode);
 }
 
 void set_notation(int type) {

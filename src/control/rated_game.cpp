@@ -145,9 +145,7 @@ void start_rated_game() {
       controller_flags.playing_mode != kModeTournament)
     controller_flags.playing_mode = kModeTournament;
   if (view_mode != 0 && view_mode != 1) {
-    view_mode = 1;
-    last_board_view_mode = 1;
-    control_ui().apply_view_mode(1);
+    ui_set_view_mode(1, 1);
   }
   saved.hash_size = hash_size_setting;
   saved.pawn_hash_size = pawn_hash_size_setting;

@@ -1,4 +1,4 @@
-// What the current game needs of modules built elsewhere: the move notation writers, the
+// What the current game needs of modules built elsewhere: the current notation, the
 // clocks and the controller's commit step, the player names, the display and the play modes.
 // Each module registers its routine at start-up. An unregistered routine is simply not called:
 // texts stay empty, clocks read 0, nothing is shown, and every mode reads "off".
@@ -21,12 +21,6 @@ struct GameModes {
 };
 
 struct GameLinks {
-  // The short-algebraic and descriptive texts of a move on the queried board, written with the
-  // placeholder bytes 1-6 for the piece letters.
-  void (*write_move_texts)(Move move, PieceQueryFn query, const Move* legal_list, bool check,
-                           char short_text[9], char descriptive_text[12]) = nullptr;
-  // The long-algebraic (3) or numeric (5) text of a move word and its mover; returns the length.
-  int (*write_fresh_text)(char* out, Move move, int mover, int type) = nullptr;
   int (*notation_type)() = nullptr;                 // the current notation (0-5; 1 when unset)
   const char* (*language_piece_letters)() = nullptr;  // six letters P N B R Q K
   int32_t (*mover_clock)(bool black) = nullptr;     // clock reading in ticks

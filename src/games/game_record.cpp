@@ -7,6 +7,7 @@
 #include "games/db_board.h"
 #include "games/engine_board_link.h"
 #include "games/game_links.h"
+#include "games/notation.h"
 
 GameRecord current_game{{0}, {0}, {0}, 4, nullptr, nullptr, {0}};
 PlyInfo ply_info[kGameMaxEntries];
@@ -391,8 +392,7 @@ int game_add_move(Move move, bool check, const Move* legal_list, PieceQueryFn qu
   info.piece = static_cast<uint8_t>(mover);
   const GameLinks& l = game_links();
   info.clock = l.mover_clock ? l.mover_clock(mover >= 6) : 0;
-  if (l.write_move_texts)
-    l.write_move_texts(move, query, legal_list, check, info.short_text, info.descriptive_text);
+  write_record_move_texts(move, query, legal_list, check, info.short_text, info.descriptive_text);
   info.short_text[8] = info.descriptive_text[11] = 0;
 
   if (ply_count == 0) {

@@ -5,6 +5,7 @@
 #include "games/db_board.h"
 #include "games/engine_board_link.h"
 #include "games/game_links.h"
+#include "games/notation.h"
 #include "games/game_record.h"
 
 namespace {
@@ -57,7 +58,6 @@ int game_replay_moves(Move* moves, PlyInfo* info, const PositionRecord* position
                       int* failed_entry) {
   if (failed_entry) *failed_entry = -1;
   if (position ? db_set_position(position) : (db_start_position(), 0)) return 0;
-  const GameLinks& l = game_links();
   const int r = db_walk_list(moves, kGameListSize, [&](int i) {
     if (failed_entry) *failed_entry = i;
     Move* legal;
@@ -69,9 +69,8 @@ int game_replay_moves(Move* moves, PlyInfo* info, const PositionRecord* position
     p.piece = rules_mover(moves[i]);
     std::memset(p.short_text, 0, sizeof p.short_text);
     std::memset(p.descriptive_text, 0, sizeof p.descriptive_text);
-    if (l.write_move_texts)
-      l.write_move_texts(moves[i], db_piece_query, legal, stored_check != 0, p.short_text,
-                         p.descriptive_text);
+    write_record_move_texts(moves[i], db_piece_query, legal, stored_check != 0, p.short_text,
+                            p.descriptive_text);
     p.short_text[8] = p.descriptive_text[11] = 0;
     return db_move(moves[i]);
   });

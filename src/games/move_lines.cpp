@@ -4,6 +4,7 @@
 #include <string>
 
 #include "games/game_links.h"
+#include "games/notation.h"
 #include "games/game_record.h"
 #include "engine/move_text.h"
 
@@ -39,7 +40,7 @@ int entry_text(char* out, const Move* entry, const PlyInfo* info, int type) {
     }
     case 3:
     case 5:
-      if (l.write_fresh_text) length = l.write_fresh_text(out, *entry, info->piece, type);
+      length = write_fresh_move_text(out, *entry, info->piece, type);
       out[length] = 0;
       break;
     default: {

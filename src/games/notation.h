@@ -100,6 +100,13 @@ int parse_castling(char first, const char** cursor, Move* move, const Move* list
 // notation_type. Coordinate is tried first, then long, numeric, short and descriptive.
 int notation_detect_move(const char* token, const Move* list);
 
-// Plugs the writers into the game record (its texts with the placeholder letters, the long and
-// numeric texts written afresh, the current notation and the language letters).
+// The game record's texts of a move on the queried board, with the placeholder bytes 1-6 for the
+// piece letters: short algebraic (8 characters at most) and descriptive (11 at most).
+void write_record_move_texts(Move move, PieceQueryFn query, const Move* list, bool check,
+                             char short_text[9], char descriptive_text[12]);
+// The long-algebraic (3) or numeric (5) text of a move word and its mover, written afresh;
+// returns the length.
+int write_fresh_move_text(char* out, Move move, int mover, int type);
+
+// Plugs the current notation and the language letters into the game record.
 void notation_install_game_links();

@@ -285,7 +285,7 @@ int format_move(Move move, char* out, const Move* list, int check, PieceQueryFn 
   return format_move_as(notation_type, move, out, list, checks, query, alphabet);
 }
 
-// ---------------------------------------------------------------- the game record's hooks
+// ---------------------------------------------------------------- the game record's texts
 namespace {
 
 // Copies a text into a fixed field, cut to fit.
@@ -295,8 +295,10 @@ void copy_field(char* field, size_t size, const char* text, int length) {
   field[n] = 0;
 }
 
-void write_move_texts(Move move, PieceQueryFn query, const Move* list, bool check,
-                      char short_text[9], char descriptive_text[12]) {
+}  // namespace
+
+void write_record_move_texts(Move move, PieceQueryFn query, const Move* list, bool check,
+                             char short_text[9], char descriptive_text[12]) {
   char text[kMoveTextSize];
   int n = format_move_short(move, text, list, check, query, kPlaceholderLetters);
   copy_field(short_text, 9, text, n);
@@ -304,17 +306,13 @@ void write_move_texts(Move move, PieceQueryFn query, const Move* list, bool chec
   copy_field(descriptive_text, 12, text, n);
 }
 
-int write_fresh_text(char* out, Move move, int mover, int type) {
+int write_fresh_move_text(char* out, Move move, int mover, int type) {
   if (type == kNotationNumeric) return format_move_numeric(move, out);
   return format_move_long(move, out, (move & kMoveCheck) != 0, mover, notation_piece_letters());
 }
 
-}  // namespace
-
 void notation_install_game_links() {
   GameLinks links = game_links();
-  links.write_move_texts = write_move_texts;
-  links.write_fresh_text = write_fresh_text;
   links.notation_type = [] { return static_cast<int>(notation_type); };
   links.language_piece_letters = notation_piece_letters;
   set_game_links(links);

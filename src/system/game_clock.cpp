@@ -2,7 +2,6 @@
 
 #include <csignal>
 
-#include "control/controller_state.h"
 #include "platform/platform.h"
 
 std::atomic<uint32_t> used_ticks[2];
@@ -10,6 +9,8 @@ std::atomic<uint8_t> clock_down_counter[2] = {kClockDownCounterStart, kClockDown
 std::atomic<uint8_t> game_clock_side{0};
 std::atomic<uint8_t> tick_flag{0};
 std::atomic<uint8_t> game_clock_running{0};
+std::atomic<uint8_t> game_clock_in_play{1};
+std::atomic<uint8_t> game_clock_rated{0};
 
 namespace {
 std::atomic<platform::TimerHandler> previous_handler{nullptr};
@@ -19,7 +20,7 @@ bool clock_hooked = false;
 void game_clock_tick_handler() {
   constexpr auto relaxed = std::memory_order_relaxed;
   tick_flag.store(1, relaxed);
-  if (game_clock_running.load(relaxed) && game_state.load(relaxed) == kGamePlaying) {
+  if (game_clock_running.load(relaxed) && game_clock_in_play.load(relaxed)) {
     unsigned side = game_clock_side.load(relaxed) & 1u;
     uint8_t left = clock_down_counter[side].load(relaxed);
     if (left == 0) {
@@ -56,4 +57,4 @@ void ignore_break_keys() {
 
 void resume_game_clock() { game_clock_running = 1; }
 
-void pause_game_clock() { game_clock_running = rated_game ? 1 : 0; }
+void pause_game_clock() { game_clock_running = game_clock_rated.load(); }

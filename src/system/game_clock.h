@@ -15,6 +15,10 @@ extern std::atomic<uint8_t> clock_down_counter[2];  // per side, counts down fro
 extern std::atomic<uint8_t> game_clock_side;        // 0 white, 1 black: the clock that runs
 extern std::atomic<uint8_t> tick_flag;              // set to 1 on every tick
 extern std::atomic<uint8_t> game_clock_running;
+// Set by the controller: ticks count only while a game is in play, and in a rated game a pause
+// leaves the clocks running.
+extern std::atomic<uint8_t> game_clock_in_play;
+extern std::atomic<uint8_t> game_clock_rated;
 
 constexpr uint8_t kClockDownCounterStart = 91;
 

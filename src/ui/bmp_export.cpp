@@ -99,5 +99,6 @@ void SaveBoardBmp() {
   Rect rect = board_rect;
   std::string name = g_request();
   if (name.empty()) return;
-  if (int message = WriteBoardBmp(name, rect); message != 0) ui_services().alert(message, name.c_str(), nullptr);
+  if (int message = WriteBoardBmp(name, rect); message != 0)
+    ui_services().alert(message, kPlainServiceAlert, name.c_str(), nullptr);
 }

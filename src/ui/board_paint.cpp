@@ -15,6 +15,7 @@
 #include "ui/ui_services.h"
 
 uint8_t coordinates_on = 1;
+uint8_t scribble_drawn = 0;
 
 namespace {
 
@@ -108,6 +109,11 @@ void ComposeRect(Image* image, const Rect& rect) {
 }
 
 void RepaintRect(const Rect& rect_in) {
+  if (scribble_drawn) {
+    scribble_drawn = 0;
+    RepaintScreen(0);
+    return;
+  }
   if (!sprite_buffer) return;
   Rect rect = rect_in;
   rect.y1 = std::max<int16_t>(rect.y1, 1);

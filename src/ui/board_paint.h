@@ -11,6 +11,9 @@ struct DisplayPiece;
 struct Image;
 
 extern uint8_t coordinates_on;
+// Set when freehand lines were drawn on the board: the next partial repaint repaints the whole
+// screen instead, which removes them.
+extern uint8_t scribble_drawn;
 
 void RepaintScreen(uint8_t clear);
 void RepaintRect(const Rect& rect);

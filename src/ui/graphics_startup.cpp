@@ -5,7 +5,9 @@
 #include "system/program_settings.h"
 #include "ui/font.h"
 #include "ui/font_loader.h"
+#include "ui/board_view.h"
 #include "ui/gfx_library.h"
+#include "ui/image.h"
 #include "ui/layout.h"
 #include "ui/piece_set.h"
 #include "ui/screen.h"
@@ -15,6 +17,13 @@ namespace {
 // No usable graphics mode.
 constexpr int kMessageNoGraphicsMode = 245;
 }  // namespace
+
+void FreeAllImages() {
+  FreeImageTables();
+  FreeImage(&sprite_buffer);
+  FreeBoardPictures();
+  FreeSpriteImages();
+}
 
 void StartGraphics() {
   UiServices& services = ui_services();

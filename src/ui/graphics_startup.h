@@ -4,3 +4,6 @@
 
 void StartGraphics();
 void StopGraphics();
+// Frees every image: the image table, the letter sprites, the sprite buffer, the board pictures
+// and the sprites' images.
+void FreeAllImages();

@@ -3,9 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "ui/board_view.h"
-#include "ui/layout.h"
-#include "ui/piece_set.h"
 
 int32_t live_image_bytes = 0;
 Image* image_table[kImageTableSize];
@@ -41,13 +38,10 @@ void FreeImage(Image** image) {
   *image = nullptr;
 }
 
-void FreeAllImages() {
+void FreeImageTables() {
   for (Image*& image : image_table) FreeImage(&image);
   for (Image*& image : letter_sprites) FreeImage(&image);
   for (Image*& image : view_images) image = nullptr;
-  FreeImage(&sprite_buffer);
-  FreeBoardPictures();
-  FreeSpriteImages();
 }
 
 Image* CopyImage(const Image* image) {
@@ -76,9 +70,4 @@ void ShiftImageColours(Image* image, int delta) {
 int GetImagePixel(const Image* image, int x, int y) {
   if (!image || x < 0 || y < 0 || x >= image->width || y >= image->height) return 0;
   return image->pixels[size_t(y) * image->width + x];
-}
-
-void SelectViewImages() {
-  int first = (view_mode == 0) ? 16 : 0;
-  for (int i = 0; i < kViewImageCount; ++i) view_images[i] = image_table[first + i];
 }

@@ -27,9 +27,10 @@ void SetImageMemoryLimit(size_t bytes);
 
 Image* CreateImage(int width, int height);
 void FreeImage(Image** image);
-void FreeAllImages();
+// Frees the image table and the letter sprites; the view images (which point into the table)
+// are cleared.
+void FreeImageTables();
 Image* CopyImage(const Image* image);
 Image* RecolourImage(const Image* image, int colour);
 void ShiftImageColours(Image* image, int delta);
 int GetImagePixel(const Image* image, int x, int y);
-void SelectViewImages();

@@ -46,6 +46,11 @@ void heap_check(const char* label) {
 
 }  // namespace
 
+void SelectViewImages() {
+  const int first = (view_mode == 0) ? 16 : 0;
+  for (int i = 0; i < kViewImageCount; ++i) view_images[i] = image_table[first + i];
+}
+
 void ApplyViewMode(uint8_t reread) {
   heap_check("SM 1");
   if (view_mode != applied_view_mode) FadeOut();

@@ -39,4 +39,6 @@ extern const ScreenLayout* current_layout;
 extern uint8_t picture_orientation;
 extern uint8_t fade_in_suppressed;
 
+// The view images: the 3D set's sixteen in mode 0, else the 2D set's.
+void SelectViewImages();
 void ApplyViewMode(uint8_t reread);

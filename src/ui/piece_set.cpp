@@ -5,12 +5,14 @@
 #include <cstring>
 #include <memory>
 
-#include "control/data_file_names.h"
 #include "platform/dos_files.h"
+#include "system/data_file_paths.h"
 #include "system/program_settings.h"
 #include "ui/board_view.h"
+#include "ui/graphics_startup.h"
 #include "ui/image.h"
 #include "ui/image_ops.h"
+#include "ui/layout.h"
 #include "ui/screen.h"
 #include "ui/ui_services.h"
 
@@ -198,11 +200,11 @@ void LoadPieceSets() {
   SelectViewImages();
   graphics_ready = 1;
   if (first == kCannotOpen)
-    ui_services().alert(38, chosen_2d.c_str(), chosen_3d.c_str());
+    ui_services().alert(38, kPlainServiceAlert, chosen_2d.c_str(), chosen_3d.c_str());
   else if (first == kMemoryShort)
-    ui_services().alert(39, nullptr, nullptr);
+    ui_services().alert(39, kPlainServiceAlert, nullptr, nullptr);
   else
-    ui_services().alert(37, nullptr, nullptr);
+    ui_services().alert(37, kPlainServiceAlert, nullptr, nullptr);
 }
 
 void LoadMonoSet() {

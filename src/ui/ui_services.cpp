@@ -20,7 +20,7 @@ void default_log(const char* line) { report_log(line); }
   std::snprintf(number, sizeof number, "message %d", message);
   fatal_error(number);
 }
-void default_alert(int, const char*, const char*) {}
+int default_alert(int, int, const char*, const char*) { return 1; }
 void nothing() {}
 void nothing_int(int) {}
 void nothing_mask(uint32_t, int) {}

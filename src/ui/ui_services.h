@@ -12,8 +12,9 @@ struct UiServices {
   // Ends the program with a fatal text or a resource message; must not return.
   void (*fatal)(const char* text);
   void (*fatal_message)(int message);
-  // An alert box with a resource message formatted with up to two texts.
-  void (*alert)(int message, const char* text1, const char* text2);
+  // An alert box with a resource message formatted with up to two texts; `kind` holds the alert
+  // box flags. Returns the button chosen (1 the first). Game control's alert has the same form.
+  int (*alert)(int message, int kind, const char* text1, const char* text2);
   // Mouse pointer (nesting hide and show, shapes, busy animation).
   void (*hide_pointer)();
   void (*show_pointer)();
@@ -49,6 +50,9 @@ struct UiServices {
   bool (*link_connected)();
   void (*link_disconnect)();
 };
+
+// The alert kind of the interface's own alerts: no alert-box flags.
+constexpr int kPlainServiceAlert = 0;
 
 UiServices& ui_services();
 

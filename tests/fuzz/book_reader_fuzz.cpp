@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <string>
-#include <unistd.h>
 
 #include "games/book_file.h"
-#include "platform/dos_files.h"
+#include "support/temp_game_dir.h"
 
 namespace {
 
@@ -17,14 +15,10 @@ PackedMove packed(int from_file, int from_rank, int to_file, int to_rank) {
   return static_cast<PackedMove>((from_rank * 32 + from_file * 2) << 8 | (to_rank * 32 + to_file * 2));
 }
 
+// The game directory of the run, removed when the program ends.
 const std::filesystem::path& scratch() {
-  static const std::filesystem::path dir = [] {
-    const auto d = std::filesystem::temp_directory_path() / ("book_fuzz." + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    dos::set_game_directory(d);
-    return d;
-  }();
-  return dir;
+  static const test_support::TempGameDir dir;
+  return dir.path();
 }
 
 }  // namespace

@@ -74,9 +74,10 @@ foreach(target ${READER_FUZZ_TARGETS})
 endforeach()
 
 # The opening book's reader and writer: the seeded mutation loop over the built OPENING.BOK.
-add_executable(fuzz_book_loop ${FUZZ_DIR}/book_reader_fuzz.cpp ${FUZZ_DIR}/mutation_main.cpp)
+add_executable(fuzz_book_loop ${FUZZ_DIR}/book_reader_fuzz.cpp ${FUZZ_DIR}/mutation_main.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/temp_game_dir.cpp)
 target_link_libraries(fuzz_book_loop PRIVATE chesscore_std)
-target_include_directories(fuzz_book_loop PRIVATE ${FUZZ_DIR})
+target_include_directories(fuzz_book_loop PRIVATE ${FUZZ_DIR} ${CMAKE_SOURCE_DIR}/tests)
 add_dependencies(fuzz_book_loop home)
 set(BOOK_SEED ${CHESS_HOME_DIR}/DATAFILE/OPENING.BOK)
 add_test(NAME fuzz.book_reader COMMAND fuzz_book_loop 5000 ${BOOK_SEED})

@@ -40,6 +40,7 @@
 #include "support/temp_game_dir.h"
 #include "support/test_engine_board.h"
 #include "ui/font_loader.h"
+#include "ui/graphics_startup.h"
 #include "ui/image.h"
 #include "ui/piece_set.h"
 #include "ui/ui_services.h"

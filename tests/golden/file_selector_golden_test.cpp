@@ -15,6 +15,7 @@
 #include "ui/bios_keys.h"
 #include "ui/file_selector.h"
 #include "ui/form_loop.h"
+#include "ui/graphics_startup.h"
 #include "ui/image.h"
 #include "ui/piece_set.h"
 #include "ui/resources.h"

@@ -16,6 +16,7 @@
 #include "support/ui_harness.h"
 #include "ui/alert_box.h"
 #include "ui/form_loop.h"
+#include "ui/graphics_startup.h"
 #include "ui/image.h"
 #include "ui/piece_set.h"
 #include "ui/resources.h"

@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "support/golden_hashes.h"
 #include "support/ui_harness.h"
+#include "ui/graphics_startup.h"
 #include "ui/image.h"
 #include "ui/layout.h"
 #include "ui/menu_bar.h"

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/temp_game_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,10 +54,9 @@ int run_tool(const std::string& tool, const std::string& arguments) {
 class PersonalityDump : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("psnl_golden_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
+    dir_ = temp_.path() / "dump";
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  test_support::TempDir temp_;
   fs::path dir_;
 };
 

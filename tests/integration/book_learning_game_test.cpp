@@ -24,6 +24,7 @@
 #include "games/notation.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
+#include "support/squares.h"
 #include "support/temp_game_dir.h"
 #include "system/game_clock.h"
 #include "system/random.h"
@@ -33,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 
 Move squares(const char* t) {
-  return make_move_word(cell_offset(t[0] - 'a', t[1] - '1'), cell_offset(t[2] - 'a', t[3] - '1'));
+  return make_move_word(test_support::square_cell(t), test_support::square_cell(t + 2));
 }
 
 // The human's scripted replies; after them the first legal move.

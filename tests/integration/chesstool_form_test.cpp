@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_game_dir.h"
 #include "support/ui_harness.h"
 
 namespace fs = std::filesystem;
@@ -37,7 +38,8 @@ bool IsPng(const fs::path& path) {
 }
 
 TEST(ChesstoolForm, WritesPicturesOfFormsAndAlerts) {
-  fs::path dir = FreshTempDir("toolform");
+  test_support::TempDir temp;
+  const fs::path& dir = temp.path();
   for (const char* form : {"0", "40", "77"}) {
     fs::path out = dir / (std::string("form") + form + ".png");
     ToolRun r = Tool(std::string("form ") + form + " --out '" + out.string() + "'", dir);
@@ -51,7 +53,8 @@ TEST(ChesstoolForm, WritesPicturesOfFormsAndAlerts) {
 }
 
 TEST(ChesstoolForm, BadArgumentsAreRefused) {
-  fs::path dir = FreshTempDir("toolform-bad");
+  test_support::TempDir temp;
+  const fs::path& dir = temp.path();
   const std::string out = " --out '" + (dir / "x.png").string() + "'";
   struct Case {
     std::string args;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_game_dir.h"
 #include "support/ui_harness.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +40,8 @@ std::string Bytes(const fs::path& path) {
 }
 
 TEST(ChesstoolRenderGame, PlayedGameGivesTheSamePictureEveryTime) {
-  const fs::path dir = FreshTempDir("render-game");
+  test_support::TempDir temp;
+  const fs::path& dir = temp.path();
   const fs::path pgn = dir / "game.pgn";
   ToolRun play = Tool("play --white human --black computer --moves 'e2e4 g1f3 f1c4 d2d3 b1c3' --mode 5 "
                       "--seconds 1 --nodes-per-ms 20 --out '" + pgn.string() + "'",
@@ -63,11 +65,11 @@ TEST(ChesstoolRenderGame, PlayedGameGivesTheSamePictureEveryTime) {
                    dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(Bytes(dir / "c.png"), Bytes(dir / "a4.png"));
-  fs::remove_all(dir);
 }
 
 TEST(ChesstoolRenderGame, RefusesBadGames) {
-  const fs::path dir = FreshTempDir("render-game-bad");
+  test_support::TempDir temp;
+  const fs::path& dir = temp.path();
   std::ofstream(dir / "bad.pgn") << "[Event \"x\"]\n\n1. e4 Ke7 Qxf7 *\n";
   std::ofstream(dir / "ok.pgn") << "[Event \"x\"]\n\n1. e4 e5 *\n";
   // A game that cannot be read is bad input (1); a wrong command line is a usage fault (2).
@@ -92,7 +94,6 @@ TEST(ChesstoolRenderGame, RefusesBadGames) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
   }
   EXPECT_FALSE(fs::exists("x.png"));
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_game_dir.h"
 #include "support/ui_harness.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +30,8 @@ ToolRun Render(const std::string& arguments, const fs::path& dir) {
 }
 
 TEST(ChesstoolRender, WritesThePictureOfAPosition) {
-  fs::path dir = FreshTempDir("render");
+  test_support::TempDir temp;
+  const fs::path& dir = temp.path();
   fs::path out = dir / "board.png";
   ToolRun r = Render("'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1' --view-mode 2 --orientation 3 --out '" +
                      out.string() + "'",
@@ -40,11 +42,11 @@ TEST(ChesstoolRender, WritesThePictureOfAPosition) {
   char magic[4] = {};
   png.read(magic, 4);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
-  fs::remove_all(dir);
 }
 
 TEST(ChesstoolRender, RefusesBadArguments) {
-  fs::path dir = FreshTempDir("render-bad");
+  test_support::TempDir temp;
+  const fs::path& dir = temp.path();
   // A bad board is bad input (1); a wrong command line is a usage fault (2).
   struct Case {
     const char* args;
@@ -69,7 +71,6 @@ TEST(ChesstoolRender, RefusesBadArguments) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
   }
   EXPECT_FALSE(fs::exists(dir / "x.png"));
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/hash_tables.h"
 #include "games/game_links.h"
 #include "support/ui_harness.h"
+#include "ui/graphics_startup.h"
 #include "ui/image.h"
 #include "ui/piece_set.h"
 #include "ui/ui_services.h"

@@ -23,6 +23,7 @@
 #include "games/test_positions.h"
 #include "platform/dos_files.h"
 #include "support/run_program.h"
+#include "support/squares.h"
 #include "support/temp_game_dir.h"
 
 namespace {
@@ -115,7 +116,7 @@ TEST_F(ShippedBook, EveryOpeningNameIsALineOfTheBook) {
   }
   std::vector<Move> najdorf;
   for (const char* t : {"e2e4", "c7c5", "g1f3", "d7d6", "d2d4", "c5d4", "f3d4", "g8f6", "b1c3", "a7a6", "f1e2"})
-    najdorf.push_back(make_move_word(cell_offset(t[0] - 'a', t[1] - '1'), cell_offset(t[2] - 'a', t[3] - '1')));
+    najdorf.push_back(make_move_word(test_support::square_cell(t), test_support::square_cell(t + 2)));
   EXPECT_EQ(describe_opening(najdorf.data(), 11), "Sicilian Defence-Najdorf");
 }
 

@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "support/temp_game_dir.h"
 #include "support/ui_harness.h"
+#include "ui/graphics_startup.h"
 #include "ui/image.h"
 #include "ui/layout.h"
 #include "ui/menu_bar.h"

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 #include <vector>
 
 #include "platform/dos_files.h"
 #include "platform/platform.h"
+#include "support/temp_game_dir.h"
 #include "support/ui_harness.h"
 #include "ui/board_position.h"
 #include "ui/board_view.h"
@@ -22,15 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::ReadBytes;
 
 class BmpExportTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    home_ = FreshTempDir("bmp");
+    temp_ = std::make_unique<test_support::TempDir>();
+    home_ = temp_->path();
     fs::copy(BuiltHome(), home_, fs::copy_options::recursive);
     UseHeadlessScreen(home_);
     view_mode = 1;
@@ -49,14 +49,16 @@ class BmpExportTest : public ::testing::Test {
     FreeAllImages();
     FreeMonoImages();
     SetBoardPieceSource(nullptr);
-    fs::remove_all(home_);
+    temp_.reset();
   }
   void SetUp() override {
     UseHeadlessScreen(home_);
     CapturedAlerts().clear();
   }
+  static std::unique_ptr<test_support::TempDir> temp_;
   static fs::path home_;
 };
+std::unique_ptr<test_support::TempDir> BmpExportTest::temp_;
 fs::path BmpExportTest::home_;
 
 TEST_F(BmpExportTest, ReaderSeesTheBoardRectangleAndThePalette) {

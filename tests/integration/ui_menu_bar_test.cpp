@@ -14,8 +14,10 @@
 
 #include "platform/dos_files.h"
 #include "platform/platform.h"
+#include "support/temp_game_dir.h"
 #include "support/ui_harness.h"
 #include "ui/board_paint.h"
+#include "ui/graphics_startup.h"
 #include "ui/image.h"
 #include "ui/layout.h"
 #include "ui/menu_bar.h"
@@ -156,7 +158,7 @@ class MenuBarTest : public ::testing::Test {
 
   // Loads menu files written into a fresh game directory.
   void LoadOwnMenus(const std::string& main_text, const std::string& database_text) {
-    std::filesystem::path home = FreshTempDir("menus");
+    const std::filesystem::path& home = own_menus_.path();
     std::filesystem::create_directories(home / "DATAFILE");
     std::ofstream(home / "DATAFILE" / "t.mnu") << main_text;
     std::ofstream(home / "DATAFILE" / "tdb.mnu") << database_text;
@@ -190,6 +192,8 @@ class MenuBarTest : public ::testing::Test {
     }
     return TrackMenu(-1);
   }
+
+  test_support::TempDir own_menus_;
 };
 
 TEST_F(MenuBarTest, EveryCommandNumberIsTheItemMeantForIt) {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "support/temp_game_dir.h"
 #include "support/ui_harness.h"
 #include "ui/board_view.h"
+#include "ui/graphics_startup.h"
 #include "ui/image.h"
 #include "ui/piece_set.h"
 #include "ui/ui_services.h"
@@ -17,10 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::ReadBytes;
 
 void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -29,7 +28,7 @@ void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
 class PieceSetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = FreshTempDir("pieceset");
+    home_ = temp_.path();
     fs::create_directories(home_ / "DATAFILE");
     fs::create_directories(home_ / "PIECES");
     fs::copy_file(BuiltHome() / "DATAFILE" / "BWPIECES.MON", home_ / "DATAFILE" / "BWPIECES.MON");
@@ -49,7 +48,6 @@ class PieceSetTest : public ::testing::Test {
     no_background_texture = 0;
     sprite_font = 1;
     std::snprintf(piece_set_2d_name, kPieceSetNameSize, "PIECES\\marb.2ds");
-    fs::remove_all(home_);
   }
   // A damaged copy made larger than the good set, so that the good one is the smallest file.
   void WriteDamaged(const std::string& name, std::vector<uint8_t> bytes) {
@@ -63,6 +61,7 @@ class PieceSetTest : public ::testing::Test {
     return false;
   }
 
+  test_support::TempDir temp_;
   fs::path home_;
   std::vector<uint8_t> good_;
 };

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_game_dir.h"
 #include "support/ui_harness.h"
 #include "ui/font_loader.h"
 #include "ui/layout.h"
@@ -113,7 +114,7 @@ class WindowSession : public testing::Test {
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "import", "convert"})
       if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
-    dir_ = FreshTempDir("window");
+    dir_ = temp_.path();
     home_ = dir_ / "home";
     fs::copy(BuiltHome(), home_, fs::copy_options::recursive);
     // A fresh installation: no log, no last game, no profiles from an earlier run.
@@ -130,7 +131,7 @@ class WindowSession : public testing::Test {
       ::kill(xvfb_, SIGTERM);
       ::waitpid(xvfb_, nullptr, 0);
     }
-    if (!dir_.empty() && !std::getenv("CHESS_KEEP_SHOTS")) fs::remove_all(dir_);
+    if (std::getenv("CHESS_KEEP_SHOTS")) temp_.keep();
   }
 
   bool start_x_server() {
@@ -223,6 +224,7 @@ class WindowSession : public testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  test_support::TempDir temp_;
   fs::path dir_, home_;
   pid_t xvfb_ = -1, chess_ = -1;
   std::string window_;

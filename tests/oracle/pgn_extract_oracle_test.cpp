@@ -15,11 +15,14 @@
 #include "games/game_record.h"
 #include "games/pgn.h"
 #include "support/random_games.h"
+#include "support/run_program.h"
 #include "support/temp_game_dir.h"
 
 namespace {
 
-constexpr char kPgnExtract[] = "/usr/games/pgn-extract";
+using test_support::kPgnExtract;
+using test_support::run_pgn_extract;
+
 constexpr char kEcoFile[] = "/usr/share/pgn-extract/eco.pgn";
 
 // A game record that frees its comments.
@@ -94,16 +97,6 @@ std::vector<std::string> random_game_texts(int count) {
     EXPECT_FALSE(texts.back().empty()) << "game " << n;
   }
   return texts;
-}
-
-std::string run_pgn_extract(const std::string& args) {
-  const std::string command = std::string(kPgnExtract) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  while (pipe && std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  if (pipe) pclose(pipe);
-  return out;
 }
 
 // Reads every game of a PGN text and writes it again.

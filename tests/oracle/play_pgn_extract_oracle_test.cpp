@@ -10,18 +10,8 @@
 
 namespace {
 
-constexpr char kPgnExtract[] = "/usr/games/pgn-extract";
-
-std::string run_pgn_extract(const std::string& args) {
-  const std::string command = std::string(kPgnExtract) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  if (pipe) pclose(pipe);
-  return out;
-}
+using test_support::kPgnExtract;
+using test_support::run_pgn_extract;
 
 TEST(PlayPgnExtractOracle, PlayedGamesAreValidPgn) {
   if (!std::filesystem::exists(kPgnExtract)) GTEST_SKIP() << kPgnExtract << " is not installed";

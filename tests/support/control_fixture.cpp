@@ -13,6 +13,7 @@
 #include "games/game_record_link.h"
 #include "games/notation.h"
 #include "platform/platform.h"
+#include "support/squares.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ int PrepareGameRoot(PlyRecord** root) {
 }
 
 void PlayGameMove(const char* text, PlyRecord** root) {
-  const uint16_t from = cell_offset(text[0] - 'a', text[1] - '1');
-  const uint16_t to = cell_offset(text[2] - 'a', text[3] - '1');
+  const uint16_t from = test_support::square_cell(text);
+  const uint16_t to = test_support::square_cell(text + 2);
   Move* m = find_move_by_squares(from, to);
   ASSERT_NE(m, nullptr) << text;
   uint8_t check = 0;

@@ -52,10 +52,12 @@ void build_sample_game() {
   current_game.result = 2;
 }
 
-std::string game_list_text() {
+std::string game_list_text() { return list_text(current_game); }
+
+std::string list_text(const GameRecord& game) {
   std::string out;
-  for (int i = 0; current_game.moves[i]; ++i) {
-    const Move m = current_game.moves[i];
+  for (int i = 0; game.moves[i]; ++i) {
+    const Move m = game.moves[i];
     if (!out.empty()) out += ' ';
     out += is_variation_open(m) ? "(" : is_variation_close(m) ? ")" : coordinate_move_text(m);
   }

@@ -19,7 +19,10 @@ void game_start(const PositionRecord* start = nullptr);
 // e2e4 e7e5 ( c7c5 g1f3 ) g1f3 b8c6 with comments on entries 0 and 6, names, an event and a
 // result; the current entry on the last move.
 void build_sample_game();
-// The list as texts, markers as "(" and ")".
+struct GameRecord;
+// A game's move list as texts: moves as coordinates, markers as "(" and ")".
+std::string list_text(const GameRecord& game);
+// The current game's list as list_text gives it.
 std::string game_list_text();
 // Everything a .GAM file keeps of the current game, and the current entry, as bytes.
 std::vector<uint8_t> game_snapshot();

@@ -22,6 +22,12 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
                           const std::map<std::string, std::optional<std::string>>& env = {},
                           int timeout_seconds = 60);
 
+// pgn-extract, the PGN oracle (tests skip when it is not installed).
+inline constexpr char kPgnExtract[] = "/usr/games/pgn-extract";
+// Runs pgn-extract with `args` (a shell word list the test builds) and returns what it printed
+// on both streams.
+std::string run_pgn_extract(const std::string& args);
+
 // The last line of a program's output (trailing newlines ignored).
 std::string last_line(const std::string& out);
 

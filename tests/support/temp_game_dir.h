@@ -10,6 +10,9 @@
 
 namespace test_support {
 
+// The bytes of a host file (none when it cannot be read).
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
+
 class TempDir {
  public:
   TempDir();
@@ -23,9 +26,12 @@ class TempDir {
   std::string read(const std::string& relative) const;
   bool exists(const std::string& relative) const;
   void make_dir(const std::string& relative) const;
+  // Leaves the directory in place at the end (to look at what a test wrote).
+  void keep() { keep_ = true; }
 
  private:
   std::filesystem::path path_;
+  bool keep_ = false;
 };
 
 // A TempDir that is the DOS layer's game directory while it lives.

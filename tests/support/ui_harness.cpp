@@ -19,8 +19,9 @@ namespace {
 [[noreturn]] void throw_fatal(const char* text) { throw UiFatal(text); }
 [[noreturn]] void throw_fatal_message(int message) { throw UiFatal("message " + std::to_string(message)); }
 void record_log(const char* line) { CapturedLog().push_back(line); }
-void record_alert(int message, const char* a, const char* b) {
+int record_alert(int message, int, const char* a, const char* b) {
   CapturedAlerts().push_back({message, a ? a : "", b ? b : ""});
+  return 1;
 }
 
 }  // namespace
@@ -67,14 +68,6 @@ bool WriteScreenPng(const std::filesystem::path& path) {
   uint8_t palette[768];
   platform::get_palette(0, 256, palette);
   return platform::write_png_file(path.string(), platform::framebuffer(), 640, 480, platform::pitch(), palette);
-}
-
-std::filesystem::path FreshTempDir(const std::string& name) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("chess-" + name + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
 }
 
 void StartBoardScreen() {

@@ -35,5 +35,3 @@ void StartBoardScreen();
 uint64_t ScreenHash();
 bool WriteScreenPng(const std::filesystem::path& path);
 
-// A fresh empty directory under the system's temporary directory.
-std::filesystem::path FreshTempDir(const std::string& name);

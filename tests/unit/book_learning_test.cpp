@@ -29,12 +29,13 @@
 #include "games/game_record_link.h"
 #include "games/test_positions.h"
 #include "support/search_fixture.h"
+#include "support/squares.h"
 #include "support/temp_game_dir.h"
 
 namespace {
 
 Move coordinate(const char* t) {
-  return make_move_word(cell_offset(t[0] - 'a', t[1] - '1'), cell_offset(t[2] - 'a', t[3] - '1'));
+  return make_move_word(test_support::square_cell(t), test_support::square_cell(t + 2));
 }
 
 // Plays coordinate moves from the start on the engine board (the key history follows).

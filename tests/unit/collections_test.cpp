@@ -23,10 +23,7 @@
 
 namespace {
 
-std::vector<uint8_t> host_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+constexpr auto host_file = test_support::ReadBytes;
 
 // A temporary game directory with the built Huffman tree loaded.
 class Collections : public ::testing::Test {

@@ -8,13 +8,12 @@
 #include "engine/delta_tables.h"
 #include "engine/position_keys.h"
 #include "support/engine_line.h"
+#include "support/squares.h"
 #include "system/random.h"
 
 namespace {
 
-uint16_t cell(const char* square) {
-  return cell_offset(square[0] - 'a', square[1] - '1');
-}
+constexpr auto cell = test_support::square_cell;
 
 // A board with the listed pieces (PieceIndex, square) and White to move, rebuilt.
 void put(std::initializer_list<std::pair<PieceIndex, const char*>> pieces, int side = kWhite) {

@@ -12,10 +12,11 @@
 #include "engine/personality_terms.h"
 #include "engine/root_preprocessor.h"
 #include "games/game_record.h"
+#include "support/squares.h"
 
 namespace {
 
-uint16_t cell(const char* square) { return cell_offset(square[0] - 'a', square[1] - '1'); }
+constexpr auto cell = test_support::square_cell;
 int entry(const char* square, int kind, int colour) {
   return pst_entry(cell(square), piece_index(kind, colour));
 }

@@ -93,6 +93,11 @@ TEST_F(GameClockTest, PauseStopsTheClockExceptInARatedGame) {
   EXPECT_EQ(used_ticks[0].load(), 30u);
   resume_game_clock();
   EXPECT_EQ(game_clock_running.load(), 1);
+
+  // Cleared flags make the clocks pausable again.
+  controller_flags = ControllerFlags{};
+  pause_game_clock();
+  EXPECT_EQ(game_clock_running.load(), 0);
 }
 
 TEST_F(GameClockTest, NothingIsCountedAfterTheGameEnds) {

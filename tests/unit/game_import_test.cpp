@@ -12,16 +12,11 @@
 #include "engine/move_text.h"
 #include "games/notation.h"
 #include "games/text_import.h"
+#include "support/game_builder.h"
 #include "support/temp_game_dir.h"
 #include "support/test_engine_board.h"
 
 namespace {
-
-std::string list_text(const GameRecord& g) {
-  std::string out;
-  for (int i = 0; g.moves[i]; ++i) out += (out.empty() ? "" : " ") + coordinate_move_text(g.moves[i]);
-  return out;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;

@@ -7,6 +7,7 @@
 #include "games/db_board.h"
 #include "games/game_record.h"
 #include "engine/move_text.h"
+#include "support/game_builder.h"
 #include "support/rules_moves.h"
 #include "support/test_engine_board.h"
 
@@ -36,16 +37,8 @@ class GameRecordTest : public ::testing::Test {
     db_replay_moves(current_game.moves, current_game.position,
                     current_entry == kNoEntry ? -1 : current_entry);
   }
-  // The list as texts, markers as "(" and ")".
-  static std::string list_text() {
-    std::string out;
-    for (int i = 0; current_game.moves[i]; ++i) {
-      const Move m = current_game.moves[i];
-      if (!out.empty()) out += ' ';
-      out += is_variation_open(m) ? "(" : is_variation_close(m) ? ")" : coordinate_move_text(m);
-    }
-    return out;
-  }
+  // The current game's list as texts, markers as "(" and ")".
+  static std::string list_text() { return game_list_text(); }
 };
 
 }  // namespace

@@ -20,13 +20,14 @@
 #include "support/eval_fixture.h"
 #include "support/fen_mirror.h"
 #include "support/random_games.h"
+#include "support/squares.h"
 
 namespace {
 
 constexpr bool kSecond = kBuild.param_set == 2;
 constexpr int by_cfg(int first, int second) { return kSecond ? second : first; }
 
-uint16_t sq(const char* name) { return cell_offset(name[0] - 'a', name[1] - '1'); }
+constexpr auto sq = test_support::square_cell;
 
 // A position set up as the evaluation sees it right after the move that led to it: the side not
 // to move is the mover, pins found, the check flag set, candidates going to the next ply.
@@ -428,7 +429,7 @@ std::string mirror_moves(const std::string& moves) {
     if (out[i] >= '1' && out[i] <= '8') out[i] = static_cast<char>('1' + '8' - out[i]);
   return out;
 }
-uint16_t mirror_sq(const char* name) { return cell_offset(name[0] - 'a', '8' - name[1]); }
+constexpr auto mirror_sq = test_support::mirrored_square_cell;
 
 struct RepeatCase {
   const char* fen;  // Black to move; Black's piece on `attacker` checks White's king g1 from d1

@@ -216,6 +216,16 @@ TEST_F(MenuCommandTest, PreferenceTogglesAndSettings) {
   notation_type = 1;
 }
 
+// The view commands go to the interface: a change of view is asked for once, the view already
+// shown is not asked for again.
+TEST_F(MenuCommandTest, ViewCommandsAskTheInterfaceForTheView) {
+  const std::vector<int>& asked = control_ui_record().view_modes;
+  view_mode = 1;
+  for (int item : {36, 37, 38, 39}) EXPECT_EQ(do_menu_command(item), 0) << item;
+  EXPECT_EQ(asked, (std::vector<int>{2, 3, 4})) << "item 36 is the view already shown";
+  EXPECT_EQ(view_mode, 1) << "the interface sets the view";
+}
+
 TEST_F(MenuCommandTest, PlayerKindCommands) {
   EXPECT_EQ(do_menu_command(25), 0) << "white is already human";
   EXPECT_EQ(do_menu_command(26), kVerbRedraw);

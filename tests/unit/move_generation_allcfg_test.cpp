@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/engine_line.h"
+#include "support/squares.h"
 
 namespace {
 
@@ -132,8 +133,8 @@ TEST(ValidateMove, WorksOutFlagsRefusesStaleMovesAndAppendsEachMoveOnce) {
   Move* end = move_list_stack;
   *end = 0;
   auto word = [](const char* m) {
-    return make_move_word(cell_offset(m[0] - 'a', m[1] - '1'),
-                          cell_offset(m[2] - 'a', m[3] - '1'));
+    return make_move_word(test_support::square_cell(m),
+                          test_support::square_cell(m + 2));
   };
   struct Case {
     const char* move;

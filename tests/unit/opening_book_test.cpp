@@ -22,6 +22,7 @@
 #include "games/notation.h"
 #include "platform/platform.h"
 #include "support/control_fixture.h"
+#include "support/squares.h"
 #include "system/game_clock.h"
 #include "engine/board.h"
 #include "engine/board_setup.h"
@@ -38,7 +39,7 @@ namespace {
 constexpr const char* kBook = "TEST.BOK";
 
 PackedMove pm(const char* t) {
-  return pack_move(make_move_word(cell_offset(t[0] - 'a', t[1] - '1'), cell_offset(t[2] - 'a', t[3] - '1')));
+  return pack_move(make_move_word(test_support::square_cell(t), test_support::square_cell(t + 2)));
 }
 
 std::vector<PackedMove> line(std::initializer_list<const char*> moves) {
@@ -414,7 +415,7 @@ class ProbeTest : public BookFileTest {
     return book_move;
   }
   void play(const char* t) {
-    Move* m = find_move_by_squares(cell_offset(t[0] - 'a', t[1] - '1'), cell_offset(t[2] - 'a', t[3] - '1'));
+    Move* m = find_move_by_squares(test_support::square_cell(t), test_support::square_cell(t + 2));
     ASSERT_NE(m, nullptr) << t;
     uint8_t check = 0;
     commit_move(*m, root_, &check, game_move_list(), -1);

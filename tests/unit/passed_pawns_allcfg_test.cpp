@@ -8,6 +8,7 @@
 #include "engine/tactical_tests.h"
 #include "engine/threats.h"
 #include "support/eval_fixture.h"
+#include "support/squares.h"
 #include "system/build_config.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 constexpr bool kSecond = kBuild.param_set == 2;
 constexpr bool kRelease = kBuild.release;
 
-uint16_t sq(const char* name) { return cell_offset(name[0] - 'a', name[1] - '1'); }
+constexpr auto sq = test_support::square_cell;
 
 // A position set up for calling the passed-pawn routines directly: the mover is the side not to
 // move, pins found, the pawn entry computed.

@@ -18,11 +18,13 @@
 #include "platform/dos_files.h"
 #include "system/build_config.h"
 #include "support/engine_line.h"
+#include "support/squares.h"
+#include "support/temp_game_dir.h"
 #include "system/program_settings.h"
 
 namespace {
 
-uint16_t cell(const char* square) { return cell_offset(square[0] - 'a', square[1] - '1'); }
+constexpr auto cell = test_support::square_cell;
 
 std::vector<uint8_t> tables() {
   return std::vector<uint8_t>(board_base() + kPstAreaStart,
@@ -311,20 +313,14 @@ TEST_F(PersonalityTerms, PromotedPieceMatchesNoMatingPattern) {
 
 // ---------------------------------------------------------------- dump option
 TEST_F(PersonalityTerms, DumpFilesOnlyInTheFullBuilds) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("psnl_dump_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const std::filesystem::path old_dir = dos::game_directory();
-  dos::set_game_directory(dir);
+  test_support::TempGameDir dir;
   personality_dump = 1;
-  ASSERT_TRUE(setup_from_fen(kMiddlegame).ok);
-  prepare_root_position(root_game_facts());
+  const bool set_up = setup_from_fen(kMiddlegame).ok;
+  if (set_up) prepare_root_position(root_game_facts());
   personality_dump = 0;
-  dos::set_game_directory(old_dir);
+  ASSERT_TRUE(set_up);
   for (const char* name : {"PSNLSTAR.DAT", "PSNLEND.DAT", "PSNL.DAT"})
-    EXPECT_EQ(std::filesystem::exists(dir / name), !kBuild.release) << name;
-  std::filesystem::remove_all(dir);
+    EXPECT_EQ(std::filesystem::exists(dir.path() / name), !kBuild.release) << name;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "games/pgn.h"
 #include "games/rules_fen.h"
 #include "platform/dos_files.h"
+#include "support/game_builder.h"
 #include "support/rules_moves.h"
 #include "support/temp_game_dir.h"
 #include "support/test_engine_board.h"
@@ -26,17 +27,6 @@ struct Game {
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 };
-
-// The list as texts: moves as coordinates, markers as "(" and ")".
-std::string list_text(const GameRecord& g) {
-  std::string out;
-  for (int i = 0; g.moves[i]; ++i) {
-    if (!out.empty()) out += ' ';
-    const Move m = g.moves[i];
-    out += is_variation_open(m) ? "(" : is_variation_close(m) ? ")" : coordinate_move_text(m);
-  }
-  return out;
-}
 
 std::string comment_text(const GameRecord& g, int entry) {
   for (const CommentNode* c = g.comments; c; c = c->next)

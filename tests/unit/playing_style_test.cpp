@@ -13,16 +13,14 @@
 #include "control/strength_factors.h"
 #include "engine/eval_weights.h"
 #include "platform/dos_files.h"
+#include "support/temp_game_dir.h"
 
 namespace {
 
 class PlayingStyle : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("style_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
+    dir_ = temp_.path();
     std::filesystem::create_directories(dir_ / "DATAFILE");
     old_dir_ = dos::game_directory();
     dos::set_game_directory(dir_);
@@ -36,18 +34,15 @@ class PlayingStyle : public ::testing::Test {
     strength_factors[0] = strength_factors[1] = 256;
     apply_style_scaling();
     dos::set_game_directory(old_dir_);
-    std::filesystem::remove_all(dir_);
   }
-  std::vector<uint8_t> file_bytes(const char* name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-  }
+  std::vector<uint8_t> file_bytes(const char* name) { return test_support::ReadBytes(dir_ / name); }
   void put_file(const char* name, const std::vector<uint8_t>& bytes) {
     std::ofstream out(dir_ / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
   static inline std::vector<std::string> alerts;
+  test_support::TempDir temp_;
   std::filesystem::path dir_, old_dir_;
 };
 

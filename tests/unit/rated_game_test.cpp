@@ -269,9 +269,12 @@ TEST_F(RatedGameTest, RatedSettingsAndTheirRestoration) {
   books_used = 3;
   book_variety = 10;
   book_mode = 0xFF;
+  const std::vector<int>& views = control_ui_record().view_modes;
+  const size_t views_before = views.size();
   start_rated_game();
   EXPECT_EQ(controller_flags.playing_mode, kModeTournament);
-  EXPECT_EQ(view_mode, 1);
+  ASSERT_EQ(views.size(), views_before + 1) << "the 2D board of mode 1 is shown";
+  EXPECT_EQ(views.back(), 1);
   // Fixed sizes, not all the free memory.
   EXPECT_EQ(hash_size_setting, int32_t(kMainHashLimits.automatic_maximum));
   EXPECT_EQ(pawn_hash_size_setting, int32_t(kPawnHashLimits.automatic_maximum));
@@ -286,7 +289,7 @@ TEST_F(RatedGameTest, RatedSettingsAndTheirRestoration) {
   EXPECT_EQ(books_used, 3);
   EXPECT_EQ(book_variety, 10);
   EXPECT_EQ(book_mode, 0xFF);
-  EXPECT_EQ(view_mode, 1) << "the view stays";
+  EXPECT_EQ(views.size(), views_before + 1) << "the view stays";
 
   controller_flags.playing_mode = kModeWholeGame;
   start_rated_game();

@@ -11,6 +11,7 @@
 #include "engine/root_preprocessor.h"
 #include "games/game_record.h"
 #include "system/build_config.h"
+#include "support/squares.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ class RootPreprocessor : public ::testing::Test {
   }
 };
 
-uint16_t cell(const char* square) { return cell_offset(square[0] - 'a', square[1] - '1'); }
+constexpr auto cell = test_support::square_cell;
 
 TEST_F(RootPreprocessor, StartPositionCountsAndBaseTables) {
   put(std::string(kStartFen).c_str());

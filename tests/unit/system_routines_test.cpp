@@ -6,7 +6,7 @@
 #include "support/temp_game_dir.h"
 #include "system/heap.h"
 #include "system/low_level_routines.h"
-#include "system/slide_animation.h"
+#include "ui/slide_animation.h"
 
 TEST(KingDistance, OfCellOffsetDifferences) {
   struct Case {
@@ -46,16 +46,13 @@ TEST(FirstStringDifference, Cases) {
 }
 
 TEST(SlideAnimation, StepsPerFrame) {
-  uint32_t saved = benchmark_speed;
-  benchmark_speed = 0;  // not measured
-  EXPECT_EQ(move_animation_steps(0, 0, 100, 0), 32u);  // 0x20000 / 4000
-  EXPECT_EQ(move_animation_steps(10, 10, 70, 90), 32u);  // 60, 80: 100 pixels
-  EXPECT_EQ(move_animation_steps(5, 5, 5, 5), 0x20000u);
-  EXPECT_EQ(move_animation_steps(0, 0, 1, 1), 0x20000u / 40);  // 1.41 cut to 1
-  benchmark_speed = 10000;
-  EXPECT_EQ(move_animation_steps(0, 0, 0, 100), 0xFA00000u / 10000 / 4000);
-  EXPECT_EQ(move_animation_steps(0, 0, 0, 0), 0xFA00000u / 10000);
-  benchmark_speed = saved;
+  // Speed 0: not measured.
+  EXPECT_EQ(move_animation_steps(0, 0, 100, 0, 0), 32u);  // 0x20000 / 4000
+  EXPECT_EQ(move_animation_steps(10, 10, 70, 90, 0), 32u);  // 60, 80: 100 pixels
+  EXPECT_EQ(move_animation_steps(5, 5, 5, 5, 0), 0x20000u);
+  EXPECT_EQ(move_animation_steps(0, 0, 1, 1, 0), 0x20000u / 40);  // 1.41 cut to 1
+  EXPECT_EQ(move_animation_steps(0, 0, 0, 100, 10000), 0xFA00000u / 10000 / 4000);
+  EXPECT_EQ(move_animation_steps(0, 0, 0, 0, 10000), 0xFA00000u / 10000);
 }
 
 TEST(SlideAnimation, InterpolateRoundsTowardZero) {

@@ -9,6 +9,7 @@
 #include "engine/threats.h"
 #include "support/eval_fixture.h"
 #include "support/fen_mirror.h"
+#include "support/squares.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ Found candidate(uint16_t from, uint16_t to) {
   return {};
 }
 
-uint16_t sq(const char* name) { return cell_offset(name[0] - 'a', name[1] - '1'); }
+constexpr auto sq = test_support::square_cell;
 
 struct LostCase {
   const char* name;
@@ -53,9 +54,9 @@ TEST(Threats, MoverLosesAPiece) {
       EvalFixture f;
       ASSERT_TRUE(f.set(side == 0 ? c.fen : c.mirrored, 0x01));
       f.evaluate();
-      const uint16_t x = side == 0 ? sq(c.piece) : cell_offset(c.piece[0] - 'a', '8' - c.piece[1]);
+      const uint16_t x = side == 0 ? sq(c.piece) : test_support::mirrored_square_cell(c.piece);
       const uint16_t a =
-          side == 0 ? sq(c.attacker) : cell_offset(c.attacker[0] - 'a', '8' - c.attacker[1]);
+          side == 0 ? sq(c.attacker) : test_support::mirrored_square_cell(c.attacker);
       const PieceThreatSummary& m = threat_summary[0];
       EXPECT_TRUE(m.lost & cell_piece_bit(x)) << c.name << " side " << side;
       EXPECT_EQ(m.threats[0], c.value) << c.name;
@@ -180,7 +181,7 @@ TEST(Threats, AttacksOnAPinnedPieceThatBlockThePinAreDropped) {
     ASSERT_TRUE(f.set(side == 0 ? fen : mirror_fen(fen), 0x01));
     f.evaluate();
     auto cell = [&](const char* name) {
-      return side == 0 ? sq(name) : cell_offset(name[0] - 'a', '8' - name[1]);
+      return side == 0 ? sq(name) : test_support::mirrored_square_cell(name);
     };
     const uint16_t queen = cell("a6");
     EXPECT_TRUE(candidate(queen, cell("a3")).any) << side;

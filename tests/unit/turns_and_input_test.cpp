@@ -20,6 +20,7 @@
 #include "engine/search.h"
 #include "games/game_record_link.h"
 #include "support/control_fixture.h"
+#include "support/squares.h"
 #include "ui/layout.h"
 #include "ui/ui_services.h"
 #include "control/playing_style.h"
@@ -416,7 +417,7 @@ TEST_F(TurnsTest, PonderHitDuringTheSearchTakesOverThePonderRoot) {
 
 // ---------------------------------------------------------------- root ordering and the lists
 namespace {
-uint16_t sq(const char* s) { return cell_offset(s[0] - 'a', s[1] - '1'); }
+constexpr auto sq = test_support::square_cell;
 int list_length(const Move* list) {
   int n = 0;
   while (list[n]) ++n;

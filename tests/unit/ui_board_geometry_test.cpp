@@ -7,6 +7,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/platform.h"
+#include "support/squares.h"
 #include "support/ui_harness.h"
 #include "ui/board_paint.h"
 #include "ui/board_position.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-SquareOffset Sq(const char* name) { return cell_offset(name[0] - 'a', name[1] - '1'); }
+constexpr auto Sq = test_support::square_cell;
 
 class BoardGeometryTest : public ::testing::Test {
  protected:

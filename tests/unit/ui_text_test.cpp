@@ -7,6 +7,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/platform.h"
+#include "support/temp_game_dir.h"
 #include "support/ui_harness.h"
 #include "ui/blit.h"
 #include "ui/font.h"
@@ -148,7 +149,7 @@ TEST(SpriteIndex, MapsLettersAndTheFewAccentedOnes) {
 class FontFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = FreshTempDir("font");
+    dir_ = temp_.path();
     UseHeadlessScreen(dir_);
     saved_ = bitmap_font;
     bitmap_font.glyphs = nullptr;
@@ -156,7 +157,6 @@ class FontFileTest : public ::testing::Test {
   void TearDown() override {
     delete[] bitmap_font.glyphs;
     bitmap_font = saved_;
-    std::filesystem::remove_all(dir_);
   }
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
@@ -169,6 +169,7 @@ class FontFileTest : public ::testing::Test {
     b += std::string(256 * 16, char(0x0F));
     return b;
   }
+  test_support::TempDir temp_;
   std::filesystem::path dir_;
   BitmapFont saved_{};
 };

@@ -38,6 +38,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kFrameInterval = std::chrono::microseconds(16000);  // ~60 presents a second
+constexpr auto kCompareInterval = std::chrono::milliseconds(100);
+// The wait for the next timer interrupt sleeps in steps this long between pumps.
+constexpr auto kInterruptWaitStep = std::chrono::milliseconds(5);
 constexpr auto kPumpInterval = std::chrono::microseconds(500);
 
 // ---------------------------------------------------------------- the timer interrupt thread
@@ -477,17 +480,23 @@ class Sdl final : public BackendImpl {
   void maybe_present(bool force) {
     if (!renderer_ || !shown_) return;
     auto now = Clock::now();
+    // At most one look a frame: comparing the framebuffer with the shown copy on every pump
+    // cost more than all the rest of an idle program.
     if (!force && now - last_present_ < kFrameInterval) return;
+    last_present_ = now;
     State& s = state();
     const uint8_t* fb = s.mode == VideoMode::Vga320 ? s.fb320.data() : s.fb640.data();
     size_t size = s.mode == VideoMode::Vga320 ? s.fb320.size() : s.fb640.size();
     bool changed = force || s.dirty || window_dirty_ || s.palette_generation != shown_palette_ ||
                    s.mode_generation != shown_mode_;
-    if (!changed && s.mode != VideoMode::Text)
+    // Writes that did not mark the frame dirty are found by comparing with the shown copy, a
+    // few times a second.
+    if (!changed && s.mode != VideoMode::Text && now - last_compare_ >= kCompareInterval) {
+      last_compare_ = now;
       changed = shadow_.size() != size || std::memcmp(shadow_.data(), fb, size) != 0;
+    }
     if (!changed) return;
     render(fb, size);
-    last_present_ = now;
   }
 
   void render(const uint8_t* fb, size_t size) {
@@ -557,7 +566,7 @@ class Sdl final : public BackendImpl {
       pump(true);
       if (g_interrupts.load() != ticks || input_events_ != events || g_quit_requested.load()) break;
       if (Clock::now() >= until) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(kInterruptWaitStep);
     }
   }
 
@@ -609,6 +618,7 @@ class Sdl final : public BackendImpl {
   uint32_t lut_[256] = {};
   std::vector<uint8_t> shadow_;
   Clock::time_point last_present_{};
+  Clock::time_point last_compare_{};
   Clock::time_point last_pump_{};
   std::unique_ptr<TimerThread> timer_;
   Speaker speaker_;

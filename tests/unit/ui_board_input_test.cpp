@@ -1,0 +1,481 @@
+// Moves entered with the mouse on the board (drag, click-click, target first) against the real
+// legal-move lists of the turn, and the display sync after a move: traces of sprite positions on
+// the virtual clock for castling, en passant, a promotion with capture, the skip flag and the
+// knight's L; scribbles; and the fatal stop of a display that no longer matches the engine,
+// after which the exit routine still saves the game.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/board_input_link.h"
+#include "control/controller.h"
+#include "control/controller_state.h"
+#include "control/interface_links.h"
+#include "control/player_kinds.h"
+#include "control/playing_style.h"
+#include "control/profile_settings.h"
+#include "control/startup.h"
+#include "control/turns.h"
+#include "engine/board_setup.h"
+#include "engine/engine_data.h"
+#include "games/gam_file.h"
+#include "games/game_record.h"
+#include "games/position_record.h"
+#include "games/rules_fen.h"
+#include "platform/dos_files.h"
+#include "platform/platform.h"
+#include "support/control_fixture.h"
+#include "support/squares.h"
+#include "support/temp_game_dir.h"
+#include "support/ui_harness.h"
+#include "system/game_clock.h"
+#include "system/program_exit.h"
+#include "ui/bios_keys.h"
+#include "ui/board_input.h"
+#include "ui/board_links.h"
+#include "ui/board_paint.h"
+#include "ui/board_sync.h"
+#include "ui/board_view.h"
+#include "ui/image.h"
+#include "ui/mouse_pointer.h"
+#include "ui/ui_services.h"
+
+namespace {
+
+namespace headless = platform::headless;
+
+// The services as the program has them (the fatal paths end the process), taken before the
+// test harness replaces them.
+const UiServices kProgramServices = ui_services();
+
+constexpr auto Sq = test_support::square_cell;
+
+std::string SquareName(SquareOffset s) {
+  return {char('a' + ((s >> 4) & 7)), char('1' + ((s >> 8) & 7))};
+}
+
+std::string MoveText(Move m) { return SquareName(move_from_cell(m)) + SquareName(move_to(m) & kSquareMask); }
+
+struct Point {
+  int x, y;
+};
+
+Point Centre(const char* square) {
+  Rect r;
+  SquareRect(SquareToIndex(Sq(square)), &r);
+  return {(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};
+}
+
+Point Foot(const char* square) {
+  int x, y;
+  SquareFootPoint(Sq(square), &x, &y);
+  return {x, y};
+}
+
+struct TraceEntry {
+  BoardFrame frame;
+  int number, kind, x, y;
+  std::string square;
+  bool operator==(const TraceEntry&) const = default;
+};
+std::vector<TraceEntry>* g_trace = nullptr;
+
+void Record(BoardFrame frame, const DisplayPiece* piece) {
+  if (g_trace)
+    g_trace->push_back({frame, int(piece - display_pieces), piece->kind, piece->x, piece->y,
+                        SquareName(SquareOffset(piece->square))});
+}
+
+uint32_t g_pinned_speed = 0;
+
+class BoardInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(StartEngineForControlTests());
+    StartBoardScreen();
+    StartMouse();
+    clear_startup_flag();
+    hook_clock_interrupt();
+    resume_game_clock();
+    controller_hooks = ControllerHooks{};
+    player_kind[0] = kPlayerHuman;
+    player_kind[1] = kPlayerComputer;
+    reset_game();
+    install_board_input_link();
+    show_engine_board_in_view();
+    // The slide's speed is pinned, so the traces do not depend on the machine.
+    board_links().slide_speed = [] { return g_pinned_speed; };
+    g_pinned_speed = 0;
+    animate_moves = 1, blink_moves = 1, carry_until_target = 0;
+    show_move_targets = 1;
+    skip_next_animation = 0;
+    board_frame_observer = Record;
+    g_trace = &trace_;
+  }
+  void TearDown() override {
+    board_frame_observer = nullptr;
+    g_trace = nullptr;
+    ResetPointerForTest();
+    board_links() = BoardLinks{};
+    suite_kind = 0;
+    controller_flags = ControllerFlags{};
+    game_clock_side = 0;
+    setup_flag = 0;
+    carry_until_target = 0;
+    reset_game();
+    reset_style_to_defaults();
+    apply_style_scaling();
+    unhook_clock_interrupt();
+    platform::shutdown();
+  }
+
+  void StartFrom(const std::string& fen) {
+    PositionRecord record{};
+    std::string error;
+    ASSERT_TRUE(fen_placement_to_record(fen, &record, &error)) << error;
+    game_set_start_position(&record);
+    const SetupResult r = setup_from_fen(fen);
+    ASSERT_TRUE(r.ok) << r.error;
+    setup_previous_move = r.previous_move;
+    game_clock_side = static_cast<uint8_t>(side_to_move());
+    PrepareGameRoot(&root_);
+    RefreshBoard(1);
+  }
+
+  // Plays a move in the engine (promotions to the piece given, 4 a queen) and syncs the display.
+  void PlayAndSync(const char* text, int promotion = 4) {
+    Move* m = find_move_by_squares(Sq(text), Sq(text + 2));
+    ASSERT_NE(m, nullptr) << text;
+    if (*m & kMovePromotion)
+      for (Move* p = game_move_list(); *p; ++p)
+        if (move_from_cell(*p) == move_from_cell(*m) && (move_to(*p) & kSquareMask) == (move_to(*m) & kSquareMask) &&
+            promotion_piece(*p) == promotion)
+          m = p;
+    uint8_t check = 0;
+    commit_move(*m, root_, &check, game_move_list(), -1);
+    game_clock_side = static_cast<uint8_t>(1 - game_clock_side.load());
+    if (game_state == kGamePlaying) PrepareGameRoot(&root_);
+    trace_.clear();
+    SyncDisplayPieces();
+  }
+
+  // Mouse steps: a square's centre with the buttons held there; "esc" types Esc. The first
+  // step is the press that reaches the board; the click is then handled.
+  struct Step {
+    const char* square;
+    unsigned buttons;
+  };
+  int Click(const std::vector<Step>& steps, Move* move) {
+    for (const Step& s : steps) {
+      if (std::strcmp(s.square, "esc") == 0) {
+        headless::push_key(bios_key::kEsc);
+        continue;
+      }
+      Point p = Centre(s.square);
+      headless::push_mouse(p.x, p.y, s.buttons);
+    }
+    int x, y;
+    PollMouse(&x, &y);
+    return HandleBoardClick(move, x, y);
+  }
+
+  DisplayPiece* PieceOn(const char* square) { return FindDisplayPiece(Sq(square), display_pieces); }
+
+  std::vector<TraceEntry> Slides(const std::vector<TraceEntry>& trace, int number) {
+    std::vector<TraceEntry> out;
+    for (const TraceEntry& e : trace)
+      if (e.number == number && e.frame == BoardFrame::Slide) out.push_back(e);
+    return out;
+  }
+
+  PlyRecord* root_ = nullptr;
+  std::vector<TraceEntry> trace_;
+};
+
+constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr unsigned L = platform::kMouseLeft;
+
+TEST_F(BoardInputTest, EntryPathsAgainstTheLegalMoves) {
+  struct Case {
+    const char* name;
+    const char* fen;
+    uint8_t carry;
+    std::vector<Step> steps;
+    const char* move;   // "" when no move is chosen
+    const char* piece;  // the square the clicked piece stands on afterwards
+    const char* from;   // the square it was picked up from
+  } cases[] = {
+      {"drag", kStart, 0, {{"e2", L}, {"e3", L}, {"e4", L}, {"e4", 0}}, "e2e4", "e4", "e2"},
+      {"click-click", kStart, 0, {{"g1", L}, {"g1", 0}, {"f3", 0}, {"f3", L}, {"f3", 0}}, "g1f3", "f3", "g1"},
+      {"illegal drop stays attached, then a legal target",
+       kStart, 0, {{"e2", L}, {"e5", L}, {"e5", 0}, {"e4", 0}, {"e4", L}, {"e4", 0}}, "e2e4", "e4", "e2"},
+      {"Esc puts the attached piece back", kStart, 0, {{"e2", L}, {"e5", L}, {"e5", 0}, {"esc", 0}}, "", "e2", "e2"},
+      {"own square twice puts it back", kStart, 0, {{"e2", L}, {"e2", 0}, {"e2", L}, {"e2", 0}}, "", "e2", "e2"},
+      {"carrying: own square twice keeps it, then a target",
+       kStart, 1, {{"e2", L}, {"e2", 0}, {"e2", L}, {"e2", 0}, {"e3", 0}, {"e3", L}, {"e3", 0}}, "e2e3", "e3", "e2"},
+      {"a piece without a move is not picked up: the victim first",
+       "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", 0, {{"d5", L}, {"d5", 0}}, "e4d5", "d5", "d5"},
+      {"an empty square one move reaches", kStart, 0, {{"e3", L}, {"e3", 0}}, "e2e3", "e2", "e2"},
+      {"two candidates: the piece second", kStart, 0, {{"f3", L}, {"f3", 0}, {"g1", L}, {"g1", 0}}, "g1f3", "g1", "g1"},
+      {"two candidates: the target again takes the marked one",
+       kStart, 0, {{"f3", L}, {"f3", 0}, {"f3", L}, {"f3", 0}}, "f2f3", "f2", "f2"},
+      {"two candidates: a square of neither", kStart, 0, {{"f3", L}, {"f3", 0}, {"a2", L}, {"a2", 0}}, "", "a2", "a2"},
+      {"a promotion gives the first of its four moves",
+       "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", 0, {{"a7", L}, {"a8", L}, {"a8", 0}}, "a7a8", "a8", "a7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(StartFrom(c.fen));
+    carry_until_target = c.carry;
+    DisplayPiece* piece = PieceOn(c.from);
+    ASSERT_NE(piece, nullptr);
+    Move move = 0;
+    int result = Click(c.steps, &move);
+    EXPECT_EQ(result, *c.move ? 1 : 0);
+    if (*c.move) {
+      EXPECT_EQ(MoveText(move), c.move);
+      Move* listed = find_move_by_squares(Sq(c.move), Sq(c.move + 2));
+      ASSERT_NE(listed, nullptr);
+      EXPECT_EQ(move, *listed) << "the list's own entry (the first of a promotion's four)";
+    }
+    EXPECT_EQ(SquareName(SquareOffset(piece->square)), c.piece);
+    Point foot = Foot(c.piece);
+    EXPECT_EQ(piece->x, foot.x);
+    EXPECT_EQ(piece->y, foot.y);
+    EXPECT_EQ(dragged_piece, nullptr);
+    EXPECT_EQ(marks_present, 0) << "input leaves no marks";
+    EXPECT_TRUE(headless::script_done());
+  }
+}
+
+TEST_F(BoardInputTest, TestSuiteRunMarksNoOriginAndTheTargetAgainChoosesNothing) {
+  ASSERT_NO_FATAL_FAILURE(StartFrom(kStart));
+  suite_kind = 2;
+  board_links().find_move_and_origin = [](uint16_t, uint16_t*) -> Move* {
+    ADD_FAILURE() << "a suite run marks no candidate origin";
+    return nullptr;
+  };
+  Move move = 0;
+  EXPECT_EQ(Click({{"f3", L}, {"f3", 0}, {"f3", L}, {"f3", 0}}, &move), 0);
+  EXPECT_EQ(move, 0u);
+  EXPECT_EQ(marks_present, 0);
+  EXPECT_TRUE(headless::script_done());
+}
+
+TEST_F(BoardInputTest, MarkedTargetsFollowTheLists) {
+  ASSERT_NO_FATAL_FAILURE(StartFrom(kStart));
+  EXPECT_EQ(MarkMoveTargets(Sq("g1")), 0);
+  std::vector<std::string> marked;
+  for (int i = 0; i < 64; ++i)
+    if (square_marks[i]) marked.push_back(SquareName(cell_offset(i & 7, 7 - (i >> 3))) + "=" + std::to_string(square_marks[i]));
+  EXPECT_EQ(marked, (std::vector<std::string>{"f3=1", "h3=1"}));
+  ClearSquareMarks(1);
+  EXPECT_EQ(MarkMoveTargets(Sq("e4")), 1) << "nothing from an empty square";
+  EXPECT_EQ(marks_present, 0);
+}
+
+TEST_F(BoardInputTest, SetUpModeGoesToTheSetUpCode) {
+  ASSERT_NO_FATAL_FAILURE(StartFrom(kStart));
+  controller_flags.setup_mode = 1;
+  static DisplayPiece* seen;
+  seen = nullptr;
+  board_links().setup_board_click = [](DisplayPiece* piece, int, int) {
+    seen = piece;
+    return 7;
+  };
+  Move move = 0;
+  EXPECT_EQ(Click({{"e2", L}, {"e2", 0}}, &move), 7);
+  EXPECT_EQ(seen, PieceOn("e2"));
+  board_links().setup_board_click = nullptr;
+  EXPECT_EQ(Click({{"e2", L}, {"e2", 0}}, &move), 0) << "no set-up code: the click is only let go";
+  EXPECT_EQ(move, 0u);
+}
+
+TEST_F(BoardInputTest, CastlingSlidesKingAndRookOneAfterTheOther) {
+  ASSERT_NO_FATAL_FAILURE(StartFrom("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+  const int king = int(PieceOn("e1") - display_pieces), rook = int(PieceOn("h1") - display_pieces);
+  PlayAndSync("e1g1");
+  std::vector<TraceEntry> king_frames = Slides(trace_, king), rook_frames = Slides(trace_, rook);
+  ASSERT_FALSE(king_frames.empty());
+  ASSERT_FALSE(rook_frames.empty());
+  EXPECT_EQ(king_frames.back().square, "g1");
+  EXPECT_EQ(rook_frames.back().square, "f1");
+  EXPECT_EQ(king_frames.back().x, Foot("g1").x);
+  // One piece's frames end before the other's begin.
+  int switches = 0;
+  for (size_t i = 1; i < trace_.size(); ++i) switches += trace_[i].number != trace_[i - 1].number;
+  EXPECT_EQ(switches, 1);
+  for (const TraceEntry& e : king_frames) EXPECT_EQ(e.y, Foot("e1").y) << "along the first rank";
+}
+
+TEST_F(BoardInputTest, EnPassantRemovesThePawnBesideTheTarget) {
+  ASSERT_NO_FATAL_FAILURE(StartFrom("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1"));
+  const int victim = int(PieceOn("d5") - display_pieces);
+  PlayAndSync("e5d6");
+  std::vector<TraceEntry> removed;
+  for (const TraceEntry& e : trace_)
+    if (e.frame == BoardFrame::Removed) removed.push_back(e);
+  ASSERT_EQ(removed.size(), 1u);
+  EXPECT_EQ(removed[0].number, victim);
+  EXPECT_EQ(removed[0].square, "d5");
+  EXPECT_EQ(PieceOn("d5"), nullptr);
+  ASSERT_NE(PieceOn("d6"), nullptr);
+}
+
+TEST_F(BoardInputTest, PromotionWithCaptureSlidesChangesAndDissolves) {
+  ASSERT_NO_FATAL_FAILURE(StartFrom("1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1"));
+  const int pawn = int(PieceOn("a7") - display_pieces), knight = int(PieceOn("b8") - display_pieces);
+  PlayAndSync("a7b8", 4);
+  // The pawn slides, then becomes a queen; the knight dissolves in 26 frames, then goes.
+  ASSERT_FALSE(Slides(trace_, pawn).empty());
+  EXPECT_EQ(Slides(trace_, pawn).back().square, "b8");
+  EXPECT_EQ(Slides(trace_, pawn).back().kind, 0) << "still a pawn while it slides";
+  int dissolve = 0, placed_queen = 0;
+  size_t last_slide = 0, first_dissolve = trace_.size();
+  for (size_t i = 0; i < trace_.size(); ++i) {
+    const TraceEntry& e = trace_[i];
+    if (e.frame == BoardFrame::Slide) last_slide = i;
+    if (e.frame == BoardFrame::Dissolve) {
+      EXPECT_EQ(e.number, knight);
+      ++dissolve;
+      first_dissolve = std::min(first_dissolve, i);
+    }
+    if (e.frame == BoardFrame::Placed && e.number == pawn && e.kind == 4) ++placed_queen;
+  }
+  EXPECT_EQ(dissolve, 2 * kDissolveTicks);
+  EXPECT_EQ(placed_queen, 1);
+  EXPECT_LT(last_slide, first_dissolve);
+  ASSERT_NE(PieceOn("b8"), nullptr);
+  EXPECT_EQ(PieceOn("b8")->kind, 4);
+  EXPECT_EQ(PieceOn("b8")->image, piece_images[4]);
+}
+
+TEST_F(BoardInputTest, SkipFlagPlacesAtOnceAndIsCleared) {
+  ASSERT_NO_FATAL_FAILURE(StartFrom("1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1"));
+  skip_next_animation = 1;
+  PlayAndSync("a7b8", 4);
+  for (const TraceEntry& e : trace_) {
+    EXPECT_NE(e.frame, BoardFrame::Slide);
+    EXPECT_NE(e.frame, BoardFrame::Dissolve);
+  }
+  EXPECT_FALSE(trace_.empty());
+  EXPECT_EQ(skip_next_animation, 0);
+  EXPECT_EQ(PieceOn("b8")->kind, 4);
+}
+
+TEST_F(BoardInputTest, KnightGoesAlongAnL) {
+  ASSERT_NO_FATAL_FAILURE(StartFrom(kStart));
+  const int knight = int(PieceOn("g1") - display_pieces);
+  PlayAndSync("g1f3");
+  std::vector<TraceEntry> frames = Slides(trace_, knight);
+  const Point g1 = Foot("g1"), g3 = Foot("g3"), f3 = Foot("f3");
+  bool passed_g3 = false, first_leg = true;
+  for (const TraceEntry& e : frames) {
+    if (first_leg) {
+      EXPECT_EQ(e.x, g1.x) << "up the g-file first";
+      if (e.y == g3.y) passed_g3 = true, first_leg = false;
+    } else {
+      EXPECT_EQ(e.y, g3.y) << "then along the third rank";
+    }
+  }
+  EXPECT_TRUE(passed_g3);
+  EXPECT_EQ(frames.back().x, f3.x);
+  EXPECT_EQ(frames.back().square, "f3");
+}
+
+TEST_F(BoardInputTest, PinnedSpeedGivesTheSameTraceAndSetsTheFrameCount) {
+  auto run = [&](uint32_t speed) {
+    g_pinned_speed = speed;
+    StartFrom("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    PlayAndSync("a1a7");
+    return trace_;
+  };
+  std::vector<TraceEntry> a = run(0), b = run(0);
+  EXPECT_EQ(a, b) << "reproducible";
+  // Unmeasured speed: more frames than the display shows, so it shows the most.
+  EXPECT_EQ(int(a.size()), kMaxSlideFrames);
+  // A very slow machine: a long slide in few frames.
+  std::vector<TraceEntry> slow = run(1);
+  EXPECT_LT(slow.size(), a.size());
+  EXPECT_EQ(slow.back().square, "a7");
+  // Frames follow the straight line between the foot points.
+  for (const TraceEntry& e : a) EXPECT_EQ(e.x, Foot("a1").x);
+}
+
+TEST_F(BoardInputTest, TakebackSlidesTheMoverBackAndPutsTheCapturedPieceBack) {
+  const char* kFen = "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1";
+  ASSERT_NO_FATAL_FAILURE(StartFrom(kFen));
+  const int mover = int(PieceOn("e4") - display_pieces), victim = int(PieceOn("d5") - display_pieces);
+  PlayAndSync("e4d5");
+  ASSERT_EQ(PieceOn("e4"), nullptr);
+  EXPECT_EQ(int(PieceOn("d5") - display_pieces), mover);
+  // The engine goes back to the position before the capture; the display follows.
+  ASSERT_TRUE(setup_from_fen(kFen).ok);
+  trace_.clear();
+  SyncDisplayPieces();
+  EXPECT_EQ(int(PieceOn("e4") - display_pieces), mover);
+  EXPECT_EQ(int(PieceOn("d5") - display_pieces), victim);
+  EXPECT_FALSE(Slides(trace_, mover).empty());
+  ASSERT_FALSE(trace_.empty());
+  EXPECT_EQ(trace_.back().frame, BoardFrame::Placed);
+  EXPECT_EQ(trace_.back().number, victim);
+}
+
+TEST_F(BoardInputTest, AScribbleIsRemovedByTheNextRepaint) {
+  ASSERT_NO_FATAL_FAILURE(StartFrom(kStart));
+  const uint64_t clean = ScreenHash();
+  Point a = Centre("c4"), b = Centre("f5");
+  headless::push_mouse(a.x, a.y, platform::kMouseRight);
+  headless::push_mouse(b.x, b.y, platform::kMouseRight);
+  headless::push_mouse(b.x, b.y, 0);
+  int x, y;
+  PollMouse(&x, &y);
+  BoardRightClick(x, y);
+  EXPECT_EQ(scribble_drawn, 1);
+  EXPECT_NE(ScreenHash(), clean);
+  EXPECT_EQ(platform::framebuffer()[(a.y + b.y) / 2 * platform::pitch() + (a.x + b.x) / 2], 1) << "colour 1";
+  // A repaint of one square repaints the whole screen once.
+  RepaintSquare(0);
+  EXPECT_EQ(scribble_drawn, 0);
+  EXPECT_EQ(ScreenHash(), clean);
+  // A right press outside the board draws nothing.
+  ScribbleOnBoard(board_rect.x1, board_rect.y1);
+  EXPECT_EQ(scribble_drawn, 0);
+}
+
+// A display table changed behind the sync's back: the sync stops the program with message 75,
+// and the exit routine still saves the game as LASTGAME.GAM.
+TEST_F(BoardInputTest, DesyncIsFatalAndTheExitRoutineSavesTheGame) {
+  ASSERT_NO_FATAL_FAILURE(StartFrom(kStart));
+  test_support::TempDir temp;
+  const std::filesystem::path& home = temp.path();
+  std::filesystem::create_directories(home / "DATAFILE");
+  dos::set_game_directory(home);
+  PlayAndSync("e2e4");
+  ASSERT_TRUE(is_move_entry(current_game.moves[0]));
+  Move* reply = find_move_by_squares(Sq("e7"), Sq("e5"));
+  ASSERT_NE(reply, nullptr);
+  uint8_t check = 0;
+  commit_move(*reply, root_, &check, game_move_list(), -1);
+  EXPECT_EXIT(
+      {
+        ui_services() = kProgramServices;
+        set_exit_step(ExitStep::SaveLastGame, save_last_game_at_exit);
+        register_exit_routine();
+        board_frame_observer = [](BoardFrame, const DisplayPiece*) {
+          DisplayPiece* king = FindDisplayPiece(Sq("e1"), display_pieces);
+          if (king) king->square = int16_t(Sq("a4"));
+        };
+        SyncDisplayPieces();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(kExitFatal), "");
+  ASSERT_TRUE(std::filesystem::exists(home / "DATAFILE" / "LASTGAME.GAM"));
+  reset_game();
+  EXPECT_EQ(gam_load(kLastGameFile, false), 0) << "the saved game reads back: " << gam_load_error();
+  dos::set_game_directory(BuiltHome());
+}
+
+}  // namespace
