@@ -31,6 +31,7 @@
 #include "system/heap.h"
 #include "system/program_exit.h"
 #include "system/program_settings.h"
+#include "ui/board_sync.h"
 #include "ui/image.h"
 #include "ui/layout.h"
 #include "ui/piece_set.h"
@@ -161,6 +162,7 @@ ActionVerb start_rated_game_verb() {
       player_kind[side] = loaded_side_kind;
       player_kind[1 - side] =
           loaded_side_kind == kPlayerHuman ? static_cast<uint8_t>(other_kind()) : uint8_t{kPlayerHuman};
+      skip_next_animation = 1;
       ui_sync_display_pieces();
       // The file is gone only once its game is back on the board.
       if (auto path = dos::resolve(adjourned)) std::remove(path->c_str());
@@ -398,6 +400,7 @@ ActionVerb verb_rebuild() {
   } else {
     game_goto_current();
     apply_kind_rule(true);
+    skip_next_animation = 1;
     ui_sync_display_pieces();
     ui_clear_square_marks(1);
   }

@@ -381,7 +381,9 @@ void show_time_control_status(int extension, int total) {
   std::snprintf(time_control_status_text, sizeof time_control_status_text, "%s", line.c_str());
   display_notify(kNotifyStatusLine, static_cast<uint32_t>(extension));
   if (suite_kind) show_suite_status_line();
-  if constexpr (!kBuild.release) control_ui().refresh_board(0);
+  // A repaint of what is shown: rebuilding the pieces from the engine board would show the
+  // predicted reply while the engine ponders on it.
+  if constexpr (!kBuild.release) control_ui().repaint_screen(0);
   (void)total;
 }
 
