@@ -44,6 +44,7 @@ bool pondering = false;
 bool edit_clocks_pending = false;
 bool engine_interruptible = false;
 uint16_t last_search_score = 0x8000;
+uint16_t best_move_node_percent = 0;
 PlyProgress ply_progress[kPlyRecordCount];
 uint16_t ratio_counters[2] = {32, 32};
 Move root_book_moves[kMaxRootBookMoves + 1];
@@ -59,8 +60,8 @@ namespace {
 
 constexpr int kMaxTriedSaved = 60;
 // search_counters: 0-7 moves by depth parity and score band, then nodes by kind.
-constexpr int kCounterFullWidth = 8;
-constexpr int kCounterSelective = 9;
+constexpr int kCounterFullWidth = kSearchCounterFullWidth;
+constexpr int kCounterSelective = kSearchCounterSelective;
 constexpr int kMaxBestList = 127;
 // A child that keeps reporting a mate threat is searched again at most this often.
 constexpr int kMaxMateThreatResearches = 2;
@@ -770,6 +771,8 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
     }
     const int r = search_move(&node->alpha, &node->opponent_bound, &best, m, ply, node, 0,
                               budget_a, budget_b, &tried);
+    if (ply == 0 && search_interfaces.view_root_move_done)
+      search_interfaces.view_root_move_done(number - 1);
     if (r == 0 || r == 3) found_legal = true;
     ++ply_progress[ply].tried;
     if (r == 3 || r == 2 || search_abort) break;
@@ -861,6 +864,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     if (researches == 0) {
       ++*moves_tried;
       count_node();
+      if (search_interfaces.view_move && !is_null) search_interfaces.view_move(ply);
     }
     child->static_score = score;
     child->static_copy = score;
@@ -1280,6 +1284,7 @@ void update_search_statistics(PlyRecord* root, uint32_t nodes_at_start) {
 
 Move* think(PlyRecord* root) {
   if (search_interfaces.display_notify) search_interfaces.display_notify(kNotifyNewSearch, 0, "");
+  if (search_interfaces.view_new_search) search_interfaces.view_new_search();
   start_search_tables(pondering);
   search_abort = kAbortNone;
   search_root_ply = root;
@@ -1419,6 +1424,8 @@ Move* think(PlyRecord* root) {
                 ticks ? static_cast<int>(node_count * 18ull / ticks) : -1);
   if (search_interfaces.display_notify)
     search_interfaces.display_notify(kNotifyEndOfSearch, 0, text);
+  best_move_node_percent =
+      node_count ? static_cast<uint16_t>(uint64_t{best_move_nodes} * 100 / node_count) : 0;
   if (!root_best_move) root_best_move = list;
   // A ponder search that never became the real one (the opponent played another move)
   // searched a position that did not arise: nothing of it is recorded.
