@@ -23,6 +23,7 @@
 char typed_prefix[kTypedPrefixMax + 1];
 bool pick_rows_above = false;
 bool pick_rows_below = false;
+void (*pick_rows_drawn)(const Rect& rect, int top, int highlighted) = nullptr;
 
 namespace {
 
@@ -74,6 +75,14 @@ struct ListLoop {
   int top;
   Rect rect;  // the rows' rectangle
   int drawn = kNoRowDrawn;
+
+  // The rows as the list opens, before the first pass (a press may end it at once).
+  void open() {
+    pick_rows_above = top > 0;
+    pick_rows_below = top + visible < count;
+    DrawPickRows(rows, visible, top, -1, count, rect);
+    drawn = -1;
+  }
 
   int row_at(int x, int y) const {
     return PointInRect(x, y, rect) ? (y - rect.y1) / kPickRowHeight + top : -1;
@@ -187,6 +196,7 @@ void DrawPickRows(const char* const* rows, int visible, int top, int highlighted
       DrawTextOver(rect.x1, y, text.c_str(), field, ui_dark_colour, popup_texture());
   }
   ShowPointer();
+  if (pick_rows_drawn) pick_rows_drawn(rect, top, highlighted);
 }
 
 int PickListTypeAhead(const char* const* rows, int top, int highlighted, int count) {
@@ -243,6 +253,7 @@ int PopupPickList(int x, int y, const char* rows, int count, int choose, const c
   }
   ShowPointer();
   ListLoop list{table.get(), count, visible, 0, rect};
+  list.open();
   int row = -1, px = 0, py = 0;
   while (read_mouse(&px, &py) && !InputExhausted()) row = list.pass(px, py, choose != 0);
   // The pointer at the release decides (a click with an immediate release included).
@@ -280,9 +291,12 @@ int DropDownList(int x, int y, int width, const char* const* rows, int count, in
   open_box(box);
   ShowPointer();
   ListLoop list{rows, count, visible, top, rect};
+  list.open();
   int px = 0, py = 0;
-  while (!(read_mouse(&px, &py) & kPointerLeftButton) && !InputExhausted()) list.pass(px, py, true);
-  const int row = (read_mouse(&px, &py) & kPointerLeftButton) ? list.row_at(px, py) : -1;
+  unsigned buttons = 0;
+  while (!((buttons = read_mouse(&px, &py)) & kPointerLeftButton) && !InputExhausted())
+    list.pass(px, py, true);
+  const int row = (buttons & kPointerLeftButton) ? list.row_at(px, py) : -1;
   close_box();
   return list.is_row(row) ? row : -1;
 }

@@ -14,6 +14,9 @@ extern char typed_prefix[kTypedPrefixMax + 1];
 // Some row lies above the first visible row / below the last one (worked out on every pass).
 extern bool pick_rows_above;
 extern bool pick_rows_below;
+// Called after the rows of a list are drawn, with the rows' rectangle, the first visible row
+// and the highlighted one (null in the program; tests watch the open list through it).
+extern void (*pick_rows_drawn)(const Rect& rect, int top, int highlighted);
 
 // Rows: `count` consecutive zero-terminated strings in one block. choose 1: every row can be
 // chosen and typed-ahead; 0: an information list in which only the arrow rows react. Opens at
