@@ -200,7 +200,8 @@ double dial_angle() {
     const PlyProgress& progress = ply_progress[p];
     if (progress.count == 0) continue;
     u /= progress.count;
-    a += progress.tried * u;
+    // Moves of the ordering phases count as tried too: never past the ply's own sector.
+    a += std::min(progress.tried, progress.count) * u;
   }
   return a;
 }
@@ -215,7 +216,7 @@ void dial_point(const Rect& r) {
   const int x = int(r.x1 + rect_width(r) / 2 + std::sin(a) * d);
   const int y = int(r.y2 - std::cos(a) * d - 1);
   const int colour = search_view_ply > max_search_ply - 6 ? kBarColour : ui_light_colour;
-  put_view_pixel(x, y, colour);
+  if (PointInRect(x, y, r)) put_view_pixel(x, y, colour);
 }
 
 // ---------------------------------------------------------------- inspection
