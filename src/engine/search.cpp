@@ -771,6 +771,7 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
     }
     const int r = search_move(&node->alpha, &node->opponent_bound, &best, m, ply, node, 0,
                               budget_a, budget_b, &tried);
+    if (search_interfaces.view_move) search_interfaces.view_move(ply);
     if (ply == 0 && search_interfaces.view_root_move_done)
       search_interfaces.view_root_move_done(number - 1);
     if (r == 0 || r == 3) found_legal = true;
@@ -864,7 +865,6 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     if (researches == 0) {
       ++*moves_tried;
       count_node();
-      if (search_interfaces.view_move && !is_null) search_interfaces.view_move(ply);
     }
     child->static_score = score;
     child->static_copy = score;

@@ -49,6 +49,10 @@ constexpr double kQuarterTurn = 1.57;
 constexpr double kHalfTurn = 3.14;
 constexpr char kRootMoveMark = 17;
 constexpr uint8_t kXorMask = 0xFF;
+// The statistics and the node bars are redrawn on every ninth call, and at most once a timer
+// tick: the search reports thousands of moves a second.
+constexpr uint64_t kMinRedrawMs = 55;
+uint64_t last_redraw_ms = 0;
 
 const Rect& view_rect() { return PanelRect(kPanelSearch); }
 int rect_width(const Rect& r) { return r.x2 - r.x1 + 1; }
@@ -146,6 +150,7 @@ void draw_node_bars(const Rect& r) {
 bool redraw_due(int titles) {
   if (titles) {
     redraw_countdown = kSearchViewRedrawGap;
+    last_redraw_ms = platform::milliseconds();
     return true;
   }
   if (!search_view_sources.search_running || !search_view_sources.search_running()) return false;
@@ -153,6 +158,9 @@ bool redraw_due(int titles) {
     --redraw_countdown;
     return false;
   }
+  const uint64_t now = platform::milliseconds();
+  if (now - last_redraw_ms < kMinRedrawMs) return false;
+  last_redraw_ms = now;
   redraw_countdown = kSearchViewRedrawGap;
   return true;
 }

@@ -226,7 +226,7 @@ TEST(SearchViewHooks, ASearchFeedsTheRootMoveCounters) {
   EXPECT_EQ(std::accumulate(root_move_nodes + legal, root_move_nodes + kMaxRootMoves, 0ull), 0ull);
   for (int j = 0; j < legal; ++j) EXPECT_LE(root_move_horizon_nodes[j], root_move_nodes[j]) << j;
   EXPECT_GT(moves_reported, 0);
-  EXPECT_GT(deepest, 2);
+  EXPECT_GE(deepest, 2) << "full-width plies below the root";
   EXPECT_LT(deepest, kMaxSearchPly);
   ClearRootMoveNodes();
 }
