@@ -13,6 +13,7 @@
 #include "ui/display_state.h"
 #include "ui/image.h"
 #include "ui/layout.h"
+#include "ui/mouse_pointer.h"
 #include "ui/panels.h"
 #include "ui/piece_set.h"
 #include "ui/piece_set_format.h"
@@ -258,6 +259,31 @@ TEST_F(SearchViewScreen, ClicksAdvanceTheKindOrChooseItFromThePopup) {
   headless::push_mouse(5, 5, 0);
   SearchViewClick(x, y);
   EXPECT_EQ(search_view_kind, kSearchViewBoard);
+}
+
+// Holding the button over the node bars or the dial shows a root move on the pointer; the dial
+// draws its sector's edges with exclusive-or lines, so the view is as before at the release.
+TEST_F(SearchViewScreen, InspectionLeavesTheViewAsItWas) {
+  ASSERT_EQ(search_fixture::prepare(kStartFen), 20);
+  search_interfaces.view_new_search = ClearRootMoveNodes;
+  search_interfaces.view_root_move_done = CountRootMoveNodes;
+  search_fixture::search_prepared(3);
+  const Rect& r = View();
+  for (uint8_t kind : {kSearchViewNodeBars, kSearchViewDial}) {
+    search_view_kind = kind;
+    RedrawPanels(PanelBit(kPanelSearch), 1);
+    const uint64_t before = ScreenHash();
+    const int cx = (r.x1 + r.x2) / 2;
+    headless::push_mouse(cx - 30, r.y2 - 5, platform::kMouseLeft);
+    headless::push_mouse(cx, r.y2 - 20, platform::kMouseLeft);
+    headless::push_mouse(cx + 30, r.y2 - 5, platform::kMouseLeft);
+    headless::push_mouse(cx + 30, r.y2 - 5, 0);
+    EXPECT_EQ(SearchViewClick(cx - 30, r.y2 - 5), 0);
+    EXPECT_EQ(search_view_kind, kind) << "inspection keeps the kind";
+    EXPECT_EQ(ScreenHash(), before) << int(kind);
+    EXPECT_EQ(pointer_shape, 0) << "the arrow again";
+  }
+  ClearRootMoveNodes();
 }
 
 }  // namespace
