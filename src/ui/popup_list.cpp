@@ -9,7 +9,6 @@
 
 #include "platform/platform.h"
 #include "system/build_config.h"
-#include "ui/bios_keys.h"
 #include "ui/blit.h"
 #include "ui/font.h"
 #include "ui/form_draw.h"

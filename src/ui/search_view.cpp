@@ -13,7 +13,6 @@
 #include "ui/display_state.h"
 #include "ui/font.h"
 #include "ui/gfx_library.h"
-#include "ui/graph_panel.h"
 #include "ui/image.h"
 #include "ui/mouse_pointer.h"
 #include "ui/panel_popups.h"
