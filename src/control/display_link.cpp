@@ -5,8 +5,10 @@
 #include "control/control_ui.h"
 #include "control/controller_state.h"
 #include "control/opening_book.h"
+#include "control/opening_popup.h"
 #include "control/player_kinds.h"
 #include "control/profile_settings.h"
+#include "control/strength.h"
 #include "control/time_control.h"
 #include "control/turns.h"
 #include "engine/search_interfaces.h"
@@ -20,6 +22,7 @@
 #include "ui/mouse_pointer.h"
 #include "ui/move_list_panel.h"
 #include "ui/panels.h"
+#include "ui/search_view.h"
 #include "ui/ui_services.h"
 
 namespace {
@@ -96,6 +99,15 @@ void install_move_list_source() {
   m.beep = [] { control_ui().beep(); };
 }
 
+// The search view counts and draws from the search's hooks.
+void install_search_view_link() {
+  search_interfaces.view_new_search = ClearRootMoveNodes;
+  search_interfaces.view_root_move_done = CountRootMoveNodes;
+  search_interfaces.view_move = SetSearchViewMove;
+  search_view_sources.search_running = [] { return controller_flags.search_running != 0; };
+  search_view_sources.nodes_per_second = nodes_per_second;
+}
+
 }  // namespace
 
 void install_display_link() {
@@ -108,6 +120,8 @@ void install_display_link() {
   install_notify_sources();
   install_clock_sources();
   install_move_list_source();
+  install_opening_popup();
+  install_search_view_link();
   panel_hooks.setup_mode = [] { return controller_flags.setup_mode != 0; };
   panel_hooks.remote_to_move = [] { return controller_flags.side_kind == kPlayerLink; };
   control_ui().redraw_info_panels = RedrawInfoPanels;

@@ -51,7 +51,6 @@ uint8_t sound_on = 1;
 uint8_t threat_warning_on = 0;
 char piece_set_path_2d[kProfilePathSize] = "PIECES\\marb.2ds";
 char piece_set_path_3d[kProfilePathSize] = "PIECES\\staunt.3ds";
-uint8_t search_view_kind = 0;
 uint8_t menu_help_on = 1;
 uint8_t blink_moves = 1;
 char human_player_name[2][kProfileNameSize] = {"Player1", "Player2"};

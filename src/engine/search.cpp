@@ -33,6 +33,7 @@ bool pondering = false;
 bool edit_clocks_pending = false;
 bool engine_interruptible = false;
 uint16_t last_search_score = 0x8000;
+uint16_t best_move_node_percent = 0;
 PlyProgress ply_progress[kPlyRecordCount];
 uint16_t ratio_counters[2] = {32, 32};
 Move root_book_moves[kMaxRootBookMoves + 1];

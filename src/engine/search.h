@@ -31,6 +31,8 @@ extern uint32_t node_count;
 extern uint32_t search_counters[16];
 // search_counters: 0-7 moves by depth parity and score band, 8 full-width and 9 selective
 // nodes, 10 threat extensions (moves searched again after a mate threat from below).
+constexpr int kSearchCounterFullWidth = 8;
+constexpr int kSearchCounterSelective = 9;
 constexpr int kSearchCounterThreatExtensions = 10;
 extern int root_best_changed;
 extern Move predicted_reply;
@@ -50,6 +52,8 @@ extern bool edit_clocks_pending;
 // search and by a ponder hit; cleared at its end, by the controller and the turn handlers.
 extern bool engine_interruptible;
 extern uint16_t last_search_score;  // the final score of the last think
+// The best root move's share of the last search's nodes (percent), for the display.
+extern uint16_t best_move_node_percent;
 
 // The two ratio counters of the statistics (percent, 16-32; 32 until an iteration counted
 // enough nodes).

@@ -13,8 +13,8 @@ namespace search_detail {
 
 constexpr int kMaxTriedSaved = 60;
 // search_counters: 0-7 moves by depth parity and score band, then nodes by kind.
-constexpr int kCounterFullWidth = 8;
-constexpr int kCounterSelective = 9;
+constexpr int kCounterFullWidth = kSearchCounterFullWidth;
+constexpr int kCounterSelective = kSearchCounterSelective;
 constexpr int kMaxBestList = 127;
 // A child that keeps reporting a mate threat is searched again at most this often.
 constexpr int kMaxMateThreatResearches = 2;

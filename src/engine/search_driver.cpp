@@ -163,6 +163,7 @@ void update_search_statistics(PlyRecord* root, uint32_t nodes_at_start) {
 
 Move* think(PlyRecord* root) {
   if (search_interfaces.display_notify) search_interfaces.display_notify(kNotifyNewSearch, 0, "");
+  if (search_interfaces.view_new_search) search_interfaces.view_new_search();
   start_search_tables(pondering);
   search_abort = kAbortNone;
   search_root_ply = root;
@@ -302,6 +303,8 @@ Move* think(PlyRecord* root) {
                 ticks ? static_cast<int>(node_count * 18ull / ticks) : -1);
   if (search_interfaces.display_notify)
     search_interfaces.display_notify(kNotifyEndOfSearch, 0, text);
+  best_move_node_percent =
+      node_count ? static_cast<uint16_t>(uint64_t{best_move_nodes} * 100 / node_count) : 0;
   if (!root_best_move) root_best_move = list;
   // A ponder search that never became the real one (the opponent played another move)
   // searched a position that did not arise: nothing of it is recorded.

@@ -39,6 +39,11 @@ struct SearchInterfaces {
   void (*sync_display)() = nullptr;
   // Clock ticks (18 a second) since an arbitrary start, for the reports.
   uint32_t (*ticks)() = nullptr;
+  // The search view: a new search starts; the root move at `index` of the root list is done;
+  // a move of a full-width node at `ply` was searched (its record is the one of ply + 1).
+  void (*view_new_search)() = nullptr;
+  void (*view_root_move_done)(int index) = nullptr;
+  void (*view_move)(int ply) = nullptr;
 };
 
 extern SearchInterfaces search_interfaces;

@@ -39,8 +39,7 @@ struct FormRoutines {
   void (*palette_slider_changed)(FormObject* slider) = nullptr;
   // Form 52, the file selector: the drive routine, run on every pass while an icon button is held.
   void (*file_selector_drive)(FormObject* icon) = nullptr;
-  // The pop-up list of a drop-down choice: the row chosen, or −1 when none. Until the pop-up
-  // pick lists are built the choice steps to its next row.
+  // Replaces the drop-down list of a choice: the row chosen, or −1 when none.
   int (*choose_row)(FormObject* choice) = nullptr;
 };
 FormRoutines& form_routines();

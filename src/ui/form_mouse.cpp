@@ -179,6 +179,8 @@ FormOutcome press_choice(FormObject* o) {
     MaskedPut(pressed, arrow.x1, arrow.y1, 0, 0);
   WaitMouseRelease();
   const int row = ChooseRow(o);
+  // The press that closed the list ends here, not on the object under it.
+  WaitMouseRelease();
   draw_object(o);
   if (row >= 0 && row != o->choice.current_row) {
     o->choice.current_row = int16_t(row);

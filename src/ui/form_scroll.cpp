@@ -4,6 +4,7 @@
 #include "ui/form_draw.h"
 #include "ui/form_loop.h"
 #include "ui/form_state.h"
+#include "ui/popup_list.h"
 #include "ui/resources.h"
 
 namespace {
@@ -154,6 +155,7 @@ void SliderRoutine(FormObject* slider, bool page_move) {
 
 int ChooseRow(FormObject* choice) {
   if (form_routines().choose_row) return form_routines().choose_row(choice);
-  if (choice->choice.row_count <= 0) return -1;
-  return (choice->choice.current_row + 1) % choice->choice.row_count;
+  const FormChoiceFields& c = choice->choice;
+  if (!c.rows || c.row_count <= 0) return -1;
+  return DropDownList(choice->x, choice->y, c.width, c.rows, c.row_count, c.current_row);
 }

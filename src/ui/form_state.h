@@ -58,6 +58,6 @@ FormOutcome SliderPage(FormObject* slider, int delta);
 void ListFollowBar(FormObject* bar);
 // Calls the form's slider routine for a slider with flag 0x20.
 void SliderRoutine(FormObject* slider, bool page_move);
-// The form routines in force (the defaults step a drop-down to its next row).
+// The row chosen in a drop-down choice: its drop-down list, unless a form routine chooses.
 int ChooseRow(FormObject* choice);
 

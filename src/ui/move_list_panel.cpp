@@ -151,8 +151,7 @@ void DrawMoveList(int titles) {
 int MoveListClick(Move* out, int x, int y) {
   const Rect& r = PanelRect(kPanelMoveList);
   if (y < r.y1) {
-    if (panel_hooks.title_popup) panel_hooks.title_popup(kPanelMoveList, x, y);
-    return 0;
+    return panel_hooks.opening_popup ? panel_hooks.opening_popup(out, x, y) : 0;
   }
   if (game_over() || !moves()) return 0;
   const int row = (y - r.y1) / kRow;

@@ -20,9 +20,11 @@
 #include "ui/image.h"
 #include "ui/move_list_panel.h"
 #include "ui/notation_panel.h"
+#include "ui/panel_popups.h"
 #include "ui/piece_set_format.h"
 #include "ui/resources.h"
 #include "ui/screen.h"
+#include "ui/search_view.h"
 #include "ui/text_area.h"
 #include "ui/text_editor.h"
 #include "ui/ui_input.h"
@@ -262,4 +264,6 @@ void InstallPanels() {
   ui.redraw_panels = [](uint32_t mask, int titles) { RedrawPanels(mask, titles); };
   ui.update_clocks = [](int force) { UpdateClocks(force != 0); };
   ui.update_player_names = [](int redraw) { UpdatePlayerNames(redraw != 0); };
+  InstallPanelPopups();
+  InstallSearchView();
 }

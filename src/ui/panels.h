@@ -33,6 +33,8 @@ struct PanelHooks {
   int (*setup_palette_click)(int x, int y);
   // The pop-up menu of a panel's title button; its result is the click's result.
   int (*title_popup)(int panel, int x, int y);
+  // The move list's title: the opening pop-up; 1 with the move chosen, else 0.
+  int (*opening_popup)(Move* move, int x, int y);
   void (*draw_search_view)(int titles);
   int (*search_view_click)(int x, int y);
   void (*draw_game_list)(int titles);

@@ -38,6 +38,7 @@
 #include "ui/piece_set.h"
 #include "ui/resources.h"
 #include "ui/screen.h"
+#include "ui/search_view.h"
 #include "control/data_file_names.h"
 #include "ui/ui_services.h"
 
@@ -287,8 +288,16 @@ class PanelGolden : public ::testing::Test {
     game_clear();
   }
 
+  // The meter's needle at rest on the shown score, so that a redraw does not move it.
+  static void SettleMeter() {
+    meter_last_score = display_state.shown_score;
+    meter_score_image = int16_t(kSlotMeterScore + MeterIndex(display_state.shown_score));
+    meter_trend_image = int16_t(kSlotMeterTrend + MeterIndex(kLevelScore));
+  }
+
   static void Show(const PanelCase& c) {
     c.setup();
+    SettleMeter();
     ResetClockPanel();
     ResetGameInfoCopies();
     ResetGraphScales();

@@ -90,6 +90,31 @@ TEST_F(FormLoopTest, ButtonReleasedOutsideItsBoundsEndsNothing) {
   EXPECT_EQ(run_form(0), 3);
 }
 
+// A drop-down choice opens its list on the arrow with the current row on the field; the row
+// pressed becomes the current one, and the press does not reach the object under the list.
+TEST_F(FormLoopTest, DropDownChoiceTakesTheRowPressed) {
+  RscBuilder rsc;
+  rsc.Form(40, 12).Choice(4, 3, 5, 12, 0x01).Button(4, 5, 2, "Cancel", kCancel).EndForm();
+  Load(rsc);
+  static const char* const rows[] = {"One", "Two", "Three", "Four"};
+  FormObject* choice = getobj(0, 5);
+  set_choice_rows(choice, rows, 1, 4);
+  headless::push_click(choice->x + choice->choice.width + 6, choice->y + 2);
+  // Current row 1: the list begins a row above the field, so row 3 lies two rows below it,
+  // over the Cancel button.
+  const int x = choice->x + 10, y = choice->y + 2 * 16 + 5;
+  headless::push_mouse(x, y, 0);
+  headless::push_click(x, y);
+  EXPECT_EQ(run_form(0), 5);
+  EXPECT_EQ(choice->choice.current_row, 3);
+  // A press outside the list cancels it: the row stays.
+  headless::push_click(choice->x + choice->choice.width + 6, choice->y + 2);
+  headless::push_mouse(600, 470, 0);
+  headless::push_click(600, 470);
+  EXPECT_EQ(run_form(0), 5);
+  EXPECT_EQ(choice->choice.current_row, 3);
+}
+
 TEST_F(FormLoopTest, GreyedDefaultIsNotPressedAndDoesNotBeep) {
   RscBuilder rsc;
   ButtonForms(rsc);

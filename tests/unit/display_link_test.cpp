@@ -7,6 +7,7 @@
 #include "control/control_ui.h"
 #include "control/display_link.h"
 #include "control/opening_book.h"
+#include "control/opening_popup.h"
 #include "control/time_control.h"
 #include "engine/search_interfaces.h"
 #include "engine/search_report.h"
@@ -15,6 +16,9 @@
 #include "ui/display_state.h"
 #include "ui/mouse_pointer.h"
 #include "ui/move_list_panel.h"
+#include "ui/panel_popups.h"
+#include "ui/panels.h"
+#include "ui/search_view.h"
 #include "ui/ui_services.h"
 
 namespace {
@@ -42,12 +46,22 @@ class DisplayLink : public ::testing::Test {
   static inline uint32_t redrawn_ = 0;
 };
 
-// The panels' seams that game control fills: the move list's opening remarks and book-entry
-// editor, the clock carried on the pointer.
+// The panels' seams that game control fills: the move list's opening remarks (with the
+// active opening), its opening and evaluation pop-ups and book-entry editor, the clock carried
+// on the pointer, the title pop-ups and the search view with the search's hooks.
 TEST_F(DisplayLink, PanelSeamsAreFilled) {
-  EXPECT_EQ(move_list_source.opening_remark, &opening_after_move);
+  EXPECT_EQ(move_list_source.opening_remark, &opening_remark);
+  EXPECT_EQ(move_list_source.evaluation_popup, &MoveEvaluationPopup);
+  EXPECT_EQ(panel_hooks.opening_popup, &OpeningPopup);
+  EXPECT_NE(panel_hooks.title_popup, nullptr);
   EXPECT_NE(move_list_source.edit_book_entry, nullptr);
   EXPECT_EQ(clock_sources.carry_clock, &CarryPointerImage);
+  EXPECT_EQ(panel_hooks.draw_search_view, &DrawSearchView);
+  EXPECT_EQ(panel_hooks.search_view_click, &SearchViewClick);
+  EXPECT_EQ(search_interfaces.view_new_search, &ClearRootMoveNodes);
+  EXPECT_EQ(search_interfaces.view_root_move_done, &CountRootMoveNodes);
+  EXPECT_EQ(search_interfaces.view_move, &SetSearchViewMove);
+  EXPECT_NE(search_view_sources.search_running, nullptr);
 }
 
 // A new search marks the analysis panels; the poll's idle step takes the mark once.
