@@ -9,6 +9,8 @@
 
 #include "control/file_requests.h"
 #include "control/playing_style.h"
+#include "control/settings_dialogs.h"
+#include "control/style_dialogs.h"
 #include "control/test_suite.h"
 #include "games/import_links.h"
 #include "games/message_source.h"
@@ -203,4 +205,6 @@ void install_dialogs() {
   set_import_links(links);
   set_style_alert(style_file_alert);
   install_file_requests();
+  install_settings_dialogs();
+  install_style_dialogs();
 }

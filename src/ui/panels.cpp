@@ -16,6 +16,7 @@
 #include "ui/font.h"
 #include "ui/gfx_library.h"
 #include "ui/graph_panel.h"
+#include "ui/move_list_scroll_bar.h"
 #include "ui/game_info_panel.h"
 #include "ui/image.h"
 #include "ui/move_list_panel.h"
@@ -262,4 +263,5 @@ void InstallPanels() {
   ui.redraw_panels = [](uint32_t mask, int titles) { RedrawPanels(mask, titles); };
   ui.update_clocks = [](int force) { UpdateClocks(force != 0); };
   ui.update_player_names = [](int redraw) { UpdatePlayerNames(redraw != 0); };
+  ui.place_move_list_scroll_bar = PlaceMoveListScrollBar;
 }
