@@ -29,9 +29,10 @@ constexpr StylePage kPages[kPageCount] = {{11, 12, 0, 1}, {36, 17, 12, 32}, {71,
 // The readout of the piece weights in pawns: value x step / 512 (pawn to king, both sides).
 constexpr int kPieceReadout[6] = {2, 6, 6, 10, 18, 26};
 
-// The style the open form edits, and the page it shows.
+// The style the open form edits, the page it shows and the group values last set.
 StyleRecord g_draft;
 int g_page = 0;
+int g_group_values[kStyleGroupCount];
 
 int page_of_slider(int id) {
   for (int p = 0; p < kPageCount; ++p)
@@ -53,7 +54,8 @@ void show_slider(int id, bool shown) {
 
 void set_group_sliders(bool draw) {
   for (int g = 0; g < kStyleGroupCount; ++g) {
-    set_slider(kStyleWeightsForm, g + 1, style_group_mean(g_draft, g), kGroupSliderRange + 1, kGroupPageStep, -1);
+    g_group_values[g] = style_group_mean(g_draft, g);
+    set_slider(kStyleWeightsForm, g + 1, g_group_values[g], kGroupSliderRange + 1, kGroupPageStep, -1);
     if (draw) draw_object(getobj(kStyleWeightsForm, g + 1));
   }
 }
@@ -89,8 +91,19 @@ void refresh_style_group_sliders(FormObject* slider) {
     move_group(group, slider_reading(slider) - style_group_mean(g_draft, group));
     return;
   }
-  if (slider && page_of_slider(slider->id) >= 0)
+  if (slider && page_of_slider(slider->id) >= 0) {
     g_draft.weights[weight_of_slider(slider->id)] = uint16_t(slider_reading(slider));
+  } else {
+    // After a page move the routine is not told which slider moved: a group slider whose value
+    // is not the one last set, else a slider of the shown page.
+    for (int g = 0; g < kStyleGroupCount; ++g) {
+      const int value = getobj(kStyleWeightsForm, g + 1)->slider.value;
+      if (value != g_group_values[g]) return move_group(g, value - g_group_values[g]);
+    }
+    const StylePage& p = kPages[g_page];
+    for (int i = 0; i < p.count; ++i)
+      g_draft.weights[p.first_weight + i] = uint16_t(getobj(kStyleWeightsForm, p.first_slider + i)->slider.value);
+  }
   set_group_sliders(true);
 }
 
