@@ -162,6 +162,11 @@ int run_form_with_fields(int form, FormField* fields, int count) {
   return exit;
 }
 
+void open_form_with_fields(int form, const FormField* fields, int count) {
+  for (int i = 0; i < count; ++i) fill(form, fields[i]);
+  open_form_without_loop(form);
+}
+
 void alert_texts(int message, const char* text1, const char* text2, std::string* first, std::string* second,
                  bool* has_second) {
   const char* text = message_text(message);

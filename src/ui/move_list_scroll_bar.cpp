@@ -26,7 +26,11 @@ Rect bar_column() {
 
 // Every change of the bar (a step, a page, each move of a drag) scrolls the list with it.
 void bar_changed(FormObject* bar) {
-  if (bar->slider.thumb != slider_thumb_position(bar)) bar->slider.value = slider_value_at(bar);
+  if (bar->slider.thumb != slider_thumb_position(bar)) {
+    // The thumb at the bottom of its travel stands for the last rows.
+    const int bottom = bar->slider.end - InterfaceHeight(ui_image::kUpArrow) - InterfaceHeight(ui_image::kThumb);
+    bar->slider.value = bar->slider.thumb >= bottom ? bar->slider.maximum : slider_value_at(bar);
+  }
   if (bar->slider.value == move_list_first_row) return;
   move_list_first_row = int16_t(bar->slider.value);
   DrawMoveList(0);
