@@ -347,7 +347,9 @@ int choose_style(int k) {
   } else {
     return 0;
   }
-  if (read_style(path.c_str())) apply_style_scaling();
+  // A short file has changed part of the style too: the scaling follows whatever was read.
+  read_style(path.c_str());
+  apply_style_scaling();
   return 0;
 }
 
