@@ -30,10 +30,6 @@ LaterFeature g_table[] = {
     {CommandBar::kMain, 133, kHelp, nullptr},
     {CommandBar::kMain, 134, kHelp, nullptr},
     {CommandBar::kMain, 42, kSettings, nullptr},   // palette
-    {CommandBar::kMain, 113, kSettings, nullptr},  // form 13
-    {CommandBar::kMain, 118, kSettings, nullptr},  // hint
-    {CommandBar::kMain, 128, kSettings, nullptr},  // test-position file
-    {CommandBar::kMain, 135, kSettings, nullptr},  // about
     {CommandBar::kMain, 119, kMateDialog, nullptr},
     {CommandBar::kMain, 123, kSuites, nullptr},
     {CommandBar::kMain, 124, kSuites, nullptr},

@@ -6,6 +6,7 @@
 #include "control/control_ui.h"
 #include "control/controller.h"
 #include "control/file_requests.h"
+#include "control/info_dialogs.h"
 #include "control/later_features.h"
 #include "control/menu_state.h"
 #include "control/pick_lists.h"
@@ -252,6 +253,10 @@ int settings_command(int item) {
     case 68: style_options_dialog(); return 0;
     case 83: hash_size_dialog(); return controller_flags.search_running ? 0 : kVerbNextTurn;
     case 84: pawn_hash_size_dialog(); return 0;
+    case 113: notice_dialog(); return 0;
+    case 118: hint_dialog(); return 0;
+    case 128: choose_test_file(); return 0;
+    case 135: about_dialog(); return 0;
     case 65: return strength_command(strength_dialog);
     case 69: save_style_file(); return 0;
     case 71: load_default_style(); return 0;

@@ -11,6 +11,9 @@
 #include "control/control_ui.h"
 #include "control/controller.h"
 #include "control/dialogs.h"
+#include "control/info_dialogs.h"
+#include "control/test_suite.h"
+#include "control/turns.h"
 #include "control/menu_commands.h"
 #include "control/playing_style.h"
 #include "control/style_dialogs.h"
@@ -233,6 +236,43 @@ TEST_F(SettingsSession, OptionPagesReadBackIntoTheSwitchWords) {
   engine_switches[2] |= kSwNullMove;
   EXPECT_EQ(style_options_dialog(), 0);
   EXPECT_EQ(engine_switches[2], defaults[2]);
+}
+
+// The hint form shows one of its two texts: the notice without a hint, the move in place of
+// the "&" with one.
+TEST_F(SettingsSession, HintFormShowsTheMoveOrTheNotice) {
+  const Move saved = ordered_root_list[0];
+  ordered_root_list[0] = 0;
+  headless::push_key(bios_key::kEnter);
+  hint_dialog();
+  EXPECT_EQ(open_form(), -1);
+  EXPECT_FALSE(getobj(8, 1)->flags & label_flags::kHidden);
+  EXPECT_TRUE(getobj(8, 2)->flags & label_flags::kHidden);
+  ordered_root_list[0] = saved;
+}
+
+// The chosen test-position file becomes the run's file.
+TEST_F(SettingsSession, ChosenTestFileIsUsedForTheNextRun) {
+  ImportLinks links = import_links();
+  links.choose_file = [](int kind, std::string* path) {
+    EXPECT_EQ(kind, 8);
+    *path = "DATAFILE\\BT2630.pos";
+    return true;
+  };
+  set_import_links(links);
+  custom_test_file = 0;
+  headless::push_key(bios_key::kEnter);  // the alert with the file's first line
+  EXPECT_EQ(choose_test_file(), 1);
+  EXPECT_EQ(custom_test_file, 1);
+  links.choose_file = [](int, std::string* path) {
+    *path = "DATAFILE\\MISSING.POS";
+    return true;
+  };
+  set_import_links(links);
+  custom_test_file = 0;
+  EXPECT_EQ(choose_test_file(), 0);
+  EXPECT_EQ(custom_test_file, 0);
+  open_test_positions();
 }
 
 }  // namespace

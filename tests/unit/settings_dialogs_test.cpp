@@ -10,6 +10,9 @@
 
 #include "control/control_ui.h"
 #include "control/controller.h"
+#include "control/info_dialogs.h"
+#include "control/profile_settings.h"
+#include "control/speed_benchmark.h"
 #include "control/menu_commands.h"
 #include "control/settings_dialogs.h"
 #include "control/style_dialogs.h"
@@ -19,6 +22,7 @@
 #include "games/position_record.h"
 #include "support/game_builder.h"
 #include "support/test_engine_board.h"
+#include "system/build_config.h"
 
 namespace {
 
@@ -299,6 +303,54 @@ TEST_F(SettingsDialogsTest, NewGameWithTimeAsksTheGameTime) {
   EXPECT_EQ(do_menu_command(20), kVerbNewGame);
   EXPECT_EQ(time_control.game_seconds, 90);
   EXPECT_EQ(controller_flags.playing_mode, kModeWholeGame);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormatSize, BytesKilobytesAndMegabytes) {
+  const struct {
+    uint32_t bytes;
+    const char* text;
+  } cases[] = {{0, "0 Bytes"},           {1024, "1024 Bytes"},     {1025, "1 K"},
+               {10240 * 1024, "10240 K"}, {10241 * 1024, "10 Mb"}, {0x400000, "4096 K"},
+               {0x1000000, "16 Mb"}};
+  for (const auto& c : cases) EXPECT_EQ(format_size(c.bytes), c.text) << c.bytes;
+}
+
+TEST_F(SettingsDialogsTest, AboutOpensTheSystemInformationWithSizesSpeedAndRatings) {
+  std::string version;
+  scripts()[11] = [&](FormField* f, int n) {
+    version = field(f, n, 1)->text;
+    return 3;
+  };
+  std::vector<FormField> shown;
+  scripts()[12] = [&](FormField* f, int n) {
+    shown.assign(f, f + n);
+    return 19;
+  };
+  const uint32_t speed = benchmark_speed;
+  const uint8_t full = full_strength;
+  benchmark_speed = 21500;  // twice the reference machine
+  full_strength = 1;
+  about_dialog();
+  EXPECT_EQ(version, kBuild.release ? "Veldran White Release version" : "Veldran White");
+  ASSERT_EQ(shown.size(), 18u);
+  EXPECT_EQ(shown[4].text.rfind("Images: ", 0), 0u) << shown[4].text;
+  EXPECT_EQ(shown[5].text, "Speed: 21500 positions a second (200% of the reference machine)");
+  // Reference 2430, this machine 2480 (one doubling), in force the same at full strength; on
+  // the four scales.
+  const char* ratings[12] = {"2430", "2510", "238", "2630", "2480", "2560", "245", "2680",
+                             "2480", "2560", "245", "2680"};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(shown[size_t(6 + i)].text, ratings[i]) << i;
+  // The OK button leaves the system information closed.
+  scripts()[11] = [](FormField*, int) { return 2; };
+  shown.clear();
+  about_dialog();
+  EXPECT_TRUE(shown.empty());
+  benchmark_speed = speed;
+  full_strength = full;
 }
 
 }  // namespace
