@@ -238,6 +238,22 @@ TEST_F(SettingsSession, OptionPagesReadBackIntoTheSwitchWords) {
   EXPECT_EQ(engine_switches[2], defaults[2]);
 }
 
+// The names of the weights out of range, joined with ", " into two lines of at most 64
+// characters; what does not fit in two lines is left out.
+TEST_F(SettingsSession, RangeTextsFillTwoLines) {
+  StyleRangeReport report;
+  for (int w = 12; w <= 28; ++w) report.low.push_back(w);
+  report.high = {42};
+  const StyleRangeTexts texts = style_range_texts(report);
+  EXPECT_EQ(texts.low[0].rfind("Attack enemy king, Attack weak pawns, ", 0), 0u) << texts.low[0];
+  for (const std::string* line : {&texts.low[0], &texts.low[1], &texts.high[0]}) {
+    EXPECT_LE(line->size(), 64u) << *line;
+    EXPECT_FALSE(line->empty());
+  }
+  EXPECT_EQ(texts.high[0], "King danger");
+  EXPECT_TRUE(texts.high[1].empty());
+}
+
 // The hint form shows one of its two texts: the notice without a hint, the move in place of
 // the "&" with one.
 TEST_F(SettingsSession, HintFormShowsTheMoveOrTheNotice) {

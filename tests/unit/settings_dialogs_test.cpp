@@ -354,3 +354,45 @@ TEST_F(SettingsDialogsTest, AboutOpensTheSystemInformationWithSizesSpeedAndRatin
 }
 
 }  // namespace
+
+namespace {
+
+// The option pages' table: 44 radio groups on forms 60-64, no switch bit in two groups, and
+// every level of every group read back as the level written (levels are cumulative bits).
+TEST(StyleOptions, EveryLevelOfEveryGroupRoundTrips) {
+  int count = 0;
+  const StyleOption* options = style_options(&count);
+  ASSERT_EQ(count, 44);
+  uint32_t seen[kSwitchWordCount] = {};
+  for (int i = 0; i < count; ++i) {
+    const StyleOption& o = options[i];
+    EXPECT_GE(o.form, 60);
+    EXPECT_LE(o.form, 64);
+    for (int b = 0; b < o.levels; ++b) {
+      EXPECT_EQ(seen[o.word] & o.bits[b], 0u) << "bit in two groups: option " << i;
+      seen[o.word] |= o.bits[b];
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    const StyleOption& o = options[i];
+    for (int level = 0; level <= o.levels; ++level) {
+      uint32_t words[kSwitchWordCount] = {0xFFFFFFFFu, 0, 0x5A5A5A5Au};
+      const uint32_t before[kSwitchWordCount] = {words[0], words[1], words[2]};
+      set_style_option_level(o, level, words);
+      EXPECT_EQ(style_option_level(o, words), level) << "option " << i;
+      for (int w = 0; w < kSwitchWordCount; ++w) {
+        uint32_t mask = 0;
+        if (w == o.word)
+          for (int b = 0; b < o.levels; ++b) mask |= o.bits[b];
+        EXPECT_EQ(words[w] & ~mask, before[w] & ~mask) << "other bits changed, option " << i;
+      }
+    }
+  }
+  // The engine's defaults read back unchanged: every default is a whole level.
+  uint32_t words[kSwitchWordCount] = {kDefaultEngineSwitches[0], kDefaultEngineSwitches[1],
+                                      kDefaultEngineSwitches[2]};
+  for (int i = 0; i < count; ++i) set_style_option_level(options[i], style_option_level(options[i], words), words);
+  for (int w = 0; w < kSwitchWordCount; ++w) EXPECT_EQ(words[w], kDefaultEngineSwitches[w]) << w;
+}
+
+}  // namespace
