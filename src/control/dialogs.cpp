@@ -9,6 +9,8 @@
 
 #include "control/file_requests.h"
 #include "control/playing_style.h"
+#include "control/settings_dialogs.h"
+#include "control/style_dialogs.h"
 #include "control/test_suite.h"
 #include "games/import_links.h"
 #include "games/message_source.h"
@@ -156,6 +158,11 @@ int run_form_with_fields(int form, FormField* fields, int count) {
   return exit;
 }
 
+void open_form_with_fields(int form, const FormField* fields, int count) {
+  for (int i = 0; i < count; ++i) fill(form, fields[i]);
+  open_form_without_loop(form);
+}
+
 void alert_texts(int message, const char* text1, const char* text2, std::string* first, std::string* second,
                  bool* has_second) {
   const char* text = message_text(message);
@@ -199,4 +206,6 @@ void install_dialogs() {
   set_import_links(links);
   set_style_alert(style_file_alert);
   install_file_requests();
+  install_settings_dialogs();
+  install_style_dialogs();
 }

@@ -13,6 +13,9 @@ void install_dialogs();
 // and reads the fields back. A result returned with the form still open closes it first (the
 // callers show the form again when they go on).
 int run_form_with_fields(int form, FormField* fields, int count);
+// Fills the fields in and opens the form without running it (pictures of dialogs, tests); it
+// stays open for run_form with a form code.
+void open_form_with_fields(int form, const FormField* fields, int count);
 // The text an alert shows for message `message` with up to two texts: the message formatted
 // with the texts when it takes them; a message the caller formatted itself (it has conversions
 // the texts do not fit) gives text1; otherwise the message with text1 as its second line.

@@ -15,7 +15,6 @@ constexpr const char* kLinks = "Outside links";
 constexpr const char* kHelp = "Help";
 constexpr const char* kSettings = "Settings dialogs";
 constexpr const char* k3d = "3D board";
-constexpr const char* kStyles = "Style editor";
 constexpr const char* kSuites = "Test suites";
 constexpr const char* kMateDialog = "Mate finder";
 
@@ -30,22 +29,7 @@ LaterFeature g_table[] = {
     {CommandBar::kMain, 99, kLinks, nullptr},
     {CommandBar::kMain, 133, kHelp, nullptr},
     {CommandBar::kMain, 134, kHelp, nullptr},
-    {CommandBar::kMain, 20, kSettings, nullptr},   // new game with the game-time form
-    {CommandBar::kMain, 32, kSettings, nullptr},   // odds
     {CommandBar::kMain, 42, kSettings, nullptr},   // palette
-    {CommandBar::kMain, 58, kSettings, nullptr},   // game time
-    {CommandBar::kMain, 60, kSettings, nullptr},   // average per move
-    {CommandBar::kMain, 61, kSettings, nullptr},   // tournament
-    {CommandBar::kMain, 63, kSettings, nullptr},   // exact per move
-    {CommandBar::kMain, 64, kSettings, nullptr},   // clock options
-    {CommandBar::kMain, 83, kSettings, nullptr},   // hash size
-    {CommandBar::kMain, 84, kSettings, nullptr},   // pawn hash
-    {CommandBar::kMain, 113, kSettings, nullptr},  // form 13
-    {CommandBar::kMain, 118, kSettings, nullptr},  // hint
-    {CommandBar::kMain, 128, kSettings, nullptr},  // test-position file
-    {CommandBar::kMain, 135, kSettings, nullptr},  // about
-    {CommandBar::kMain, 67, kStyles, nullptr},
-    {CommandBar::kMain, 68, kStyles, nullptr},
     {CommandBar::kMain, 119, kMateDialog, nullptr},
     {CommandBar::kMain, 123, kSuites, nullptr},
     {CommandBar::kMain, 124, kSuites, nullptr},

@@ -6,6 +6,7 @@
 #include "control/control_ui.h"
 #include "control/controller.h"
 #include "control/file_requests.h"
+#include "control/info_dialogs.h"
 #include "control/later_features.h"
 #include "control/menu_state.h"
 #include "control/pick_lists.h"
@@ -14,6 +15,8 @@
 #include "control/profile_settings.h"
 #include "control/profiles.h"
 #include "control/rated_game.h"
+#include "control/settings_dialogs.h"
+#include "control/style_dialogs.h"
 #include "control/strength.h"
 #include "control/time_control.h"
 #include "control/turns.h"
@@ -135,6 +138,18 @@ int playing_mode_command(int mode) {
   return 0;
 }
 
+// A clock form, then the playing mode (set also when the form is cancelled).
+int clock_form_command(int (*dialog)(), int mode) {
+  if (dialog) dialog();
+  return playing_mode_command(mode);
+}
+
+int new_game_with_time() {
+  const int verb = new_game_command();
+  if (verb == kVerbNewGame) clock_form_command(game_time_dialog, kModeWholeGame);
+  return verb;
+}
+
 int strength_command(int (*dialog)()) {
   if (dialog() && set_strength_from_rating(strength_rating)) return kVerbSettingsChanged;
   return 0;
@@ -224,8 +239,23 @@ int settings_command(int item) {
     case 30: case 46: turn_board(2); return 0;
     case 47: turn_board(1); return 0;
     case 41: return kVerbBackgroundTexture;
-    case 59: return playing_mode_command(1);
-    case 62: return playing_mode_command(4);
+    case 20: return new_game_with_time();
+    case 32: return odds_dialog();
+    case 58: return clock_form_command(game_time_dialog, kModeWholeGame);
+    case 59: return clock_form_command(nullptr, kModeInfinite);
+    case 60: return clock_form_command(average_time_dialog, kModeAverage);
+    case 61: return clock_form_command(tournament_dialog, kModeTournament);
+    case 62: return clock_form_command(nullptr, kModeMatch);
+    case 63: return clock_form_command(exact_time_dialog, kModeExact);
+    case 64: return bonus_option_dialog();
+    case 67: style_dialog(); return 0;
+    case 68: style_options_dialog(); return 0;
+    case 83: hash_size_dialog(); return controller_flags.search_running ? 0 : kVerbNextTurn;
+    case 84: pawn_hash_size_dialog(); return 0;
+    case 113: notice_dialog(); return 0;
+    case 118: hint_dialog(); return 0;
+    case 128: choose_test_file(); return 0;
+    case 135: about_dialog(); return 0;
     case 65: return strength_command(strength_dialog);
     case 69: save_style_file(); return 0;
     case 71: load_default_style(); return 0;
@@ -321,7 +351,9 @@ int choose_style(int k) {
   } else {
     return 0;
   }
-  if (read_style(path.c_str())) apply_style_scaling();
+  // A short file has changed part of the style too: the scaling follows whatever was read.
+  read_style(path.c_str());
+  apply_style_scaling();
   return 0;
 }
 

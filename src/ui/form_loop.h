@@ -44,6 +44,13 @@ struct FormRoutines {
 };
 FormRoutines& form_routines();
 
+// Operates a slider that stands outside any form (a panel's scroll bar) by the form loop's mouse
+// rules for a press at (x, y): the arrows step while held, the track pages, the thumb drags.
+// A slider with flag 0x20 calls `changed` after every change (during a drag on every move, with
+// only the thumb moved: slider_value_at gives the value); without it the value follows at the
+// release. Returns when the buttons are released.
+void OperateSlider(FormObject* slider, int x, int y, void (*changed)(FormObject* slider));
+
 constexpr int kStyleWeightsForm = 40;
 constexpr int kFileSelectorForm = 52;
 constexpr int kPaletteForm = 66;

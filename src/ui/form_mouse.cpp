@@ -347,6 +347,16 @@ FormOutcome press_object(FormObject* o, int x, int y) {
 
 }  // namespace
 
+void OperateSlider(FormObject* slider, int x, int y, void (*changed)(FormObject* slider)) {
+  free_slider_routine = changed;
+  if (slider->flags & slider_flags::kHorizontal)
+    press_horizontal(slider, x);
+  else
+    press_vertical(slider, y);
+  free_slider_routine = nullptr;
+  WaitMouseRelease();
+}
+
 FormOutcome HandlePress(unsigned buttons, int x, int y) {
   if (!PointInRect(x, y, form_run.rect)) {
     beep();

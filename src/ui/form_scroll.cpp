@@ -144,8 +144,14 @@ FormOutcome SliderPage(FormObject* slider, int delta) {
 
 void ListFollowBar(FormObject* bar) { scroll_lists(bar, ListMove::kDrag); }
 
+void (*free_slider_routine)(FormObject* slider) = nullptr;
+
 void SliderRoutine(FormObject* slider, bool page_move) {
   if (!(slider->flags & slider_flags::kCallsRoutine)) return;
+  if (free_slider_routine) {
+    free_slider_routine(slider);
+    return;
+  }
   const FormRoutines& routines = form_routines();
   if (form_run.form == kStyleWeightsForm && routines.refresh_style_group_sliders)
     routines.refresh_style_group_sliders(page_move ? nullptr : slider);

@@ -56,6 +56,8 @@ FormOutcome SliderStep(FormObject* slider, int delta);
 FormOutcome SliderPage(FormObject* slider, int delta);
 // After a drag of a scroll bar: the list follows the bar's value.
 void ListFollowBar(FormObject* bar);
+// The routine of a slider operated outside a form (OperateSlider), null otherwise.
+extern void (*free_slider_routine)(FormObject* slider);
 // Calls the form's slider routine for a slider with flag 0x20.
 void SliderRoutine(FormObject* slider, bool page_move);
 // The row chosen in a drop-down choice: its drop-down list, unless a form routine chooses.

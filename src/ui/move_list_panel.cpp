@@ -12,6 +12,7 @@
 #include "ui/font.h"
 #include "ui/game_info_panel.h"
 #include "ui/layout.h"
+#include "ui/move_list_scroll_bar.h"
 #include "ui/panel_format.h"
 #include "ui/panels.h"
 #include "ui/screen.h"
@@ -72,7 +73,8 @@ std::string row_text(int index) {
 void draw_row(const Rect& r, int index, int y) {
   const std::string text = row_text(index);
   const int colour = RootMoveExcluded(moves()[index]) ? kExcludedColour : panel_text_colour;
-  int n = TextFitCount(text.c_str(), r.x2 - (r.x1 + kTextX));
+  const int right = MoveListScrollBarShown() ? MoveListScrollBarLeft() - 1 : r.x2;
+  int n = TextFitCount(text.c_str(), right - (r.x1 + kTextX));
   if (n == 0) n = int(text.size());
   DrawTextOverPrefix(r.x1 + kTextX, y, text.c_str(), TextPrefixWidth(text.c_str(), n), colour, n);
 }
@@ -140,11 +142,11 @@ void DrawMoveList(int titles) {
   ClearPanelRect(r);
   const int n = move_count();
   if (move_list_source.shown_count) *move_list_source.shown_count = n;
-  if (!game_over() && n > 0) {
-    move_list_first_row = int16_t(std::clamp<int>(move_list_first_row, 0, std::max(0, n - 1)));
-    for (int k = 0; k < visible_rows(r) && move_list_first_row + k < n; ++k)
-      draw_row(r, move_list_first_row + k, r.y1 + k * kRow);
-  }
+  const int shown = game_over() ? 0 : n;
+  move_list_first_row = int16_t(std::clamp<int>(move_list_first_row, 0, std::max(0, shown - visible_rows(r))));
+  UpdateMoveListScrollBar(move_list_first_row, visible_rows(r), shown);
+  for (int k = 0; k < visible_rows(r) && move_list_first_row + k < shown; ++k)
+    draw_row(r, move_list_first_row + k, r.y1 + k * kRow);
   ShowPointer();
 }
 
@@ -154,6 +156,10 @@ int MoveListClick(Move* out, int x, int y) {
     return panel_hooks.opening_popup ? panel_hooks.opening_popup(out, x, y) : 0;
   }
   if (game_over() || !moves()) return 0;
+  if (MoveListScrollBarHit(x, y)) {
+    OperateMoveListScrollBar(x, y);
+    return 0;
+  }
   const int row = (y - r.y1) / kRow;
   if (row >= visible_rows(r)) return 0;
   const int index = move_list_first_row + row;
@@ -193,7 +199,8 @@ int MoveListClick(Move* out, int x, int y) {
       move_list_source.evaluation_popup(index, x, y);
     }
   }
-  ClearPanelRect(Rect{r.x1, int16_t(ry), r.x2, int16_t(ry + kRow - 1)});
+  const int16_t right = int16_t(MoveListScrollBarShown() ? MoveListScrollBarLeft() - 1 : r.x2);
+  ClearPanelRect(Rect{r.x1, int16_t(ry), right, int16_t(ry + kRow - 1)});
   draw_row(r, index, ry);
   return result;
 }

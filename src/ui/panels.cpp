@@ -16,6 +16,7 @@
 #include "ui/font.h"
 #include "ui/gfx_library.h"
 #include "ui/graph_panel.h"
+#include "ui/move_list_scroll_bar.h"
 #include "ui/game_info_panel.h"
 #include "ui/image.h"
 #include "ui/move_list_panel.h"
@@ -266,4 +267,5 @@ void InstallPanels() {
   ui.update_player_names = [](int redraw) { UpdatePlayerNames(redraw != 0); };
   InstallPanelPopups();
   InstallSearchView();
+  ui.place_move_list_scroll_bar = PlaceMoveListScrollBar;
 }

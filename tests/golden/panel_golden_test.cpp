@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -34,6 +35,9 @@
 #include "ui/image.h"
 #include "ui/layout.h"
 #include "ui/move_list_panel.h"
+#include "ui/move_list_scroll_bar.h"
+#include "ui/form_draw.h"
+#include "platform/platform.h"
 #include "ui/panels.h"
 #include "ui/piece_set.h"
 #include "ui/resources.h"
@@ -176,6 +180,7 @@ void Standard(int graph = 13) {
   info_panel_text_mode = 0;
   eval_table_kind = 1;
   move_list_source = MoveListSource{};
+  move_list_first_row = 0;
   FillPvTrace(0);
 }
 
@@ -244,6 +249,12 @@ std::vector<PanelCase> Cases() {
                      Standard();
                      FillMoveList(false);
                    }});
+  // Scrolled down: the rows from the seventh, the scroll bar's thumb moved with them.
+  cases.push_back({"move_list_scrolled_mode2", 2, [] {
+                     Standard();
+                     FillMoveList(true);
+                     move_list_first_row = 6;
+                   }});
   cases.push_back({"info_text_mode1", 1, [] {
                      Standard();
                      info_panel_text_mode = 1;
@@ -261,8 +272,10 @@ std::vector<PanelCase> Cases() {
 
 class PanelGolden : public ::testing::Test {
  protected:
+  static inline UiServices saved_services{};
   static void SetUpTestSuite() {
     InstallUiTestServices();
+    saved_services = ui_services();
     StartBoardScreen();
     build_data_file_names();
     ASSERT_EQ(load_resources(resource_file_path), 0);
@@ -274,9 +287,7 @@ class PanelGolden : public ::testing::Test {
     clock_sources.human_name = [](int side) -> const char* { return side ? "Boris" : "Anna"; };
   }
   static void TearDownTestSuite() {
-    ui_services().redraw_panels = nullptr;
-    ui_services().update_clocks = nullptr;
-    ui_services().update_player_names = nullptr;
+    ui_services() = saved_services;  // later suites repaint the screen through them
     clock_sources = ClockSources{};
     move_list_source = MoveListSource{};
     unload_resources();
@@ -334,6 +345,62 @@ TEST_F(PanelGolden, RedrawsAreStable) {
   EXPECT_EQ(ScreenHash(), first);
   Show(c);
   EXPECT_EQ(ScreenHash(), first);
+}
+
+// The move list's scroll bar: shown while the moves do not fit, operated with the form loop's
+// slider rules (an arrow steps, the track pages, the thumb drags to the end), the list following
+// every change; hidden, with its column cleared, when everything fits.
+TEST_F(PanelGolden, MoveListScrollBarScrollsTheList) {
+  namespace headless = platform::headless;
+  Show({"scroll", 2, [] {
+          Standard();
+          FillMoveList(true);
+        }});
+  const Rect& r = PanelRect(kPanelMoveList);
+  const int visible = RectHeight(r) / 16;
+  int n = 0;
+  while (g_list[n]) ++n;
+  ASSERT_GT(n, visible);
+  ASSERT_TRUE(MoveListScrollBarShown());
+  const FormObject& bar = move_list_scroll_bar;
+  EXPECT_EQ(bar.x + InterfaceWidth(ui_image::kUpArrow) - 1, r.x2);
+  EXPECT_EQ(bar.slider.maximum, n - visible);
+  const int cx = bar.x + 4;
+  auto click = [&](int y) {
+    headless::push_click(cx, y);
+    headless::advance_ms(50);
+    while (!headless::script_done()) {
+      const platform::MouseState m = platform::mouse_state();
+      if (m.buttons) HandlePanelClick(nullptr, m.x, m.y, m.buttons);
+      platform::wait_for_interrupt();
+    }
+  };
+  click(bar.slider.end - 3);  // the down arrow
+  EXPECT_EQ(move_list_first_row, 1);
+  EXPECT_EQ(bar.slider.value, 1);
+  const int last = n - visible;
+  click(bar.slider.end - 30);  // the track below the thumb: a page, at most to the last rows
+  EXPECT_EQ(move_list_first_row, std::min(1 + visible, last));
+  click(bar.y + 3);  // the up arrow
+  EXPECT_EQ(move_list_first_row, std::min(1 + visible, last) - 1);
+  // The thumb dragged to the bottom shows the last rows.
+  headless::push_drag(cx, bar.slider.thumb + 3, cx, bar.slider.end + 40);
+  while (!headless::script_done()) {
+    const platform::MouseState m = platform::mouse_state();
+    if (m.buttons) HandlePanelClick(nullptr, m.x, m.y, m.buttons);
+    platform::wait_for_interrupt();
+  }
+  EXPECT_EQ(move_list_first_row, n - visible);
+  // The same picture as the list drawn at that row from the start.
+  const uint64_t dragged = ScreenHash();
+  DrawMoveList(0);
+  EXPECT_EQ(ScreenHash(), dragged);
+  // A list that fits: no bar, its column cleared, a click there reaches the rows.
+  g_list[visible - 1] = 0;
+  DrawMoveList(1);
+  EXPECT_FALSE(MoveListScrollBarShown());
+  EXPECT_EQ(move_list_first_row, 0);
+  EXPECT_FALSE(MoveListScrollBarHit(cx, bar.y + 3));
 }
 
 }  // namespace
