@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "control/collection_screen.h"
 #include "control/control_ui.h"
 #include "control/controller.h"
 #include "control/menu_commands.h"
@@ -154,5 +155,6 @@ void install_interface() {
   install_control_ui();
   install_ui_services();
   install_game_links();
+  install_collection_screen();
   show_engine_board_in_view();
 }
