@@ -34,7 +34,8 @@ constexpr int kMsgReadOnly = 40, kMsgUnsaved = 41, kMsgSaved = 42, kMsgStandard 
               kMsgCompact = 44, kMsgForeign = 45, kMsgGameError = 46, kMsgCannotWrite = 76,
               kMsgBadGames = 81, kMsgChecked = 82, kMsgNoCollection = 145, kMsgNoWriter = 147,
               kMsgPgnError = 197;
-constexpr int kProgressImport = 5, kProgressExport = 6;
+constexpr int kProgressExport = 5, kProgressImport = 6;
+constexpr int kEscape = 0x1B;
 constexpr int kLateReportOffset = 1000;
 constexpr int kMaxSplitParts = 999;
 
@@ -65,10 +66,11 @@ std::string collection_base(const std::string& path) {
 // Form 21: exit 1 keeps new collections compact (format 6), else standard (format 1).
 int ask_format() { return show_form(kFormFormat) == 1 ? 6 : 1; }
 
+// Escape stops a long operation; other keys stay for the screen.
 bool escape_pressed() {
-  while (platform::key_available())
-    if ((platform::key_read() & 0xFF) == 0x1B) return true;
-  return false;
+  if (!platform::key_available() || (platform::key_peek() & 0xFF) != kEscape) return false;
+  platform::key_read();
+  return true;
 }
 
 bool delete_pair(const std::string& base) {

@@ -63,8 +63,10 @@ struct SavedGame {
     unpack(game.get(), &store);
     game_load_record(game.get());
     comments_free(&game->comments);
+    const bool replays = game_replay_moves(current_game.moves, ply_info, current_game.position) == 1;
     game_set_current_entry(entry);
-    return game_goto_current() != 0;
+    game_goto_current();
+    return replays;
   }
 };
 
@@ -76,6 +78,14 @@ struct ScreenState {
 ScreenState& screen() {
   static ScreenState s;
   return s;
+}
+
+// The shown game's position on the board: the engine is idle while the screen runs, so its
+// board carries the position the board view draws.
+void show_position() {
+  game_show_position();
+  game_goto_current();
+  ui_sync_display_pieces();
 }
 
 // The game at a list position becomes the current game, at the same move number as before.
@@ -93,7 +103,7 @@ void show_game(int position, bool redraw) {
     }
   }
   if (!redraw) return;
-  game_show_position();
+  show_position();
   ui_update_player_names(1);
   ui_redraw_panels(kNotationPanel, 1);
 }
@@ -110,8 +120,9 @@ void set_up_screen() {
   else if (b.selection < 0) b.selection = 0;
   ScrollCollectionListToSelection();
   show_game(b.selection, false);
+  game_goto_current();
   ui_apply_view_mode(1);
-  game_show_position();
+  show_position();
   redraw_list(true);
 }
 
@@ -211,7 +222,7 @@ void marks_changed() {
 bool screen_verb(ActionVerb verb) {
   CollectionBrowser& b = browser();
   switch (verb) {
-    case kVerbRebuild: game_show_position(); return true;
+    case kVerbRebuild: show_position(); return true;
     case kVerbBookFromCollection: book_from_collection_command(false); return true;
     case kVerbPlayerBook: book_from_collection_command(true); return true;
     case kVerbShowSelected:
@@ -290,8 +301,6 @@ int run_command(int item) {
 
 int enter_screen_command(int) { return kVerbDatabase; }
 
-int list_click_hook(int x, int y) { return CollectionListClick(x, y); }
-
 int panel_click(int x, int y, unsigned buttons, Move* move) {
   return HandlePanelClick(move, x, y, buttons);
 }
@@ -336,6 +345,5 @@ void install_collection_screen() {
     if (f.bar == CommandBar::kMain && f.item == 16) f.run = enter_screen_command;
   }
   InstallCollectionList();
-  panel_hooks.game_list_click = list_click_hook;
   install_database_dialogs();
 }

@@ -53,7 +53,8 @@ std::vector<int> visible_positions() {
 
 void draw_column(int x, int y, const std::string& text, int width, int colour, bool selected) {
   if (text.empty() || width <= 0) return;
-  int n = TextFitCount(text.c_str(), width);
+  // TextFitCount gives 0 for a text that fits whole.
+  int n = TextPixelWidth(text.c_str()) <= width ? int(text.size()) : TextFitCount(text.c_str(), width);
   if (n <= 0) return;
   if (selected)
     DrawTextField(x, y, text.substr(0, n).c_str(), 0, ui_dark_colour, ui_light_colour);

@@ -1,0 +1,283 @@
+// The database screen in a scripted headless session: the real input poll, menu bar, hot keys
+// and panel frame; the forms answered by the script and the files chosen by it. The session
+// opens a collection, searches it, sorts it, saves it (staying in the screen), takes a game to
+// the main screen and leaves. Pictures of the screen are compared by hash
+// (tests/golden/database_screen_hashes.txt; CHESS_GOLDEN_UPDATE=1 writes a new table).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/collection_screen.h"
+#include "control/control_ui.h"
+#include "control/controller.h"
+#include "control/interface_links.h"
+#include "control/menu_commands.h"
+#include "control/player_kinds.h"
+#include "control/startup.h"
+#include "engine/board.h"
+#include "engine/game_record_link.h"
+#include "games/collection_browser.h"
+#include "games/collection_file.h"
+#include "games/db_board.h"
+#include "games/game_record.h"
+#include "games/huffman.h"
+#include "games/import_links.h"
+#include "games/notation.h"
+#include "games/text_lines.h"
+#include "platform/dos_files.h"
+#include "platform/platform.h"
+#include "support/golden_hashes.h"
+#include "support/temp_game_dir.h"
+#include "support/ui_harness.h"
+#include "system/game_clock.h"
+#include "ui/collection_list.h"
+#include "ui/layout.h"
+#include "ui/menu_bar.h"
+#include "ui/mouse_pointer.h"
+#include "ui/panels.h"
+#include "ui/resources.h"
+
+namespace fs = std::filesystem;
+namespace headless = platform::headless;
+
+namespace {
+
+constexpr const char* kPgn =
+    "[Event \"Open 1985\"]\n[White \"Smith\"]\n[Black \"Jones\"]\n[Result \"1-0\"]\n\n"
+    "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0\n\n"
+    "[Event \"Club 1990\"]\n[White \"Brown\"]\n[Black \"Smithson\"]\n[Result \"0-1\"]\n\n"
+    "1. d4 d5 2. c4 e6 0-1\n\n"
+    "[Event \"Cup 1979\"]\n[White \"Smyth\"]\n[Black \"Adams\"]\n[Result \"1/2-1/2\"]\n\n"
+    "1. c4 c5 2. Nc3 Nc6 3. g3 1/2-1/2\n\n"
+    "[Event \"Match 2001\"]\n[White \"Smithers\"]\n[Black \"Carter\"]\n[Result \"*\"]\n\n"
+    "1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 *\n";
+
+constexpr const char* kCollection = "DATABASE\\TEST.CHG";
+
+// What the script answers.
+std::map<int, std::function<int(FormField*, int)>> g_forms;
+std::vector<int> g_asked;
+std::function<void(int)> g_on_form;
+
+int scripted_form(int form, FormField* fields, int count) {
+  g_asked.push_back(form);
+  if (g_on_form) g_on_form(form);
+  const auto it = g_forms.find(form);
+  return it == g_forms.end() ? 0 : it->second(fields, count);
+}
+
+int recorded_alert(int message, int, const char*, const char*) {
+  control_ui_record().alerts.push_back({message, 0, "", ""});
+  return 1;
+}
+
+bool scripted_file(int, std::string* path) {
+  *path = kCollection;
+  return true;
+}
+
+FormField* field(FormField* fields, int count, int item) {
+  for (int i = 0; i < count; ++i)
+    if (fields[i].item == item) return &fields[i];
+  ADD_FAILURE() << "no field " << item;
+  static FormField none;
+  return &none;
+}
+
+class DatabaseScreenTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    StartBoardScreen();
+    ASSERT_EQ(load_resources("DATAFILE\\eng.rsc"), 0);
+    LoadMenus("DATAFILE\\eng.mnu", "DATAFILE\\engdb.mnu");
+    init_engine_tables();
+    link_engine_board_to_game_records();
+    notation_install_game_links();
+    huffman_init();
+    db_alloc_board();
+    install_interface();
+    InstallPanels();
+    hook_clock_interrupt();
+    clear_startup_flag();  // the poll ends a program whose start-up has not completed
+  }
+  static void TearDownTestSuite() {
+    unhook_clock_interrupt();
+    UnloadMenus();
+    unload_resources();
+    dos::set_game_directory(BuiltHome());
+    view_mode = 1;
+  }
+
+  void SetUp() override {
+    home_ = std::make_unique<test_support::TempGameDir>();
+    home_->make_dir("DATABASE");
+    // The collection: four games imported from PGN, then closed again.
+    MemoryLines lines(kPgn);
+    ASSERT_EQ(collection_browser().import_pgn(lines, 0, kCollection, 1, nullptr, nullptr), 0);
+    collection_browser().close();
+    reset_control_ui();
+    install_interface();
+    control_ui().show_form = scripted_form;
+    control_ui().alert = recorded_alert;
+    ImportLinks links = import_links();
+    saved_links_ = links;
+    links.choose_file = scripted_file;
+    set_import_links(links);
+    menu_bar_links().find_hot_key_item = HotKeyWithSort;
+    g_forms.clear();
+    g_asked.clear();
+    g_on_form = nullptr;
+    collection_list_state() = CollectionListState{};
+    game_clear();
+    game_set_start_position(nullptr);
+    game_goto_current();
+    player_kind[0] = kPlayerHuman;
+    player_kind[1] = kPlayerComputer;
+  }
+  void TearDown() override {
+    collection_browser().close();
+    set_import_links(saved_links_);
+    reset_control_ui();
+    home_.reset();
+  }
+
+  // The screen as the controller enters it.
+  static ActionVerb RunScreen() {
+    view_mode = 5;
+    SetPointerPosition(320, 300);  // away from the menu bar
+    const ActionVerb verb = collection_screen();
+    view_mode = 1;
+    return verb;
+  }
+
+  // Sort (item 33) has no hot key in the menu file: the script gives it Alt+R, so that the
+  // command goes through the menu layer as a chosen item does.
+  static int HotKeyWithSort(int key) { return key == 'R' ? kSortItem : FindHotKeyItem(key); }
+  static void ChooseSort() { headless::push_key(platform::key_from_name("Alt+R")); }
+  static constexpr int kSortItem = 33;
+
+  std::unique_ptr<test_support::TempGameDir> home_;
+  ImportLinks saved_links_;
+};
+
+std::vector<std::string> ListedWhite() {
+  std::vector<std::string> out;
+  for (int i = 0; i < collection_browser().count(); ++i) {
+    CollectionLine line;
+    if (CollectionLineTexts(i, &line)) out.push_back(line.players.substr(0, line.players.find('-')));
+  }
+  return out;
+}
+
+TEST_F(DatabaseScreenTest, OpenSearchSortSaveAndTakeAGameToTheBoard) {
+  GoldenHashes golden("database_screen_hashes.txt",
+                      "# Framebuffer and DAC hashes of the database screen "
+                      "(tests/integration/database_screen_test.cpp).",
+                      "database_screen");
+  std::vector<std::pair<std::string, uint64_t>> pictures;
+  g_on_form = [&](int form) {
+    // Each form is asked with the screen as the step before it left it.
+    static const std::map<int, std::string> kNames = {{25, "opened"}, {28, "searched"}, {45, "sorted"}};
+    const auto it = kNames.find(form);
+    if (it != kNames.end()) golden.Check(it->second, ScreenHash());
+  };
+  std::vector<std::string> after_search, after_sort;
+  // Search: games with a player "Smith*" as White (Smith, Smithers); Smyth and Brown are marked.
+  g_forms[25] = [&](FormField* f, int n) {
+    field(f, n, 1)->text = "Smith*";
+    field(f, n, 3)->value = 0;  // not as Black
+    return 42;
+  };
+  // Sort by Black's name, ascending.
+  g_forms[28] = [&](FormField* f, int n) {
+    for (int i = 0; i < n; ++i) f[i].value = f[i].item == 2 || f[i].item == 5;
+    after_search.clear();
+    for (int i = 0; i < collection_browser().count(); ++i)
+      if (collection_browser().marked(i)) after_search.push_back(ListedWhite()[i]);
+    return 7;
+  };
+  g_forms[45] = [&](FormField*, int) {  // marked games at the save: keep them
+    after_sort = ListedWhite();
+    return 1;
+  };
+  headless::push_key(platform::key_from_name("Alt+O"));  // open
+  headless::push_wait_ms(200);
+  headless::push_key(platform::key_from_name("Alt+F"));  // search
+  headless::push_wait_ms(200);
+  ChooseSort();                                    // sort
+  headless::push_wait_ms(200);
+  headless::push_key(platform::key_from_name("Down"));   // the second game
+  headless::push_wait_ms(200);
+  headless::push_key(platform::key_from_name("Alt+S"));  // save: the screen stays
+  headless::push_wait_ms(200);
+  headless::push_key(platform::key_from_name("Alt+P"));  // play through the selected game
+
+  EXPECT_EQ(RunScreen(), kVerbNone);
+  golden.Finish();
+
+  EXPECT_EQ(g_asked, (std::vector<int>{25, 28, 45})) << "no save prompt after the save";
+  EXPECT_EQ(after_search, (std::vector<std::string>{"Brown", "Smyth"}));
+  // Black names: Adams, Carter, Jones, Smithson.
+  EXPECT_EQ(after_sort, (std::vector<std::string>{"Smyth", "Smithers", "Smith", "Brown"}));
+  // The selected game (Carter's) is on the board, played by two people.
+  EXPECT_STREQ(current_game.white, "Smithers");
+  EXPECT_STREQ(current_game.black, "Carter");
+  EXPECT_EQ(player_kind[0], kPlayerHuman);
+  EXPECT_EQ(player_kind[1], kPlayerHuman);
+  // The saved collection keeps the sorted order with all four games.
+  ASSERT_EQ(collection_browser().load(kCollection), 0);
+  EXPECT_EQ(ListedWhite(), (std::vector<std::string>{"Smyth", "Smithers", "Smith", "Brown"}));
+}
+
+TEST_F(DatabaseScreenTest, LeavingWithUnsavedChangesAsksAndCancelKeepsTheScreen) {
+  int asked = 0;
+  g_forms[44] = [&](FormField*, int) { return ++asked == 1 ? 3 : 1; };  // stay, then discard
+  g_forms[28] = [](FormField*, int) { return 7; };
+  headless::push_key(platform::key_from_name("Alt+O"));
+  headless::push_wait_ms(200);
+  ChooseSort();  // sort: unsaved
+  headless::push_wait_ms(200);
+  headless::push_key(platform::key_from_name("Alt+B"));  // back: cancelled
+  headless::push_wait_ms(200);
+  headless::push_key(platform::key_from_name("Alt+B"));  // back: discarded
+  EXPECT_EQ(RunScreen(), kVerbNone) << "back to the game is no verb for the controller";
+  EXPECT_EQ(asked, 2);
+  // The main game came back: the start position without moves.
+  EXPECT_EQ(current_game.moves[0], 0u);
+}
+
+TEST_F(DatabaseScreenTest, ListKeysStepOverHiddenMarkedGamesAndClicksSelect) {
+  ASSERT_EQ(collection_browser().load(kCollection), 0);
+  view_mode = 5;
+  ApplyViewMode(1);
+  CollectionBrowser& b = collection_browser();
+  b.selection = 0;
+  b.set_mark(1, true);
+  b.set_mark(2, true);
+  collection_list_state().show_marked = false;
+  EXPECT_EQ(CollectionListKey(0x86), 36);  // Down skips the two hidden games
+  EXPECT_EQ(b.selection, 3);
+  EXPECT_EQ(CollectionListKey(0x86), 0);   // at the end
+  EXPECT_EQ(CollectionListKey(0x80), 36);  // Home
+  EXPECT_EQ(b.selection, 0);
+  collection_list_state().show_marked = true;
+  // A click on the third line selects its game; the right button marks it instead.
+  const Rect& r = PanelRect(kPanelGameList);
+  headless::push_mouse(r.x1 + 60, r.y1 + 2 * kCollectionListRow + 4, platform::kMouseLeft);
+  headless::push_mouse(r.x1 + 60, r.y1 + 2 * kCollectionListRow + 4, 0);
+  EXPECT_EQ(CollectionListClick(r.x1 + 60, r.y1 + 2 * kCollectionListRow + 4), 49);
+  EXPECT_EQ(b.selection, 2);
+  CollectionLine line;
+  ASSERT_TRUE(CollectionLineTexts(2, &line));
+  EXPECT_EQ(line.number, "3");
+  EXPECT_EQ(line.players, "Smyth-Adams");
+  EXPECT_EQ(line.result, std::string("\xAB-\xAB"));
+  EXPECT_EQ(line.event, "Cup 1979");
+  view_mode = 1;
+}
+
+}  // namespace
