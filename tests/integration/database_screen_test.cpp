@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "control/collection_commands.h"
 #include "control/collection_screen.h"
+#include "control/collection_tools.h"
 #include "control/control_ui.h"
 #include "control/controller.h"
 #include "control/interface_links.h"
@@ -20,6 +22,7 @@
 #include "control/startup.h"
 #include "engine/board.h"
 #include "engine/game_record_link.h"
+#include "games/book_file.h"
 #include "games/collection_browser.h"
 #include "games/collection_file.h"
 #include "games/db_board.h"
@@ -35,6 +38,7 @@
 #include "support/ui_harness.h"
 #include "system/game_clock.h"
 #include "ui/collection_list.h"
+#include "ui/file_selector.h"
 #include "ui/layout.h"
 #include "ui/menu_bar.h"
 #include "ui/mouse_pointer.h"
@@ -70,13 +74,16 @@ int scripted_form(int form, FormField* fields, int count) {
   return it == g_forms.end() ? 0 : it->second(fields, count);
 }
 
-int recorded_alert(int message, int, const char*, const char*) {
-  control_ui_record().alerts.push_back({message, 0, "", ""});
+int recorded_alert(int message, int kind, const char* text1, const char* text2) {
+  control_ui_record().alerts.push_back({message, kind, text1 ? text1 : "", text2 ? text2 : ""});
   return 1;
 }
 
-bool scripted_file(int, std::string* path) {
-  *path = kCollection;
+// The file the script chooses for a request kind (the test collection when none is set).
+std::map<int, std::string> g_files;
+bool scripted_file(int kind, std::string* path) {
+  const auto it = g_files.find(kind);
+  *path = it == g_files.end() ? kCollection : it->second;
   return true;
 }
 
@@ -129,6 +136,7 @@ class DatabaseScreenTest : public ::testing::Test {
     set_import_links(links);
     menu_bar_links().find_hot_key_item = HotKeyWithSort;
     g_forms.clear();
+    g_files.clear();
     g_asked.clear();
     g_on_form = nullptr;
     collection_list_state() = CollectionListState{};
@@ -278,6 +286,86 @@ TEST_F(DatabaseScreenTest, ListKeysStepOverHiddenMarkedGamesAndClicksSelect) {
   EXPECT_EQ(line.result, std::string("\xAB-\xAB"));
   EXPECT_EQ(line.event, "Cup 1979");
   view_mode = 1;
+}
+
+std::vector<int> AlertMessages() {
+  std::vector<int> out;
+  for (const RecordedAlert& a : control_ui_record().alerts) out.push_back(a.message);
+  return out;
+}
+
+TEST_F(DatabaseScreenTest, NewCollectionStaysInTheScreenAndAddsTheMainGame) {
+  g_files[file_request::kNewCollectionFile] = "DATABASE\\NEW.CHG";
+  g_forms[21] = [](FormField*, int) { return 1; };  // compact: format 6
+  g_forms[20] = [](FormField* f, int n) {           // the header of the unnamed main game
+    field(f, n, 5)->text = "Anna";
+    field(f, n, 6)->text = "Boris";
+    return 12;
+  };
+  g_forms[44] = [](FormField*, int) { return 2; };  // leaving: save
+  current_game.white[0] = current_game.black[0] = 0;      // an unnamed main game
+  headless::push_key(platform::key_from_name("Alt+N"));  // verb 56: a new collection
+  headless::push_wait_ms(200);
+  headless::push_key(platform::key_from_name("Alt+A"));  // add the main game
+  headless::push_wait_ms(200);
+  headless::push_key(platform::key_from_name("Alt+B"));
+  EXPECT_EQ(RunScreen(), kVerbNone);
+  EXPECT_EQ(g_asked, (std::vector<int>{21, 20, 44}));
+  ASSERT_EQ(collection_browser().load("DATABASE\\NEW.CHG"), 0);
+  EXPECT_EQ(collection_browser().handle()->format, 6);
+  ASSERT_EQ(collection_browser().count(), 1);
+  CollectionLine line;
+  ASSERT_TRUE(CollectionLineTexts(0, &line));
+  EXPECT_EQ(line.players, "Anna-Boris");
+}
+
+TEST_F(DatabaseScreenTest, SplitWritesTheNumberedPartsAndLeavesOtherFiles) {
+  ASSERT_EQ(collection_browser().load(kCollection), 0);
+  home_->write("DATABASE/SPLIT999.CHG", "the user's own file");
+  g_forms[58] = [](FormField* f, int) { f[0].value = 3; return 2; };
+  split_collection();
+  const int sizes[3] = {1, 1, 2};  // 4 games in 3 parts
+  for (int i = 0; i < 3; ++i) {
+    CollectionBrowser part;
+    const std::string name = "DATABASE\\SPLIT00" + std::to_string(i) + ".CHG";
+    ASSERT_EQ(part.load(name), 0) << name;
+    EXPECT_EQ(part.count(), sizes[i]) << name;
+  }
+  EXPECT_EQ(home_->read("DATABASE/SPLIT999.CHG"), "the user's own file");
+  // More parts than games: nothing is written.
+  g_forms[58] = [](FormField* f, int) { f[0].value = 5; return 2; };
+  split_collection();
+  EXPECT_FALSE(dos::file_exists("DATABASE\\SPLIT004.CHG"));
+}
+
+TEST_F(DatabaseScreenTest, BookFromTheCollectionAsksDepthAndReportsTheGamesAdded) {
+  ASSERT_EQ(collection_browser().load(kCollection), 0);
+  home_->make_dir("BOOKS");
+  g_files[file_request::kSaveBook] = "BOOKS\\COLL.BOK";
+  g_forms[31] = [](FormField* f, int) { f[0].value = 250; return 2; };  // cut to 199 plies
+  book_from_collection_command(false);
+  // Three finished games without a set-up position; the unfinished one gives nothing.
+  ASSERT_EQ(AlertMessages(), (std::vector<int>{89}));
+  auto book = open_book("BOOKS\\COLL.BOK", "rb");
+  ASSERT_TRUE(book);
+  EXPECT_GT(book->entry_count(), 20u);
+  // Depth 0 cancels; an existing book: form 30 exit 3 cancels too.
+  control_ui_record().alerts.clear();
+  g_forms[31] = [](FormField* f, int) { f[0].value = 0; return 2; };
+  book_from_collection_command(false);
+  g_forms[31] = [](FormField* f, int) { f[0].value = 10; return 2; };
+  g_forms[30] = [](FormField*, int) { return 3; };
+  book_from_collection_command(false);
+  EXPECT_TRUE(AlertMessages().empty());
+  // One player's games added to the existing book: form 32 names him, form 33 confirms.
+  g_forms[32] = [](FormField* f, int) { f[0].text = "Smith"; return 2; };
+  g_forms[30] = [](FormField*, int) { return 2; };
+  g_forms[33] = [](FormField*, int) { return 1; };
+  book_from_collection_command(true);
+  EXPECT_EQ(AlertMessages(), (std::vector<int>{89}));
+  // "Smith" is a prefix: Smith, Smithson and Smithers (whose "*" game has no result, which
+  // only a pattern's player weights count).
+  EXPECT_EQ(control_ui_record().alerts.back().text1.substr(0, 2), "3 ");
 }
 
 }  // namespace
