@@ -248,7 +248,11 @@ void collection_info_dialog() {
     if (show_form(kFormInfo, fields, 6) != 8) return;
     if (info.read_only || info.description_locked) return;
     FormField edit[2] = {{1, 0, info.data_path}, {2, 0, info.description}};
-    if (show_form(kFormDescription, edit, 2) == 3) show_error(collection_set_description(*h, edit[1].text));
+    if (show_form(kFormDescription, edit, 2) != 3) continue;
+    // The description is written with the next save, which the screen then asks for.
+    const int error = collection_set_description(*h, edit[1].text);
+    if (error) show_error(error);
+    else browser().description_changed = true;
   }
 }
 

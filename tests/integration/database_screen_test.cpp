@@ -368,4 +368,41 @@ TEST_F(DatabaseScreenTest, BookFromTheCollectionAsksDepthAndReportsTheGamesAdded
   EXPECT_EQ(control_ui_record().alerts.back().text1.substr(0, 2), "3 ");
 }
 
+TEST_F(DatabaseScreenTest, InformationFormShowsTheCollectionAndStoresItsDescription) {
+  ASSERT_EQ(collection_browser().load(kCollection), 0);
+  std::vector<std::string> shown, states;
+  int rounds = 0;
+  g_forms[19] = [&](FormField* f, int n) {
+    shown.clear();
+    for (int i = 0; i < n; ++i) shown.push_back(f[i].text);
+    states.push_back(shown[0]);
+    return ++rounds == 1 ? 8 : 7;  // the description form once, then OK
+  };
+  g_forms[26] = [](FormField* f, int n) {
+    field(f, n, 2)->text = "Four test games";
+    return 3;
+  };
+  collection_info_dialog();
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(states, (std::vector<std::string>{"Saved", "Changed, not saved"}));
+  EXPECT_EQ(shown[1], "Standard");
+  EXPECT_EQ(shown[4], "4");
+  EXPECT_EQ(shown[5], "Four test games");  // the second showing has the new description
+  ASSERT_TRUE(save_collection("", false));
+  std::string description;
+  ASSERT_EQ(read_collection_description(kCollection, &description, 60), 1);
+  EXPECT_EQ(description, "Four test games");
+}
+
+TEST_F(DatabaseScreenTest, VerifyReportsTheCountAndOffersToSave) {
+  ASSERT_EQ(collection_browser().load(kCollection), 0);
+  collection_browser().set_mark(0, true);
+  verify_collection();
+  // Every game replays: the marks are cleared, no game is reported, nothing offered.
+  EXPECT_FALSE(collection_browser().marked(0));
+  ASSERT_EQ(AlertMessages(), (std::vector<int>{82}));
+  EXPECT_EQ(control_ui_record().alerts[0].text1, "0 games have errors and are marked.");
+  EXPECT_TRUE(g_asked.empty());
+}
+
 }  // namespace
