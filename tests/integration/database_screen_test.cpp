@@ -405,4 +405,41 @@ TEST_F(DatabaseScreenTest, VerifyReportsTheCountAndOffersToSave) {
   EXPECT_TRUE(g_asked.empty());
 }
 
+TEST_F(DatabaseScreenTest, SaveAsAppendsToAnExistingCollectionOrMakesANewOne) {
+  ASSERT_EQ(collection_browser().load(kCollection), 0);
+  // A new name: the format is asked, the four games written.
+  g_files[file_request::kSaveCollection] = "DATABASE\\COPY.CHG";
+  g_forms[21] = [](FormField*, int) { return 2; };  // standard: format 1
+  EXPECT_TRUE(save_collection_as());
+  // The same name again: form 50, exit 2 appends; exit 3 cancels.
+  g_forms[50] = [](FormField*, int) { return 2; };
+  EXPECT_TRUE(save_collection_as());
+  g_forms[50] = [](FormField*, int) { return 3; };
+  EXPECT_FALSE(save_collection_as());
+  EXPECT_EQ(g_asked, (std::vector<int>{21, 50, 50}));
+  CollectionBrowser copy;
+  ASSERT_EQ(copy.load("DATABASE\\COPY.CHG"), 0);
+  EXPECT_EQ(copy.count(), 8);
+  // Appending to a collection that does not exist is refused.
+  g_files[file_request::kOpenCollectionFile] = "DATABASE\\NONE.CHG";
+  EXPECT_FALSE(append_to_collection());
+  EXPECT_FALSE(collection_exists("DATABASE\\NONE"));
+}
+
+TEST_F(DatabaseScreenTest, ImportOverAnExistingCollectionAsksAndCancelKeepsIt) {
+  home_->make_dir("GAMEFILE");
+  home_->write("GAMEFILE/NEW.PGN", "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 1-0\n");
+  g_files[file_request::kOpenPgnCollection] = "GAMEFILE\\NEW.PGN";
+  g_forms[21] = [](FormField*, int) { return 1; };
+  g_forms[59] = [](FormField*, int) { return 2; };  // cancel
+  EXPECT_FALSE(import_pgn_to_collection());
+  ASSERT_EQ(collection_browser().load(kCollection), 0);
+  EXPECT_EQ(collection_browser().count(), 4);
+  collection_browser().close();
+  g_forms[59] = [](FormField*, int) { return 1; };  // overwrite
+  EXPECT_TRUE(import_pgn_to_collection());
+  EXPECT_EQ(collection_browser().count(), 1);
+  EXPECT_EQ(collection_browser().handle()->format, 6);
+}
+
 }  // namespace
