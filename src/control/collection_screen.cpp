@@ -17,6 +17,7 @@
 #include "games/packed_game.h"
 #include "ui/collection_list.h"
 #include "ui/layout.h"
+#include "ui/notation_panel.h"
 #include "ui/panels.h"
 
 namespace {
@@ -330,7 +331,13 @@ ActionVerb collection_screen() {
   }
 }
 
-int collection_list_key(int key) { return CollectionListKey(key); }
+int collection_list_key(int key) {
+  // Left and Right step through the shown game, as on the board panel; the rest move the list.
+  if (key != kKeyLeft && key != kKeyRight) return CollectionListKey(key);
+  StepThroughGame(key);
+  ui_sync_display_pieces();
+  return kVerbNone;
+}
 
 void install_collection_screen() {
   controller_hooks.collection_screen = collection_screen;

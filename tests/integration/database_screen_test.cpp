@@ -285,6 +285,19 @@ TEST_F(DatabaseScreenTest, ListKeysStepOverHiddenMarkedGamesAndClicksSelect) {
   EXPECT_EQ(line.players, "Smyth-Adams");
   EXPECT_EQ(line.result, std::string("\xAB-\xAB"));
   EXPECT_EQ(line.event, "Cup 1979");
+  // Left and Right step through the shown game instead of moving the list.
+  auto game = std::make_unique<GameRecord>();
+  PositionRecord store;
+  ASSERT_EQ(b.game_record(0, game.get(), &store), 0);
+  game_load_record(game.get());
+  comments_free(&game->comments);
+  game_set_current_entry(kNoEntry);
+  EXPECT_EQ(collection_list_key(0x84), 0);
+  EXPECT_EQ(collection_list_key(0x84), 0);
+  EXPECT_EQ(ply_count, 2);
+  EXPECT_EQ(collection_list_key(0x83), 0);
+  EXPECT_EQ(ply_count, 1);
+  EXPECT_EQ(b.selection, 2);
   view_mode = 1;
 }
 
