@@ -88,6 +88,9 @@ struct ControllerHooks {
   int (*ask_position_number)(int count) = nullptr;
   ActionVerb (*run_setup_mode)() = nullptr;
   ActionVerb (*collection_screen)() = nullptr;
+  // On the database screen the keys the poll does not take go to the collection list: a verb
+  // or 0.
+  int (*collection_list_key)(int key) = nullptr;
   // Outside links: the printed link/sensory board and the shared-directory link.
   void (*extlink_send_move)(Move move) = nullptr;
   void (*extlink_new_position)() = nullptr;

@@ -32,6 +32,7 @@ int idle_counter = 0;
 int last_pointer_x = -1, last_pointer_y = -1;
 
 constexpr int kFormPromotion = 5;
+constexpr int16_t kDatabaseView = 5;
 // Ticks without a mouse movement or a key before the palette dims (two hours).
 constexpr uint32_t kDimAfterTicks = 129600;
 // Extra ticks before a side loses on time in an automatic match.
@@ -137,7 +138,7 @@ int handle_key(int* menu_item, Move* move) {
       reset_key_ring();
       return 0;
     }
-    if (ascii == ' ') {
+    if (ascii == ' ' && view_mode != kDatabaseView) {
       const int next = view_mode >= 1 && view_mode < 4 ? view_mode + 1 : view_mode == 4 ? 0 : 1;
       if (next != 0) ui_services().set_pointer_shape(0);
       ui_set_view_mode(next);
@@ -155,6 +156,8 @@ int handle_key(int* menu_item, Move* move) {
     }
     return 0;
   }
+  if (view_mode == kDatabaseView)
+    return controller_hooks.collection_list_key ? controller_hooks.collection_list_key(code) : 0;
   switch (code) {
     case 0x80:
       return game_can_step_back() ? kVerbToStart : 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "control/board_input_link.h"
+#include "control/collection_screen.h"
 #include "control/control_ui.h"
 #include "control/controller.h"
 #include "control/menu_commands.h"
@@ -160,6 +161,7 @@ void install_interface() {
   install_control_ui();
   install_ui_services();
   install_game_links();
+  install_collection_screen();
   show_engine_board_in_view();
   install_board_input_link();
 }

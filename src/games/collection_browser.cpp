@@ -40,7 +40,7 @@ int CollectionBrowser::load(const std::string& path) {
   for (int i = 0; i < handle_->game_count; ++i) entries_[i].game_number = i;
   reset_buffers();
   selection = entries_.empty() ? -1 : 0;
-  sorted_since_save = false;
+  sorted_since_save = description_changed = false;
   return 0;
 }
 

@@ -67,8 +67,10 @@ class CollectionBrowser {
   // collection that cannot be written).
   int add_game(const GameRecord& game, int* error);
   int replace_game(int position, const GameRecord& game);
-  // New or replaced games, or a sort since the collection was loaded.
-  bool has_unsaved_changes() const { return edit_fill_ > 0 || sorted_since_save; }
+  // New or replaced games, a sort or a new description since the collection was loaded.
+  bool has_unsaved_changes() const {
+    return edit_fill_ > 0 || sorted_since_save || description_changed;
+  }
 
   bool marked(int position) const;
   void set_mark(int position, bool on);
@@ -102,6 +104,7 @@ class CollectionBrowser {
   CollectionBrowserUi ui;
   int selection = -1;
   bool sorted_since_save = false;
+  bool description_changed = false;  // written with the next save
 
  private:
   int decode_into_cache(int position, int request, const PackedGame** out);
