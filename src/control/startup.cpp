@@ -22,7 +22,7 @@
 #include "games/gam_file.h"
 #include "games/game_record.h"
 #include "games/game_file_readers.h"
-#include "games/game_record_link.h"
+#include "control/game_record_link.h"
 #include "games/message_source.h"
 #include "games/notation.h"
 #include "platform/dos_files.h"

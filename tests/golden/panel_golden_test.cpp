@@ -16,7 +16,7 @@
 #include "engine/search_report.h"
 #include "games/db_board.h"
 #include "games/game_record.h"
-#include "games/game_record_link.h"
+#include "control/game_record_link.h"
 #include "games/notation.h"
 #include "games/rules_fen.h"
 #include "support/game_builder.h"

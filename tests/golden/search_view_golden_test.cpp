@@ -13,7 +13,7 @@
 #include "control/opening_book.h"
 #include "control/opening_popup.h"
 #include "engine/board.h"
-#include "engine/game_record_link.h"
+#include "control/game_record_link.h"
 #include "engine/hash_tables.h"
 #include "games/game_record.h"
 #include "games/notation.h"

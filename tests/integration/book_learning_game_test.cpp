@@ -20,7 +20,7 @@
 #include "engine/search.h"
 #include "games/book_file.h"
 #include "games/game_record.h"
-#include "games/game_record_link.h"
+#include "control/game_record_link.h"
 #include "games/notation.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"

@@ -21,7 +21,7 @@
 #include "control/player_kinds.h"
 #include "control/startup.h"
 #include "engine/board.h"
-#include "engine/game_record_link.h"
+#include "control/game_record_link.h"
 #include "games/book_file.h"
 #include "games/collection_browser.h"
 #include "games/collection_file.h"

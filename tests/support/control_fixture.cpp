@@ -10,7 +10,7 @@
 #include "engine/board.h"
 #include "engine/hash_tables.h"
 #include "engine/move.h"
-#include "games/game_record_link.h"
+#include "control/game_record_link.h"
 #include "games/notation.h"
 #include "platform/platform.h"
 #include "support/squares.h"

@@ -26,7 +26,7 @@
 #include "engine/search.h"
 #include "engine/search_interfaces.h"
 #include "engine/search_report.h"
-#include "games/game_record_link.h"
+#include "control/game_record_link.h"
 #include "games/test_positions.h"
 #include "support/search_fixture.h"
 #include "support/squares.h"

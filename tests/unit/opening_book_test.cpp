@@ -18,7 +18,7 @@
 #include "control/profile_settings.h"
 #include "control/turns.h"
 #include "engine/hash_tables.h"
-#include "games/game_record_link.h"
+#include "control/game_record_link.h"
 #include "games/notation.h"
 #include "platform/platform.h"
 #include "support/control_fixture.h"

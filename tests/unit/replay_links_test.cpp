@@ -19,7 +19,7 @@
 #include "engine/hash_tables.h"
 #include "engine/make_move.h"
 #include "games/game_record.h"
-#include "games/game_record_link.h"
+#include "control/game_record_link.h"
 #include "games/message_source.h"
 #include "games/notation.h"
 #include "platform/platform.h"

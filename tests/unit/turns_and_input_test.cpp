@@ -18,7 +18,7 @@
 #include "control/time_control.h"
 #include "control/turns.h"
 #include "engine/search.h"
-#include "games/game_record_link.h"
+#include "control/game_record_link.h"
 #include "support/control_fixture.h"
 #include "support/squares.h"
 #include "ui/layout.h"

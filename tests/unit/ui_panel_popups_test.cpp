@@ -10,7 +10,7 @@
 #include "control/opening_book.h"
 #include "control/opening_popup.h"
 #include "engine/board.h"
-#include "engine/game_record_link.h"
+#include "control/game_record_link.h"
 #include "games/game_record.h"
 #include "games/notation.h"
 #include "platform/platform.h"

@@ -11,7 +11,7 @@
 #include "engine/move_text.h"
 #include "games/db_board.h"
 #include "games/game_record.h"
-#include "games/game_record_link.h"
+#include "control/game_record_link.h"
 #include "games/notation.h"
 #include "platform/platform.h"
 #include "system/game_clock.h"

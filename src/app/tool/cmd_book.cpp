@@ -19,7 +19,7 @@
 #include "engine/move_text.h"
 #include "engine/search.h"
 #include "games/book_file.h"
-#include "games/game_record_link.h"
+#include "control/game_record_link.h"
 #include "games/position_record.h"
 #include "games/rules_fen.h"
 #include "platform/dos_files.h"

@@ -11,7 +11,7 @@
 #include "games/db_board.h"
 #include "games/gam_file.h"
 #include "games/game_record.h"
-#include "games/game_record_link.h"
+#include "control/game_record_link.h"
 #include "games/pgn.h"
 #include "games/rules_fen.h"
 #include "platform/dos_files.h"

@@ -24,7 +24,7 @@
 #include "engine/make_move.h"
 #include "engine/search_interfaces.h"
 #include "games/game_record.h"
-#include "games/game_record_link.h"
+#include "control/game_record_link.h"
 #include "games/notation.h"
 #include "games/pgn.h"
 #include "games/rules_fen.h"

@@ -24,7 +24,7 @@
 #include "engine/board.h"
 #include "engine/board_setup.h"
 #include "engine/hash_tables.h"
-#include "games/game_record_link.h"
+#include "control/game_record_link.h"
 #include "games/notation.h"
 #include "games/test_positions.h"
 #include "platform/dos_files.h"

@@ -1,4 +1,4 @@
-#include "games/game_record_link.h"
+#include "control/game_record_link.h"
 
 #include "engine/board.h"
 #include "engine/engine_data.h"
