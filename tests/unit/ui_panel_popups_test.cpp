@@ -19,6 +19,7 @@
 #include "support/ui_harness.h"
 #include "ui/eval_table_panel.h"
 #include "ui/graph_panel.h"
+#include "ui/graphics_startup.h"
 #include "ui/image.h"
 #include "ui/layout.h"
 #include "ui/move_list_panel.h"

@@ -13,6 +13,7 @@
 #include "support/ui_harness.h"
 #include "ui/bios_keys.h"
 #include "ui/font.h"
+#include "ui/graphics_startup.h"
 #include "ui/image.h"
 #include "ui/layout.h"
 #include "ui/piece_set.h"
