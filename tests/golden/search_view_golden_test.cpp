@@ -25,6 +25,7 @@
 #include "system/random.h"
 #include "ui/display_state.h"
 #include "ui/gfx_library.h"
+#include "ui/graphics_startup.h"
 #include "ui/image.h"
 #include "ui/layout.h"
 #include "ui/move_list_panel.h"

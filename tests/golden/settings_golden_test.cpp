@@ -19,6 +19,7 @@
 #include "support/ui_harness.h"
 #include "ui/blit.h"
 #include "ui/form_loop.h"
+#include "ui/graphics_startup.h"
 #include "ui/image.h"
 #include "ui/piece_set.h"
 #include "ui/resources.h"

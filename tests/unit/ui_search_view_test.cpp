@@ -11,6 +11,7 @@
 #include "support/search_fixture.h"
 #include "support/ui_harness.h"
 #include "ui/display_state.h"
+#include "ui/graphics_startup.h"
 #include "ui/image.h"
 #include "ui/layout.h"
 #include "ui/mouse_pointer.h"
