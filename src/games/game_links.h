@@ -1,7 +1,8 @@
-// What the current game needs of modules built elsewhere: the current notation, the
-// clocks and the controller's commit step, the player names, the display and the play modes.
-// Each module registers its routine at start-up. An unregistered routine is simply not called:
-// texts stay empty, clocks read 0, nothing is shown, and every mode reads "off".
+// What the current game needs of modules built elsewhere: the current notation and the
+// language's letters, the clocks and the controller's commit step, the player names, the display
+// and the play modes. Each module registers its routine at start-up. An unregistered routine is
+// simply not called: the notation is short algebraic in English, clocks read 0, nothing is
+// shown, and every mode reads "off".
 #pragma once
 
 #include <cstdint>
