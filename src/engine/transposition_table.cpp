@@ -1,6 +1,7 @@
 #include "engine/transposition_table.h"
 
 #include "engine/engine_data.h"
+#include "engine/score.h"
 
 uint16_t root_bias_words[2] = {0, 0};
 
@@ -126,7 +127,7 @@ bool use_entry(PlyRecord* node, HashEntry* e, int* verdict, uint16_t* score, Mov
     else if (bounds & kHashBoundLower)
       cutoff = node->opponent_bound >= s;
     else
-      cutoff = node->alpha >= static_cast<uint16_t>(-s);
+      cutoff = node->alpha >= score_negate(s);
     if (cutoff) {
       *verdict = kHashVerdictCutoff;
       *score = s;
