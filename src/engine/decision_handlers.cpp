@@ -77,8 +77,9 @@ uint8_t keep_static_with_danger(PlyRecord* node, uint8_t verdict) {
 }
 
 bool hash_test(PlyRecord* node) {
-  return (node->flag_word & 2) && ((node - 1)->flag_word & 2) && ((node - 2)->flag_word & 2) &&
-         probe_hash_for_cutoff(node);
+  return (node->flag_word & kFwFirstMovePending) &&
+         ((node - 1)->flag_word & kFwFirstMovePending) &&
+         ((node - 2)->flag_word & kFwFirstMovePending) && probe_hash_for_cutoff(node);
 }
 
 uint8_t plain_tail(PlyRecord* node, uint16_t a, Move* move) {
@@ -127,7 +128,7 @@ uint8_t prune_above_bound(PlyRecord* node, uint16_t a, Move* move, int variant) 
     if (hash_test(node)) return 1;
     return prune_default(node, a, move);
   }
-  if (!(node->flag_word & 0x0001)) node->flags |= 0x00010000;
+  if (!(node->flag_word & kFwStaticCutoff)) node->flags |= 0x00010000;
   if (check()) return 1;
   if (has(F, 0x0200) && has(F, variant == 9 ? 0x0C000130 : 0x30)) return keep_lead(node, a);
   if (variant != 5 && has(F, 0x2000)) return keep_lead(node, a);
@@ -246,7 +247,7 @@ uint8_t prune_default(PlyRecord* node, uint16_t a, Move* move) {
 }
 
 bool probe_hash_for_cutoff(PlyRecord* node) {
-  if (!(node->flag_word & 2) || hash_table.table == nullptr) return false;
+  if (!(node->flag_word & kFwFirstMovePending) || hash_table.table == nullptr) return false;
   const uint32_t key_low = board_state().position_key[0];
   const uint32_t key_high = board_state().position_key[1];
   // The first entry of five buckets along the probe step (one bucket when the step is 0).
@@ -267,7 +268,7 @@ uint8_t prune_move_list(PlyRecord* node, uint16_t a, Move*) {
   const int p = p_count();
   const int D = depth_sum(node);
   if (!(switches() & (kSwSelective | kSwMateThreats)) || D < -5) return 3;
-  if (check() && (node->flag_word & 0x0100) && has(F, 0x40) && p != 0) {
+  if (check() && (node->flag_word & kFwHandlerClassA) && has(F, 0x40) && p != 0) {
     if (a < beta) return score_add(a, ks() + 64 * hanging_total) >= beta ? 1 : 3;
     return (s > alpha && (hanging_total > kHangingLimit || ks() > kDangerCheck)) ? 1 : 3;
   }
@@ -291,7 +292,8 @@ uint8_t prune_move_list(PlyRecord* node, uint16_t a, Move*) {
       const bool threat = c->kind == 3 && c->score >= 12;
       const bool check_move = c->kind == 1 && (!(c->sub_kind & 0x20) || has(node->flags, 0x80));
       drop = !(capture || exchange || threat || check_move);
-      if (!drop && strict && c->kind != 1 && !(score_add(a, -64 * p - danger + 64 * c->score) > beta))
+      if (!drop && strict && c->kind != 1 &&
+          !(score_add(a, -64 * p - danger + 64 * c->score) > beta))
         drop = true;
     }
     if (drop) {
@@ -455,7 +457,8 @@ uint8_t prune_at_8_even(PlyRecord* node, uint16_t a, Move* move) {
   const uint32_t F = eval_flags, Fn = fn(node);
   const uint16_t beta = beta_of(node);
   const int T = margin_t(node);
-  if (score_negate(a) <= node->alpha && !(node->flag_word & 0x0001)) (node + 1)->flags |= 0x00010000;
+  if (score_negate(a) <= node->alpha && !(node->flag_word & kFwStaticCutoff))
+    (node + 1)->flags |= 0x00010000;
   if (score_add(a, kNear) <= beta) {
     if (!has(Fn, 0x0FF0)) return prune_threat_cell(node, a, move);
     if (score_add(a, kFar) <= beta) {
@@ -505,8 +508,8 @@ uint8_t prune_at_9_even(PlyRecord* node, uint16_t a, Move* move) {
     if (margin_t(node) < 0 || has(F, 0x08)) return 1;
     return prune_default(node, a, move);
   }
-  if (has(F, 0x0C000FF0) || score_add(score_negate(a), kFar) > node->alpha || has(fp(node), 0x2000) ||
-      hash_test(node))
+  if (has(F, 0x0C000FF0) || score_add(score_negate(a), kFar) > node->alpha ||
+      has(fp(node), 0x2000) || hash_test(node))
     return 1;
   return prune_default(node, a, move);
 }
