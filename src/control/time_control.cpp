@@ -95,7 +95,8 @@ bool has_root_answer() { return root_best_move != nullptr; }
 // The root's first or second child is still on its first move.
 bool children_on_first_move() {
   if (!search_root_ply) return false;
-  return ((search_root_ply + 1)->flag_word & 0x0002) || ((search_root_ply + 2)->flag_word & 0x0002);
+  return ((search_root_ply + 1)->flag_word & kFwFirstMovePending) ||
+         ((search_root_ply + 2)->flag_word & kFwFirstMovePending);
 }
 
 void grow_limits(int32_t e) {

@@ -10,6 +10,7 @@
 #include "engine/make_move.h"
 #include "engine/ply_record.h"
 #include "engine/position_keys.h"
+#include "engine/score.h"
 #include "engine/search.h"
 #include "engine/style_words.h"
 #include "engine/tactical_tests.h"
@@ -111,7 +112,7 @@ template <class C>
 void pending_win_test(int d) {
   EvalState& E = eval_state;
   if (E.pending_win || E.node == nullptr) return;
-  const int beta = (0x10000 - E.node->opponent_bound) & 0xFFFF;
+  const int beta = score_negate(E.node->opponent_bound);
   if (d + side_view<C>(board_state().running_sum) + 0x8000 + kPendingWinMargin > beta)
     E.pending_win = true;
 }

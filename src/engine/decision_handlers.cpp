@@ -2,6 +2,7 @@
 
 #include "engine/candidate_moves.h"
 #include "engine/evaluation.h"
+#include "engine/score.h"
 #include "engine/search.h"
 #include "engine/style_words.h"
 #include "engine/transposition_table.h"
@@ -28,13 +29,11 @@ constexpr uint16_t kLostScore = 0x2000;
 
 // The words a handler reads. Score sums wrap at 16 bits and compare unsigned; the threat margin
 // compares signed.
-uint16_t neg(uint16_t s) { return score_negate(s); }
-uint16_t add(uint16_t s, int d) { return static_cast<uint16_t>(s + d); }
 bool has(uint32_t f, uint32_t mask) { return (f & mask) != 0; }
 bool all(uint32_t f, uint32_t mask) { return (f & mask) == mask; }
 uint32_t switches() { return engine_switches[2] & 0xFF; }
 int depth_sum(const PlyRecord* node) { return static_cast<int16_t>(node->depth_word) + handler_offset; }
-uint16_t beta_of(const PlyRecord* node) { return neg(node->opponent_bound); }
+uint16_t beta_of(const PlyRecord* node) { return score_negate(node->opponent_bound); }
 uint32_t fn(const PlyRecord* node) { return node->flags; }
 uint32_t fp(const PlyRecord* node) { return (node - 1)->flags; }
 uint32_t fg(const PlyRecord* node) { return (node - 2)->flags; }
@@ -78,8 +77,9 @@ uint8_t keep_static_with_danger(PlyRecord* node, uint8_t verdict) {
 }
 
 bool hash_test(PlyRecord* node) {
-  return (node->flag_word & 2) && ((node - 1)->flag_word & 2) && ((node - 2)->flag_word & 2) &&
-         probe_hash_for_cutoff(node);
+  return (node->flag_word & kFwFirstMovePending) &&
+         ((node - 1)->flag_word & kFwFirstMovePending) &&
+         ((node - 2)->flag_word & kFwFirstMovePending) && probe_hash_for_cutoff(node);
 }
 
 uint8_t plain_tail(PlyRecord* node, uint16_t a, Move* move) {
@@ -101,13 +101,13 @@ uint8_t prune_follow_up(PlyRecord* node, uint16_t a, Move* move);
 
 // The static score stands with the pending deduction unless the move leads by a margin.
 uint8_t keep_lead(PlyRecord* node, uint16_t a) {
-  if (add(a, -64 * p_count() + kLeadMargin) > beta_of(node)) return 1;
+  if (score_add(a, -64 * p_count() + kLeadMargin) > beta_of(node)) return 1;
   return keep_static_with_pending(node);
 }
 
 uint8_t prune_above_bound(PlyRecord* node, uint16_t a, Move* move, int variant) {
   const uint32_t F = eval_flags, Fn = fn(node);
-  const uint16_t alpha = node->alpha, s = neg(a);
+  const uint16_t alpha = node->alpha, s = score_negate(a);
   const int T = margin_t(node);
   if (s > alpha) {
     if (variant == 9) return keep_lead(node, a);
@@ -128,12 +128,12 @@ uint8_t prune_above_bound(PlyRecord* node, uint16_t a, Move* move, int variant) 
     if (hash_test(node)) return 1;
     return prune_default(node, a, move);
   }
-  if (!(node->flag_word & 0x0001)) node->flags |= 0x00010000;
+  if (!(node->flag_word & kFwStaticCutoff)) node->flags |= 0x00010000;
   if (check()) return 1;
   if (has(F, 0x0200) && has(F, variant == 9 ? 0x0C000130 : 0x30)) return keep_lead(node, a);
   if (variant != 5 && has(F, 0x2000)) return keep_lead(node, a);
   if (G() > alpha && has(F, 0x0C000FF5)) {
-    if (!has(F, 0x04) || has(F, 0x08000FE0) || add(s, kGainMargin) > alpha)
+    if (!has(F, 0x04) || has(F, 0x08000FE0) || score_add(s, kGainMargin) > alpha)
       return keep_lead(node, a);
   }
   if (variant == 9 &&
@@ -184,7 +184,7 @@ uint8_t prune_by_margin(PlyRecord* node, uint16_t a, Move* move) {
     m -= 196;
   }
   if (m < 0) return prune_threat_margin(node, a, move);
-  if (neg(a) <= node->alpha) return prune_by_pawn_threat(m, node, a, move);
+  if (score_negate(a) <= node->alpha) return prune_by_pawn_threat(m, node, a, move);
   if (has(F, 0x08)) return 1;
   if (has(fn(node), 0x1000)) return keep_static_with_pending(node);
   return m > 270 ? prune_at_3(node, a, move) : prune_follow_up(node, a, move);
@@ -193,7 +193,7 @@ uint8_t prune_by_margin(PlyRecord* node, uint16_t a, Move* move) {
 uint8_t prune_threat_margin(PlyRecord* node, uint16_t a, Move* move) {
   const uint32_t F = eval_flags, Fn = fn(node);
   const uint16_t alpha = node->alpha;
-  if (check() || neg(a) > alpha) return 1;
+  if (check() || score_negate(a) > alpha) return 1;
   if (has(F, 0x0E00)) {
     if (has(F, 0x08000120)) return 1;
     int d = margin_t(node);
@@ -221,7 +221,7 @@ uint8_t prune_threat_margin(PlyRecord* node, uint16_t a, Move* move) {
 uint8_t prune_far_below_alpha(PlyRecord* node, uint16_t a, Move* move) {
   const uint32_t F = eval_flags;
   if (check()) return 1;
-  const uint16_t t = add(neg(a), has(F, 0x04) ? kNear : kFar);
+  const uint16_t t = score_add(score_negate(a), has(F, 0x04) ? kNear : kFar);
   if (t <= node->alpha && !has(F, 0x0C000FF0) && !hash_test(node))
     return prune_default(node, a, move);
   return keep_static_with_pending(node);
@@ -247,7 +247,7 @@ uint8_t prune_default(PlyRecord* node, uint16_t a, Move* move) {
 }
 
 bool probe_hash_for_cutoff(PlyRecord* node) {
-  if (!(node->flag_word & 2) || hash_table.table == nullptr) return false;
+  if (!(node->flag_word & kFwFirstMovePending) || hash_table.table == nullptr) return false;
   const uint32_t key_low = board_state().position_key[0];
   const uint32_t key_high = board_state().position_key[1];
   // The first entry of five buckets along the probe step (one bucket when the step is 0).
@@ -264,12 +264,12 @@ bool probe_hash_for_cutoff(PlyRecord* node) {
 uint8_t prune_move_list(PlyRecord* node, uint16_t a, Move*) {
   const uint32_t F = eval_flags;
   const uint16_t alpha = node->alpha, beta = beta_of(node);
-  const uint16_t s = neg(a);
+  const uint16_t s = score_negate(a);
   const int p = p_count();
   const int D = depth_sum(node);
   if (!(switches() & (kSwSelective | kSwMateThreats)) || D < -5) return 3;
-  if (check() && (node->flag_word & 0x0100) && has(F, 0x40) && p != 0) {
-    if (a < beta) return add(a, ks() + 64 * hanging_total) >= beta ? 1 : 3;
+  if (check() && (node->flag_word & kFwHandlerClassA) && has(F, 0x40) && p != 0) {
+    if (a < beta) return score_add(a, ks() + 64 * hanging_total) >= beta ? 1 : 3;
     return (s > alpha && (hanging_total > kHangingLimit || ks() > kDangerCheck)) ? 1 : 3;
   }
   PlyRecord* child = node + 1;
@@ -281,7 +281,7 @@ uint8_t prune_move_list(PlyRecord* node, uint16_t a, Move*) {
   const int danger = km() - margin_k();
   if (static_cast<uint16_t>(danger + 64 * p - a) <= alpha) return 3;
   child->stand_pat_deduction = 0;
-  const bool strict = add(a, -danger - 64 * p) <= beta;
+  const bool strict = score_add(a, -danger - 64 * p) <= beta;
   bool kept = false;
   int16_t deduction = 0;
   for (MoveListEntry* c = end - 1; c >= begin; --c) {
@@ -292,7 +292,8 @@ uint8_t prune_move_list(PlyRecord* node, uint16_t a, Move*) {
       const bool threat = c->kind == 3 && c->score >= 12;
       const bool check_move = c->kind == 1 && (!(c->sub_kind & 0x20) || has(node->flags, 0x80));
       drop = !(capture || exchange || threat || check_move);
-      if (!drop && strict && c->kind != 1 && !(add(a, -64 * p - danger + 64 * c->score) > beta))
+      if (!drop && strict && c->kind != 1 &&
+          !(score_add(a, -64 * p - danger + 64 * c->score) > beta))
         drop = true;
     }
     if (drop) {
@@ -313,7 +314,7 @@ uint8_t prune_move_list(PlyRecord* node, uint16_t a, Move*) {
 uint8_t prune_near_horizon(PlyRecord* node, uint16_t a, Move* move) {
   const uint32_t F = eval_flags;
   const uint16_t alpha = node->alpha, beta = beta_of(node);
-  const uint16_t s = neg(a);
+  const uint16_t s = score_negate(a);
   const int D = depth_sum(node);
   if (beta < static_cast<uint16_t>(a - M())) {
     if (has(F, 0x0800) && (check() || D >= -2)) return 1;
@@ -331,7 +332,7 @@ uint8_t prune_near_horizon(PlyRecord* node, uint16_t a, Move* move) {
 uint8_t prune_at_2(PlyRecord* node, uint16_t a, Move* move) {
   const uint32_t F = eval_flags;
   const uint16_t alpha = node->alpha, beta = beta_of(node);
-  const uint16_t s = neg(a);
+  const uint16_t s = score_negate(a);
   const int D = depth_sum(node);
   const bool P = all(F, 0x4008), Q = all(F, 0x8008);
   if (beta < static_cast<uint16_t>(a - M())) {
@@ -353,7 +354,7 @@ uint8_t prune_at_2(PlyRecord* node, uint16_t a, Move* move) {
 uint8_t prune_at_3(PlyRecord* node, uint16_t a, Move* move) {
   const uint32_t F = eval_flags;
   const uint16_t alpha = node->alpha, beta = beta_of(node);
-  const uint16_t s = neg(a);
+  const uint16_t s = score_negate(a);
   const int D = depth_sum(node);
   if (beta < static_cast<uint16_t>(a - M())) {
     if (has(F, 0x100000)) return 1;
@@ -374,7 +375,7 @@ uint8_t prune_at_3(PlyRecord* node, uint16_t a, Move* move) {
     if (all(F, 0x8008)) return 4;
     if (check()) {
       if (has(F, 0x0800)) {
-        if (beta >= add(a, ks())) return 1;
+        if (beta >= score_add(a, ks())) return 1;
       } else if (all(F, 0x2400) && beta >= static_cast<uint16_t>(a - M())) {
         return 1;
       }
@@ -411,7 +412,7 @@ uint8_t prune_at_5(PlyRecord* node, uint16_t a, Move* move) {
   if (m >= 0) return prune_by_pawn_threat(m, node, a, move);
   if (has(F, 0x0200) && has(F, 0x01B0)) return 1;
   if (check() && !has(F, 0x04)) return 1;
-  if (neg(a) > alpha) return has(Fn, 0x08000FE0) ? 1 : prune_default(node, a, move);
+  if (score_negate(a) > alpha) return has(Fn, 0x08000FE0) ? 1 : prune_default(node, a, move);
   if (G() > alpha && has(F, 0x0C000E30)) {
     if (has(Fn, 0x00010000) && T < -196 && has(Fp, 0x0C000E30) && all(Fp, 0xC0)) return 1;
     if (has(F, 0x01) && has(Fn, 0x0C000FF0) && check()) return 1;
@@ -446,7 +447,7 @@ uint8_t prune_at_7(PlyRecord* node, uint16_t a, Move* move) {
   if (has(F, 0x08)) return keep_static_with_pending(node);
   if (margin_t(node) > (has(F, 0x40) ? 98 : 0)) return plain_tail(node, a, move);
   if (!has(Fn, 0x0C000EF4)) return plain_tail(node, a, move);
-  if (add(a, kDeepMargin7) > beta)
+  if (score_add(a, kDeepMargin7) > beta)
     return has(Fn, 0x0E80) ? keep_static_with_pending(node) : plain_tail(node, a, move);
   return prune_at_bound(node, a, move);
 }
@@ -456,10 +457,11 @@ uint8_t prune_at_8_even(PlyRecord* node, uint16_t a, Move* move) {
   const uint32_t F = eval_flags, Fn = fn(node);
   const uint16_t beta = beta_of(node);
   const int T = margin_t(node);
-  if (neg(a) <= node->alpha && !(node->flag_word & 0x0001)) (node + 1)->flags |= 0x00010000;
-  if (add(a, kNear) <= beta) {
+  if (score_negate(a) <= node->alpha && !(node->flag_word & kFwStaticCutoff))
+    (node + 1)->flags |= 0x00010000;
+  if (score_add(a, kNear) <= beta) {
     if (!has(Fn, 0x0FF0)) return prune_threat_cell(node, a, move);
-    if (add(a, kFar) <= beta) {
+    if (score_add(a, kFar) <= beta) {
       int d = T;
       if (has(F, 0x0200)) d -= 784;
       if (check()) d -= 784;
@@ -473,7 +475,7 @@ uint8_t prune_at_8_even(PlyRecord* node, uint16_t a, Move* move) {
   }
   int d = T;
   if (has(Fn, 0x0E00)) d -= 392;
-  if (!has(F, 0x01) || add(a, -kLeadMargin) > beta) return prune_at_9_even(node, a, move);
+  if (!has(F, 0x01) || score_add(a, -kLeadMargin) > beta) return prune_at_9_even(node, a, move);
   if (d >= 0) return prune_far_below_alpha(node, a, move);
   return prune_at_9_even(node, a, move);
 }
@@ -502,12 +504,12 @@ uint8_t prune_at_8_odd(PlyRecord* node, uint16_t a, Move* move) {
 uint8_t prune_at_9_even(PlyRecord* node, uint16_t a, Move* move) {
   if (uint8_t v = deeper_prologue(node, a, move)) return v;
   const uint32_t F = eval_flags, Fn = fn(node);
-  if (!has(Fn, 0x0C000FF0) && add(a, kFar) <= beta_of(node)) {
+  if (!has(Fn, 0x0C000FF0) && score_add(a, kFar) <= beta_of(node)) {
     if (margin_t(node) < 0 || has(F, 0x08)) return 1;
     return prune_default(node, a, move);
   }
-  if (has(F, 0x0C000FF0) || add(neg(a), kFar) > node->alpha || has(fp(node), 0x2000) ||
-      hash_test(node))
+  if (has(F, 0x0C000FF0) || score_add(score_negate(a), kFar) > node->alpha ||
+      has(fp(node), 0x2000) || hash_test(node))
     return 1;
   return prune_default(node, a, move);
 }
@@ -527,10 +529,10 @@ uint8_t prune_at_9_odd(PlyRecord* node, uint16_t a, Move* move) {
 uint8_t prune_at_10_odd(PlyRecord* node, uint16_t a, Move* move) {
   if (uint8_t v = deeper_prologue(node, a, move)) return v;
   const uint16_t beta = beta_of(node);
-  if (add(a, kDeepMargin10) > beta) return prune_at_9_even(node, a, move);
+  if (score_add(a, kDeepMargin10) > beta) return prune_at_9_even(node, a, move);
   if (has(fn(node), 0x0C000FF0) || margin_t(node) < 0) return 1;
   if (!has(eval_flags, 0x01)) return prune_threat_cell(node, a, move);
-  if (add(a, kDeepMargin10b) > beta) return 1;
+  if (score_add(a, kDeepMargin10b) > beta) return 1;
   return keep_static_with_pending(node);
 }
 
@@ -539,7 +541,7 @@ uint8_t prune_far(PlyRecord* node, uint16_t a, Move* move) {
   const uint32_t F = eval_flags;
   const uint16_t alpha = node->alpha;
   const bool lost_piece = has(F, 0x04);
-  if (add(lost_piece ? neg(a) : G(), kFarMargin) > alpha) return 1;
+  if (score_add(lost_piece ? score_negate(a) : G(), kFarMargin) > alpha) return 1;
   if (has(F, 0x0C000FF0) || margin_t(node) < 98) return 1;
   if (!lost_piece && has(fp(node), 0x2000)) return 1;
   if (hash_test(node)) return 1;

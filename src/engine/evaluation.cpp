@@ -32,7 +32,6 @@ constexpr int kOppositeBishopsCap = by_set(576);
 constexpr int kKingActivityUnit = by_set(8);
 
 int clamp16(int v) { return std::clamp(v, -32767, 32767); }
-uint16_t negate(uint16_t s) { return static_cast<uint16_t>(0x10000 - s); }
 bool score_positive(uint16_t s) { return s > kScoreLevel; }
 
 // The running sum (kept from Black's side) from C's side.
@@ -198,7 +197,7 @@ uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeR
         return special_result_score(static_cast<uint16_t>(e | 1), false, true);
       case kSpecialCheckingMate:
         if (node) (node - 1)->flags |= 0x20008008;
-        return negate(static_cast<uint16_t>((node ? node->mate_score : 2) + 0x1800));
+        return score_negate(static_cast<uint16_t>((node ? node->mate_score : 2) + 0x1800));
       default: {
         const uint16_t d = draw_score_for_ply(current_ply);
         if (node && d > node->opponent_bound) {
@@ -218,9 +217,9 @@ uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeR
   if (node) {
     // Hanging material that the side to move can take back down to the mover's bound.
     if (E.hanging_material > kHangingThreshold && score_positive(node->static_score) && !check &&
-        node->alpha < negate(e) && e + 64 * E.hanging_material >= node->opponent_bound)
+        node->alpha < score_negate(e) && e + 64 * E.hanging_material >= node->opponent_bound)
       E.check_word |= kFlagHangingThreat;
-    if (negate(E.node_score) < node->alpha) {
+    if (score_negate(E.node_score) < node->alpha) {
       E.flags2 &= ~0x0C000130u;
     } else {
       if ((E.check_word & 0x04) && (E.flags2 & 0x10)) E.flags2 |= 0x08000000;

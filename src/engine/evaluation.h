@@ -12,11 +12,8 @@
 #include "engine/make_move.h"
 #include "engine/move.h"
 #include "engine/ply_record.h"
+#include "engine/score.h"
 
-// Ordinary scores stay within this band; the others are mates and special results.
-constexpr uint16_t kScoreFloor = 0x3000;
-constexpr uint16_t kScoreCeiling = 0xD000;
-constexpr uint16_t kScoreLevel = 0x8000;
 
 // Evaluates the position on the board after `move` (made by the side whose piece stands on its
 // to-cell; without a move, the side not to move) for the side to move. `node` is the record of

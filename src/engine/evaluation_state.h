@@ -20,11 +20,16 @@ enum SpecialResult : int {
   kSpecialRecognisedDraw = 4,
 };
 
-// Bits of the evaluation flags that the driver itself sets or tests.
-constexpr uint32_t kFlagGivesCheck = 0x80;
-constexpr uint32_t kFlagCapture = 0x40;
+// Bits of the evaluation flags (EvalFlags, also PlyRecord::flags) that the driver and the
+// search set or test by name.
+constexpr uint32_t kFlagLargeThreat = 0x01;         // the largest threat against the mover
+                                                    // exceeds 9
+constexpr uint32_t kFlagMovedPieceValuable = 0x02;  // the piece just moved is worth more than 9
 constexpr uint32_t kFlagMovedPieceLost = 0x04;
-constexpr uint32_t kFlagHangingThreat = 0x08;
+constexpr uint32_t kFlagHangingThreat = 0x08;       // a pawn or knight attacks the mover's pieces
+constexpr uint32_t kFlagCapture = 0x40;
+constexpr uint32_t kFlagGivesCheck = 0x80;
+constexpr uint32_t kFlagMatedLine = 0x1000;         // a mate below marked the line here
 constexpr uint32_t kFlagMateThreat = 0x20000000;
 
 // Trace terms, in EvalTraceRecord order from word 3 on.

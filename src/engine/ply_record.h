@@ -15,6 +15,24 @@ struct PlyRecord;
 // The decision routine of a ply: (node, static score, move) -> verdict 1-10.
 using PruneHandler = uint8_t (*)(PlyRecord* node, uint16_t score, Move* move);
 
+// PlyRecord::flag_word bits.
+constexpr uint16_t kFwStaticCutoff = 0x0001;      // static cutoff allowed (a null or pass move's
+                                                  // category sets it in the child)
+constexpr uint16_t kFwFirstMovePending = 0x0002;  // set on entry, cleared when the first move has
+                                                  // a result
+constexpr uint16_t kFwSelective = 0x0004;         // selective child
+constexpr uint16_t kFwSelectiveClasses = 0x0070;  // the selective class 1-4 field (checks)
+constexpr uint16_t kFwSelectiveClass1 = 0x0010;
+constexpr uint16_t kFwSelectiveClass2 = 0x0020;
+constexpr uint16_t kFwSelectiveClass3 = 0x0030;
+constexpr uint16_t kFwSelectiveClass4 = 0x0040;
+constexpr uint16_t kFwMateThreatBelow = 0x0080;   // a mate threat from below
+constexpr uint16_t kFwHandlerClassA = 0x0100;     // the handler classes: captures
+constexpr uint16_t kFwHandlerClassB = 0x0200;     // with a class 1 or 2
+constexpr uint16_t kFwFullWidth = 0x0400;         // full-width child
+constexpr uint16_t kFwFailsHighOnThreat = 0x1000;  // fails high on the threat line
+constexpr uint16_t kFwFailedLow = 0x2000;
+
 struct PlyRecord {
   Move move;                 // the Move that led to this ply
   uint32_t flags;            // EvalFlags of the position after that move
@@ -24,7 +42,7 @@ struct PlyRecord {
   uint16_t opponent_bound;   // the negated beta
   uint16_t moves_generated;  // set by generate_moves (a word: pseudo-legal lists can pass 255)
   uint8_t move_count_shown;  // 1 at the root = a single legal move
-  uint16_t flag_word;
+  uint16_t flag_word;  // kFw bits
   int16_t threat_margin;
   Move best_move;
   Move killer1;

@@ -6,6 +6,7 @@
 
 #include "engine/move.h"
 #include "engine/ply_record.h"
+#include "engine/score.h"
 
 // The records of the search line: plies -3 to 48.
 constexpr int kPlyRecordsBefore = 3;
@@ -170,6 +171,3 @@ inline uint32_t budget_multiply(uint32_t a, uint32_t b) {
   return p > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(p);
 }
 
-// Scores.
-inline uint16_t score_negate(uint16_t s) { return static_cast<uint16_t>(0x10000 - s); }
-inline bool is_mate_score(uint16_t s) { return s < 0x1800 || s > 0xE800; }

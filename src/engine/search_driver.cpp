@@ -242,7 +242,7 @@ Move* think(PlyRecord* root) {
       for (Move* m = list; *m; ++m)
         if ((*m & kMoveSquaresMask) != (search_dump_line[0] & kMoveSquaresMask)) *m |= kMoveMarked;
     }
-    for (int i = 0; i <= 3; ++i) (root - i)->flag_word |= 0x0002;
+    for (int i = 0; i <= 3; ++i) (root - i)->flag_word |= kFwFirstMovePending;
     const uint32_t sw = search_switches();
     budget_factor = (sw & kSwUnlimitedBudget) ? (kBuild.release ? 64u : 10000u)
                     : (sw & kSwMateThreats)   ? 16u

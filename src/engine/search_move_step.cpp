@@ -26,13 +26,22 @@
 
 using namespace search_detail;
 
+namespace {
+
+// A check, a large threat, a valuable moved piece or a hanging threat: such a move is never a
+// budget leaf of the deep rule.
+constexpr uint32_t kFlagsTactical =
+    kFlagGivesCheck | kFlagHangingThreat | kFlagMovedPieceValuable | kFlagLargeThreat;
+
+}  // namespace
+
 // A leaf reached from check rises no higher than alpha when the move (flags 0x04, no check,
 // no capture) goes to a cell the opponent does not contest (or only with the king against two
 // of ours) and leaves a cell the opponent's king cannot take or that we still cover.
 bool evasion_leaf_capped(const PlyRecord* node, const Move* move) {
-  if (!(node->flags & 0x80)) return false;
+  if (!(node->flags & kFlagGivesCheck)) return false;
   const uint32_t f = (node + 1)->flags;
-  if (!(f & 0x04) || (f & 0xC0)) return false;
+  if (!(f & kFlagMovedPieceLost) || (f & (kFlagGivesCheck | kFlagCapture))) return false;
   const int mover = eval_state.mover;
   const int opponent = 1 - mover;
   const uint16_t to = static_cast<uint16_t>(move_to(*move) & 0x0F70);
@@ -59,7 +68,7 @@ bool deep_budget_leaf(int depth_word, uint32_t product, uint32_t limit) {
 
 void record_killer(PlyRecord* node, const Move* move) {
   const Move sq = *move & kMoveSquaresPromotionMask;
-  if (node->flags & 0x80) {
+  if (node->flags & kFlagGivesCheck) {
     if (!(*move & kMovePromotion)) node->evasion_killer = sq;
   } else if (sq != (node->killer1 & kMoveSquaresPromotionMask)) {
     node->killer2 = node->killer1 & ~kKillerSafe;
@@ -157,7 +166,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     // Threat-margin adjustments of the node.
     if constexpr (!kBuild.release) {
       int adj = 0;
-      if (node->flag_word & 0x1000) adj += 80;
+      if (node->flag_word & kFwFailsHighOnThreat) adj += 80;
       const Move sq = *move & kMoveSquaresMask;
       if (node->second_hash_move) {
         if (sq == (node->second_hash_move & kMoveSquaresMask)) {
@@ -171,7 +180,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
       } else if (node->hash_move) {
         if (sq == (node->hash_move & kMoveSquaresMask)) {
           adj -= 50;
-          if ((node->flag_word & 0x01) && node->hash_flag != 2 &&
+          if ((node->flag_word & kFwStaticCutoff) && node->hash_flag != 2 &&
               node->threat_words[0] != node->threat_words[1]) {
             adj -= 100;
             eval_flags |= 0x3800;
@@ -210,8 +219,8 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
       }
     }
     // Static cutoff.
-    if (category != 1 && (node->flag_word & 0x01) && !((node - 1)->flag_word & 0x01) &&
-        mover_static > *alpha) {
+    if (category != 1 && (node->flag_word & kFwStaticCutoff) &&
+        !((node - 1)->flag_word & kFwStaticCutoff) && mover_static > *alpha) {
       take_back();
       node->threat_margin = saved_margin;
       *alpha = beta;
@@ -228,10 +237,10 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
       // loses 294 of its threat margin and gets 0x1000, the ply above that 0x0080.
       PlyRecord* marked = score < 0x1800 ? node - 1 : score > 0xE800 ? node : nullptr;
       if (score < 0x1800) mate_flag = true;
-      if (marked && !(marked->flags & 0x1000)) {
+      if (marked && !(marked->flags & kFlagMatedLine)) {
         marked->threat_margin = static_cast<int16_t>(std::max(marked->threat_margin - 294, -32000));
-        marked->flags |= 0x1000;
-        (marked - 1)->flag_word |= 0x0080;
+        marked->flags |= kFlagMatedLine;
+        (marked - 1)->flag_word |= kFwMateThreatBelow;
       }
     }
     // Ply limit.
@@ -281,8 +290,8 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
             if (uu > 1) O = budget_multiply(O, uu);
           }
         }
-        if (mover_static <= *alpha && !(*move & kMovePromotion) && !(eval_flags & 0x8B) &&
-            !(node->flags & 0x8B)) {
+        if (mover_static <= *alpha && !(*move & kMovePromotion) &&
+            !(eval_flags & kFlagsTactical) && !(node->flags & kFlagsTactical)) {
           const uint32_t L = line_null_count > 0 ? node_budget_2 : node_budget_1;
           if (O > L) {
             budget_flag = false;
@@ -308,18 +317,18 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
           (score + static_cast<uint16_t>(eval_state.king_safety_margin)) & ~1);
       verdict = h->handler ? h->handler(node, a, move) : 1;
       switch (verdict) {
-        case 1: child->flag_word |= 0x0400; break;
-        case 2: child->flag_word |= 0x0004; break;
+        case 1: child->flag_word |= kFwFullWidth; break;
+        case 2: child->flag_word |= kFwSelective; break;
         case 3: leaf = true; break;
-        case 4: child->flag_word |= 0x0014; break;
-        case 5: child->flag_word |= 0x0024; break;
-        case 6: child->flag_word |= 0x0034; break;
-        case 7: child->flag_word |= 0x0044; break;
-        case 8: child->flag_word |= 0x0214; break;
-        case 9: child->flag_word |= 0x0224; break;
+        case 4: child->flag_word |= (kFwSelectiveClass1 | kFwSelective); break;
+        case 5: child->flag_word |= (kFwSelectiveClass2 | kFwSelective); break;
+        case 6: child->flag_word |= (kFwSelectiveClass3 | kFwSelective); break;
+        case 7: child->flag_word |= (kFwSelectiveClass4 | kFwSelective); break;
+        case 8: child->flag_word |= (kFwHandlerClassB | kFwSelectiveClass1 | kFwSelective); break;
+        case 9: child->flag_word |= (kFwHandlerClassB | kFwSelectiveClass2 | kFwSelective); break;
         case 10:
           if (researches > 0) leaf = true;
-          else child->flag_word |= 0x0104;
+          else child->flag_word |= (kFwHandlerClassA | kFwSelective);
           break;
         default: internal_error("strange prune result");
       }
@@ -335,7 +344,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
         if (search_dump && dump_wanted()) dump_search_line('H', child, *alpha, hs, *opponent_bound, ply, 0);
         leaf = true;
         leaf_score = hs;
-        child->flag_word &= static_cast<uint16_t>(~0x0400);
+        child->flag_word &= static_cast<uint16_t>(~kFwFullWidth);
       } else if (hv != kHashVerdictNone && hv != kHashVerdictMove) {
         internal_error("unknown hash cutoff");
       }
@@ -357,7 +366,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
       child->flag_word |= static_cast<uint16_t>(category);
     }
     const bool far_below =
-        (node->flag_word & 0x0002) &&
+        (node->flag_word & kFwFirstMovePending) &&
         static_cast<int>(*alpha) < static_cast<int>(mover_static) - kFarBelow;
     bool child_mate = false;
     clear_pv_ply(ply + 1);  // the child's line is written afresh
@@ -365,7 +374,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
                                    !is_null, eval_state.pending_count, ca, cb, &child_mate);
     result = score_negate(v);
     if (search_dump && dump_wanted()) dump_search_line('.', child, *alpha, result, *opponent_bound, ply, O);
-    if (far_below && !search_abort && result <= *alpha) node->flag_word |= 0x1000;
+    if (far_below && !search_abort && result <= *alpha) node->flag_word |= kFwFailsHighOnThreat;
     child_searched = true;
     child_best = v;
     line_null_count = saved_null_count;
@@ -375,7 +384,8 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     line_threat_depth = saved_threat_depth;
     current_ply = saved_current_ply;
     release_hash_entry(node);
-    if (!search_abort && child_mate && (child->flags & 0x01) && child->threat_words[0] &&
+    if (!search_abort && child_mate && (child->flags & kFlagLargeThreat) &&
+        child->threat_words[0] &&
         researches < kMaxMateThreatResearches) {
       // A threat extension: the move is searched again with the threat's cell handed down,
       // the extension and mate-threat counts of the line raised until the move is done.
@@ -411,7 +421,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     node->second_best_child_score = node->best_child_score;
     node->best_child_score = child_score;
   }
-  if (result < 0x2800) node->flag_word |= 0x1000;
+  if (result < 0x2800) node->flag_word |= kFwFailsHighOnThreat;
   const bool new_best = *best == 1 || result > *best;
   const int16_t previous_threat[2] = {node->threat_words[0], node->threat_words[1]};
   if (new_best) {
@@ -443,8 +453,8 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     const uint16_t old_alpha = *alpha;
     *alpha = result;
     node->alpha = result;
-    node->flag_word &= static_cast<uint16_t>(~0x1000);
-    if (line_null_count == 0 && !(node->flag_word & 0x01) && !(*move & kMoveCapture)) {
+    node->flag_word &= static_cast<uint16_t>(~kFwFailsHighOnThreat);
+    if (line_null_count == 0 && !(node->flag_word & kFwStaticCutoff) && !(*move & kMoveCapture)) {
       record_killer(node, move);
     }
     Move* const previous_best = root_best_move;
@@ -493,7 +503,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
         }
         return 0;
       }
-      node->flag_word &= static_cast<uint16_t>(~0x0002);
+      node->flag_word &= static_cast<uint16_t>(~kFwFirstMovePending);
       return 3;
     }
     store_hash(node, kHashExact, score_negate(result));
@@ -505,13 +515,14 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
         *opponent_bound = static_cast<uint16_t>((score_negate(*alpha) - kAspiration) & ~1);
       node->opponent_bound = *opponent_bound;
     }
-    node->flag_word &= static_cast<uint16_t>(~0x0002);
+    node->flag_word &= static_cast<uint16_t>(~kFwFirstMovePending);
   } else {
-    node->flag_word |= 0x2000;
+    node->flag_word |= kFwFailedLow;
     store_hash(node, kHashUpperBound, score_negate(result));
-    if (ply == 0 && (node->flag_word & 0x0002) && !root_research && root_best_move == nullptr) {
+    if (ply == 0 && (node->flag_word & kFwFirstMovePending) && !root_research &&
+        root_best_move == nullptr) {
       // The first root move failed low with no best move yet: again with the window open.
-      node->flag_word &= static_cast<uint16_t>(~0x0002);
+      node->flag_word &= static_cast<uint16_t>(~kFwFirstMovePending);
       root_research = true;
       *alpha = 1;
       *opponent_bound = 1;
@@ -523,7 +534,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
       root_research = false;
       return r;
     }
-    node->flag_word &= static_cast<uint16_t>(~0x0002);
+    node->flag_word &= static_cast<uint16_t>(~kFwFirstMovePending);
   }
   if (mate_flag || (result > 0xE000 && static_cast<int16_t>(node->depth_word) < 9)) return 3;
   return 0;

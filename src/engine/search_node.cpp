@@ -116,13 +116,13 @@ bool is_capture_safe(const Move* move) {
 // ---------------------------------------------------------------- threat margin
 void prepare_child_record(PlyRecord* child) {
   PlyRecord* parent = child - 1;
-  if (child->flag_word & 0x0001) {
+  if (child->flag_word & kFwStaticCutoff) {
     child->threat_margin = parent->threat_margin;
     return;
   }
   const uint32_t f = child->flags;
   int base = 98;
-  if (f & 0x80) {
+  if (f & kFlagGivesCheck) {
     base = (f & 0x40) ? -294 : (f & 0x20) ? -196 : -98;
   } else if (f & 0x40) {
     base = 294;
@@ -143,7 +143,7 @@ void prepare_child_record(PlyRecord* child) {
   if (base < 0) base -= base / 8;
   if (pm < 0) pm -= pm / 4;
   int m = base + pm;
-  if (m > 0 && (parent->flags & 0x80)) m = -98;
+  if (m > 0 && (parent->flags & kFlagGivesCheck)) m = -98;
   child->threat_margin = static_cast<int16_t>(std::clamp(m, -32000, 32000));
 }
 
@@ -244,10 +244,10 @@ int class_candidate_key(const MoveListEntry& c) {
 
 int search_ordered_moves(PlyRecord* node, bool* found_legal, uint16_t* best, int ply,
                          uint32_t ba, uint32_t bb, int* tried, Move** list_end) {
-  const bool in_check = (node->flags & 0x80) != 0;
-  const bool selective = (node->flag_word & 0x0004) != 0;
-  const bool class_0100 = (node->flag_word & 0x0100) != 0;
-  const bool class_1_4 = (node->flag_word & 0x0070) != 0;
+  const bool in_check = (node->flags & kFlagGivesCheck) != 0;
+  const bool selective = (node->flag_word & kFwSelective) != 0;
+  const bool class_a = (node->flag_word & kFwHandlerClassA) != 0;
+  const bool class_1_4 = (node->flag_word & kFwSelectiveClasses) != 0;
   auto phase = [&](Move stored, int category) {
     return try_stored_move(node, stored, category, found_legal, best, ply, ba, bb, tried, list_end);
   };
@@ -255,7 +255,7 @@ int search_ordered_moves(PlyRecord* node, bool* found_legal, uint16_t* best, int
   MoveListEntry* end = node->candidate_end;
   if (begin == nullptr || end == nullptr || end < begin) begin = end = nullptr;
   int r;
-  if (class_0100) {
+  if (class_a) {
     node->leaf_flag = 1;
     const uint16_t floor = static_cast<uint16_t>(node->static_copy - node->stand_pat_deduction);
     if (floor > node->alpha) node->alpha = floor;
@@ -274,10 +274,10 @@ int search_ordered_moves(PlyRecord* node, bool* found_legal, uint16_t* best, int
   if ((r = phase(node->hash_move, node->best_category ? node->best_category : 0))) return r;
   if constexpr (!kBuild.release)
     if ((r = phase(node->second_hash_move, 0))) return r;
-  if (class_0100 || class_1_4 || !in_check)
+  if (class_a || class_1_4 || !in_check)
     if ((r = phase(node->threat_move, 6))) return r;
 
-  if (class_0100) {
+  if (class_a) {
     // Every candidate by falling second score down to -2000.
     score_candidates(node);
     auto any = [](const MoveListEntry&) { return true; };
@@ -376,9 +376,9 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
   if (search_trace_hook) search_trace_hook(ply, 0, -1);
   ply_progress[ply] = PlyProgress{0, 1};
   ++node->node_counter;
-  if (node->flag_word & 0x0004) ++search_counters[kCounterSelective];
-  else if (node->flag_word & 0x0400) ++search_counters[kCounterFullWidth];
-  node->flag_word |= 0x0002;
+  if (node->flag_word & kFwSelective) ++search_counters[kCounterSelective];
+  else if (node->flag_word & kFwFullWidth) ++search_counters[kCounterFullWidth];
+  node->flag_word |= kFwFirstMovePending;
   current_ply = ply;
   count_node();
   node->alpha = alpha;
@@ -402,7 +402,7 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
     node->best_child_move = 0;
     node->best_child_score = 1;
     node->second_best_child_score = 1;
-    const bool in_check = (node->flags & 0x80) != 0;
+    const bool in_check = (node->flags & kFlagGivesCheck) != 0;
 
     // The node's list starts where the parent's ends. Set before the null move: its child
     // builds its list after this one, and a pointer left from an earlier visit of this ply
@@ -414,9 +414,11 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
     // Null move.
     if (node->null_not_allowed) {
       node->null_done = 1;
-    } else if (!(node->flag_word & 0x0170) && static_cast<int16_t>(node->depth_word) > line_null_count + 10 &&
+    } else if (!(node->flag_word & (kFwSelectiveClasses | kFwHandlerClassA)) &&
+               static_cast<int16_t>(node->depth_word) > line_null_count + 10 &&
                (search_switches() & kSwNullMove) && null_allowed && has_knight_or_slider() &&
-               !in_check && !(node->flag_word & 0x0005) && node->static_copy > 0x3000 &&
+               !in_check && !(node->flag_word & (kFwStaticCutoff | kFwSelective)) &&
+               node->static_copy > 0x3000 &&
                static_cast<uint16_t>(node->static_copy - 64 * pending) >=
                    score_negate(opponent_bound)) {
       Move* nl = null_lists[ply];
@@ -455,9 +457,9 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
     const int saved_count = std::min<int>(static_cast<int>(list_end - start), kMaxTriedSaved);
     std::memcpy(saved, start, sizeof(Move) * static_cast<size_t>(saved_count));
 
-    if (node->flag_word & 0x0004) {
+    if (node->flag_word & kFwSelective) {
       // Selective node: captures and promotions beyond the candidates, then the stand-pat.
-      if (!(node->flag_word & 0x0170)) {
+      if (!(node->flag_word & (kFwSelectiveClasses | kFwHandlerClassA))) {
         generate_captures(node);
         Move* l = (node - 1)->next_list;
         mark_searched_moves(l, saved, saved_count);
@@ -477,17 +479,17 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
       uint16_t result;
       if (s <= node->alpha) {
         result = (found_legal && best > s && best != 1) ? best : s;
-      } else if (node->flag_word & 0x0070) {
+      } else if (node->flag_word & kFwSelectiveClasses) {
         const uint16_t v = static_cast<uint16_t>((s - node->stand_pat_deduction) & ~1);
         result = std::max<uint16_t>(best == 1 ? 0 : best, v);
-      } else if (node->flag_word & 0x0100) {
+      } else if (node->flag_word & kFwHandlerClassA) {
         const uint16_t d = node->stand_pat_deduction < 641 ? 0 : node->stand_pat_deduction;
         const uint16_t v = static_cast<uint16_t>((s - d) & ~1);
         result = std::max<uint16_t>(best == 1 ? 0 : best, v);
         if (d && static_cast<uint16_t>(s - d - 385) > best && mate_threat_out &&
             !*mate_threat_out && (search_switches() & kSwMateThreats))
           *mate_threat_out = true;
-      } else if (!in_check && only_king_and_pawns() && !(node->flag_word & 0x0001)) {
+      } else if (!in_check && only_king_and_pawns() && !(node->flag_word & kFwStaticCutoff)) {
         flip_side_to_move();
         Move* nl = null_lists[ply];
         const uint16_t king = king_cell(side_to_move());
@@ -537,12 +539,12 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
   if (!found_legal) {
     if (ply == 0) internal_error("no moves at ply 0");
     uint16_t score;
-    if (node->flags & 0x80) {
+    if (node->flags & kFlagGivesCheck) {
       score = node->mate_score;
       if (ply >= 2 && !((node - 2)->flags & 0x1280)) {
         (node - 2)->threat_margin = static_cast<int16_t>((node - 2)->threat_margin - 294);
-        (node - 2)->flags |= 0x1000;
-        if (ply >= 3) (node - 3)->flag_word |= 0x0080;
+        (node - 2)->flags |= kFlagMatedLine;
+        if (ply >= 3) (node - 3)->flag_word |= kFwMateThreatBelow;
       }
     } else {
       score = draw_score_for_ply(ply);

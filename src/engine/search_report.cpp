@@ -298,9 +298,9 @@ void dump_search_line(char marker, PlyRecord* node, uint16_t alpha, uint16_t sco
     }
   const uint16_t w = node->flag_word;
   const char* kind = " ";
-  if (w & 0x0100) kind = "Cap";
-  else if ((w & 0x0004) && (w & 0x0070)) kind = "Chk";
-  else if (w & 0x0004) kind = "Res";
+  if (w & kFwHandlerClassA) kind = "Cap";
+  else if ((w & kFwSelective) && (w & kFwSelectiveClasses)) kind = "Chk";
+  else if (w & kFwSelective) kind = "Res";
   std::fprintf(analysis_file, "%s\r\n", kind);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/transposition_table.h"
 
 #include "engine/engine_data.h"
+#include "engine/score.h"
 
 uint16_t root_bias_words[2] = {0, 0};
 
@@ -112,7 +113,8 @@ bool use_entry(PlyRecord* node, HashEntry* e, int* verdict, uint16_t* score, Mov
   if (!usable && depth + 1 == required && node->depth_word == 9 && (required & 1) == 0) {
     const uint16_t child_flags = child->flag_word;
     usable = (e->best_move & kHashBoundUpper) || e->search_kind == 0 ||
-             (child_flags & 0x0170) || ((child_flags & 0x0004) && e->search_kind == 1);
+             (child_flags & (kFwSelectiveClasses | kFwHandlerClassA)) ||
+             ((child_flags & kFwSelective) && e->search_kind == 1);
   }
   // An entry whose node was interrupted before its store has no score: it decides nothing.
   if (e->score == kHashScoreNone) usable = false;
@@ -126,7 +128,7 @@ bool use_entry(PlyRecord* node, HashEntry* e, int* verdict, uint16_t* score, Mov
     else if (bounds & kHashBoundLower)
       cutoff = node->opponent_bound >= s;
     else
-      cutoff = node->alpha >= static_cast<uint16_t>(-s);
+      cutoff = node->alpha >= score_negate(s);
     if (cutoff) {
       *verdict = kHashVerdictCutoff;
       *score = s;

@@ -98,8 +98,8 @@ void hash_seed_move(const Move* move);
 
 // The search kind a child's flag word gives.
 constexpr uint8_t search_kind_of(uint16_t flag_word) {
-  if (flag_word & 0x0100) return 3;
-  if (flag_word & 0x0070) return 2;
-  if (flag_word & 0x0004) return 1;
+  if (flag_word & kFwHandlerClassA) return 3;
+  if (flag_word & kFwSelectiveClasses) return 2;
+  if (flag_word & kFwSelective) return 1;
   return 0;
 }
