@@ -31,6 +31,8 @@ mate4=(
 )
 
 now() { date +%s.%N; }
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
 
 # stockfish `go mate N`: seconds until bestmove, and the mate it reports.
 sf_mate() {
@@ -64,8 +66,9 @@ run_set() {
   for fen in "$@"; do
     local t0 t1 first sf
     t0=$(now)
-    if ! out=$("$tool" mate "$fen" "$half" 2>&1); then
-      echo "mate.sh: chesstool mate failed on $fen: $out" >&2
+    # Progress lines on stderr stay out of the result column; they are shown on a failure.
+    if ! out=$("$tool" mate "$fen" "$half" 2>"$errors"); then
+      echo "mate.sh: chesstool mate failed on $fen: $(cat "$errors")" >&2
       exit 1
     fi
     first=$(echo "$out" | head -1)
