@@ -80,6 +80,7 @@ CHESSTOOL_COMMAND({.name = "slide-bench",
                    .summary = "slides the piece on FROM to TO as the display sync does, N times "
                               "(default 20), headless or in a window; prints \"slide FROMTO: F "
                               "frames in X.XXX ms, R frames a second\"",
+                   .words = {{"FEN", tool::WordKind::Fen}},
                    .options = {{"--view-mode", "M"}, {"--orientation", "O"}, {"--plain"}, {"--set", "FILE"},
                                {"--move", "FROMTO"}, {"--count", "N"}, {"--window"}},
                    .example = "slide-bench '4k3/8/8/8/8/8/8/R3K3 w - - 0 1' --view-mode 1 --move a1a7",
