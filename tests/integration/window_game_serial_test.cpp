@@ -63,11 +63,18 @@ class WindowGame : public WindowSession {
     ClickAt(SquareX(from), SquareY(from));
     ClickAt(SquareX(to), SquareY(to));
   }
-  // A name typed into the file selector, then OK.
-  void SelectFile(const std::string& name) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // The file selector opened by a hot key: once it shows, a name typed, then OK.
+  void SelectFile(const std::string& keys, const std::string& name) {
+    MoveTo(kRestX, kRestY);
+    const Screen before = Shot("before-" + name);
+    Key(keys);
+    Screen open = WaitFor("selector-" + name, [&](const Screen& s) { return SelectorChanged(s, before); }, 15);
+    ASSERT_TRUE(SelectorChanged(open, before)) << "the file selector is open";
     Type(name);
     ClickAt(kSelectorOkX, kSelectorOkY);
+  }
+  static bool SelectorChanged(const Screen& s, const Screen& before) {
+    return Differences(s, before, kSelectorOkX - 16, kSelectorOkY - 8, kSelectorOkX + 16, kSelectorOkY + 8) > 100;
   }
   bool WaitForFile(const fs::path& path, int seconds) {
     for (int i = 0; i < seconds * 4 && !fs::exists(path); ++i)
@@ -110,9 +117,9 @@ TEST_F(WindowGame, AWholeGameWithTheMouseSavedAndBackAfterARestart) {
   EXPECT_GT(Differences(answered, after_e4, 264, 16, 583, 175), 100) << "Black has answered";
 
   // The ending from a PGN file (Open game file, Alt+I).
-  Key("alt+i");
-  SelectFile("END.PGN");
-  ExpectBoard("ending", ending, "the ending is on the board");
+  ASSERT_NO_FATAL_FAILURE(SelectFile("alt+i", "END.PGN"));
+  ASSERT_LT(BoardDifferences(WaitForBoard("ending", ending), ending, kViewMode), kBoardTolerance)
+      << "the ending is on the board";
 
   // Click-click: h5, then h6; the king's forced answer Ka2 slides in.
   ClickClick("h5", "h6");
@@ -135,8 +142,7 @@ TEST_F(WindowGame, AWholeGameWithTheMouseSavedAndBackAfterARestart) {
   Key("Return");  // the checkmate message
 
   // Saved as PGN through the file selector (Alt+P); pgn-extract reads it.
-  Key("alt+p");
-  SelectFile("MATE");
+  ASSERT_NO_FATAL_FAILURE(SelectFile("alt+p", "MATE"));
   ASSERT_TRUE(WaitForFile(home_ / "MATE.PGN", 10)) << "saved in the game directory";
   {
     std::ifstream in(home_ / "MATE.PGN", std::ios::binary);

@@ -71,8 +71,11 @@ void WindowSession::SetUp() {
   dir_ = FreshTempDir("window");
   home_ = dir_ / "home";
   fs::copy(BuiltHome(), home_, fs::copy_options::recursive);
-  // A fresh installation: no log, no last game, no profiles from an earlier run.
+  // A fresh installation: no log, no last game, no profiles from an earlier run, and no file
+  // beside the install tree's folders (other tests may leave pictures in the built one).
   for (const char* name : {"REPORT.TXT", "LASTGAME.GAM", "CHESS.INI"}) fs::remove(home_ / "DATAFILE" / name);
+  for (const auto& entry : fs::directory_iterator(home_))
+    if (entry.is_regular_file()) fs::remove(entry.path());
   ASSERT_TRUE(StartXServer());
   ASSERT_TRUE(StartChess());
 }
