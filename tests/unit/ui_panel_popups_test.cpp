@@ -133,8 +133,8 @@ TEST_F(PanelPopups, KindPopupsHoldTheirRows) {
     const int chosen = c.popup(100, 100);
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(opened.front().y2, 100 + c.rows * 16 + 2) << c.rows;
-    if (c.popup != EvalTableKindPopup) EXPECT_EQ(chosen, c.rows - 1);
-    else EXPECT_EQ(chosen, 0) << "the last row shows the attacks";
+    const int expected = c.popup == EvalTableKindPopup ? 0 : c.rows - 1;  // the last row: attacks
+    EXPECT_EQ(chosen, expected);
   }
 }
 
@@ -205,7 +205,9 @@ TEST_F(PanelPopups, RightButtonSetsAndClearsTheActiveOpening) {
   ChooseRow(100, 100, 0, true);
   const int found = OpeningPopup(&move, 100, 100);
   EXPECT_EQ(found == 1, move != 0);
-  if (found) EXPECT_EQ(move & kMoveSquaresMask, next & kMoveSquaresMask);
+  if (found) {
+    EXPECT_EQ(move & kMoveSquaresMask, next & kMoveSquaresMask);
+  }
 }
 
 }  // namespace
