@@ -132,8 +132,11 @@ void hint_dialog() {
     if (const size_t at = hint_label.find('&'); at != std::string::npos) hint_label.replace(at, 1, move);
     with_move->text = hint_label.data();
   }
+  // Both texts stand in the same place: the other one is not drawn at all (a hidden label
+  // would clear its area over the shown one).
   auto show = [](FormObject* label, bool shown) {
-    label->flags = shown ? uint8_t(label->flags & ~label_flags::kHidden) : uint8_t(label->flags | label_flags::kHidden);
+    constexpr uint8_t kOff = label_flags::kHidden | label_flags::kNotDrawn;
+    label->flags = shown ? uint8_t(label->flags & ~kOff) : uint8_t(label->flags | label_flags::kNotDrawn);
   };
   show(none, !has_hint);
   show(with_move, has_hint);

@@ -1,6 +1,7 @@
 // Golden images of the settings and style dialogs as the program opens them: the clock forms
-// with their hh:mm:ss fields, the clock option, the two hash sizes, the odds, the three pages of
-// the style sliders, the range check and the five option pages. Compared by the hash of the
+// with their hh:mm:ss fields, the clock option, the two hash sizes, the odds, about, the hint
+// without a move, the notice, the three pages of the style sliders, the range check and the
+// five option pages. Compared by the hash of the
 // framebuffer and the DAC; a mismatch writes the picture as PNG (CHESS_GOLDEN_UPDATE=1 writes a
 // new table, see golden_hashes.h).
 #include <gtest/gtest.h>
@@ -10,10 +11,12 @@
 
 #include "control/control_ui.h"
 #include "control/dialogs.h"
+#include "control/info_dialogs.h"
 #include "control/playing_style.h"
 #include "control/settings_dialogs.h"
 #include "control/style_dialogs.h"
 #include "control/time_control.h"
+#include "control/turns.h"
 #include "engine/hash_tables.h"
 #include "support/golden_hashes.h"
 #include "support/ui_harness.h"
@@ -33,7 +36,8 @@ std::string g_name;
 
 // The exit that leaves each form without storing anything.
 const std::map<int, int> kCancelExits = {{36, 3}, {37, 3}, {38, 3}, {39, 8}, {75, 6},
-                                         {56, 11}, {57, 13}, {73, 5}, {41, 5}};
+                                         {56, 11}, {57, 13}, {73, 5}, {41, 5},
+                                         {11, 2},  {8, 3},   {13, 1}};
 
 // The form seam while pictures are taken: the form as the dialog fills it, then cancelled.
 int picture_form(int form, FormField* fields, int count) {
@@ -116,6 +120,15 @@ TEST_F(SettingsGolden, SettingsAndStyleDialogs) {
     g_name = f.name;
     EXPECT_EQ(f.dialog(), 0) << f.name;
   }
+  g_name = "about";
+  about_dialog();
+  g_name = "hint_none";
+  const Move saved_hint = ordered_root_list[0];
+  ordered_root_list[0] = 0;
+  hint_dialog();
+  ordered_root_list[0] = saved_hint;
+  g_name = "notice";
+  notice_dialog();
 
   const StyleRecord style = VariedStyle();
   for (int page = 0; page < 3; ++page) {

@@ -262,8 +262,8 @@ TEST_F(SettingsSession, HintFormShowsTheMoveOrTheNotice) {
   headless::push_key(bios_key::kEnter);
   hint_dialog();
   EXPECT_EQ(open_form(), -1);
-  EXPECT_FALSE(getobj(8, 1)->flags & label_flags::kHidden);
-  EXPECT_TRUE(getobj(8, 2)->flags & label_flags::kHidden);
+  EXPECT_FALSE(getobj(8, 1)->flags & (label_flags::kHidden | label_flags::kNotDrawn));
+  EXPECT_TRUE(getobj(8, 2)->flags & label_flags::kNotDrawn);
   ordered_root_list[0] = saved;
 }
 
