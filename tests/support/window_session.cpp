@@ -68,7 +68,7 @@ int BoardDifferences(const Screen& a, const Screen& b, int mode) {
 void WindowSession::SetUp() {
   for (const char* tool : {"Xvfb", "xdotool", "import", "convert"})
     if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
-  dir_ = FreshTempDir("window");
+  dir_ = temp_.path();
   home_ = dir_ / "home";
   fs::copy(BuiltHome(), home_, fs::copy_options::recursive);
   // A fresh installation: no log, no last game, no profiles from an earlier run, and no file
@@ -89,7 +89,7 @@ void WindowSession::TearDown() {
     ::kill(xvfb_, SIGTERM);
     ::waitpid(xvfb_, nullptr, 0);
   }
-  if (!dir_.empty() && !std::getenv("CHESS_KEEP_SHOTS")) fs::remove_all(dir_);
+  if (std::getenv("CHESS_KEEP_SHOTS")) temp_.keep();
 }
 
 bool WindowSession::StartXServer() {

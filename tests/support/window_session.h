@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_game_dir.h"
+
 namespace window_test {
 
 constexpr int kWidth = 640, kHeight = 480;
@@ -61,6 +63,7 @@ class WindowSession : public testing::Test {
   Screen Render(const std::string& name, const std::string& fen, int view_mode);
   std::string Report() const;
 
+  test_support::TempDir temp_;
   std::filesystem::path dir_, home_;
   pid_t xvfb_ = -1, chess_ = -1;
   std::string window_;

@@ -37,7 +37,9 @@ std::vector<std::string> upward_includes(const fs::path& file, const std::vector
 
 TEST(IncludeDirection, NoFolderIncludesOneAboveIt) {
   const std::vector<Rule> rules = {
-      {"system", {"games", "ui", "control", "release", "app"}},
+      {"system", {"engine", "games", "ui", "control", "release", "app"}},
+      {"engine", {"games", "ui", "control", "release", "app"}},
+      {"games", {"ui", "control", "release", "app"}},
       {"ui", {"control", "release", "app"}},
   };
   const fs::path src = fs::path(CHESS_SOURCE_DIR) / "src";
