@@ -43,7 +43,7 @@ PieceTables RootTables() {
   EXPECT_TRUE(setup.ok) << setup.error;
   const int legal = prepare_search_root(setup.previous_move);
   root_mobility = static_cast<int16_t>(legal);
-  prepare_root_position();
+  prepare_root_position(root_game_facts());
   PieceTables t{};
   for (int kind = 0; kind < 12; ++kind)
     for (int sq = 0; sq < 64; ++sq)
