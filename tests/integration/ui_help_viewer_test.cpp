@@ -27,6 +27,7 @@
 #include "ui/piece_set.h"
 #include "ui/resources.h"
 #include "ui/screen.h"
+#include "ui/ui_services.h"
 
 namespace fs = std::filesystem;
 namespace headless = platform::headless;
@@ -190,14 +191,17 @@ TEST_F(HelpViewerTest, HelpCommandShowsTheBuiltEnglishHelp) {
   }
   ASSERT_FALSE(bytes.empty());
   for (size_t i = 0; i < bytes.size(); ++i)
-    if (bytes[i] == '\n') ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "a line end without CR at " << i;
+    if (bytes[i] == '\n') {
+      ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "a line end without CR at " << i;
+    }
   // Every link of the help goes to an anchor the help sets.
   const auto anchors = Anchors(bytes);
   LoadHelpBytes(bytes);
   PrepareHelpText();
   for (int32_t i = 0; i < int32_t(help_text.size()); ++i)
-    if (const HelpMarkerInfo m = HelpMarkerAt(i); m.kind == HelpMarker::kLink)
+    if (const HelpMarkerInfo m = HelpMarkerAt(i); m.kind == HelpMarker::kLink) {
       EXPECT_NE(HelpAnchorPosition(m.number), kHelpNoPosition) << "link to " << m.number;
+    }
   FreeHelpText();
   build_data_file_names();
   headless::push_key(bios_key::kEsc);

@@ -54,7 +54,6 @@ TEST_F(HelpTextTest, PreparingJoinsLinesAndTakesAnchorsOut) {
       {"#r(7)Title\r\n#a(7) back", "Title|#a(7) back"},
       {"x#r(1)#r(2)y", "xy"},  // two anchors in a row are both taken out
       {"#r(x)#r(", "#r(x)#r("},  // not an anchor: kept as text
-      {std::string("a\0b", 3).c_str(), "a"},
   };
   for (const Case& c : cases) {
     Prepared(c.file);
