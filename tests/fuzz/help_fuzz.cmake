@@ -10,8 +10,8 @@ target_compile_definitions(fuzz_help_loop PRIVATE
   CHESS_HOME_DIR="${CHESS_HOME_DIR}" CHESS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   CHESS_SHARED_DIR="${CHESS_SHARED_DIR}" CHESS_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
 add_dependencies(fuzz_help_loop home)
-add_test(NAME fuzz.help_reader COMMAND fuzz_help_loop 2000 ${HELP_FUZZ_SEEDS})
-add_test(NAME fuzz.help_reader_long COMMAND fuzz_help_loop 100000 ${HELP_FUZZ_SEEDS})
+add_test(NAME fuzz.help_reader COMMAND fuzz_help_loop 20000 ${HELP_FUZZ_SEEDS})
+add_test(NAME fuzz.help_reader_long COMMAND fuzz_help_loop 500000 ${HELP_FUZZ_SEEDS})
 set_tests_properties(fuzz.help_reader PROPERTIES LABELS unit TIMEOUT 120
   ENVIRONMENT "CHESS_PLATFORM=headless")
 set_tests_properties(fuzz.help_reader_long PROPERTIES LABELS long TIMEOUT 900
