@@ -12,7 +12,6 @@ constexpr const char* kCollections = "Game collections";
 constexpr const char* kBook = "Opening book";
 constexpr const char* kSetup = "Set-up mode";
 constexpr const char* kLinks = "Outside links";
-constexpr const char* kHelp = "Help";
 constexpr const char* kSettings = "Settings dialogs";
 constexpr const char* k3d = "3D board";
 constexpr const char* kSuites = "Test suites";
@@ -27,8 +26,6 @@ LaterFeature g_table[] = {
     {CommandBar::kMain, 97, kLinks, nullptr},
     {CommandBar::kMain, 98, kLinks, nullptr},
     {CommandBar::kMain, 99, kLinks, nullptr},
-    {CommandBar::kMain, 133, kHelp, nullptr},
-    {CommandBar::kMain, 134, kHelp, nullptr},
     {CommandBar::kMain, 42, kSettings, nullptr},   // palette
     {CommandBar::kMain, 119, kMateDialog, nullptr},
     {CommandBar::kMain, 123, kSuites, nullptr},
@@ -47,8 +44,6 @@ LaterFeature g_table[] = {
     {CommandBar::kDatabase, 10, kCollections, nullptr},
     {CommandBar::kDatabase, 11, kCollections, nullptr},
     {CommandBar::kDatabase, 20, kSettings, nullptr},
-    {CommandBar::kDatabase, 39, kHelp, nullptr},
-    {CommandBar::kDatabase, 40, kHelp, nullptr},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "control/control_ui.h"
 #include "control/controller.h"
 #include "control/file_requests.h"
+#include "control/help_command.h"
 #include "control/info_dialogs.h"
 #include "control/later_features.h"
 #include "control/menu_state.h"
@@ -260,6 +261,7 @@ int settings_command(int item) {
     case 69: save_style_file(); return 0;
     case 71: load_default_style(); return 0;
     case 121: return strength_command(rating_strength_dialog);
+    case 133: case 134: ShowHelp(item - 133); return 0;
     default: return -1;
   }
 }
@@ -322,6 +324,7 @@ int do_database_menu_command(int item) {
     case 21: toggle(show_coordinates); control_ui().repaint_all(); return 0;
     case 23: turn_board(2); return 0;
     case 24: turn_board(1); return 0;
+    case 39: case 40: ShowHelp(item - 39); return 0;
     default: return 0;
   }
 }

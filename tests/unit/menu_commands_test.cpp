@@ -292,11 +292,13 @@ TEST_F(MenuCommandTest, LaterFeaturesAlertUntilInstalled) {
     EXPECT_EQ(control_ui_record().alerts[0].message, kMsgNotInThisVersion);
     EXPECT_EQ(control_ui_record().alerts[0].text1, table[i].feature);
   }
-  LaterFeature* help = find_later_feature(CommandBar::kMain, 133);
-  ASSERT_NE(help, nullptr);
-  help->run = [](int item) { return item == 133 ? 7 : 0; };
-  EXPECT_EQ(do_menu_command(133), 7);
-  help->run = nullptr;
+  LaterFeature* first = &table[0];
+  ASSERT_EQ(first->bar, CommandBar::kMain);
+  static int first_item = 0;
+  first_item = first->item;
+  first->run = [](int item) { return item == first_item ? 7 : 0; };
+  EXPECT_EQ(do_menu_command(first_item), 7);
+  first->run = nullptr;
 }
 
 // Verb 13: a good file is loaded and rebuilt; one that cannot be read gives message 14 and a
