@@ -30,6 +30,7 @@
 #include "system/heap.h"
 #include "system/program_exit.h"
 #include "system/program_settings.h"
+#include "ui/clock_panel.h"
 #include "ui/image.h"
 #include "ui/layout.h"
 #include "ui/piece_set.h"
@@ -104,13 +105,17 @@ GameModes current_modes() {
   return m;
 }
 
-void install_game_links() {
+}  // namespace
+
+void install_controller_game_links() {
   GameLinks links = game_links();
   links.modes = current_modes;
   links.mover_clock = [](bool black) { return static_cast<int32_t>(used_ticks[black].load()); };
   set_game_links(links);
   install_replay_links();
 }
+
+namespace {
 
 // The end of a game: learning, then the message.
 void learn_at_game_end() {
@@ -226,6 +231,7 @@ void reset_game() {
   threat_pending = 0;
   reset_clocks();
   game_clear();
+  game_caption[0] = 0;  // a new game shows no loaded game's event
   game_set_start_position(nullptr);
   setup_from_fen(kStartFen);
   setup_previous_move = 0;
@@ -461,7 +467,7 @@ int run_game_controller() {
   controller_flags.personality_dump = personality_dump;
   position_dirty = 0;
   edit_clocks_interval = 0;
-  install_game_links();
+  install_controller_game_links();
   install_input_poll();
   install_time_interfaces();
   install_suite_tracking();

@@ -13,6 +13,9 @@
 #include "control/profile_settings.h"
 #include "engine/engine_data.h"
 #include "engine/hash_tables.h"
+#include "engine/search.h"
+#include "engine/search_report.h"
+#include "games/database_ui.h"
 #include "games/game_links.h"
 #include "games/import_links.h"
 #include "games/message_source.h"
@@ -20,6 +23,7 @@
 #include "ui/board_paint.h"
 #include "ui/board_sync.h"
 #include "ui/board_view.h"
+#include "ui/clock_panel.h"
 #include "ui/layout.h"
 #include "ui/menu_bar.h"
 #include "ui/mouse_pointer.h"
@@ -30,6 +34,8 @@
 namespace {
 
 constexpr int kMsgComputerName = 20;
+constexpr int kMsgTestPositionRefused = 177;
+constexpr int kAlertInfo = 4;
 // The notation panel and the move list; the game information and the evaluation table.
 constexpr uint32_t kMovePanelsMask = 0x104;
 constexpr uint32_t kInfoPanelsMask = 0x90;
@@ -132,8 +138,6 @@ void install_menu_bars() {
   links.pointer_at_bar = pointer_at_bar;
   links.track_menu = track_menu;
   links.find_hot_key_item = FindHotKeyItem;
-  startup_steps().start_mouse = StartMouse;
-  startup_steps().reset_mouse = ResetMouse;
 }
 
 void install_ui_services() {
@@ -144,11 +148,52 @@ void install_ui_services() {
   s.set_player_kinds = set_player_kinds;
 }
 
+// A loaded game's texts: the players' names beside the clocks, the event as the clocks
+// panel's caption. The panels show them when next drawn.
+void set_display_names(const char* white, const char* black, const char* event) {
+  const auto copy = [](char* out, size_t size, const char* text) {
+    std::strncpy(out, text, size - 1);
+    out[size - 1] = '\0';
+  };
+  copy(white_name, sizeof white_name, white);
+  copy(black_name, sizeof black_name, black);
+  copy(game_caption, sizeof game_caption, event);
+}
+
+void report_game_error(int code) { show_db_error(&code); }
+
+// A cleared game forgets the predicted reply and the evaluation table's line.
+void clear_search_state() {
+  predicted_reply = 0;
+  clear_pv_table();
+}
+
+void alert_position_refused(int n) {
+  alert_message(kMsgTestPositionRefused, kAlertInfo, std::to_string(n).c_str());
+}
+
 void install_game_links() {
   GameLinks links = game_links();
   links.player_names = player_names;
   links.busy_pointer_step = [] { ui_services().animate_busy_pointer(); };
+  links.set_display_names = set_display_names;
+  links.redraw_notation = redraw_move_panels;
+  links.report_error = report_game_error;
+  links.clear_search_state = clear_search_state;
+  links.alert_position_refused = alert_position_refused;
   set_game_links(links);
+}
+
+// Set-up mode's check of a position is not built yet: every position read is accepted.
+bool setup_accepts_every_position(const PositionRecord&) { return true; }
+// The game header form is not built yet: the header is kept as it is.
+bool keep_game_header() { return true; }
+
+void install_import_links() {
+  ImportLinks links = import_links();
+  links.setup_accepts = setup_accepts_every_position;
+  links.edit_game_header = keep_game_header;
+  set_import_links(links);
 }
 
 }  // namespace
@@ -156,10 +201,12 @@ void install_game_links() {
 void show_engine_board_in_view() { SetBoardPieceSource(engine_piece); }
 
 void install_interface() {
+  install_startup_steps();
   install_menu_bars();
   install_control_ui();
   install_ui_services();
   install_game_links();
+  install_import_links();
   show_engine_board_in_view();
   install_board_input_link();
 }

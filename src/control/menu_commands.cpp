@@ -52,8 +52,7 @@ constexpr int16_t kDatabaseView = 5;
 void toggle(uint8_t& flag) { flag = flag ? 0 : 1; }
 
 bool choose_file(int kind, std::string* path) {
-  const auto& links = import_links();
-  return links.choose_file && links.choose_file(kind, path) && !path->empty();
+  return IMPORT_LINK(choose_file)(kind, path) && !path->empty();
 }
 
 int new_game_command() {

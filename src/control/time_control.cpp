@@ -412,5 +412,6 @@ void install_time_interfaces() {
   search_interfaces.time_up_in_node = node_time_up;
   search_interfaces.time_up_after_iteration = iteration_time_up;
   search_interfaces.grant_extra_time = grant_extra_time;
+  search_interfaces.request_more_time = extend_budget_on_fail_low;
   search_interfaces.root_score = note_root_score;
 }

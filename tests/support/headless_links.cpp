@@ -1,0 +1,25 @@
+#include "support/headless_links.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/search_interfaces.h"
+#include "games/game_links.h"
+#include "games/import_links.h"
+
+void install_headless_links() {
+  search_interfaces = headless_search_interfaces();
+  install_headless_game_links();
+  install_headless_import_links();
+}
+
+namespace {
+
+class HeadlessLinks : public ::testing::Environment {
+ public:
+  void SetUp() override { install_headless_links(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_headless_links =
+    ::testing::AddGlobalTestEnvironment(new HeadlessLinks);
+
+}  // namespace
