@@ -434,7 +434,7 @@ ActionVerb verb_background_texture() {
     ui_apply_view_mode(1);
   } else {
     no_background_texture = 0;
-    control_ui().load_piece_sets();
+    CONTROL_UI(load_piece_sets)();
     ui_apply_view_mode(0);
   }
   return kVerbNextTurn;
@@ -486,7 +486,7 @@ int run_game_controller() {
       predicted_reply = 0;
     }
     if (beep_pending && sound_on) {
-      control_ui().beep();
+      CONTROL_UI(beep)();
       beep_pending = false;
     }
     if (controller_hooks.hash_resize_pending && *controller_hooks.hash_resize_pending) {

@@ -20,6 +20,7 @@
 #include "games/import_links.h"
 #include "games/message_source.h"
 #include "system/heap.h"
+#include "system/pc_devices.h"
 #include "ui/board_paint.h"
 #include "ui/board_sync.h"
 #include "ui/board_view.h"
@@ -113,6 +114,7 @@ void install_control_ui() {
   ui.dim_palette = dim_palette;
   ui.end_pointer_drag = EndPointerDrag;
   ui.read_mouse = PollMouse;
+  ui.beep = [] { ::beep(); };
 }
 
 // The menu bars behind the command layer.

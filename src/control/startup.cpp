@@ -132,7 +132,7 @@ void clear_startup_flag() { startup_incomplete = 0; }
 int complete_startup() {
   // A different applied mode makes ApplyViewMode treat the call as a change of view.
   applied_view_mode = view_mode == 0 ? 1 : 0;
-  control_ui().apply_view_mode(0);
+  CONTROL_UI(apply_view_mode)(0);
   measure_speed(root_ply_record());
   set_strength_from_rating(strength_rating);
   clear_startup_flag();

@@ -83,7 +83,7 @@ int32_t clamp32(int64_t v) {
 bool is_pondering() { return controller_flags.pondering != 0; }
 
 void beep_once() {
-  if constexpr (!kBuild.release) control_ui().beep();
+  if constexpr (!kBuild.release) CONTROL_UI(beep)();
 }
 
 // The first iteration has a result.
@@ -285,7 +285,7 @@ void extend_budget_on_fail_low() {
   b.hard_limit = clamp32(int64_t{b.hard_limit} * 2);
   b.long_hard_limit = clamp32(int64_t{b.long_hard_limit} * 2);
   if constexpr (!kBuild.release)
-    for (int i = 0; i < 5; ++i) control_ui().beep();
+    for (int i = 0; i < 5; ++i) CONTROL_UI(beep)();
   show_time_control_status(b.base_target / 2, 0);
 }
 
@@ -381,7 +381,7 @@ void show_time_control_status(int extension, int total) {
   std::snprintf(time_control_status_text, sizeof time_control_status_text, "%s", line.c_str());
   display_notify(kNotifyStatusLine, static_cast<uint32_t>(extension));
   if (suite_kind) show_suite_status_line();
-  if constexpr (!kBuild.release) control_ui().refresh_board(0);
+  if constexpr (!kBuild.release) CONTROL_UI(refresh_board)(0);
   (void)total;
 }
 

@@ -45,7 +45,7 @@ TEST(InterfaceLinks, LoadingPieceSetsAllocatesTheHashTables) {
 }
 
 // The program fills every entry of the game and import links, so none is an internal error.
-TEST(InterfaceLinks, TheProgramFillsTheGameAndImportLinks) {
+TEST(InterfaceLinks, TheProgramFillsTheGameImportAndControlLinks) {
   const GameLinks saved_game = game_links();
   const ImportLinks saved_import = import_links();
   const StartupSteps saved_steps = startup_steps();
@@ -76,6 +76,28 @@ TEST(InterfaceLinks, TheProgramFillsTheGameAndImportLinks) {
       {"edit_game_header", import_links().edit_game_header != nullptr},
   };
   for (const auto& [name, is_filled] : filled) EXPECT_TRUE(is_filled) << name;
+  // Of game control's table the interface fills the screen's entries and the beep (the forms
+  // and alerts come with the dialogs, the notifications with the display link).
+  const ControlUi& ui = control_ui();
+  const std::pair<const char*, bool> control_filled[] = {
+      {"redraw_info_panels", ui.redraw_info_panels != nullptr},
+      {"sync_display_pieces", ui.sync_display_pieces != nullptr},
+      {"highlight_move", ui.highlight_move != nullptr},
+      {"refresh_board", ui.refresh_board != nullptr},
+      {"apply_view_mode", ui.apply_view_mode != nullptr},
+      {"set_view_mode", ui.set_view_mode != nullptr},
+      {"clear_square_marks", ui.clear_square_marks != nullptr},
+      {"beep", ui.beep != nullptr},
+      {"repaint_screen", ui.repaint_screen != nullptr},
+      {"repaint_all", ui.repaint_all != nullptr},
+      {"redraw_move_panels", ui.redraw_move_panels != nullptr},
+      {"end_pointer_drag", ui.end_pointer_drag != nullptr},
+      {"activate_menu_bar", ui.activate_menu_bar != nullptr},
+      {"load_piece_sets", ui.load_piece_sets != nullptr},
+      {"dim_palette", ui.dim_palette != nullptr},
+      {"read_mouse", ui.read_mouse != nullptr},
+  };
+  for (const auto& [name, is_filled] : control_filled) EXPECT_TRUE(is_filled) << name;
 
   // A loaded game's names go beside the clocks, its event above them.
   g.set_display_names("Anderssen", "Kieseritzky, a name longer than the panel", "London 1851");

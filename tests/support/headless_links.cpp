@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "control/control_ui.h"
 #include "engine/search_interfaces.h"
 #include "games/game_links.h"
 #include "games/import_links.h"
 
 void install_headless_links() {
   search_interfaces = headless_search_interfaces();
+  reset_control_ui();
   install_headless_game_links();
   install_headless_import_links();
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/tool/tool.h"
+#include "control/control_ui.h"
 #include "engine/search_interfaces.h"
 #include "games/game_links.h"
 #include "games/import_links.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   }
   // The up-calls answer headless; commands install the real routines they need.
   search_interfaces = headless_search_interfaces();
+  reset_control_ui();
   install_headless_game_links();
   install_headless_import_links();
   const int rc = spec.run(parsed);
