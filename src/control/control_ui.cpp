@@ -74,11 +74,11 @@ void ui_apply_view_mode(int full_redraw) { CONTROL_UI(apply_view_mode)(full_redr
 void ui_set_view_mode(int mode, int full_redraw) { CONTROL_UI(set_view_mode)(mode, full_redraw); }
 void ui_clear_square_marks(int repaint) { CONTROL_UI(clear_square_marks)(repaint); }
 void ui_redraw_panels(uint32_t mask, int titles) {
-  if (ui_services().redraw_panels) ui_services().redraw_panels(mask, titles);
+  UI_SERVICE(redraw_panels)(mask, titles);
 }
 void ui_update_clocks(int force) {
-  if (ui_services().update_clocks) ui_services().update_clocks(force);
+  UI_SERVICE(update_clocks)(force);
 }
 void ui_update_player_names(int redraw) {
-  if (ui_services().update_player_names) ui_services().update_player_names(redraw);
+  UI_SERVICE(update_player_names)(redraw);
 }

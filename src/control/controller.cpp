@@ -473,7 +473,7 @@ int run_game_controller() {
   install_suite_tracking();
   open_dump_files();
   notation_set_letters(message_text(21), message_text(159));
-  ui_services().set_pointer_shape(0);
+  UI_SERVICE(set_pointer_shape)(0);
   resume_game_clock();
   root = nullptr;
   ActionVerb verb = kVerbNewGame;

@@ -55,7 +55,7 @@ void install_notify_sources() {
   s.beep = [] { CONTROL_UI(beep)(); };
   s.update_player_names = [](int redraw) { UpdatePlayerNames(redraw != 0); };
   s.set_pointer_shape = [](int shape) {
-    if (ui_services().set_pointer_shape) ui_services().set_pointer_shape(shape);
+    UI_SERVICE(set_pointer_shape)(shape);
   };
   s.redraw_panels = [](uint32_t mask, int titles) { RedrawPanels(mask, titles); };
 }

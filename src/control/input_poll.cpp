@@ -139,7 +139,7 @@ int handle_key(int* menu_item, Move* move) {
     }
     if (ascii == ' ') {
       const int next = view_mode >= 1 && view_mode < 4 ? view_mode + 1 : view_mode == 4 ? 0 : 1;
-      if (next != 0) ui_services().set_pointer_shape(0);
+      if (next != 0) UI_SERVICE(set_pointer_shape)(0);
       ui_set_view_mode(next);
       return 0;
     }

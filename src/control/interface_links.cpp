@@ -28,6 +28,7 @@
 #include "ui/layout.h"
 #include "ui/menu_bar.h"
 #include "ui/mouse_pointer.h"
+#include "ui/panels.h"
 #include "ui/piece_set.h"
 #include "ui/screen.h"
 #include "ui/ui_services.h"
@@ -52,12 +53,12 @@ bool engine_piece(int number, PieceIndex* kind, SquareOffset* square) {
 void highlight_move(Move move) { HighlightMove(move); }
 void refresh_board(int clear) {
   RefreshBoard(static_cast<uint8_t>(clear));
-  if (clear) ui_services().redraw_menu_bar();
+  if (clear) UI_SERVICE(redraw_menu_bar)();
 }
 // A whole-screen repaint tiles over the menu bar: the bar is drawn again after it.
 void apply_view_mode(int reread) {
   ApplyViewMode(static_cast<uint8_t>(reread));
-  ui_services().redraw_menu_bar();
+  UI_SERVICE(redraw_menu_bar)();
 }
 void set_view_mode(int mode, int reread) {
   view_mode = static_cast<int16_t>(mode);
@@ -66,12 +67,12 @@ void set_view_mode(int mode, int reread) {
 void clear_square_marks(int repaint) { ClearSquareMarks(static_cast<uint8_t>(repaint)); }
 void repaint_screen(int clear) {
   RepaintScreen(static_cast<uint8_t>(clear));
-  if (clear) ui_services().redraw_menu_bar();
+  if (clear) UI_SERVICE(redraw_menu_bar)();
 }
 void repaint_all() { repaint_screen(1); }
 void redraw_move_panels() { ui_redraw_panels(kMovePanelsMask, 1); }
 void redraw_info_panels() { ui_redraw_panels(kInfoPanelsMask, 0); }
-void activate_menu_bar() { ui_services().activate_menu_bar(); }
+void activate_menu_bar() { UI_SERVICE(activate_menu_bar)(); }
 void dim_palette(bool dim) {
   if (dim)
     DimPalette();
@@ -142,8 +143,19 @@ void install_menu_bars() {
   links.find_hot_key_item = FindHotKeyItem;
 }
 
+// The move list panel has no scroll bar of its own yet: there is nothing to place.
+void no_move_list_scroll_bar_yet() {}
+// The shared-directory link's own protocol is not built yet: nothing to disconnect.
+void no_link_to_disconnect_yet() {}
+bool link_connected() { return controller_hooks.link_connected && controller_hooks.link_connected(); }
+
 void install_ui_services() {
   UiServices& s = ui_services();
+  s.place_move_list_scroll_bar = no_move_list_scroll_bar_yet;
+  s.heap_check = check_heap;
+  s.link_connected = link_connected;
+  s.link_disconnect = no_link_to_disconnect_yet;
+  InstallPanels();
   s.free_hash_tables = free_hash_tables;
   s.allocate_hash_tables = allocate_hash_tables;
   s.largest_free_block = largest_free_block;
@@ -177,7 +189,7 @@ void alert_position_refused(int n) {
 void install_game_links() {
   GameLinks links = game_links();
   links.player_names = player_names;
-  links.busy_pointer_step = [] { ui_services().animate_busy_pointer(); };
+  links.busy_pointer_step = [] { UI_SERVICE(animate_busy_pointer)(); };
   links.set_display_names = set_display_names;
   links.redraw_notation = redraw_move_panels;
   links.report_error = report_game_error;

@@ -61,7 +61,7 @@ int new_game_command() {
     if (exit == 3) return kVerbAfterMove;
     if (exit == 2) save_game_file();
   }
-  if (controller_flags.setup_mode) ui_services().set_pointer_shape(0);
+  if (controller_flags.setup_mode) UI_SERVICE(set_pointer_shape)(0);
   return kVerbNewGame;
 }
 

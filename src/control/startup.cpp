@@ -215,7 +215,7 @@ int chess_main(int argc, char** argv) {
   report_log("Graphics started\n");
   STARTUP_STEP(start_mouse)();
   report_log("Mouse started\n");
-  if (UiServices& ui = ui_services(); ui.set_pointer_shape) ui.set_pointer_shape(kPointerBusy);
+  UI_SERVICE(set_pointer_shape)(kPointerBusy);
   ShowPointer();
   STARTUP_STEP(run_controller)();
   return kExitNormal;

@@ -98,6 +98,33 @@ TEST(InterfaceLinks, TheProgramFillsTheGameImportAndControlLinks) {
       {"read_mouse", ui.read_mouse != nullptr},
   };
   for (const auto& [name, is_filled] : control_filled) EXPECT_TRUE(is_filled) << name;
+  // Of the interface services, all but the alert (the dialogs') and the start-up loads (game
+  // control's start-up).
+  const UiServices& us = ui_services();
+  const std::pair<const char*, bool> services_filled[] = {
+      {"hide_pointer", us.hide_pointer != nullptr},
+      {"show_pointer", us.show_pointer != nullptr},
+      {"set_pointer_shape", us.set_pointer_shape != nullptr},
+      {"animate_busy_pointer", us.animate_busy_pointer != nullptr},
+      {"free_hash_tables", us.free_hash_tables != nullptr},
+      {"allocate_hash_tables", us.allocate_hash_tables != nullptr},
+      {"largest_free_block", us.largest_free_block != nullptr},
+      {"redraw_menu_bar", us.redraw_menu_bar != nullptr},
+      {"redraw_panels", us.redraw_panels != nullptr},
+      {"update_clocks", us.update_clocks != nullptr},
+      {"update_player_names", us.update_player_names != nullptr},
+      {"place_move_list_scroll_bar", us.place_move_list_scroll_bar != nullptr},
+      {"load_menu_files", us.load_menu_files != nullptr},
+      {"activate_menu_bar", us.activate_menu_bar != nullptr},
+      {"set_player_kinds", us.set_player_kinds != nullptr},
+      {"pointer_shape", us.pointer_shape != nullptr},
+      {"menus_off", us.menus_off != nullptr},
+      {"menus_on", us.menus_on != nullptr},
+      {"heap_check", us.heap_check != nullptr},
+      {"link_connected", us.link_connected != nullptr},
+      {"link_disconnect", us.link_disconnect != nullptr},
+  };
+  for (const auto& [name, is_filled] : services_filled) EXPECT_TRUE(is_filled) << name;
 
   // A loaded game's names go beside the clocks, its event above them.
   g.set_display_names("Anderssen", "Kieseritzky, a name longer than the panel", "London 1851");

@@ -6,10 +6,12 @@
 #include "engine/search_interfaces.h"
 #include "games/game_links.h"
 #include "games/import_links.h"
+#include "ui/ui_services.h"
 
 void install_headless_links() {
   search_interfaces = headless_search_interfaces();
   reset_control_ui();
+  install_headless_ui_services();
   install_headless_game_links();
   install_headless_import_links();
 }

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "system/build_config.h"
 #include "system/heap.h"
+#include "ui/ui_services.h"
 
 namespace tool {
 namespace {
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
   // The up-calls answer headless; commands install the real routines they need.
   search_interfaces = headless_search_interfaces();
   reset_control_ui();
+  install_headless_ui_services();
   install_headless_game_links();
   install_headless_import_links();
   const int rc = spec.run(parsed);
