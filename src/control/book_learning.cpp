@@ -277,7 +277,7 @@ void learning_check() {
   const LearnedRootMove* learned = learned_root_move(committed_move);
   if (!learned) return;
   if constexpr (!kBuild.release)
-    for (int i = 0; i < 3; ++i) control_ui().beep();
+    for (int i = 0; i < 3; ++i) CONTROL_UI(beep)();
   learned_move_ply = key_history_ply();
   learned_move_result = learned->value;
 }
@@ -297,7 +297,7 @@ uint32_t learned_book_weight(const BookEntry& entry, uint32_t weight, int plies)
   if (learned_root_move_count == 0) return weight;
   const LearnedRootMove* learned = learned_root_move(unpack_move(entry.move));
   if (!learned) return weight;
-  if constexpr (!kBuild.release) control_ui().beep();
+  if constexpr (!kBuild.release) CONTROL_UI(beep)();
   const int32_t n = learned_value(learned->value);
   const int m = (plies + 2) / 2;
   int64_t a = weight;

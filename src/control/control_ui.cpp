@@ -39,7 +39,7 @@ void default_beep() {
   ::beep();
 }
 
-ControlUi defaults() {
+ControlUi headless() {
   return ControlUi{default_form, default_alert, default_notify, nothing,     nothing,
                    nothing_move, nothing_int,   nothing_int,    record_view_mode,
                    nothing_int, default_beep,
@@ -48,35 +48,37 @@ ControlUi defaults() {
                    platform_mouse};
 }
 
-ControlUi g_ui = defaults();
+ControlUi g_ui;
 
 }  // namespace
 
 ControlUi& control_ui() { return g_ui; }
 void reset_control_ui() {
-  g_ui = defaults();
+  g_ui = headless();
   g_record = ControlUiRecord{};
 }
 ControlUiRecord& control_ui_record() { return g_record; }
 
-int show_form(int form, FormField* fields, int count) { return g_ui.show_form(form, fields, count); }
-int alert_message(int message, int kind, const char* text1, const char* text2) {
-  return g_ui.alert(message, kind, text1, text2);
+int show_form(int form, FormField* fields, int count) {
+  return CONTROL_UI(show_form)(form, fields, count);
 }
-void display_notify(int kind, uint32_t argument) { g_ui.notify(kind, argument); }
-void ui_redraw_info_panels() { g_ui.redraw_info_panels(); }
-void ui_sync_display_pieces() { g_ui.sync_display_pieces(); }
-void ui_highlight_move(Move move) { g_ui.highlight_move(move); }
-void ui_refresh_board(int clear) { g_ui.refresh_board(clear); }
-void ui_apply_view_mode(int full_redraw) { g_ui.apply_view_mode(full_redraw); }
-void ui_set_view_mode(int mode, int full_redraw) { g_ui.set_view_mode(mode, full_redraw); }
-void ui_clear_square_marks(int repaint) { g_ui.clear_square_marks(repaint); }
+int alert_message(int message, int kind, const char* text1, const char* text2) {
+  return CONTROL_UI(alert)(message, kind, text1, text2);
+}
+void display_notify(int kind, uint32_t argument) { CONTROL_UI(notify)(kind, argument); }
+void ui_redraw_info_panels() { CONTROL_UI(redraw_info_panels)(); }
+void ui_sync_display_pieces() { CONTROL_UI(sync_display_pieces)(); }
+void ui_highlight_move(Move move) { CONTROL_UI(highlight_move)(move); }
+void ui_refresh_board(int clear) { CONTROL_UI(refresh_board)(clear); }
+void ui_apply_view_mode(int full_redraw) { CONTROL_UI(apply_view_mode)(full_redraw); }
+void ui_set_view_mode(int mode, int full_redraw) { CONTROL_UI(set_view_mode)(mode, full_redraw); }
+void ui_clear_square_marks(int repaint) { CONTROL_UI(clear_square_marks)(repaint); }
 void ui_redraw_panels(uint32_t mask, int titles) {
-  if (ui_services().redraw_panels) ui_services().redraw_panels(mask, titles);
+  UI_SERVICE(redraw_panels)(mask, titles);
 }
 void ui_update_clocks(int force) {
-  if (ui_services().update_clocks) ui_services().update_clocks(force);
+  UI_SERVICE(update_clocks)(force);
 }
 void ui_update_player_names(int redraw) {
-  if (ui_services().update_player_names) ui_services().update_player_names(redraw);
+  UI_SERVICE(update_player_names)(redraw);
 }

@@ -1,9 +1,10 @@
 // What game control needs of the user interface: forms, alert boxes, display notifications and
 // the panel and board redraws. One table of function pointers; the interface installs its
-// routines, and until then (and in headless tests) the defaults below answer: a form returns
-// the configured exit code, alerts and notifications are recorded so tests can read them, and
-// the redraws do nothing. The mouse pointer, the start-up log and the panel and clock redraws
-// already reached through ui_services (ui/ui_services.h) are used from there.
+// routines, and calling one nobody installed is an internal error. Tests and chesstool install
+// the headless recorders (reset_control_ui): a form returns the configured exit code, alerts,
+// notifications, beeps and view modes are recorded so tests can read them, and the redraws do
+// nothing. The mouse pointer, the start-up log and the panel and clock redraws already reached
+// through ui_services (ui/ui_services.h) are used from there.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/move.h"
+#include "system/upcall.h"
 
 // One field of a form: the object number, a number and a text (either may be unused). The form
 // reads them and writes back what the user entered.
@@ -22,40 +24,42 @@ struct FormField {
 
 struct ControlUi {
   // Shows form `form` with its fields (in and out); returns the exit object the user chose.
-  int (*show_form)(int form, FormField* fields, int count);
+  int (*show_form)(int form, FormField* fields, int count) = nullptr;
   // An alert box with message `message` formatted with up to two texts; `kind` selects the
   // icon and buttons. Returns the button chosen (1 the first).
-  int (*alert)(int message, int kind, const char* text1, const char* text2);
+  int (*alert)(int message, int kind, const char* text1, const char* text2) = nullptr;
   // A display notification (kind, argument).
-  void (*notify)(int kind, uint32_t argument);
-  void (*redraw_info_panels)();
-  void (*sync_display_pieces)();
-  void (*highlight_move)(Move move);
-  void (*refresh_board)(int clear);
-  void (*apply_view_mode)(int full_redraw);
+  void (*notify)(int kind, uint32_t argument) = nullptr;
+  void (*redraw_info_panels)() = nullptr;
+  void (*sync_display_pieces)() = nullptr;
+  void (*highlight_move)(Move move) = nullptr;
+  void (*refresh_board)(int clear) = nullptr;
+  void (*apply_view_mode)(int full_redraw) = nullptr;
   // Switches the screen to view mode `mode` (0 3D, 1-4 2D, 5 database) and shows it.
-  void (*set_view_mode)(int mode, int full_redraw);
-  void (*clear_square_marks)(int repaint);
-  void (*beep)();
+  void (*set_view_mode)(int mode, int full_redraw) = nullptr;
+  void (*clear_square_marks)(int repaint) = nullptr;
+  void (*beep)() = nullptr;
   // The screen after a display setting changed: the whole screen (clear: the background
   // too), the screen with its panels, the notation panels; a drag in progress ended; the menu
   // bar drawn again; the chosen piece sets loaded.
-  void (*repaint_screen)(int clear);
-  void (*repaint_all)();
-  void (*redraw_move_panels)();
-  void (*end_pointer_drag)();
-  void (*activate_menu_bar)();
-  void (*load_piece_sets)();
+  void (*repaint_screen)(int clear) = nullptr;
+  void (*repaint_all)() = nullptr;
+  void (*redraw_move_panels)() = nullptr;
+  void (*end_pointer_drag)() = nullptr;
+  void (*activate_menu_bar)() = nullptr;
+  void (*load_piece_sets)() = nullptr;
   // The palette dimmed after long inactivity, and restored.
-  void (*dim_palette)(bool dim);
+  void (*dim_palette)(bool dim) = nullptr;
   // Reads and clears the mark the display notifications set when the analysis panels changed.
-  bool (*take_analysis_dirty)();
+  bool (*take_analysis_dirty)() = nullptr;
   // Reads the mouse (moving the drawn pointer): the button bits and the position.
-  unsigned (*read_mouse)(int* x, int* y);
+  unsigned (*read_mouse)(int* x, int* y) = nullptr;
 };
 
 ControlUi& control_ui();
-// Back to the headless defaults (and an empty record).
+// The installed entry `name`; a missing one stops the program with its name.
+#define CONTROL_UI(name) CALL_UPCALL(control_ui(), "ControlUi", name)
+// Installs the headless recorders (and empties the record).
 void reset_control_ui();
 
 // What the headless defaults record.

@@ -32,6 +32,7 @@
 #include "system/program_exit.h"
 #include "system/program_settings.h"
 #include "ui/board_sync.h"
+#include "ui/clock_panel.h"
 #include "ui/image.h"
 #include "ui/layout.h"
 #include "ui/piece_set.h"
@@ -106,13 +107,17 @@ GameModes current_modes() {
   return m;
 }
 
-void install_game_links() {
+}  // namespace
+
+void install_controller_game_links() {
   GameLinks links = game_links();
   links.modes = current_modes;
   links.mover_clock = [](bool black) { return static_cast<int32_t>(used_ticks[black].load()); };
   set_game_links(links);
   install_replay_links();
 }
+
+namespace {
 
 // The end of a game: learning, then the message.
 void learn_at_game_end() {
@@ -229,6 +234,7 @@ void reset_game() {
   threat_pending = 0;
   reset_clocks();
   game_clear();
+  game_caption[0] = 0;  // a new game shows no loaded game's event
   game_set_start_position(nullptr);
   setup_from_fen(kStartFen);
   setup_previous_move = 0;
@@ -432,7 +438,7 @@ ActionVerb verb_background_texture() {
     ui_apply_view_mode(1);
   } else {
     no_background_texture = 0;
-    control_ui().load_piece_sets();
+    CONTROL_UI(load_piece_sets)();
     ui_apply_view_mode(0);
   }
   return kVerbNextTurn;
@@ -465,13 +471,13 @@ int run_game_controller() {
   controller_flags.personality_dump = personality_dump;
   position_dirty = 0;
   edit_clocks_interval = 0;
-  install_game_links();
+  install_controller_game_links();
   install_input_poll();
   install_time_interfaces();
   install_suite_tracking();
   open_dump_files();
   notation_set_letters(message_text(21), message_text(159));
-  ui_services().set_pointer_shape(0);
+  UI_SERVICE(set_pointer_shape)(0);
   resume_game_clock();
   root = nullptr;
   ActionVerb verb = kVerbNewGame;
@@ -484,7 +490,7 @@ int run_game_controller() {
       predicted_reply = 0;
     }
     if (beep_pending && sound_on) {
-      control_ui().beep();
+      CONTROL_UI(beep)();
       beep_pending = false;
     }
     if (controller_hooks.hash_resize_pending && *controller_hooks.hash_resize_pending) {

@@ -61,6 +61,8 @@ extern Move committed_move;
 
 // The controller's main loop: starts with a new game and returns 0 when the user quits.
 int run_game_controller();
+// The game record's links to the controller: the play modes, the clocks, the replay steps.
+void install_controller_game_links();
 
 // A new game: clocks, record, flags and the key ring reset.
 void reset_game();

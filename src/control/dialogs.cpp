@@ -136,7 +136,10 @@ int control_alert(int message, int kind, const char* text1, const char* text2) {
   return show_message_alert(kind, message, text1, text2);
 }
 
-void import_alert_box(int, const char* text) { AlertBox(kPlainAlert, text, nullptr); }
+// The import's alerts come with their text already made.
+int import_alert_box(int, int kind, const char* text, const char*) {
+  return AlertBox(uint8_t(kind), text, nullptr);
+}
 
 void style_file_alert(const char* path) { show_message_alert(kPlainAlert, kStyleFileMessage, path, nullptr); }
 

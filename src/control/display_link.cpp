@@ -55,10 +55,10 @@ void install_notify_sources() {
   s.reset_pv_trace = [] { pv_trace_length = 0; };
   s.search_elapsed = search_elapsed;
   s.sound_on = [] { return sound_on != 0; };
-  s.beep = [] { control_ui().beep(); };
+  s.beep = [] { CONTROL_UI(beep)(); };
   s.update_player_names = [](int redraw) { UpdatePlayerNames(redraw != 0); };
   s.set_pointer_shape = [](int shape) {
-    if (ui_services().set_pointer_shape) ui_services().set_pointer_shape(shape);
+    UI_SERVICE(set_pointer_shape)(shape);
   };
   s.redraw_panels = [](uint32_t mask, int titles) { RedrawPanels(mask, titles); };
 }
@@ -96,7 +96,7 @@ void install_move_list_source() {
   m.opening_remark = opening_after_move;
   m.find_move = find_move;
   m.edit_book_entry = [](Move move) { edit_book_entry(move); };
-  m.beep = [] { control_ui().beep(); };
+  m.beep = [] { CONTROL_UI(beep)(); };
 }
 
 // The search view counts and draws from the search's hooks.

@@ -38,8 +38,7 @@ std::string board_picture_file() { return ask(file_request::kSavePicture); }
 // The menu commands ask through the import links, which tests replace.
 std::string requested_file(int kind) {
   std::string path;
-  const auto& links = import_links();
-  return links.choose_file && links.choose_file(kind, &path) ? path : std::string();
+  return IMPORT_LINK(choose_file)(kind, &path) ? path : std::string();
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ int handle_key(int* menu_item, Move* move) {
     }
     if (ascii == ' ' && view_mode != kDatabaseView) {
       const int next = view_mode >= 1 && view_mode < 4 ? view_mode + 1 : view_mode == 4 ? 0 : 1;
-      if (next != 0) ui_services().set_pointer_shape(0);
+      if (next != 0) UI_SERVICE(set_pointer_shape)(0);
       ui_set_view_mode(next);
       return 0;
     }
@@ -218,10 +218,10 @@ void dim_when_idle(const platform::MouseState& mouse) {
   const bool idle = ticks_now() >= last_activity + kDimAfterTicks;
   if (!screen_dimmed && idle) {
     screen_dimmed = 1;
-    control_ui().dim_palette(true);
+    CONTROL_UI(dim_palette)(true);
   } else if (screen_dimmed && !idle) {
     screen_dimmed = 0;
-    control_ui().dim_palette(false);
+    CONTROL_UI(dim_palette)(false);
   }
 }
 
@@ -232,7 +232,7 @@ int idle_work(const platform::MouseState& mouse, int* menu_item, Move* move) {
   if (link_is_connected() && controller_hooks.link_poll_move)
     verb = controller_hooks.link_poll_move(move);
   if (search_view_kind < kSearchViewRedrawnKinds) ui_redraw_panels(kSearchViewPanelMask, 0);
-  if (control_ui().take_analysis_dirty()) ui_redraw_info_panels();
+  if (CONTROL_UI(take_analysis_dirty)()) ui_redraw_info_panels();
   ui_update_clocks(0);
   if (!verb) verb = forfeit_check();
   age_move_highlight();
@@ -262,7 +262,7 @@ int poll_input(Move* move) {
   int verb = 0;
   int menu_item = 0;
   platform::MouseState mouse{};
-  mouse.buttons = control_ui().read_mouse(&mouse.x, &mouse.y);
+  mouse.buttons = CONTROL_UI(read_mouse)(&mouse.x, &mouse.y);
   const bool at_bar = pointer_at_menu_bar(mouse);
   if (mouse.buttons && !at_bar) {
     last_activity = ticks_now();

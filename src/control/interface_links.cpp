@@ -14,16 +14,22 @@
 #include "control/profile_settings.h"
 #include "engine/engine_data.h"
 #include "engine/hash_tables.h"
+#include "engine/search.h"
+#include "engine/search_report.h"
+#include "games/database_ui.h"
 #include "games/game_links.h"
 #include "games/import_links.h"
 #include "games/message_source.h"
 #include "system/heap.h"
+#include "system/pc_devices.h"
 #include "ui/board_paint.h"
 #include "ui/board_sync.h"
 #include "ui/board_view.h"
+#include "ui/clock_panel.h"
 #include "ui/layout.h"
 #include "ui/menu_bar.h"
 #include "ui/mouse_pointer.h"
+#include "ui/panels.h"
 #include "ui/piece_set.h"
 #include "ui/screen.h"
 #include "ui/ui_services.h"
@@ -31,6 +37,8 @@
 namespace {
 
 constexpr int kMsgComputerName = 20;
+constexpr int kMsgTestPositionRefused = 177;
+constexpr int kAlertInfo = 4;
 // The notation panel and the move list; the game information and the evaluation table.
 constexpr uint32_t kMovePanelsMask = 0x104;
 constexpr uint32_t kInfoPanelsMask = 0x90;
@@ -46,12 +54,12 @@ bool engine_piece(int number, PieceIndex* kind, SquareOffset* square) {
 void highlight_move(Move move) { HighlightMove(move); }
 void refresh_board(int clear) {
   RefreshBoard(static_cast<uint8_t>(clear));
-  if (clear) ui_services().redraw_menu_bar();
+  if (clear) UI_SERVICE(redraw_menu_bar)();
 }
 // A whole-screen repaint tiles over the menu bar: the bar is drawn again after it.
 void apply_view_mode(int reread) {
   ApplyViewMode(static_cast<uint8_t>(reread));
-  ui_services().redraw_menu_bar();
+  UI_SERVICE(redraw_menu_bar)();
 }
 void set_view_mode(int mode, int reread) {
   view_mode = static_cast<int16_t>(mode);
@@ -60,12 +68,12 @@ void set_view_mode(int mode, int reread) {
 void clear_square_marks(int repaint) { ClearSquareMarks(static_cast<uint8_t>(repaint)); }
 void repaint_screen(int clear) {
   RepaintScreen(static_cast<uint8_t>(clear));
-  if (clear) ui_services().redraw_menu_bar();
+  if (clear) UI_SERVICE(redraw_menu_bar)();
 }
 void repaint_all() { repaint_screen(1); }
 void redraw_move_panels() { ui_redraw_panels(kMovePanelsMask, 1); }
 void redraw_info_panels() { ui_redraw_panels(kInfoPanelsMask, 0); }
-void activate_menu_bar() { ui_services().activate_menu_bar(); }
+void activate_menu_bar() { UI_SERVICE(activate_menu_bar)(); }
 void dim_palette(bool dim) {
   if (dim)
     DimPalette();
@@ -108,6 +116,7 @@ void install_control_ui() {
   ui.dim_palette = dim_palette;
   ui.end_pointer_drag = EndPointerDrag;
   ui.read_mouse = PollMouse;
+  ui.beep = [] { ::beep(); };
 }
 
 // The menu bars behind the command layer.
@@ -133,23 +142,73 @@ void install_menu_bars() {
   links.pointer_at_bar = pointer_at_bar;
   links.track_menu = track_menu;
   links.find_hot_key_item = FindHotKeyItem;
-  startup_steps().start_mouse = StartMouse;
-  startup_steps().reset_mouse = ResetMouse;
 }
+
+// The move list panel has no scroll bar of its own yet: there is nothing to place.
+void no_move_list_scroll_bar_yet() {}
+// The shared-directory link's own protocol is not built yet: nothing to disconnect.
+void no_link_to_disconnect_yet() {}
+bool link_connected() { return controller_hooks.link_connected && controller_hooks.link_connected(); }
 
 void install_ui_services() {
   UiServices& s = ui_services();
+  s.place_move_list_scroll_bar = no_move_list_scroll_bar_yet;
+  s.heap_check = check_heap;
+  s.link_connected = link_connected;
+  s.link_disconnect = no_link_to_disconnect_yet;
+  InstallPanels();
   s.free_hash_tables = free_hash_tables;
   s.allocate_hash_tables = allocate_hash_tables;
   s.largest_free_block = largest_free_block;
   s.set_player_kinds = set_player_kinds;
 }
 
+// A loaded game's texts: the players' names beside the clocks, the event as the clocks
+// panel's caption. The panels show them when next drawn.
+void set_display_names(const char* white, const char* black, const char* event) {
+  const auto copy = [](char* out, size_t size, const char* text) {
+    std::strncpy(out, text, size - 1);
+    out[size - 1] = '\0';
+  };
+  copy(white_name, sizeof white_name, white);
+  copy(black_name, sizeof black_name, black);
+  copy(game_caption, sizeof game_caption, event);
+}
+
+void report_game_error(int code) { show_db_error(&code); }
+
+// A cleared game forgets the predicted reply and the evaluation table's line.
+void clear_search_state() {
+  predicted_reply = 0;
+  clear_pv_table();
+}
+
+void alert_position_refused(int n) {
+  alert_message(kMsgTestPositionRefused, kAlertInfo, std::to_string(n).c_str());
+}
+
 void install_game_links() {
   GameLinks links = game_links();
   links.player_names = player_names;
-  links.busy_pointer_step = [] { ui_services().animate_busy_pointer(); };
+  links.busy_pointer_step = [] { UI_SERVICE(animate_busy_pointer)(); };
+  links.set_display_names = set_display_names;
+  links.redraw_notation = redraw_move_panels;
+  links.report_error = report_game_error;
+  links.clear_search_state = clear_search_state;
+  links.alert_position_refused = alert_position_refused;
   set_game_links(links);
+}
+
+// Set-up mode's check of a position is not built yet: every position read is accepted.
+bool setup_accepts_every_position(const PositionRecord&) { return true; }
+// The game header form is not built yet: the header is kept as it is.
+bool keep_game_header() { return true; }
+
+void install_import_links() {
+  ImportLinks links = import_links();
+  links.setup_accepts = setup_accepts_every_position;
+  links.edit_game_header = keep_game_header;
+  set_import_links(links);
 }
 
 }  // namespace
@@ -157,11 +216,13 @@ void install_game_links() {
 void show_engine_board_in_view() { SetBoardPieceSource(engine_piece); }
 
 void install_interface() {
+  install_startup_steps();
   install_menu_bars();
   install_control_ui();
   install_ui_services();
   install_game_links();
   install_collection_screen();
+  install_import_links();
   show_engine_board_in_view();
   install_board_input_link();
 }

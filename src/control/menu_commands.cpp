@@ -56,8 +56,7 @@ constexpr int16_t kDatabaseView = 5;
 void toggle(uint8_t& flag) { flag = flag ? 0 : 1; }
 
 bool choose_file(int kind, std::string* path) {
-  const auto& links = import_links();
-  return links.choose_file && links.choose_file(kind, path) && !path->empty();
+  return IMPORT_LINK(choose_file)(kind, path) && !path->empty();
 }
 
 int new_game_command() {
@@ -66,7 +65,7 @@ int new_game_command() {
     if (exit == 3) return kVerbAfterMove;
     if (exit == 2) save_game_file();
   }
-  if (controller_flags.setup_mode) ui_services().set_pointer_shape(0);
+  if (controller_flags.setup_mode) UI_SERVICE(set_pointer_shape)(0);
   return kVerbNewGame;
 }
 
@@ -98,14 +97,14 @@ void turn_board(int quarter_turns) {
 
 void set_view_mode(int mode) {
   if (view_mode == mode) return;
-  control_ui().end_pointer_drag();
+  CONTROL_UI(end_pointer_drag)();
   ui_set_view_mode(mode);
 }
 
 void set_notation(int type) {
   if (notation_type == type) return;
   notation_type = static_cast<uint8_t>(type);
-  control_ui().redraw_move_panels();
+  CONTROL_UI(redraw_move_panels)();
 }
 
 int quit_command() { return show_form(kFormQuit) == 1 ? kVerbQuit : 0; }
@@ -171,15 +170,15 @@ int root_selection_command(int item) {
 
 int toggle_command(int item) {
   switch (item) {
-    case 15: toggle(menu_help_on); control_ui().activate_menu_bar(); return 0;
+    case 15: toggle(menu_help_on); CONTROL_UI(activate_menu_bar)(); return 0;
     case 31: toggle(show_move_targets); return 0;
     case 40:
       toggle(plain_board);
       if (view_mode != 0) ui_apply_view_mode(0);
       return 0;
     case 43: toggle(analog_clocks); ui_redraw_panels(kPanelClocksMask, 1); return 0;
-    case 44: toggle(show_coordinates); control_ui().repaint_all(); return 0;
-    case 55: toggle(pieces_hidden); control_ui().repaint_screen(0); return 0;
+    case 44: toggle(show_coordinates); CONTROL_UI(repaint_all)(); return 0;
+    case 55: toggle(pieces_hidden); CONTROL_UI(repaint_screen)(0); return 0;
     case 101: toggle(play_to_the_end); return 0;
     case 102: toggle(animate_moves); return 0;
     case 103: toggle(carry_until_target); return 0;
@@ -321,7 +320,7 @@ int do_database_menu_command(int item) {
     case 16: return quit_command();
     case 18: toggle(plain_board); ui_apply_view_mode(0); return 0;
     case 19: return kVerbBackgroundTexture;
-    case 21: toggle(show_coordinates); control_ui().repaint_all(); return 0;
+    case 21: toggle(show_coordinates); CONTROL_UI(repaint_all)(); return 0;
     case 23: turn_board(2); return 0;
     case 24: turn_board(1); return 0;
     case 39: case 40: ShowHelp(item - 39); return 0;
@@ -339,7 +338,7 @@ int choose_piece_set(int list, int k) {
   char* name = list == 0 ? piece_set_2d_name : piece_set_3d_name;
   std::snprintf(name, kPieceSetNameSize, "%s\\%s", piece_set_folder, key);
   if (view_mode != kDatabaseView) return kVerbReloadPieceSets;
-  control_ui().load_piece_sets();
+  CONTROL_UI(load_piece_sets)();
   ui_apply_view_mode(0);
   return 0;
 }

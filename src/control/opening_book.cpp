@@ -39,7 +39,7 @@ BookState g_main, g_user;
 std::vector<OpeningName> g_names;
 
 void set_pointer(int shape) {
-  if (ui_services().set_pointer_shape) ui_services().set_pointer_shape(shape);
+  UI_SERVICE(set_pointer_shape)(shape);
 }
 
 // Tells the user once per run that a book cannot be used (missing user book, damaged book).

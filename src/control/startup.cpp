@@ -36,6 +36,7 @@
 #include "system/report_log.h"
 #include "ui/graphics_startup.h"
 #include "ui/layout.h"
+#include "ui/mouse_pointer.h"
 #include "ui/resources.h"
 #include "ui/ui_services.h"
 
@@ -50,12 +51,8 @@ constexpr int kMsgTooLittleMemory = 78;
 
 // The exit routine's steps that the program has, in their slots; then the routine itself goes
 // to the run-time.
-void reset_mouse_step() {
-  if (startup_steps().reset_mouse) startup_steps().reset_mouse();
-}
-void stop_graphics_step() {
-  if (startup_steps().stop_graphics) startup_steps().stop_graphics();
-}
+void reset_mouse_step() { call_optional(startup_steps().reset_mouse); }
+void stop_graphics_step() { call_optional(startup_steps().stop_graphics); }
 
 void register_exit_cleanup() {
   set_exit_step(ExitStep::SaveLastGame, save_last_game_at_exit);
@@ -86,19 +83,17 @@ void hook_interrupts() {
 bool resource_file_loads(const char* path) { return load_resources(path) == 0; }
 
 void load_resource_file() {
-  if (!startup_steps().load_resources(resource_file_path)) fatal_error(resource_file_path);
+  if (!STARTUP_STEP(load_resources)(resource_file_path)) fatal_error(resource_file_path);
 }
 
-void no_step() {}
+int game_controller() { return run_game_controller(); }
 
-int default_controller() { return run_game_controller(); }
+// The printed link and the start-up notice are not built yet: the first turn goes on without
+// them.
+void no_printed_link_yet() {}
+void no_notice_yet() {}
 
-StartupSteps default_steps() {
-  return StartupSteps{resource_file_loads, StartGraphics, no_step,      default_controller,
-                      no_step,             StopGraphics,  no_step,      no_step};
-}
-
-StartupSteps g_steps = default_steps();
+StartupSteps g_steps;
 
 // The view mode of the collection screen.
 constexpr int16_t kDatabaseView = 5;
@@ -126,19 +121,23 @@ void judge_memory(uint32_t free_heap) {
 }  // namespace
 
 StartupSteps& startup_steps() { return g_steps; }
-void reset_startup_steps() { g_steps = default_steps(); }
+
+void install_startup_steps() {
+  g_steps = StartupSteps{resource_file_loads, StartGraphics, StartMouse,          game_controller,
+                         ResetMouse,          StopGraphics,  no_printed_link_yet, no_notice_yet};
+}
 
 void clear_startup_flag() { startup_incomplete = 0; }
 
 int complete_startup() {
   // A different applied mode makes ApplyViewMode treat the call as a change of view.
   applied_view_mode = view_mode == 0 ? 1 : 0;
-  control_ui().apply_view_mode(0);
+  CONTROL_UI(apply_view_mode)(0);
   measure_speed(root_ply_record());
   set_strength_from_rating(strength_rating);
   clear_startup_flag();
-  g_steps.extlink_start();
-  g_steps.show_notice();
+  STARTUP_STEP(extlink_start)();
+  STARTUP_STEP(show_notice)();
   report_log("Startup sequence completed\n");
   if (view_mode == kDatabaseView) return kVerbDatabase;
   return gam_load(kLastGameFile, false) == 0 ? kVerbRebuild : kVerbAfterMove;
@@ -174,6 +173,7 @@ static void install_game_control() {
   install_time_interfaces();
   install_gam_settings_link();
   install_display_link();
+  install_controller_game_links();
   ui_services().load_profiles = load_profiles_at_startup;
   ui_services().load_opening_names = load_opening_names;
   ui_services().open_test_positions = open_test_positions;
@@ -211,12 +211,12 @@ int chess_main(int argc, char** argv) {
   init_engine_tables();
   engine_segment_init();
   install_game_control();
-  g_steps.start_graphics();
+  STARTUP_STEP(start_graphics)();
   report_log("Graphics started\n");
-  g_steps.start_mouse();
+  STARTUP_STEP(start_mouse)();
   report_log("Mouse started\n");
-  if (UiServices& ui = ui_services(); ui.set_pointer_shape) ui.set_pointer_shape(kPointerBusy);
+  UI_SERVICE(set_pointer_shape)(kPointerBusy);
   ShowPointer();
-  g_steps.run_controller();
+  STARTUP_STEP(run_controller)();
   return kExitNormal;
 }

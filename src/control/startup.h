@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "system/upcall.h"
+
 // 1 from program load until the first turn completes start-up.
 extern uint8_t startup_incomplete;
 void clear_startup_flag();
@@ -18,21 +20,25 @@ int on_critical_error(int drive);
 [[noreturn]] void exit_before_startup_completed();
 
 // The steps of start-up and exit that belong to the interface and to the controller. The
-// defaults: the resource file must load (else a fatal error with its path), StartGraphics and
-// StopGraphics, no mouse driver, the main controller. Tests install stand-ins.
+// program installs its own (install_startup_steps); tests install stand-ins. A step nobody
+// installed is an internal error.
 struct StartupSteps {
-  bool (*load_resources)(const char* path);
-  void (*start_graphics)();
-  void (*start_mouse)();
-  int (*run_controller)();
-  void (*reset_mouse)();
-  void (*stop_graphics)();
+  bool (*load_resources)(const char* path) = nullptr;
+  void (*start_graphics)() = nullptr;
+  void (*start_mouse)() = nullptr;
+  int (*run_controller)() = nullptr;
+  // Exit steps, optional: the exit routine may run before start-up filled the table.
+  void (*reset_mouse)() = nullptr;
+  void (*stop_graphics)() = nullptr;
   // The first turn: the printed link and the notice shown once.
-  void (*extlink_start)();
-  void (*show_notice)();
+  void (*extlink_start)() = nullptr;
+  void (*show_notice)() = nullptr;
 };
 StartupSteps& startup_steps();
-void reset_startup_steps();
+#define STARTUP_STEP(name) CALL_UPCALL(startup_steps(), "StartupSteps", name)
+// The program's steps: the resource file must load (else a fatal error with its path),
+// StartGraphics and StopGraphics, the mouse, the main controller.
+void install_startup_steps();
 
 // The first turn completes start-up: view, speed, strength, the start-up flag, the outside
 // link, the notice and the log line. Returns the verb to go on with: 35 on the database screen,

@@ -59,8 +59,7 @@ int clamp_scale(int scale) { return scale >= 0 && scale <= 3 ? scale : 0; }
 void set_speed_tick_source(SpeedTickSource source) { tick_source = source ? source : clock_ticks; }
 
 void measure_speed(PlyRecord* root) {
-  UiServices& ui = ui_services();
-  if (ui.set_pointer_shape) ui.set_pointer_shape(kPointerBusy);
+  UI_SERVICE(set_pointer_shape)(kPointerBusy);
   // e2-e3 from the start position.
   Move move = make_move_word(0x940, 0xA40);
   PlyRecord* node = root ? root : root_ply_record();
@@ -79,7 +78,7 @@ void measure_speed(PlyRecord* root) {
     platform::count_nodes(1);
   }
   benchmark_speed = cycles;
-  if (ui.set_pointer_shape) ui.set_pointer_shape(kPointerArrow);
+  UI_SERVICE(set_pointer_shape)(kPointerArrow);
 }
 
 uint32_t nodes_per_second() {

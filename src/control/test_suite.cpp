@@ -239,7 +239,7 @@ int ask_position_number(int count) {
   const std::string prompt =
       checked_format(message_text(kPositionNumberMessage), {FormatArg(count)}).value_or(std::to_string(count));
   FormField fields[2] = {{kPositionNumberPrompt, 0, prompt}, {kPositionNumberField, 0, ""}};
-  if (control_ui().show_form(kFormPositionNumber, fields, 2) == kPositionNumberCancel) return 0;
+  if (CONTROL_UI(show_form)(kFormPositionNumber, fields, 2) == kPositionNumberCancel) return 0;
   const int32_t number = fields[1].value;
   return number >= 0 && number <= count ? int(number) : 0;
 }

@@ -83,7 +83,7 @@ int32_t clamp32(int64_t v) {
 bool is_pondering() { return pondering; }
 
 void beep_once() {
-  if constexpr (!kBuild.release) control_ui().beep();
+  if constexpr (!kBuild.release) CONTROL_UI(beep)();
 }
 
 // The first iteration has a result.
@@ -286,7 +286,7 @@ void extend_budget_on_fail_low() {
   b.hard_limit = clamp32(int64_t{b.hard_limit} * 2);
   b.long_hard_limit = clamp32(int64_t{b.long_hard_limit} * 2);
   if constexpr (!kBuild.release)
-    for (int i = 0; i < 5; ++i) control_ui().beep();
+    for (int i = 0; i < 5; ++i) CONTROL_UI(beep)();
   show_time_control_status(b.base_target / 2, 0);
 }
 
@@ -384,7 +384,7 @@ void show_time_control_status(int extension, int total) {
   if (suite_kind) show_suite_status_line();
   // A repaint of what is shown: rebuilding the pieces from the engine board would show the
   // predicted reply while the engine ponders on it.
-  if constexpr (!kBuild.release) control_ui().repaint_screen(0);
+  if constexpr (!kBuild.release) CONTROL_UI(repaint_screen)(0);
   (void)total;
 }
 
@@ -415,5 +415,6 @@ void install_time_interfaces() {
   search_interfaces.time_up_in_node = node_time_up;
   search_interfaces.time_up_after_iteration = iteration_time_up;
   search_interfaces.grant_extra_time = grant_extra_time;
+  search_interfaces.request_more_time = extend_budget_on_fail_low;
   search_interfaces.root_score = note_root_score;
 }

@@ -86,13 +86,12 @@ bool only_king_and_pawns() {
 
 void poll_input() {
   if (search_abort) return;
-  if (search_interfaces.time_up_in_node && search_interfaces.time_up_in_node()) {
+  if (SEARCH_UPCALL(time_up_in_node)()) {
     search_abort = kAbortStop;
     return;
   }
-  if (!search_interfaces.tick_pending || !search_interfaces.tick_pending()) return;
-  if (!search_interfaces.input_poll) return;
-  const int verb = search_interfaces.input_poll();
+  if (!SEARCH_UPCALL(tick_pending)()) return;
+  const int verb = SEARCH_UPCALL(input_poll)();
   if (verb == 0) return;
   if (verb == kVerbClockForm) {
     edit_clocks_pending = true;
@@ -103,7 +102,7 @@ void poll_input() {
     // on when it is the predicted reply; otherwise the move ends the search with its own code,
     // apart from a plain stop.
     if (pondering &&
-        ponder_hit(search_interfaces.entered_move ? search_interfaces.entered_move() : nullptr) == 0)
+        ponder_hit(SEARCH_UPCALL(entered_move)()) == 0)
       return;
     search_abort = kAbortMoveEntered;
     return;

@@ -162,13 +162,13 @@ void update_search_statistics(PlyRecord* root, uint32_t nodes_at_start) {
 }  // namespace
 
 Move* think(PlyRecord* root) {
-  if (search_interfaces.display_notify) search_interfaces.display_notify(kNotifyNewSearch, 0, "");
-  if (search_interfaces.view_new_search) search_interfaces.view_new_search();
+  SEARCH_UPCALL(display_notify)(kNotifyNewSearch, 0, "");
+  call_optional(search_interfaces.view_new_search);
   start_search_tables(pondering);
   search_abort = kAbortNone;
   search_root_ply = root;
   const bool ponder_search = pondering;
-  const uint32_t start_ticks = search_interfaces.ticks ? search_interfaces.ticks() : 0;
+  const uint32_t start_ticks = SEARCH_UPCALL(ticks)();
   for (PlyRecord* r = root; r < ply_base + kPlyRecordCount; ++r) {
     r->killer1 = r->killer2 = 0;
     r->threat_move = 0;
@@ -216,7 +216,7 @@ Move* think(PlyRecord* root) {
   const uint32_t weights_version = eval_weights_version;
   int32_t learned_sum = 0;
   for (int i = 0; i < learned_root_move_count; ++i) learned_sum += learned_root_moves[i].value;
-  if (learned_sum < 0 && search_interfaces.request_more_time) search_interfaces.request_more_time();
+  if (learned_sum < 0) SEARCH_UPCALL(request_more_time)();
   ratio_counters[0] = ratio_counters[1] = 32;
   ratios_computed = false;
   iteration_depth = 1;
@@ -272,15 +272,14 @@ Move* think(PlyRecord* root) {
       alpha = u <= kAspiration ? 1 : static_cast<uint16_t>((u - kAspiration) & ~1);
       const uint16_t nu = score_negate(u);
       opp = nu <= kAspiration ? 1 : static_cast<uint16_t>((nu - kAspiration) & ~1);
-      if (search_interfaces.time_up_after_iteration &&
-          search_interfaces.time_up_after_iteration()) {
+      if (SEARCH_UPCALL(time_up_after_iteration)()) {
         const bool fell = score_fell(previous_iteration_score, u);
-        if (!fell || extra_time_granted || !search_interfaces.grant_extra_time) {
+        if (!fell || extra_time_granted) {
           previous_iteration_score = u;
           break;
         }
         extra_time_granted = true;
-        if (search_interfaces.grant_extra_time()) {
+        if (SEARCH_UPCALL(grant_extra_time)()) {
           previous_iteration_score = u;
           break;
         }
@@ -296,13 +295,12 @@ Move* think(PlyRecord* root) {
   // The search's own changes are undone; a style set while it ran stays.
   if (eval_weights_version == weights_version) eval_weights = saved_weights;
   const uint32_t ticks =
-      (search_interfaces.ticks ? search_interfaces.ticks() : 0) - start_ticks;
+      SEARCH_UPCALL(ticks)() - start_ticks;
   char text[96];
   std::snprintf(text, sizeof text, "%ld nodes in %d.%02d secs (%d) ", static_cast<long>(node_count),
                 static_cast<int>(ticks / 18), static_cast<int>(ticks % 18 * 100 / 18),
                 ticks ? static_cast<int>(node_count * 18ull / ticks) : -1);
-  if (search_interfaces.display_notify)
-    search_interfaces.display_notify(kNotifyEndOfSearch, 0, text);
+  SEARCH_UPCALL(display_notify)(kNotifyEndOfSearch, 0, text);
   best_move_node_percent =
       node_count ? static_cast<uint16_t>(uint64_t{best_move_nodes} * 100 / node_count) : 0;
   if (!root_best_move) root_best_move = list;

@@ -1,13 +1,14 @@
 // The four ways the search reaches the rest of the program: the time budget, the input poll,
 // the display, and the root position the caller prepares (prepare_search_root in search.h).
 // The style weights and strength reach the engine through eval_weights and engine_switches.
-// Until game control installs its own, search_interfaces holds do-nothing defaults: no time
-// limit, no input, no display.
+// Game control installs every entry; calling one nobody installed is an internal error. Tests
+// and chesstool install the headless table below.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/move.h"
+#include "system/upcall.h"
 
 struct SearchInterfaces {
   // Checked at the end of every node: true stops the search at once.
@@ -39,14 +40,21 @@ struct SearchInterfaces {
   void (*sync_display)() = nullptr;
   // Clock ticks (18 a second) since an arbitrary start, for the reports.
   uint32_t (*ticks)() = nullptr;
-  // The search view: a new search starts; the root move at `index` of the root list is done;
-  // a move of a full-width node at `ply` was searched (its record is the one of ply + 1).
+  // Optional, the search view: a new search starts; the root move at `index` of the root list
+  // is done; a move of a full-width node at `ply` was searched (its record is the one of ply + 1).
   void (*view_new_search)() = nullptr;
   void (*view_root_move_done)(int index) = nullptr;
   void (*view_move)(int ply) = nullptr;
 };
 
 extern SearchInterfaces search_interfaces;
+
+// The installed entry `name`; a missing one stops the program with its name.
+#define SEARCH_UPCALL(name) CALL_UPCALL(search_interfaces, "SearchInterfaces", name)
+
+// The headless table: no time limit (and no extra time), no input, no display, no pondering
+// move; a ponder hit is taken; the clock reads 0.
+SearchInterfaces headless_search_interfaces();
 
 // ActionVerbs the search knows.
 constexpr int kVerbMoveEntered = 1;

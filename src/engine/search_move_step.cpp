@@ -440,13 +440,13 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
   }
   // A move that raises alpha keeps its line even below a best score left by a fail high.
   if ((new_best || result > *alpha) && ply < kPvPlies) record_pv(ply, *move, !child_searched);
-  if (ply == 0 && search_interfaces.root_score) {
+  if (ply == 0) {
     int flag = 0;
     if (previous_iteration_score != 1) {
       if (result + 256 < previous_iteration_score) flag = 1;
       else if (result > previous_iteration_score + 76) flag = 3;
     }
-    search_interfaces.root_score(result, flag);
+    SEARCH_UPCALL(root_score)(result, flag);
   }
 
   if (result > *alpha) {

@@ -524,9 +524,8 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
     }
     const int r = search_move(&node->alpha, &node->opponent_bound, &best, m, ply, node, 0,
                               budget_a, budget_b, &tried);
-    if (search_interfaces.view_move) search_interfaces.view_move(ply);
-    if (ply == 0 && search_interfaces.view_root_move_done)
-      search_interfaces.view_root_move_done(number - 1);
+    call_optional(search_interfaces.view_move, ply);
+    if (ply == 0) call_optional(search_interfaces.view_root_move_done, number - 1);
     if (r == 0 || r == 3) found_legal = true;
     ++ply_progress[ply].tried;
     if (r == 3 || r == 2 || search_abort) break;

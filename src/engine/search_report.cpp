@@ -38,7 +38,7 @@ void move_text(Move m, char* out) {
 }
 
 void notify(int kind, uint32_t value, const char* text) {
-  if (search_interfaces.display_notify) search_interfaces.display_notify(kind, value, text);
+  SEARCH_UPCALL(display_notify)(kind, value, text);
 }
 
 struct PonderSave {
@@ -96,7 +96,7 @@ void report_iteration(uint16_t score, int kind) {
     if (kind == 1) std::strcpy(st, "!");
     else if (kind != 0) std::strcpy(st, "?");
     else format_score(score, st);
-    const uint32_t ticks = search_interfaces.ticks ? search_interfaces.ticks() : 0;
+    const uint32_t ticks = SEARCH_UPCALL(ticks)();
     const uint32_t secs = ticks / 18;
     char line[64];
     std::snprintf(line, sizeof line, "%03d:%02d %04dn/s d%d %-7s", static_cast<int>(secs / 60),
@@ -110,7 +110,6 @@ void report_iteration(uint16_t score, int kind) {
 }
 
 void show_current_root_move(int number, int count, Move move) {
-  if (!search_interfaces.display_notify) return;
   char t[8], text[64];
   move_text(move, t);
   if constexpr (kBuild.release)
@@ -328,7 +327,7 @@ void save_ponder_board(Move predicted, int captured, const Move* game_moves) {
 // The ponder root's lists become the game root's; the display is brought in line with the
 // game position: the saved board stands on the engine board only for that moment.
 void swap_ponder_board() {
-  if (search_interfaces.take_over_ponder_root) search_interfaces.take_over_ponder_root();
+  SEARCH_UPCALL(take_over_ponder_root)();
   auto exchange = [] {
     BoardState& S = board_state();
     for (int n = 0; n < 32; ++n) std::swap(S.piece_squares[n], ponder_save.piece_squares[n]);
@@ -341,7 +340,7 @@ void swap_ponder_board() {
     }
   };
   exchange();
-  if (search_interfaces.sync_display) search_interfaces.sync_display();
+  SEARCH_UPCALL(sync_display)();
   exchange();
 }
 
@@ -354,7 +353,7 @@ int ponder_hit(const Move* played) {
     pondering = false;
     return 1;
   }
-  if (search_interfaces.ponder_hit_commit && !search_interfaces.ponder_hit_commit(*listed))
+  if (!SEARCH_UPCALL(ponder_hit_commit)(*listed))
     return 1;
   swap_ponder_board();
   pondering = false;

@@ -1,6 +1,7 @@
 // What the game records need of the engine board. The engine registers its routines at
 // start-up; tests register a small board of their own. Using a routine that nobody registered
-// is an internal error.
+// is an internal error naming it; the game record asks engine_board_linked() first where it can
+// do without the board.
 #pragma once
 
 #include <cstdint>

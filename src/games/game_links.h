@@ -1,14 +1,17 @@
 // What the current game needs of modules built elsewhere: the current notation and the
 // language's letters, the clocks and the controller's commit step, the player names, the display
-// and the play modes. Each module registers its routine at start-up. An unregistered routine is
-// simply not called: the notation is short algebraic in English, clocks read 0, nothing is
-// shown, and every mode reads "off".
+// and the play modes. Each module registers its routine at start-up; calling a routine nobody
+// registered is an internal error. Tests and chesstool register the headless recorders below.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "engine/move.h"
 #include "games/piece_query.h"
+#include "system/upcall.h"
 
 struct PlyInfo;
 
@@ -45,3 +48,19 @@ struct GameLinks {
 
 void set_game_links(const GameLinks& links);
 const GameLinks& game_links();
+
+// The registered routine `name`; a missing one stops the program with its name.
+#define GAME_LINK(name) CALL_UPCALL(game_links(), "GameLinks", name)
+
+// The headless recorders: short algebraic in English (notation 1), clocks at 0, empty player
+// names, every mode "off"; the other calls are counted by name (and the error codes and refused
+// position numbers kept).
+struct GameLinksRecord {
+  std::map<std::string, int> calls;
+  std::vector<int> errors;
+  std::vector<int> refused_positions;
+};
+GameLinks headless_game_links();
+GameLinksRecord& game_links_record();
+// Registers the recorders and empties the record.
+void install_headless_game_links();

@@ -24,10 +24,7 @@ MoveLine move_lines[kMoveLineSlots];
 namespace {
 Move* const list = current_game.moves;
 
-GameModes modes() {
-  const GameLinks& l = game_links();
-  return l.modes ? l.modes() : GameModes{};
-}
+GameModes modes() { return GAME_LINK(modes)(); }
 
 int matching_open(int close);
 
@@ -366,17 +363,14 @@ void game_clear() {
   std::memset(eval_trace, 0, sizeof eval_trace);
   current_entry = 0;
   ply_count = 0;
-  const GameLinks& l = game_links();
   current_game.white[0] = current_game.black[0] = 0;
-  if (l.player_names) {
-    l.player_names(current_game.white, current_game.black);
-    current_game.white[127] = current_game.black[127] = 0;
-  }
+  GAME_LINK(player_names)(current_game.white, current_game.black);
+  current_game.white[127] = current_game.black[127] = 0;
   current_game.event[0] = 0;
   current_game.result = 4;
   if (engine_board_linked()) require_engine_board_link().reset_history();
-  if (l.clear_search_state) l.clear_search_state();
-  if (l.show_comment) l.show_comment(nullptr);
+  GAME_LINK(clear_search_state)();
+  GAME_LINK(show_comment)(nullptr);
 }
 
 int game_add_move(Move move, bool check, const Move* legal_list, PieceQueryFn query) {
@@ -390,8 +384,7 @@ int game_add_move(Move move, bool check, const Move* legal_list, PieceQueryFn qu
   if (mover < 0 || mover > 11) mover = 0;
   if (move & kMovePromotion) mover = mover >= 6 ? 6 : 0;
   info.piece = static_cast<uint8_t>(mover);
-  const GameLinks& l = game_links();
-  info.clock = l.mover_clock ? l.mover_clock(mover >= 6) : 0;
+  info.clock = GAME_LINK(mover_clock)(mover >= 6);
   write_record_move_texts(move, query, legal_list, check, info.short_text, info.descriptive_text);
   info.short_text[8] = info.descriptive_text[11] = 0;
 
@@ -528,8 +521,6 @@ int game_set_comment(const char* text) {
 }
 
 void game_show_comment() {
-  const GameLinks& l = game_links();
-  if (!l.show_comment) return;
   const CommentNode* c = current_entry == kNoEntry ? nullptr : comment_at(current_entry);
-  l.show_comment(c ? c->text.c_str() : nullptr);
+  GAME_LINK(show_comment)(c ? c->text.c_str() : nullptr);
 }

@@ -90,9 +90,7 @@ void game_load_record(const GameRecord* record) {
   std::memcpy(current_game.moves, record->moves, sizeof current_game.moves);
   current_game.moves[kGameListSize - 1] = 0;
   current_game.position = position;
-  const GameLinks& l = game_links();
-  if (l.set_display_names)
-    l.set_display_names(current_game.white, current_game.black, current_game.event);
+  GAME_LINK(set_display_names)(current_game.white, current_game.black, current_game.event);
   for (const CommentNode* c = record->comments; c; c = c->next)
     comment_set(&current_game.comments, c->text.c_str(), static_cast<int>(c->text.size()),
                 c->entry);
@@ -109,15 +107,13 @@ void game_show_position() {
   const int last = current_entry == kNoEntry ? -1 : current_entry;
   const int r = db_replay_moves(current_game.moves, current_game.position, last);
   game_set_current_entry(current_entry);
-  const GameLinks& l = game_links();
-  if (r && l.report_error) l.report_error(r);
+  if (r) GAME_LINK(report_error)(r);
   db_display_position();
-  if (l.redraw_notation) l.redraw_notation();
+  GAME_LINK(redraw_notation)();
 }
 
 int game_goto_current() {
-  const GameLinks& l = game_links();
-  if (l.replay_begin) l.replay_begin();
+  GAME_LINK(replay_begin)();
   engine_set_position(setup_flag ? setup_record : standard_start_record());
   int result = 0;
   if (current_entry != kNoEntry && current_game.moves[0]) {
@@ -125,25 +121,23 @@ int game_goto_current() {
     const int n = game_line_entries(entries, kGameMaxEntries);
     for (int k = 0; k < n; ++k) {
       const int e = entries[k];
-      if (l.commit_move) result = l.commit_move(current_game.moves[e]);
-      if (l.set_clock) l.set_clock(ply_info[e].piece > 5, ply_info[e].clock);
+      result = GAME_LINK(commit_move)(current_game.moves[e]);
+      GAME_LINK(set_clock)(ply_info[e].piece > 5, ply_info[e].clock);
     }
   }
   game_set_current_entry(current_entry);
   game_show_comment();
-  if (l.replay_end) l.replay_end();
+  GAME_LINK(replay_end)();
   return result;
 }
 
 void game_restore_clocks() {
-  const GameLinks& l = game_links();
-  if (!l.set_clock) return;
   int32_t clocks[2] = {0, 0};
   int entries[kGameMaxEntries];
   const int n = current_entry == kNoEntry ? 0 : game_line_entries(entries, kGameMaxEntries);
   for (int k = 0; k < n; ++k) clocks[ply_info[entries[k]].piece > 5] = ply_info[entries[k]].clock;
-  l.set_clock(false, clocks[0]);
-  l.set_clock(true, clocks[1]);
+  GAME_LINK(set_clock)(false, clocks[0]);
+  GAME_LINK(set_clock)(true, clocks[1]);
 }
 
 int engine_piece_query(uint16_t square, int kind) {

@@ -49,8 +49,7 @@ int load_game_file_named(const std::string& path) {
 }
 
 int load_game_file() {
-  const ImportLinks& links = import_links();
   std::string path;
-  if (!links.choose_file || !links.choose_file(0, &path)) return 0;
+  if (!IMPORT_LINK(choose_file)(0, &path)) return 0;
   return load_game_file_named(path);
 }

@@ -20,14 +20,12 @@ void copy_text(char* out, size_t size, const std::string& text) {
 }
 
 int notation() {
-  const GameLinks& l = game_links();
-  return l.notation_type ? l.notation_type() : 1;
+  return GAME_LINK(notation_type)();
 }
 
 }  // namespace
 
 int entry_text(char* out, const Move* entry, const PlyInfo* info, int type) {
-  const GameLinks& l = game_links();
   out[0] = 0;
   int length = 0;
   switch (type) {
@@ -46,7 +44,7 @@ int entry_text(char* out, const Move* entry, const PlyInfo* info, int type) {
     default: {
       const char* stored = type == 4 ? info->descriptive_text : info->short_text;
       const int size = type == 4 ? 12 : 9;
-      const char* letters = l.language_piece_letters ? l.language_piece_letters() : "PNBRQK";
+      const char* letters = GAME_LINK(language_piece_letters)();
       for (int i = 0; i < size && stored[i]; ++i) {
         const unsigned char c = static_cast<unsigned char>(stored[i]);
         if (c >= 1 && c <= 6)

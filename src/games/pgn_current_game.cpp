@@ -46,10 +46,9 @@ int load_pgn_game(const char* path) {
 }
 
 void save_game_pgn() {
-  const ImportLinks& links = import_links();
-  if (links.edit_game_header && !links.edit_game_header()) return;
+  if (!IMPORT_LINK(edit_game_header)()) return;
   std::string path;
-  if (!links.choose_file || !links.choose_file(16, &path)) return;
+  if (!IMPORT_LINK(choose_file)(16, &path)) return;
   auto file = dos::File::open(path, "wt");
   if (!file) {
     import_alert(76, *checked_format("%s %s", {message_text(76), path}));

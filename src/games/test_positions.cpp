@@ -35,10 +35,9 @@ std::string cut_line(std::string line) {
 // rewound and read from its start, one busy-pointer step per line when asked.
 bool file_line(int k, std::string* out, bool busy) {
   if (!g_attached || k < 0) return false;
-  const GameLinks& l = game_links();
   if (!g_stream) {
     for (int i = 0; i <= k && i < static_cast<int>(g_lines.size()); ++i)
-      if (busy && l.busy_pointer_step) l.busy_pointer_step();
+      if (busy) GAME_LINK(busy_pointer_step)();
     if (k >= static_cast<int>(g_lines.size())) return false;
     *out = g_lines[k];
     return true;
@@ -55,7 +54,7 @@ bool file_line(int k, std::string* out, bool busy) {
       if (!line.empty() && line.back() == '\n') break;
     }
     if (!any) return false;
-    if (busy && l.busy_pointer_step) l.busy_pointer_step();
+    if (busy) GAME_LINK(busy_pointer_step)();
     if (i == k) *out = cut_line(line);
   }
   return true;
@@ -68,8 +67,7 @@ std::string first_line() {
 
 // The placement with the language's piece letters turned into the English ones.
 std::string english_placement(const std::string& placement) {
-  const GameLinks& l = game_links();
-  const char* letters = l.language_piece_letters ? l.language_piece_letters() : kEnglishLetters;
+  const char* letters = GAME_LINK(language_piece_letters)();
   if (!letters || std::strlen(letters) < 6) return placement;
   std::string out = placement;
   for (char& c : out) {
@@ -155,13 +153,12 @@ std::string testpos_title() { return first_line(); }
 
 int testpos_setup(int n) {
   const PositionRecord* record = testpos_read(n);
-  const GameLinks& l = game_links();
   if (record) {
     PositionRecord copy = *record;
     require_engine_board_link().clear_board();
     game_clear();
     if (game_set_start_position(&copy)) return 1;
   }
-  if (l.alert_position_refused) l.alert_position_refused(n);
+  GAME_LINK(alert_position_refused)(n);
   return 0;
 }

@@ -299,13 +299,12 @@ int text_game_read(const char* path) {
   std::memcpy(game.record.white, current_game.white, sizeof game.record.white);
   std::memcpy(game.record.black, current_game.black, sizeof game.record.black);
   const TextGameResult result = text_game_parse(lines, &game);
-  const ImportLinks& links = import_links();
   switch (result) {
     case TextGameResult::kGame:
       game_load_record(&game.record);
       return 28;
     case TextGameResult::kPositionOnly:
-      if (!links.setup_accepts || links.setup_accepts(game.setup)) {
+      if (IMPORT_LINK(setup_accepts)(game.setup)) {
         game.record.position = &game.setup;
         game_load_record(&game.record);
         return 28;

@@ -278,12 +278,12 @@ int AlertBox(uint8_t flags, const char* text, const char* second) {
   const Rect box = place_box(flags, w, h);
   draw_box(box, lines, flags);
   if (flags & kStayOpen) return 0;
-  ui_services().menus_off();
+  UI_SERVICE(menus_off)();
   const platform::MouseState last = wait_for_close(box, lines, flags);
   HidePointer();
   restore_screen();
   ShowPointer();
-  ui_services().menus_on();
+  UI_SERVICE(menus_on)();
   return PointInRect(last.x, last.y, alert_place) ? 1 : 0;
 }
 

@@ -100,5 +100,5 @@ void SaveBoardBmp() {
   std::string name = g_request();
   if (name.empty()) return;
   if (int message = WriteBoardBmp(name, rect); message != 0)
-    ui_services().alert(message, kPlainServiceAlert, name.c_str(), nullptr);
+    UI_SERVICE(alert)(message, kPlainServiceAlert, name.c_str(), nullptr);
 }

@@ -72,10 +72,10 @@ void RepaintScreen(uint8_t clear) {
     for (DisplayPiece* p = draw_list; p; p = p->next)
       if (p->image) MaskedPut(p->image, p->x - p->image->width / 2, p->y - p->image->height + 1, 0, 0);
   RepaintMarkedSquares();
-  ui_services().update_clocks(1);
-  ui_services().redraw_panels(0xFFFF, 1);
+  UI_SERVICE(update_clocks)(1);
+  UI_SERVICE(redraw_panels)(0xFFFF, 1);
   // The whole screen was cleared: the menu bar on rows 0-17 is drawn again over it.
-  if (clear) ui_services().redraw_menu_bar();
+  if (clear) UI_SERVICE(redraw_menu_bar)();
   ShowPointer();
 }
 

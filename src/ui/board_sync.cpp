@@ -169,7 +169,7 @@ void check_display_matches() {
 void SyncDisplayPieces() {
   g_animating = link_on(board_links().animate_moves) && !skip_next_animation;
   bool setup = link_on(board_links().setup_mode);
-  if (!setup) ui_services().redraw_panels(PanelBit(kPanelNotation), 0);
+  if (!setup) UI_SERVICE(redraw_panels)(PanelBit(kPanelNotation), 0);
   BuildDisplayPieces(display_table_target);
   HidePointer();
   slide_moved_pieces();
@@ -179,8 +179,8 @@ void SyncDisplayPieces() {
   ShowPointer();
   check_display_matches();
   BuildDrawList();
-  ui_services().update_clocks(1);
-  if (graph_follows_moves == 1) ui_services().redraw_panels(PanelBit(kPanelMaterial), 1);
+  UI_SERVICE(update_clocks)(1);
+  if (graph_follows_moves == 1) UI_SERVICE(redraw_panels)(PanelBit(kPanelMaterial), 1);
   skip_next_animation = 0;
   g_animating = false;
 }

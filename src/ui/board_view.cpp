@@ -257,7 +257,7 @@ void BuildDisplayPieces(DisplayPiece* table) {
 }
 
 void RefreshBoard(uint8_t clear) {
-  ui_services().update_player_names(0);
+  UI_SERVICE(update_player_names)(0);
   BuildDisplayPieces(display_pieces);
   PlaceSprites();
   RepaintScreen(clear);

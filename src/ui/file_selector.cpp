@@ -347,7 +347,7 @@ int SelectFile(std::string* out, int kind) {
   RowClick last_click;
   int code = kForm;
   for (;;) {
-    ui_services().set_pointer_shape(kBusyPointer);
+    UI_SERVICE(set_pointer_shape)(kBusyPointer);
     const bool all_files = getobj(kForm, kAllFilesSwitch)->flags & check_flags::kTicked;
     const std::string mask = all_files ? kAllFiles : kMasks[k.mask];
     fill_lists(lists, kind, path, mask);
@@ -356,7 +356,7 @@ int SelectFile(std::string* out, int kind) {
     set_list(kForm, kDescriptionList, int(lists.files.size()), 0, lists.description_rows.data());
     line = path_line(path, mask);
     getobj(kForm, kPathLine)->text = line.data();
-    ui_services().set_pointer_shape(kArrowPointer);
+    UI_SERVICE(set_pointer_shape)(kArrowPointer);
     bool file_clicked = false;
     last_click = RowClick{};
 

@@ -60,12 +60,12 @@ void open(int form) {
   form_run = FormRun{};
   form_run.form = form;
   form_run.box = box;
-  form_run.pointer_shape = ui_services().pointer_shape();
-  ui_services().set_pointer_shape(kArrowPointer);
+  form_run.pointer_shape = UI_SERVICE(pointer_shape)();
+  UI_SERVICE(set_pointer_shape)(kArrowPointer);
   form_loop_running = true;
   form_run.align_h = text_align_horizontal, form_run.align_v = text_align_vertical;
   form_run.colour = drawing_colour, form_run.second = second_drawing_colour;
-  ui_services().menus_off();
+  UI_SERVICE(menus_off)();
   text_align_horizontal = kAlignLeft, text_align_vertical = kAlignBottom;
   drawing_colour = ui_dark_colour, second_drawing_colour = ui_light_colour;
   form_run.rect = Rect{box->x, box->y, int16_t(box->x + box->box.width), int16_t(box->y + box->box.height)};
@@ -89,9 +89,9 @@ void close(FormObject* ending) {
   HidePointer();
   restore_screen();
   ShowPointer();
-  ui_services().menus_on();
+  UI_SERVICE(menus_on)();
   form_loop_running = false;
-  ui_services().set_pointer_shape(form_run.pointer_shape);
+  UI_SERVICE(set_pointer_shape)(form_run.pointer_shape);
   form_run = FormRun{};
 }
 

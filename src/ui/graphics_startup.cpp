@@ -26,7 +26,6 @@ void FreeAllImages() {
 }
 
 void StartGraphics() {
-  UiServices& services = ui_services();
   gfx::set_mode(gfx::kModeText);
   ProbeVesa();
   if (command_line_options & kOptionVesa) gfx::svga_chipset = 1;
@@ -44,16 +43,16 @@ void StartGraphics() {
   if (LoadDefaultFont() != 0) ui_fatal("DATAFILE\\8X16.FON ?");
   if (!CreateTextLineImage()) ui_fatal("Fatally low on memory");
   LoadMonoSet();
-  services.load_profiles();
-  services.load_menu_files();
+  UI_SERVICE(load_profiles)();
+  UI_SERVICE(load_menu_files)();
   second_drawing_colour = 15;
   text_align_horizontal = 1;
   text_align_vertical = 1;
   drawing_colour = 0;
-  services.set_player_kinds();
-  services.activate_menu_bar();
-  services.load_opening_names();
-  services.open_test_positions();
+  UI_SERVICE(set_player_kinds)();
+  UI_SERVICE(activate_menu_bar)();
+  UI_SERVICE(load_opening_names)();
+  UI_SERVICE(open_test_positions)();
   static const uint8_t black[768] = {};
   SetPaletteLevel(black, 0);
   LoadPieceSets();
@@ -62,8 +61,7 @@ void StartGraphics() {
 }
 
 void StopGraphics() {
-  UiServices& services = ui_services();
-  if (services.link_connected()) services.link_disconnect();
+  if (UI_SERVICE(link_connected)()) UI_SERVICE(link_disconnect)();
   if (graphics_ready) FadeOut();
   gfx::set_mode(gfx::startup_mode());
 }

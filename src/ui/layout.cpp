@@ -41,7 +41,7 @@ uint8_t fade_in_suppressed = 1;
 namespace {
 
 void heap_check(const char* label) {
-  if constexpr (!kBuild.release) ui_services().heap_check(label);
+  if constexpr (!kBuild.release) UI_SERVICE(heap_check)(label);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ void ApplyViewMode(uint8_t reread) {
     SelectViewPalette();
     SelectViewImages();
   }
-  ui_services().redraw_menu_bar();
+  UI_SERVICE(redraw_menu_bar)();
   heap_check("SM 3");
   if ((board_orientation & 2) != (picture_orientation & 2)) {
     MirrorImage(board_picture_3d);
@@ -76,9 +76,9 @@ void ApplyViewMode(uint8_t reread) {
   if (view_mode >= 1) BuildBoardImage();
   heap_check("SM 5");
   PlaceSprites();
-  ui_services().place_move_list_scroll_bar();
+  UI_SERVICE(place_move_list_scroll_bar)();
   if (reread) {
-    ui_services().update_player_names(0);
+    UI_SERVICE(update_player_names)(0);
     BuildDisplayPieces(display_pieces);
     PlaceSprites();
   }

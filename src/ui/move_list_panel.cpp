@@ -49,8 +49,7 @@ bool game_over() { return move_list_source.game_over && move_list_source.game_ov
 int candidates() { return move_list_source.candidate_count ? *move_list_source.candidate_count : 0; }
 
 void move_text(Move move, char* out) {
-  const GameLinks& links = game_links();
-  const char* alphabet = links.language_piece_letters ? links.language_piece_letters() : "PNBRQK";
+  const char* alphabet = GAME_LINK(language_piece_letters)();
   format_move(move & ~Move(kMoveExcluded), out, moves(), (move & kMarkBits) == 4 ? 1 : 0,
               DisplayPieceAt, alphabet);
 }

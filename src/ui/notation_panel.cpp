@@ -226,7 +226,7 @@ Rect hit_rect(const Rect& r, uint8_t flags) {
 
 int go_to_entry(int entry) {
   if (notation_hooks.rated_game && notation_hooks.rated_game()) {
-    ui_services().alert(kRatedGameMessage, kPlainServiceAlert, nullptr, nullptr);
+    UI_SERVICE(alert)(kRatedGameMessage, kPlainServiceAlert, nullptr, nullptr);
     return 0;
   }
   game_set_current_entry(uint16_t(entry));

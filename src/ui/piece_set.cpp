@@ -139,7 +139,7 @@ int LoadPieceSetFile(dos::File& file, bool is2d) {
       w = std::max<int>(w, image_table[slot]->width);
       h = std::max<int>(h, image_table[slot]->height);
     }
-    ui_services().animate_busy_pointer();
+    UI_SERVICE(animate_busy_pointer)();
   }
   return kOk;
 }
@@ -152,7 +152,7 @@ int LoadChosenSets() {
     file_3d = dos::File::open(piece_set_3d_name, "rb");
     if (!file_3d) return kCannotOpen;
   }
-  ui_services().free_hash_tables();
+  UI_SERVICE(free_hash_tables)();
   FreeAllImages();
   if (file_3d && !no_3d_sets) {
     if (int rc = LoadPieceSetFile(*file_3d, false); rc != kOk) return rc;
@@ -162,21 +162,21 @@ int LoadChosenSets() {
   file_3d.reset();
   if (CutLetterSprites() != 0) sprite_font = 0;
   PrepareBoardGeometry();
-  ui_services().allocate_hash_tables();
+  UI_SERVICE(allocate_hash_tables)();
   return kOk;
 }
 
 void LoadPieceSets() {
   std::string chosen_2d = piece_set_2d_name, chosen_3d = piece_set_3d_name;
-  ui_services().set_pointer_shape(kPointerBusy);
+  UI_SERVICE(set_pointer_shape)(kPointerBusy);
   graphics_ready = 0;
   int first = LoadChosenSets();
-  ui_services().set_pointer_shape(kPointerArrow);
+  UI_SERVICE(set_pointer_shape)(kPointerArrow);
   if (first == kOk) {
     graphics_ready = 1;
     return;
   }
-  log_line("Failed loading main sets %d\n", ui_services().largest_free_block());
+  log_line("Failed loading main sets %d\n", UI_SERVICE(largest_free_block)());
   FreeAllImages();
   std::string folder = piece_set_folder;
   std::string smallest_2d = FindSmallestFile(folder + "\\*.2DS");
@@ -188,11 +188,11 @@ void LoadPieceSets() {
   }
   std::snprintf(piece_set_2d_name, kPieceSetNameSize, "%s", smallest_2d.c_str());
   if (kThreeDSetsAvailable) std::snprintf(piece_set_3d_name, kPieceSetNameSize, "%s", smallest_3d.c_str());
-  ui_services().set_pointer_shape(kPointerBusy);
+  UI_SERVICE(set_pointer_shape)(kPointerBusy);
   int second = LoadChosenSets();
-  ui_services().set_pointer_shape(kPointerArrow);
+  UI_SERVICE(set_pointer_shape)(kPointerArrow);
   if (second != kOk) {
-    log_line("Failed loading any sets %d\n", ui_services().largest_free_block());
+    log_line("Failed loading any sets %d\n", UI_SERVICE(largest_free_block)());
     FreeAllImages();
     ui_fatal_message(94);
   }
@@ -200,11 +200,11 @@ void LoadPieceSets() {
   SelectViewImages();
   graphics_ready = 1;
   if (first == kCannotOpen)
-    ui_services().alert(38, kPlainServiceAlert, chosen_2d.c_str(), chosen_3d.c_str());
+    UI_SERVICE(alert)(38, kPlainServiceAlert, chosen_2d.c_str(), chosen_3d.c_str());
   else if (first == kMemoryShort)
-    ui_services().alert(39, kPlainServiceAlert, nullptr, nullptr);
+    UI_SERVICE(alert)(39, kPlainServiceAlert, nullptr, nullptr);
   else
-    ui_services().alert(37, kPlainServiceAlert, nullptr, nullptr);
+    UI_SERVICE(alert)(37, kPlainServiceAlert, nullptr, nullptr);
 }
 
 void LoadMonoSet() {

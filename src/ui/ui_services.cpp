@@ -32,7 +32,12 @@ bool not_connected() { return false; }
 }  // namespace
 
 UiServices& ui_services() {
-  static UiServices services{
+  static UiServices services{default_log, default_fatal, default_fatal_message};
+  return services;
+}
+
+UiServices headless_ui_services() {
+  return UiServices{
       default_log,
       default_fatal,
       default_fatal_message,
@@ -62,18 +67,19 @@ UiServices& ui_services() {
       not_connected,
       nothing,
   };
-  return services;
 }
 
-void ui_log(const char* line) { ui_services().log(line); }
+void install_headless_ui_services() { ui_services() = headless_ui_services(); }
+
+void ui_log(const char* line) { UI_SERVICE(log)(line); }
 
 void ui_fatal(const char* text) {
-  ui_services().fatal(text);
+  UI_SERVICE(fatal)(text);
   fatal_error(text);  // a replaced handler must not return either
 }
 
 void ui_fatal_message(int message) {
-  ui_services().fatal_message(message);
+  UI_SERVICE(fatal_message)(message);
   fatal_error("fatal message handler returned");
 }
 

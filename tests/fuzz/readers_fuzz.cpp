@@ -37,6 +37,7 @@
 #include "platform/platform.h"
 #include "support/cmg_writer.h"
 #include "support/game_builder.h"
+#include "support/headless_links.h"
 #include "support/temp_game_dir.h"
 #include "support/test_engine_board.h"
 #include "ui/font_loader.h"
@@ -279,6 +280,7 @@ int main(int argc, char** argv) {
   test_support::TempGameDir home;
   home.make_dir("DATAFILE");
   use_test_engine_board();
+  install_headless_links();
   notation_install_game_links();
   install_refusals();
   const Target& target = it->second;

@@ -34,7 +34,7 @@ class BudgetedSearch : public testing::Test {
   void TearDown() override {
     pause_game_clock();
     unhook_clock_interrupt();
-    search_interfaces = SearchInterfaces{};
+    search_interfaces = headless_search_interfaces();
     platform::headless::set_nodes_per_ms(0);
     platform::shutdown();
     controller_flags = ControllerFlags{};

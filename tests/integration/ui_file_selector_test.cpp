@@ -405,7 +405,7 @@ TEST_F(FileSelectorTest, GameSavedAndLoadedThroughTheSelectorComesBackTheSame) {
   set_import_links(links);
   controller_hooks = hooks;
   game_clear();
-  set_game_links(GameLinks{});
+  install_headless_game_links();
 }
 
 TEST_F(FileSelectorTest, FileCommandsAskTheSelectorAndActOnTheAnswer) {
@@ -452,7 +452,7 @@ TEST_F(FileSelectorTest, FileCommandsAskTheSelectorAndActOnTheAnswer) {
   EXPECT_TRUE(headless::script_done());
   set_import_links(links);
   game_clear();
-  set_game_links(GameLinks{});
+  install_headless_game_links();
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ inline int prepare(std::string_view fen) {
   prepare_root_position(root_game_facts());
   root_running_sum = board_state().running_sum;
   if (hash_table.table == nullptr) allocate_hash_tables();
-  search_interfaces = SearchInterfaces{};
+  search_interfaces = headless_search_interfaces();
   return legal;
 }
 
@@ -42,7 +42,7 @@ inline Move search_prepared(int depth) {
   depth_limit = depth;
   search_interfaces.time_up_after_iteration = stop_after_depth;
   Move* best = think(root_ply_record());
-  search_interfaces = SearchInterfaces{};
+  search_interfaces = headless_search_interfaces();
   return best ? *best : 0;
 }
 

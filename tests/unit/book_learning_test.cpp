@@ -371,7 +371,7 @@ TEST(StyleDuringSearch, AStyleChosenWhileTheSearchRunsIsKept) {
     return search_fixture::stop_after_depth();
   };
   think(root_ply_record());
-  search_interfaces = SearchInterfaces{};
+  search_interfaces = headless_search_interfaces();
   EXPECT_TRUE(changed);
   EXPECT_EQ(eval_weights.development, 128 * strength_factors[0] / 256);
   reset_style_to_defaults();

@@ -35,7 +35,7 @@ class DisplayLink : public ::testing::Test {
   }
   void TearDown() override {
     reset_control_ui();
-    search_interfaces = SearchInterfaces{};
+    search_interfaces = headless_search_interfaces();
     set_game_links(saved_links_);
     ui_services() = saved_services_;
     display_notify_sources = DisplayNotifySources{};

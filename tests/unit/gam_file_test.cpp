@@ -55,7 +55,7 @@ class GamFileTest : public ::testing::Test {
   void TearDown() override {
     set_gam_settings_link(GamSettingsLink{});
     game_clear();
-    set_game_links(GameLinks{});
+    install_headless_game_links();
   }
 
   test_support::TempGameDir dir;

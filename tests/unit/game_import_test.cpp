@@ -181,7 +181,7 @@ class GameFileTest : public ::testing::Test {
   }
   void TearDown() override {
     set_saved_game_readers(SavedGameReaders{});
-    set_import_links(ImportLinks{});
+    install_headless_import_links();
     game_clear();
     notation_type = kNotationShort;
   }
@@ -238,7 +238,7 @@ TEST_F(GameFileTest, SavedGameReadersAreCalled) {
 
 TEST_F(GameFileTest, TheFileSelectorChoosesTheFile) {
   EXPECT_EQ(load_game_file(), 0);  // no selector
-  ImportLinks links;
+  ImportLinks links = headless_import_links();
   links.choose_file = [](int kind, std::string* path) {
     *path = "A.PGN";
     return kind == 0;
@@ -265,7 +265,7 @@ TEST_F(GameFileTest, FreeTextFailuresAndPositions) {
   dir_.write("POS.TXT", "FEN 4k3/8/8/8/8/8/8/4K2R w\n");
   EXPECT_EQ(text_game_read("POS.TXT"), 28);
   ASSERT_NE(current_game.position, nullptr);
-  ImportLinks links;
+  ImportLinks links = headless_import_links();
   links.setup_accepts = [](const PositionRecord&) { return false; };
   set_import_links(links);
   import_clear_last_alert();

@@ -57,13 +57,13 @@ class MenuCommandTest : public testing::Test {
     pondering = false;
     engine_interruptible = false;
     controller_hooks = ControllerHooks{};
-    set_import_links(ImportLinks{});
+    install_headless_import_links();
     menu_bar_links() = MenuBarLinks{};
     reset_control_ui();
     game_state = kGamePlaying;
     view_mode = 1;
     database_menu_active = 0;
-    set_game_links(GameLinks{});
+    install_headless_game_links();
   }
   static std::set<int> enabled(const MenuItemStates& s, std::initializer_list<int> items) {
     std::set<int> out;
@@ -265,7 +265,7 @@ TEST_F(MenuCommandTest, NewGameAsksToSaveAGameWithContent) {
   control_ui_record().form_exits = {{74, 3}};
   EXPECT_EQ(do_menu_command(19), kVerbAfterMove);
   static std::string asked;
-  ImportLinks links;
+  ImportLinks links = headless_import_links();
   links.choose_file = [](int kind, std::string* path) {
     asked = std::to_string(kind);
     *path = "SAVED.GAM";

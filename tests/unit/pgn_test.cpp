@@ -457,7 +457,7 @@ class PgnFileTest : public ::testing::Test {
   }
   void TearDown() override {
     game_clear();
-    set_import_links(ImportLinks{});
+    install_headless_import_links();
   }
   test_support::TempGameDir dir_;
 };
@@ -494,7 +494,7 @@ TEST_F(PgnFileTest, SavesTheCurrentGame) {
     ASSERT_EQ(game_add_move(rules_move(t), false, list, db_piece_query), 1);
     db_move(rules_move(t));
   }
-  ImportLinks links;
+  ImportLinks links = headless_import_links();
   links.choose_file = [](int kind, std::string* path) {
     *path = "SAVED.PGN";
     return kind == 16;

@@ -184,7 +184,7 @@ TEST_F(RatedGameTest, AdjournedResumedAndGivenUpCountsOneLoss) {
   EXPECT_EQ(profile_results[kRatedLosses], 1);
   EXPECT_EQ(adjourned_game_name, nullptr);
   set_gam_settings_link(GamSettingsLink{});
-  set_game_links(GameLinks{});
+  install_headless_game_links();
 }
 
 TEST_F(RatedGameTest, DecliningToResumeCountsTheAdjournedGameLost) {
@@ -229,7 +229,7 @@ TEST_F(RatedGameTest, ResumingTheAdjournedGame) {
   EXPECT_FALSE(dir.exists("DATAFILE/CHESS1.BIN"));
   EXPECT_EQ(rated_game, 1);
   set_gam_settings_link(GamSettingsLink{});
-  set_game_links(GameLinks{});
+  install_headless_game_links();
 }
 
 // The resumed game gives the side to move the kind its settings block recorded.
@@ -258,7 +258,7 @@ TEST_F(RatedGameTest, TheResumedSideToMoveTakesTheRecordedKind) {
     rated_game = 0;
   }
   set_gam_settings_link(GamSettingsLink{});
-  set_game_links(GameLinks{});
+  install_headless_game_links();
 }
 
 TEST_F(RatedGameTest, RatedSettingsAndTheirRestoration) {

@@ -37,7 +37,7 @@ Move search_recorded(int depth) {
   search_interfaces.time_up_after_iteration = search_fixture::stop_after_depth;
   search_interfaces.display_notify = record_notice;
   Move* best = think(root_ply_record());
-  search_interfaces = SearchInterfaces{};
+  search_interfaces = headless_search_interfaces();
   return best ? *best : 0;
 }
 

@@ -218,7 +218,7 @@ TEST(SearchPonder, SearchOnAWrongGuessRecordsNoScore) {
     search_interfaces.tick_pending = always;
     search_interfaces.entered_move = entered_move;
     Move* best = think(root_ply_record());
-    search_interfaces = SearchInterfaces{};
+    search_interfaces = headless_search_interfaces();
     pondering = false;
     ASSERT_NE(best, nullptr);
     EXPECT_EQ(search_abort, kAbortMoveEntered);
@@ -247,14 +247,14 @@ TEST(SearchAbort, StopCodesKeptApart) {
     search_interfaces.input_poll = poll_input_verb;
     search_interfaces.tick_pending = always;
     Move* best = think(root_ply_record());
-    search_interfaces = SearchInterfaces{};
+    search_interfaces = headless_search_interfaces();
     EXPECT_NE(best, nullptr);
     EXPECT_EQ(search_abort, c.want) << "verb " << c.verb;
   }
   ASSERT_GT(search_fixture::prepare(fen), 1);
   search_interfaces.time_up_in_node = always;
   EXPECT_NE(think(root_ply_record()), nullptr);
-  search_interfaces = SearchInterfaces{};
+  search_interfaces = headless_search_interfaces();
   EXPECT_EQ(search_abort, kAbortStop);
 }
 

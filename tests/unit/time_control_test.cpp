@@ -349,7 +349,7 @@ TEST_F(ExtensionTest, AFallingScoreDrawsABaseTargetFromPool1) {
   set_used(450, 0);
   EXPECT_EQ(extend_time_budget(), 1);
   search_interfaces.root_score(0x7000, 0);
-  search_interfaces = SearchInterfaces{};
+  search_interfaces = headless_search_interfaces();
 }
 
 TEST_F(TimeControlTest, FailLowDoublesTheBudgetFromThePools) {

@@ -3,9 +3,14 @@
 #include <string>
 
 #include "app/tool/tool.h"
+#include "control/control_ui.h"
+#include "engine/search_interfaces.h"
+#include "games/game_links.h"
+#include "games/import_links.h"
 #include "platform/platform.h"
 #include "system/build_config.h"
 #include "system/heap.h"
+#include "ui/ui_services.h"
 
 namespace tool {
 namespace {
@@ -90,6 +95,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "chesstool %s: %s\n", spec.name, platform::last_error().c_str());
     return tool::kExitBadInput;
   }
+  // The up-calls answer headless; commands install the real routines they need.
+  search_interfaces = headless_search_interfaces();
+  reset_control_ui();
+  install_headless_ui_services();
+  install_headless_game_links();
+  install_headless_import_links();
   const int rc = spec.run(parsed);
   platform::shutdown();
   return rc;

@@ -83,7 +83,7 @@ SearchOutcome search_fen(const std::string& fen, const SearchLimits& limits) {
   prepare_root_position(root_game_facts());
   root_running_sum = board_state().running_sum;
   if (hash_table.table == nullptr) allocate_hash_tables();
-  search_interfaces = SearchInterfaces{};
+  search_interfaces = headless_search_interfaces();
   search_interfaces.time_up_in_node = time_up_in_node;
   search_interfaces.time_up_after_iteration = time_up_after_iteration;
   search_interfaces.display_notify = notify;
@@ -98,7 +98,7 @@ SearchOutcome search_fen(const std::string& fen, const SearchLimits& limits) {
   out.best = best ? *best : 0;
   out.score = static_cast<int>(last_search_score) - 0x8000;
   out.nodes = node_count;
-  search_interfaces = SearchInterfaces{};
+  search_interfaces = headless_search_interfaces();
   return out;
 }
 
