@@ -23,3 +23,14 @@ add_test(NAME fuzz.seq_reader_long COMMAND fuzz_seq_loop 2000000 ${SEQ_SEED})
 
 set_tests_properties(fuzz.film_reader fuzz.seq_reader PROPERTIES LABELS unit TIMEOUT 120)
 set_tests_properties(fuzz.film_reader_long fuzz.seq_reader_long PROPERTIES LABELS long TIMEOUT 900)
+
+# The VOC reader; its seed is a short sound written with make_voc, with a continuation and a
+# silence block added.
+add_executable(fuzz_voc_loop ${FUZZ_DIR}/voc_fuzz.cpp ${FUZZ_DIR}/mutation_main.cpp)
+target_link_libraries(fuzz_voc_loop PRIVATE chesscore_cd)
+target_include_directories(fuzz_voc_loop PRIVATE ${FUZZ_DIR})
+set(VOC_SEED ${FUZZ_DIR}/seed_sound.voc)
+add_test(NAME fuzz.voc_reader COMMAND fuzz_voc_loop 100000 ${VOC_SEED})
+add_test(NAME fuzz.voc_reader_long COMMAND fuzz_voc_loop 2000000 ${VOC_SEED})
+set_tests_properties(fuzz.voc_reader PROPERTIES LABELS unit TIMEOUT 120)
+set_tests_properties(fuzz.voc_reader_long PROPERTIES LABELS long TIMEOUT 900)
