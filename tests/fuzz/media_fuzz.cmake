@@ -11,8 +11,8 @@ add_custom_command(OUTPUT ${FILM_SEEDS}
 add_executable(fuzz_film_loop ${FUZZ_DIR}/film_fuzz.cpp ${FUZZ_DIR}/mutation_main.cpp ${FILM_SEEDS})
 target_link_libraries(fuzz_film_loop PRIVATE chesscore_cd)
 target_include_directories(fuzz_film_loop PRIVATE ${FUZZ_DIR})
-add_test(NAME fuzz.film_reader COMMAND fuzz_film_loop 3000 ${FILM_SEEDS})
-add_test(NAME fuzz.film_reader_long COMMAND fuzz_film_loop 60000 ${FILM_SEEDS})
+add_test(NAME fuzz.film_reader COMMAND fuzz_film_loop 20000 ${FILM_SEEDS})
+add_test(NAME fuzz.film_reader_long COMMAND fuzz_film_loop 400000 ${FILM_SEEDS})
 
 add_executable(fuzz_seq_loop ${FUZZ_DIR}/seq_fuzz.cpp ${FUZZ_DIR}/mutation_main.cpp)
 target_link_libraries(fuzz_seq_loop PRIVATE chesscore_cd)
