@@ -23,6 +23,9 @@ constexpr uint32_t kDefaultTickPeriodUs = 54925;  // 18.2 Hz, divisor 0 (65,536)
 
 enum TimerSlotState : uint16_t { kSlotFree = 0, kSlotStopped = 1, kSlotRunning = 2 };
 
+// Slot callbacks (and driver service functions) run inside the timer interrupt: with the SDL
+// backend on its timer thread, so they keep to the timer handler's rules (platform.h): short,
+// no blocking, no platform calls.
 using TimerCallback = void (*)();
 
 struct TimerSlot {
