@@ -529,6 +529,9 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
   PieceSet found = 0;
   const PieceSet on_target = holds_colour(target, us) ? cell_piece_bit(target) : PieceSet{0};
   pieces &= static_cast<PieceSet>(~on_target);
+  // Without moves to generate or a landing cell to report only the set of movers counts: a
+  // piece's other routes are not looked at once it has one (the tests have no side effects).
+  const bool set_only = !generate && !landing;
   auto route = [&](int b, uint16_t from, uint16_t to, int knight) -> bool {
     if (generate) {
       int score = value;
@@ -575,6 +578,7 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
       const uint16_t to = cell_add(from, e.knight_route[slot] * 16);
       if (!on_board(to) || holds_colour(to, us) || !safe_for(to, kKnight)) continue;
       if (route(b, from, to, 1)) return found;
+      if (set_only) break;
     }
   }
   // Sliders: along each of their directions to a cell on a line of the target. The square
@@ -590,7 +594,8 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
     const int k = kind_of_piece(us, b);
     const uint64_t lines = (k != kBishop ? straight_lines : 0) | (k != kRook ? diagonal_lines : 0);
     const int from_square = cell_to_square(from);
-    for (int d = 0; d < 8; ++d) {
+    const PieceSet piece_bit = static_cast<PieceSet>(1u << b);
+    for (int d = 0; d < 8 && !(set_only && (found & piece_bit)); ++d) {
       if ((d < 4 && k == kBishop) || (d >= 4 && k == kRook)) continue;
       // The ray's cells on a line still ahead; while there are any, `to` is on the board.
       uint64_t ahead = kSquareMasks.ray[from_square][d] & lines;
@@ -603,8 +608,10 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
           const DeltaEntry& e = delta_entry(target, to);
           const bool straight = e.slider_bit == 0x2000, diag = e.slider_bit == 0x0400;
           const bool fits = (straight && k != kBishop) || (diag && k != kRook);
-          if (to != target && fits && clear_line(to, target, 0) && safe_for(to, k))
+          if (to != target && fits && clear_line(to, target, 0) && safe_for(to, k)) {
             if (route(b, from, to, 0)) return found;
+            if (set_only) break;
+          }
         }
         if (!cell_empty(to)) break;
       }

@@ -2,50 +2,6 @@
 
 #include "engine/ray_tables.h"
 
-SafeForm safe_form_for_kind(int kind) {
-  switch (kind) {
-    case kPawn: return SafeForm::Pawn;
-    case kKnight:
-    case kBishop: return SafeForm::Minor;
-    case kRook: return SafeForm::Rook;
-    default: return SafeForm::Queen;
-  }
-}
-
-template <class C>
-bool safe_square(uint16_t x, SafeForm form, PieceSet mover) {
-  constexpr int them = C::them;
-  const PieceSet enemy_pinned = pinned_of(them);
-  const bool attackers_only = form == SafeForm::PawnAttackersOnly ||
-                              form == SafeForm::MinorAttackersOnly;
-  PieceSet a = attackers_of(x, them);
-  if (!attackers_only) a |= xrays_of(x, them);
-  a &= static_cast<PieceSet>(~enemy_pinned);
-  if (a == 0) return true;
-
-  PieceSet cheaper = pawns_of(them);
-  PieceSet excluded = pinned_of(C::us);
-  switch (form) {
-    case SafeForm::PawnPinCorrected: excluded = pin_exclusion<C>(x); [[fallthrough]];
-    case SafeForm::PawnAttackersOnly:
-    case SafeForm::Pawn: break;
-    case SafeForm::MinorPinCorrected: excluded = pin_exclusion<C>(x); [[fallthrough]];
-    case SafeForm::Minor:
-    case SafeForm::MinorAttackersOnly: cheaper |= knights_of(them) | bishops_of(them); break;
-    case SafeForm::RookPinCorrected: excluded = pin_exclusion<C>(x); [[fallthrough]];
-    case SafeForm::Rook: cheaper |= knights_of(them) | bishops_of(them) | rooks_of(them); break;
-    case SafeForm::QueenPinCorrected: excluded = pin_exclusion<C>(x); [[fallthrough]];
-    case SafeForm::Queen:
-      cheaper |= knights_of(them) | sliders_of(them);
-      break;
-  }
-  if (a & cheaper) return false;
-  const PieceSet defenders =
-      static_cast<PieceSet>(attackers_and_xrays(x, C::us) & ~excluded & ~mover);
-  const PieceSet enemies = static_cast<PieceSet>(attackers_and_xrays(x, them) & ~enemy_pinned);
-  return count_bits(defenders) > count_bits(enemies);
-}
-
 template <class C>
 PieceSet xray_line_scan(uint16_t cell, int step_bytes) {
   const int cells = step_bytes / 16;
@@ -59,18 +15,6 @@ PieceSet xray_line_scan(uint16_t cell, int step_bytes) {
     found |= cell_piece_bit(t);
   }
   return found;
-}
-
-bool clear_line(uint16_t a, uint16_t b, PieceSet allowed) {
-  if (a == b) return true;
-  const int step = line_step_cells(a, b);
-  if (step == 0) return false;
-  for (uint16_t t = cell_add(a, step * 16); t != b; t = cell_add(t, step * 16)) {
-    const uint16_t code = cell_piece(t);
-    if (code == 0) continue;
-    if (allowed == 0xFFFF || !(allowed & set_bit_of_number(piece_number_of(code)))) return false;
-  }
-  return true;
 }
 
 template <class C>
@@ -150,7 +94,6 @@ bool controls_cell(uint16_t cell, PieceSet leave_out_enemy, PieceSet add_own) {
 }
 
 #define INSTANTIATE_TACTICAL_TESTS(C)                                        \
-  template bool safe_square<C>(uint16_t, SafeForm, PieceSet);                \
   template PieceSet xray_line_scan<C>(uint16_t, int);                        \
   template PieceSet line_attackers<C>(uint16_t, int);                        \
   template PieceSet heavy_piece_behind_pawn<C>(uint16_t);                    \

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/eval_colour.h"
+#include "engine/ray_tables.h"
 
 // ---------------------------------------------------------------- pin sets
 // The evaluation's four pin sets (BoardState::pin_sets, zeroed by rebuild_board_state): the
@@ -41,12 +42,54 @@ enum class SafeForm : uint8_t {
   QueenPinCorrected,
 };
 // The form of the safe-square test for a piece kind (kPawn..kQueen); the king uses the queen's.
-SafeForm safe_form_for_kind(int kind);
+inline SafeForm safe_form_for_kind(int kind) {
+  switch (kind) {
+    case kPawn: return SafeForm::Pawn;
+    case kKnight:
+    case kBishop: return SafeForm::Minor;
+    case kRook: return SafeForm::Rook;
+    default: return SafeForm::Queen;
+  }
+}
+
+template <class C>
+PieceSet pin_exclusion(uint16_t cell);
 
 // Is cell X safe for a piece of C of the form's kind? `mover` is left out of C's defenders (the
 // piece that would move to X does not defend it there).
 template <class C>
-bool safe_square(uint16_t x, SafeForm form, PieceSet mover = 0);
+inline bool safe_square(uint16_t x, SafeForm form, PieceSet mover = 0) {
+  constexpr int them = C::them;
+  const PieceSet enemy_pinned = pinned_of(them);
+  const bool attackers_only = form == SafeForm::PawnAttackersOnly ||
+                              form == SafeForm::MinorAttackersOnly;
+  PieceSet a = attackers_of(x, them);
+  if (!attackers_only) a |= xrays_of(x, them);
+  a &= static_cast<PieceSet>(~enemy_pinned);
+  if (a == 0) return true;
+
+  PieceSet cheaper = pawns_of(them);
+  PieceSet excluded = pinned_of(C::us);
+  switch (form) {
+    case SafeForm::PawnPinCorrected: excluded = pin_exclusion<C>(x); [[fallthrough]];
+    case SafeForm::PawnAttackersOnly:
+    case SafeForm::Pawn: break;
+    case SafeForm::MinorPinCorrected: excluded = pin_exclusion<C>(x); [[fallthrough]];
+    case SafeForm::Minor:
+    case SafeForm::MinorAttackersOnly: cheaper |= knights_of(them) | bishops_of(them); break;
+    case SafeForm::RookPinCorrected: excluded = pin_exclusion<C>(x); [[fallthrough]];
+    case SafeForm::Rook: cheaper |= knights_of(them) | bishops_of(them) | rooks_of(them); break;
+    case SafeForm::QueenPinCorrected: excluded = pin_exclusion<C>(x); [[fallthrough]];
+    case SafeForm::Queen:
+      cheaper |= knights_of(them) | sliders_of(them);
+      break;
+  }
+  if (a & cheaper) return false;
+  const PieceSet defenders =
+      static_cast<PieceSet>(attackers_and_xrays(x, C::us) & ~excluded & ~mover);
+  const PieceSet enemies = static_cast<PieceSet>(attackers_and_xrays(x, them) & ~enemy_pinned);
+  return count_bits(defenders) > count_bits(enemies);
+}
 
 // ---------------------------------------------------------------- lines
 // The sliders of C standing one behind the other from `cell` along `step_bytes` (bishop-movers on
@@ -57,7 +100,17 @@ PieceSet xray_line_scan(uint16_t cell, int step_bytes);
 // Every cell strictly between a and b (on one line) is empty or holds a piece whose bit (by
 // piece number mod 16) is in `allowed`; an allowed set of 0xFFFF allows nothing. False when a
 // and b are not on a line.
-bool clear_line(uint16_t a, uint16_t b, PieceSet allowed);
+inline bool clear_line(uint16_t a, uint16_t b, PieceSet allowed) {
+  if (a == b) return true;
+  const int step = line_step_cells(a, b);
+  if (step == 0) return false;
+  for (uint16_t t = cell_add(a, step * 16); t != b; t = cell_add(t, step * 16)) {
+    const uint16_t code = cell_piece(t);
+    if (code == 0) continue;
+    if (allowed == 0xFFFF || !(allowed & set_bit_of_number(piece_number_of(code)))) return false;
+  }
+  return true;
+}
 
 // The enemy pieces of C (the other colour) that attack along a direction of the kind of
 // `direction` (0-3 straight, 4-7 diagonal): queens, plus rooks or bishops, plus the enemy pawns

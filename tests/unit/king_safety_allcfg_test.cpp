@@ -1,8 +1,13 @@
 // King safety: escape values, scaling by the enemy's pieces, the shelter without an enemy queen,
-// the blockade stalemate test with en passant, and both kings' terms on mirrored positions.
+// the blockade stalemate test with en passant, both kings' terms on mirrored positions, and the
+// move finder's set of movers.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/king_safety.h"
+#include "support/corpus_positions.h"
 #include "support/eval_fixture.h"
 
 namespace {
@@ -83,6 +88,43 @@ TEST(KingSafety, GenMovesToSquareFindsAKnightRoute) {
                                                         true, false, 0, 0, 0, &landing);
   EXPECT_EQ(found, knights_of(kWhite));
   EXPECT_TRUE(landing == cell_offset(3, 1) || landing == cell_offset(2, 2));
+}
+
+// Asked only for the set of movers, the finder stops looking at a piece once it has a route;
+// with a landing cell to report it walks every route. Both must give the same set, for every
+// target of many game positions, both sides, several piece sets and both safety forms.
+template <class C>
+void expect_mover_sets_agree(const std::string& fen) {
+  constexpr int us = C::us;
+  const PieceSet sets[] = {static_cast<PieceSet>(pawns_of(us) | minors_and_sliders_of(us)),
+                           minors_and_sliders_of(us), sliders_of(us), queens_of(us)};
+  for (int square = 0; square < 64; ++square) {
+    const uint16_t target = square_to_cell(square);
+    for (const PieceSet pieces : sets) {
+      for (const bool pin_corrected : {false, true}) {
+        uint16_t landing = 0;
+        const PieceSet walked = gen_moves_to_square<C>(target, pieces, false, false, 0, 0, 0,
+                                                       &landing, pin_corrected);
+        const PieceSet set_only = gen_moves_to_square<C>(target, pieces, false, false, 0, 0, 0,
+                                                         nullptr, pin_corrected);
+        ASSERT_EQ(set_only, walked) << fen << " target " << square << " pieces " << pieces
+                                    << (pin_corrected ? " pin-corrected" : "");
+      }
+    }
+  }
+}
+
+TEST(KingSafety, GenMovesToSquareSetOfMoversMatchesEveryRoute) {
+  const std::vector<std::string> positions = test_support::corpus_positions(80, 7);
+  if (positions.empty()) GTEST_SKIP() << "the game corpus is not there: " << CHESS_SHARED_DIR;
+  EvalFixture f;
+  for (const std::string& fen : positions) {
+    ASSERT_TRUE(f.set(fen, 0x01));
+    f.evaluate();  // the pin sets of the position
+    expect_mover_sets_agree<WhiteSide>(fen);
+    expect_mover_sets_agree<BlackSide>(fen);
+    if (HasFatalFailure()) return;
+  }
 }
 
 }  // namespace
