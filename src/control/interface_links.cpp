@@ -5,6 +5,7 @@
 
 #include "control/control_ui.h"
 #include "control/controller.h"
+#include "control/link_commands.h"
 #include "control/menu_commands.h"
 #include "control/menu_links.h"
 #include "control/menu_state.h"
@@ -154,5 +155,6 @@ void install_interface() {
   install_control_ui();
   install_ui_services();
   install_game_links();
+  install_shared_link();
   show_engine_board_in_view();
 }

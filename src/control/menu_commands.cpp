@@ -7,6 +7,7 @@
 #include "control/controller.h"
 #include "control/file_requests.h"
 #include "control/later_features.h"
+#include "control/link_commands.h"
 #include "control/menu_state.h"
 #include "control/pick_lists.h"
 #include "control/playing_style.h"
@@ -245,7 +246,7 @@ int do_menu_command(int item) {
   if (const LaterFeature* later = find_later_feature(CommandBar::kMain, item)) {
     verb = run_later_feature(*later);
   } else if ((verb = toggle_command(item)) < 0 && (verb = game_command(item)) < 0 &&
-             (verb = settings_command(item)) < 0) {
+             (verb = settings_command(item)) < 0 && (verb = link_command(item)) < 0) {
     verb = 0;
   }
   resume_game_clock();
