@@ -68,12 +68,13 @@ void dim_palette(bool dim) {
     UndimPalette();
 }
 
-// Computer: message 20; human: that side's name.
+// Computer: message 20; human: that side's name; the link peer: the name it sent.
 void player_names(char white[128], char black[128]) {
   char* out[2] = {white, black};
   for (int side = 0; side < 2; ++side) {
-    const char* name = player_kind[side] == kPlayerHuman ? human_player_name[side]
-                                                         : message_text(kMsgComputerName);
+    const char* name = player_kind[side] == kPlayerHuman  ? human_player_name[side]
+                       : player_kind[side] == kPlayerLink ? link_peer_name()
+                                                          : message_text(kMsgComputerName);
     std::strncpy(out[side], name, 127);
     out[side][127] = '\0';
   }

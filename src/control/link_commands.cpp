@@ -101,6 +101,7 @@ bool connected_now() { return shared_link().connected(); }
 }  // namespace
 
 bool link_connected() { return shared_link().connected(); }
+const char* link_peer_name() { return shared_link().peer_name().c_str(); }
 
 int link_connect() {
   FormField field{kTextObject, 0, link_directory};

@@ -19,6 +19,8 @@ void link_disconnect();
 // Command 99: form 35; its text goes as a chat record.
 void link_chat();
 bool link_connected();
+// The user name the other program sent when the link was made.
+const char* link_peer_name();
 
 // Commands 96-99: the verb; -1 for any other command.
 int link_command(int item);
