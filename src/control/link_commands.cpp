@@ -1,11 +1,15 @@
 #include "control/link_commands.h"
 
 #include "control/control_ui.h"
+#include "control/link_names.h"
+#include "control/command_line.h"
 #include "control/controller.h"
 #include "control/profile_settings.h"
+#include "control/remote_link.h"
 #include "control/shared_link.h"
 #include "games/message_source.h"
 #include "platform/platform.h"
+#include "system/build_config.h"
 #include "ui/bios_keys.h"
 #include "ui/ui_services.h"
 
@@ -21,6 +25,8 @@ constexpr int kTextObject = 1;
 constexpr int kMsgWaitingTaken = 95;
 constexpr int kMsgPressEsc = 96;
 constexpr int kMsgWaitingPeer = 100;
+constexpr int kMsgCannotCreate = 98;
+constexpr int kAlertInfo = 4;
 constexpr int kAlertStayOpen = 8;
 constexpr int kAlertCloseOpen = 0x10;
 // The waits look at the directory this often.
@@ -94,18 +100,53 @@ int wait_taken(LinkSession& link) {
   return 0;
 }
 
-void send_move(Move) { shared_link().send(kLinkGame); }
-int poll_move(Move*) { return shared_link().poll(); }
-bool connected_now() { return shared_link().connected(); }
+// In automatic-match mode the link goes to the other maker's program (the release always uses
+// the own protocol).
+bool remote_protocol() { return automatic_match && !kBuild.release; }
+
+// Waits for the other program's presence files; Escape leaves the link disconnected.
+int wait_for_remote(RemoteLink& link) {
+  WaitBox box;
+  box.show(kMsgWaitingPeer);
+  while (!link.continue_connect()) {
+    if (escape_pressed()) {
+      link.close();
+      return 0;
+    }
+    platform::sleep_ms(kWaitPollMs);
+  }
+  return 1;
+}
+
+void send_move(Move move) {
+  if (remote_link().connected())
+    remote_link().send_move(move);
+  else
+    shared_link().send(kLinkGame);
+}
+int poll_move(Move* move) {
+  if (remote_link().connected()) return remote_link().poll_move(move) ? kVerbCommitMove : 0;
+  return shared_link().poll();
+}
+bool connected_now() { return shared_link().connected() || remote_link().connected(); }
 
 }  // namespace
 
-bool link_connected() { return shared_link().connected(); }
+bool link_connected() { return connected_now(); }
 const char* link_peer_name() { return shared_link().peer_name().c_str(); }
 
 int link_connect() {
   FormField field{kTextObject, 0, link_directory};
   if (show_form(kFormDirectory, &field, 1) == kExitCancel) return 0;
+  if (remote_protocol()) {
+    link_directory = trim_link_directory(field.text);
+    if (!shared_link().access_test(link_directory)) return 0;
+    if (!remote_link().begin_connect(link_directory)) {
+      alert_message(kMsgCannotCreate, kAlertInfo);
+      return 0;
+    }
+    return wait_for_remote(remote_link());
+  }
   LinkSession& link = shared_link();
   const LinkStep step = link.begin_connect(field.text, human_player_name[0]);
   link_directory = link.directory();
@@ -122,7 +163,10 @@ int link_ping() {
   return wait_taken(link);
 }
 
-void link_disconnect() { shared_link().disconnect(); }
+void link_disconnect() {
+  remote_link().close();
+  shared_link().disconnect();
+}
 
 void link_chat() {
   FormField field{kTextObject, 0, ""};

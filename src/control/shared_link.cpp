@@ -91,7 +91,7 @@ LinkStep LinkSession::begin_connect(std::string_view typed_directory, std::strin
   directory_ = trim_link_directory(typed_directory);
   own_name_ = std::string(own_name.substr(0, kLinkUserNameBytes - 1));
   peer_name_.clear();
-  if (!access_test() || !create_own_file()) return LinkStep::kFailed;
+  if (!access_test(directory_) || !create_own_file()) return LinkStep::kFailed;
   const std::string rendezvous = link_path(directory_, kLinkRendezvousName);
   bool opened = false;
   const std::string peer = read_name_bytes(rendezvous, kLinkNameBytes, &opened);
@@ -104,8 +104,8 @@ LinkStep LinkSession::begin_connect(std::string_view typed_directory, std::strin
   return answer_rendezvous(peer);
 }
 
-bool LinkSession::access_test() {
-  const std::string test = link_path(directory_, kLinkAccessTestName);
+bool LinkSession::access_test(const std::string& directory) {
+  const std::string test = link_path(directory, kLinkAccessTestName);
   int message = 0;
   if (dos::file_exists(test) && !dos::remove_file(test)) {
     message = kMsgCannotDelete;

@@ -54,6 +54,9 @@ class LinkSession {
   // The user leaves: the leave record, then close.
   void disconnect();
 
+  // The access test with TEST.TMP in `directory` (messages 97-99 when it fails).
+  bool access_test(const std::string& directory);
+
   bool connected() const { return stage_ == Stage::kConnected; }
   Stage stage() const { return stage_; }
   bool first() const { return first_; }
@@ -70,7 +73,6 @@ class LinkSession {
     uint32_t type;
     std::string text;
   };
-  bool access_test();
   bool create_own_file();
   LinkStep offer_rendezvous();
   LinkStep answer_rendezvous(const std::string& peer);
