@@ -91,16 +91,17 @@ LinkStep LinkSession::begin_connect(std::string_view typed_directory, std::strin
   directory_ = trim_link_directory(typed_directory);
   own_name_ = std::string(own_name.substr(0, kLinkUserNameBytes - 1));
   peer_name_.clear();
-  if (!access_test(directory_) || !create_own_file()) return LinkStep::kFailed;
+  if (!access_test(directory_)) return LinkStep::kFailed;
   const std::string rendezvous = link_path(directory_, kLinkRendezvousName);
   bool opened = false;
   const std::string peer = read_name_bytes(rendezvous, kLinkNameBytes, &opened);
-  if (!opened) return offer_rendezvous();
   // A rendezvous left by a program that is gone names no file any more.
-  if (is_bare_short_name(peer) && !dos::file_exists(link_path(directory_, peer))) {
+  if (opened && is_bare_short_name(peer) && !dos::file_exists(link_path(directory_, peer))) {
     dos::remove_file(rendezvous);
-    return offer_rendezvous();
+    opened = false;
   }
+  if (!create_own_file()) return LinkStep::kFailed;
+  if (!opened) return offer_rendezvous();
   return answer_rendezvous(peer);
 }
 
@@ -302,7 +303,8 @@ int LinkSession::poll() {
 
 int LinkSession::receive() {
   if (!connected()) return 0;
-  const size_t dot = peer_file_.rfind('.');
+  const size_t name_start = peer_file_.rfind('\\') + 1;  // 0 when there is no directory
+  const size_t dot = peer_file_.find('.', name_start);
   const std::string reading = peer_file_.substr(0, dot) + kReadingExtension;
   if (dos::file_exists(reading)) dos::remove_file(reading);
   if (!dos::rename_file(peer_file_, reading)) return 0;

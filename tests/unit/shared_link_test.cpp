@@ -149,10 +149,12 @@ TEST_F(SharedLinkTest, RendezvousConnectsAndCleansTheDirectory) {
 
 // A rendezvous file left by a program that is gone is not answered: the new end waits itself.
 TEST_F(SharedLinkTest, StaleRendezvousIsReplaced) {
-  dir.write("LINK/TEMP.TMP", std::string("KVT005.TMP") + '\0');
+  // It names the number the new end takes for itself.
+  dir.write("LINK/TEMP.TMP", std::string("KVT000.TMP") + '\0');
   ASSERT_EQ(a.begin_connect("LINK", "Alice"), LinkStep::kWaiting);
   EXPECT_TRUE(a.first());
-  EXPECT_EQ(dir.read("LINK/TEMP.TMP").substr(0, 10), "KVT000.TMP");
+  EXPECT_EQ(a.own_file(), "LINK\\KVT000.TMP");
+  EXPECT_EQ(dir.read("LINK/TEMP.TMP").substr(0, 11), std::string("KVT000.TMP") + '\0');
 }
 
 // Records: a chat of 310 characters arrives whole, an unknown type is skipped, a ping is
