@@ -114,7 +114,8 @@ void RemoteLink::close() {
 
 bool RemoteLink::write_files(const std::vector<uint8_t>& record) {
   bool ok = true;
-  for (const char* name : kMessageFiles) ok = ok && dos::write_all(path(name), record.data(), record.size());
+  for (const char* name : kMessageFiles)
+    ok = ok && dos::write_all(path(name), record.data(), record.size());
   for (const char* name : kSignalFiles) {
     auto f = ok ? dos::File::open(path(name), "wb") : nullptr;
     ok = ok && f && f->close();

@@ -250,7 +250,8 @@ bool LinkSession::own_file_exists() const {
 
 int LinkSession::send(uint32_t type, std::string_view text) {
   if (!connected()) return 1;
-  Outgoing record{type, std::string(text.substr(0, std::min<size_t>(text.size(), kLinkChatBytes - 1)))};
+  // The chat text is cut so that its terminating zero stays inside the record.
+  Outgoing record{type, std::string(text.substr(0, kLinkChatBytes - 1))};
   // A later game supersedes one still waiting.
   const bool game_waiting =
       type == kLinkGame && std::any_of(outbox_.begin(), outbox_.end(),

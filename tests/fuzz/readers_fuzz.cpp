@@ -177,7 +177,7 @@ std::map<std::string, Target> targets() {
                  f.reset();
                  Bytes seed = {1, 0, 0, 0};
                  seed.resize(4 + kLinkChatBytes, 'x');
-                 for (uint32_t type : {3u, 4u, 9u, 6u, 5u}) seed.insert(seed.end(), {uint8_t(type), 0, 0, 0});
+                 for (uint8_t type : {3, 4, 9, 6, 5}) seed.insert(seed.end(), {type, 0, 0, 0});
                  const Bytes game = file_bytes("SEED.CMP");
                  seed.insert(seed.end(), game.begin(), game.end());
                  return std::vector<Bytes>{seed, Bytes{2, 0, 0, 0}};
@@ -202,9 +202,10 @@ std::map<std::string, Target> targets() {
                }};
   // The other maker's move records in md.cm0.
   t["remote"] = {[] {
-                   return std::vector<Bytes>{remote_move_record(make_move_word(cell_offset(4, 1), cell_offset(4, 3))),
-                                             Bytes{3, 2, 0, 0xFD, 0xFF, 0x10, 0x00, 4}, kRemoteAcknowledgement,
-                                             kRemoteNewGame};
+                   const Move e2e4 = make_move_word(cell_offset(4, 1), cell_offset(4, 3));
+                   return std::vector<Bytes>{remote_move_record(e2e4),
+                                             Bytes{3, 2, 0, 0xFD, 0xFF, 0x10, 0x00, 4},
+                                             kRemoteAcknowledgement, kRemoteNewGame};
                  },
                  [](const uint8_t* d, size_t n) {
                    const auto move = remote_record_move(Bytes(d, d + n));

@@ -16,7 +16,9 @@
 
 namespace {
 
-std::string text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 Move squares(int ff, int fr, int tf, int tr) {
   return make_move_word(cell_offset(ff, fr), cell_offset(tf, tr));
@@ -42,7 +44,8 @@ class RemoteLinkTest : public ::testing::Test {
   // The other program answers the handshake at once.
   void connect() {
     ASSERT_TRUE(link.begin_connect("LINK\\"));
-    for (const char* name : {"SS.CM4", "SS.CM0", "SD.CM4"}) dir.write(std::string("LINK/") + name, "");
+    for (const char* name : {"SS.CM4", "SS.CM0", "SD.CM4"})
+      dir.write(std::string("LINK/") + name, "");
     for (int i = 0; i < 4 && !link.continue_connect(); ++i) {
     }
     ASSERT_TRUE(link.connected());
@@ -61,10 +64,12 @@ class RemoteLinkTest : public ::testing::Test {
 TEST(RemoteRecords, SquareBytesAndMoveRecords) {
   EXPECT_EQ(remote_square_cell(0x70), cell_offset(0, 0));  // a1
   EXPECT_EQ(remote_square_cell(0x07), cell_offset(7, 7));  // h8
-  for (uint8_t bad : {0x08, 0x80, 0x7F, 0xFF}) EXPECT_EQ(remote_square_cell(bad), std::nullopt) << int(bad);
+  for (uint8_t bad : {0x08, 0x80, 0x7F, 0xFF})
+    EXPECT_EQ(remote_square_cell(bad), std::nullopt) << int(bad);
   for (int file = 0; file < 8; ++file)
     for (int rank = 0; rank < 8; ++rank)
-      EXPECT_EQ(remote_square_cell(remote_square_byte(cell_offset(file, rank))), cell_offset(file, rank));
+      EXPECT_EQ(remote_square_cell(remote_square_byte(cell_offset(file, rank))),
+                cell_offset(file, rank));
   const Move e2e4 = squares(4, 1, 4, 3);
   EXPECT_EQ(remote_move_record(e2e4), (std::vector<uint8_t>{3, 2, 0, 0xFD, 0xFF, 0x64, 0x44}));
   // A promotion to a knight ends in the byte 4 (4 - piece 0), to a queen in 1.
