@@ -272,7 +272,8 @@ ActionVerb verb_commit(Move move) {
   if (controller_hooks.safety_save && view_mode != kDatabaseView && current_entry != kNoEntry &&
       ply_count > 0)
     gam_save(kLastGame, false);
-  if (link_connected()) {
+  // A move that came over the link is not sent back, nor does it make our side the peer.
+  if (link_connected() && player_kind[mover] != kPlayerLink) {
     player_kind[1 - mover] = kPlayerLink;
     if (controller_hooks.link_send_move) controller_hooks.link_send_move(committed_move);
   }

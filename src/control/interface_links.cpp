@@ -7,6 +7,7 @@
 #include "control/collection_screen.h"
 #include "control/control_ui.h"
 #include "control/controller.h"
+#include "control/link_commands.h"
 #include "control/menu_commands.h"
 #include "control/menu_links.h"
 #include "control/menu_state.h"
@@ -81,12 +82,13 @@ void dim_palette(bool dim) {
     UndimPalette();
 }
 
-// Computer: message 20; human: that side's name.
+// Computer: message 20; human: that side's name; the link peer: the name it sent.
 void player_names(char white[128], char black[128]) {
   char* out[2] = {white, black};
   for (int side = 0; side < 2; ++side) {
-    const char* name = player_kind[side] == kPlayerHuman ? human_player_name[side]
-                                                         : message_text(kMsgComputerName);
+    const char* name = player_kind[side] == kPlayerHuman  ? human_player_name[side]
+                       : player_kind[side] == kPlayerLink ? link_peer_name()
+                                                          : message_text(kMsgComputerName);
     std::strncpy(out[side], name, 127);
     out[side][127] = '\0';
   }
@@ -223,6 +225,7 @@ void install_interface() {
   install_game_links();
   install_collection_screen();
   install_import_links();
+  install_shared_link();
   show_engine_board_in_view();
   install_board_input_link();
 }

@@ -9,6 +9,7 @@
 #include "control/help_command.h"
 #include "control/info_dialogs.h"
 #include "control/later_features.h"
+#include "control/link_commands.h"
 #include "control/menu_state.h"
 #include "control/pick_lists.h"
 #include "control/playing_style.h"
@@ -275,7 +276,7 @@ int do_menu_command(int item) {
   if (const LaterFeature* later = find_later_feature(CommandBar::kMain, item)) {
     verb = run_later_feature(*later);
   } else if ((verb = toggle_command(item)) < 0 && (verb = game_command(item)) < 0 &&
-             (verb = settings_command(item)) < 0) {
+             (verb = settings_command(item)) < 0 && (verb = link_command(item)) < 0) {
     verb = 0;
   }
   resume_game_clock();

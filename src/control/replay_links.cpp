@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "control/controller_state.h"
+#include "control/link_commands.h"
 #include "control/player_kinds.h"
 #include "control/profile_settings.h"
 #include "control/time_control.h"
@@ -67,7 +68,8 @@ void replay_end() {
 void current_player_names(char white[128], char black[128]) {
   char* out[2] = {white, black};
   for (int side = 0; side < 2; ++side)
-    copy_name(out[side], player_kind[side] == kPlayerHuman ? human_player_name[side]
+    copy_name(out[side], player_kind[side] == kPlayerHuman  ? human_player_name[side]
+                         : player_kind[side] == kPlayerLink ? link_peer_name()
                                                             : message_text(kMsgComputerName));
 }
 

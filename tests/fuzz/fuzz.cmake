@@ -48,7 +48,7 @@ set_tests_properties(fuzz.rsc_loader_long PROPERTIES LABELS long TIMEOUT 900)
 # Fuzz targets of the file readers: a seeded mutation loop linked to the program's code (built
 # with the asan preset it is sanitized too). The seeds are made by our own writers or taken
 # from the built game directory. A few seconds each under the unit label; longer under long.
-set(READER_FUZZ_TARGETS pgn epd fen text gam compact cmg dot sty ini font pieceset)
+set(READER_FUZZ_TARGETS pgn epd fen text gam compact cmg dot sty ini font pieceset link remote)
 add_executable(fuzz_readers ${FUZZ_DIR}/readers_fuzz.cpp ${TEST_SUPPORT})
 target_link_libraries(fuzz_readers PRIVATE chesscore_std GTest::gtest)
 target_include_directories(fuzz_readers PRIVATE ${CMAKE_SOURCE_DIR}/tests ${FUZZ_DIR})

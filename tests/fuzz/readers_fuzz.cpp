@@ -18,8 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "control/control_ui.h"
 #include "control/playing_style.h"
 #include "control/profiles.h"
+#include "control/remote_link.h"
+#include "control/shared_link.h"
 #include "games/compact_game.h"
 #include "games/db_board.h"
 #include "games/epd_import.h"
@@ -168,6 +171,49 @@ std::map<std::string, Target> targets() {
                     auto f = dos::File::open("FUZZ.CMP", "rb");
                     if (f) game_read_compact(*f);
                   }};
+  // The link's record reader: the input is the peer's record file, read by a connected end.
+  t["link"] = {[] {
+                 sample_game();
+                 auto f = dos::File::open("SEED.CMP", "wb");
+                 game_write_compact(*f);
+                 f.reset();
+                 Bytes seed = {1, 0, 0, 0};
+                 seed.resize(4 + kLinkChatBytes, 'x');
+                 for (uint8_t type : {3, 4, 9, 6, 5}) seed.insert(seed.end(), {type, 0, 0, 0});
+                 const Bytes game = file_bytes("SEED.CMP");
+                 seed.insert(seed.end(), game.begin(), game.end());
+                 return std::vector<Bytes>{seed, Bytes{2, 0, 0, 0}};
+               },
+               [](const uint8_t* d, size_t n) {
+                 static LinkSession reader, writer;
+                 if (!reader.connected()) {
+                   writer.close();
+                   dos::make_directory("LINK");
+                   writer.begin_connect("LINK", "Writer");
+                   reader.begin_connect("LINK", "Reader");
+                   for (int i = 0; i < 4 && !reader.connected(); ++i) {
+                     writer.continue_connect();
+                     reader.continue_connect();
+                   }
+                   if (!reader.connected()) throw std::runtime_error("the link does not connect");
+                 }
+                 put_file(reader.peer_file().c_str(), d, n);
+                 reader.receive();
+                 dos::remove_file(reader.own_file());
+                 reset_control_ui();
+               }};
+  // The other maker's move records in md.cm0.
+  t["remote"] = {[] {
+                   const Move e2e4 = make_move_word(cell_offset(4, 1), cell_offset(4, 3));
+                   return std::vector<Bytes>{remote_move_record(e2e4),
+                                             Bytes{3, 2, 0, 0xFD, 0xFF, 0x10, 0x00, 4},
+                                             kRemoteAcknowledgement, kRemoteNewGame};
+                 },
+                 [](const uint8_t* d, size_t n) {
+                   const auto move = remote_record_move(Bytes(d, d + n));
+                   if (move && remote_record_move(remote_move_record(*move)) != move)
+                     throw std::logic_error("a move record does not read back");
+                 }};
   t["cmg"] = {[] {
                 CmgFixture plain;
                 plain.record("e2e4", 35);

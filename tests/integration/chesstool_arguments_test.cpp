@@ -117,7 +117,9 @@ const std::vector<Case>& cases() {
         kBadFen},
        1, "bad FEN"},
       {{"play", "--white", "robot", "--black", "computer", "--out", "/dev/null"}, 2,
-       "--white must be computer or human"},
+       "--white must be computer, human or link"},
+      {{"play", "--white", "link", "--black", "computer", "--out", "/dev/null"}, 2,
+       "a side plays \"link\" exactly when --link DIR is given"},
       // render
       {{"render", kStart, "--view-mode", "1", "--out", "/dev/null", "--zoom", "2"}, 2,
        "unknown option '--zoom'"},

@@ -1,8 +1,13 @@
-// chesstool play --white computer|human --black computer|human [--mode M] [--seconds N]
-//   [--moves "e2e4 e7e5 ..."] [--games N] [--fen FEN] [--nodes-per-ms K] --out FILE.pgn
+// chesstool play --white computer|human|link --black computer|human|link [--mode M]
+//   [--seconds N] [--moves "e2e4 e7e5 ..."] [--games N] [--fen FEN] [--nodes-per-ms K]
+//   [--link DIR --name NAME] --out FILE.pgn
 // Plays games with the real controller on the headless platform and its virtual clock. The
 // human sides type their moves (four characters, a fifth for the promotion piece) from --moves
 // in turn through the keyboard; a game whose human side has no move left ends unfinished.
+// With --link the tool first connects the shared-directory link through DIR (a DOS name) and the
+// side "link" is played by the program at the other end; the human side then types the move of
+// --moves at the game's ply, so both ends take the same list, and the game ends unfinished
+// once the list is played out.
 // Every game is appended to FILE.pgn with its result, and a line per game goes to stdout:
 //   game N: RESULT state S plies P [alerts: M ...]
 #include <cstdio>
@@ -15,6 +20,9 @@
 #include "app/tool/tool.h"
 #include "control/control_ui.h"
 #include "control/controller.h"
+#include "control/link_commands.h"
+#include "control/profile_settings.h"
+#include "control/shared_link.h"
 #include "control/playing_style.h"
 #include "control/time_control.h"
 #include "control/turns.h"
@@ -43,6 +51,8 @@ struct PlayOptions {
   std::string fen;
   std::string out;
   int nodes_per_ms = 10;
+  std::string link;
+  std::string name = "Tool";
 };
 
 PlayOptions g_options;
@@ -94,13 +104,17 @@ int result_code(int state) {
   }
 }
 
+const char* kind_name(uint8_t kind) {
+  return kind == kPlayerHuman ? "Human" : kind == kPlayerLink ? "Link" : "Computer";
+}
+
 // The game has ended (or cannot go on): written out; then the next game or the end.
 int finish_game(int state) {
   current_game.result = static_cast<uint8_t>(result_code(state));
   std::snprintf(current_game.white, sizeof current_game.white, "%s",
-                g_options.kinds[0] == kPlayerHuman ? "Human" : "Computer");
+                kind_name(g_options.kinds[0]));
   std::snprintf(current_game.black, sizeof current_game.black, "%s",
-                g_options.kinds[1] == kPlayerHuman ? "Human" : "Computer");
+                kind_name(g_options.kinds[1]));
   const std::string text = pgn_game_text(current_game);
   if (text.empty()) {
     std::fprintf(stderr, "chesstool play: game %d does not export\n", g_games_done + 1);
@@ -127,9 +141,13 @@ int finish_game(int state) {
 // The tool is the outside world: it types the human's moves and ends each game.
 int tool_poll(Move*) {
   if (game_state != kGamePlaying) return finish_game(game_state);
+  const int ply = ply_count;
+  if (!g_options.link.empty()) {
+    if (ply >= static_cast<int>(g_options.moves.size())) return finish_game(kGamePlaying);
+    g_next_move = static_cast<size_t>(ply);
+  }
   const int side = game_clock_side.load();
   if (player_kind[side] != kPlayerHuman) return 0;
-  const int ply = ply_count;
   if (ply == g_pushed_for_ply) {
     if (platform::headless::script_done() && !platform::key_available() && ++g_stalled_polls > 40) {
       std::fprintf(stderr, "chesstool play: move '%s' is not legal here\n",
@@ -181,9 +199,17 @@ void tool_game_started() {
   }
 }
 
+bool connect_link() {
+  install_shared_link();
+  link_directory = g_options.link;
+  std::snprintf(human_player_name[0], sizeof human_player_name[0], "%s", g_options.name.c_str());
+  return link_connect() == 1;
+}
+
 bool parse_kind(const std::string& text, uint8_t* kind) {
   if (text == "computer") *kind = kPlayerComputer;
   else if (text == "human") *kind = kPlayerHuman;
+  else if (text == "link") *kind = kPlayerLink;
   else return false;
   return true;
 }
@@ -209,7 +235,7 @@ int run_play(const tool::ParsedArgs& args) {
     if (!args.has(side))
       return tool::usage_error(args, std::string("missing ") + side + " computer|human");
     if (!parse_kind(args.value(side), &o.kinds[side[2] == 'w' ? 0 : 1]))
-      return tool::usage_error(args, std::string(side) + " must be computer or human, not '" +
+      return tool::usage_error(args, std::string(side) + " must be computer, human or link, not '" +
                                          args.value(side) + "'");
   }
   if (!args.has("--out")) return tool::usage_error(args, "missing --out FILE.pgn");
@@ -226,6 +252,10 @@ int run_play(const tool::ParsedArgs& args) {
       return tool::usage_error(args, "--moves takes moves like e2e4 or e7e8q, not '" + w + "'");
     o.moves.push_back(w);
   }
+  o.link = args.value("--link");
+  if (args.has("--name")) o.name = args.value("--name");
+  if (o.link.empty() != (o.kinds[0] != kPlayerLink && o.kinds[1] != kPlayerLink))
+    return tool::usage_error(args, "a side plays \"link\" exactly when --link DIR is given");
   o.fen = args.value("--fen");
   if (args.has("--fen")) {
     const SetupResult setup = setup_from_fen(o.fen);
@@ -264,7 +294,12 @@ int run_play(const tool::ParsedArgs& args) {
   control_ui().show_form = tool_form;
   controller_hooks.extlink_poll = tool_poll;
   controller_hooks.game_started = tool_game_started;
+  if (!o.link.empty() && !connect_link()) {
+    std::fprintf(stderr, "chesstool play: the link through %s did not connect\n", o.link.c_str());
+    return tool::kExitBadInput;
+  }
   run_game_controller();
+  link_disconnect();
   unhook_clock_interrupt();
   std::printf("state: how a game ended (0 unfinished, 1 checkmate, 2 stalemate, 3 draw agreed, "
               "4 fifty moves, 5 repetition, 6 draw claimable, 7 computer resigned, 8 resigned "
@@ -278,9 +313,10 @@ int run_play(const tool::ParsedArgs& args) {
 }  // namespace
 
 CHESSTOOL_COMMAND({.name = "play",
-                   .usage = "play --white computer|human --black computer|human [--mode M] "
-                            "[--seconds N] [--moves \"e2e4 e7e5 ...\"] [--games N] [--fen FEN] "
-                            "[--nodes-per-ms K] --out FILE.pgn",
+                   .usage = "play --white computer|human|link --black computer|human|link "
+                            "[--mode M] [--seconds N] [--moves \"e2e4 e7e5 ...\"] [--games N] "
+                            "[--fen FEN] [--nodes-per-ms K] [--link DIR --name NAME] "
+                            "--out FILE.pgn",
                    .summary = "plays whole games with the real controller on the virtual clock "
                               "and appends them to FILE.pgn; a line per game \"game N: RESULT "
                               "state S plies P [alerts: M ...]\" (state: how the game ended; "
@@ -288,6 +324,7 @@ CHESSTOOL_COMMAND({.name = "play",
                    .options = {{"--white", "computer|human"}, {"--black", "computer|human"},
                                {"--mode", "M"}, {"--seconds", "N"}, {"--moves", "\"MOVES\""},
                                {"--games", "N"}, {"--fen", "FEN", true}, {"--nodes-per-ms", "K"},
+                               {"--link", "DIR"}, {"--name", "NAME"},
                                {"--out", "FILE.pgn"}},
                    .example = "play --white computer --black computer --games 2 --out games.pgn",
                    .run = run_play});
