@@ -10,7 +10,7 @@
 #include "control/time_control.h"
 #include "control/turns.h"
 #include "engine/board.h"
-#include "engine/game_record_link.h"
+#include "control/game_record_link.h"
 #include "engine/make_move.h"
 #include "engine/search.h"
 #include "engine/hash_tables.h"
