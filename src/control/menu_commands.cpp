@@ -56,6 +56,43 @@ constexpr int16_t kDatabaseView = 5;
 
 void toggle(uint8_t& flag) { flag = flag ? 0 : 1; }
 
+// The game record's result codes.
+constexpr uint8_t kResultNone = 0;
+constexpr uint8_t kResultDraw = 1;
+constexpr uint8_t kResultWhiteWon = 2;
+constexpr uint8_t kResultBlackWon = 3;
+constexpr uint8_t kResultUnfinished = 4;
+
+// The result the game state gives: the side to move lost by mate, its resignation or its clock;
+// the draws by rule or agreement. Other ends (a resignation or adjournment from the menu, a full
+// record) name no winner and leave the game unfinished.
+uint8_t result_of_game_state() {
+  const uint8_t other_side_won = game_clock_side.load() == 0 ? kResultBlackWon : kResultWhiteWon;
+  switch (game_state.load()) {
+    case kGameCheckmate:
+    case kGameComputerResigned:
+    case kGameLostOnTime:
+      return other_side_won;
+    case kGameStalemate:
+    case kGameDrawAgreed:
+    case kGameFiftyMoves:
+    case kGameRepetition:
+      return kResultDraw;
+    default:
+      return kResultUnfinished;
+  }
+}
+
+// The PGN save of the current game. The record keeps a result only when one was read or set
+// with the game; a game that ended on the board and has none is written with the result of its
+// end, and the record is left as it was (a take-back reopens the game).
+void save_current_game_pgn() {
+  const uint8_t kept = current_game.result;
+  if (kept == kResultNone || kept == kResultUnfinished) current_game.result = result_of_game_state();
+  save_game_pgn();
+  current_game.result = kept;
+}
+
 bool choose_file(int kind, std::string* path) {
   return IMPORT_LINK(choose_file)(kind, path) && !path->empty();
 }
@@ -196,7 +233,7 @@ int game_command(int item) {
     case 2: return kVerbLoadGame;
     case 3: save_game_file(); return 0;
     case 4: return load_game_file();
-    case 6: save_game_pgn(); return 0;
+    case 6: save_current_game_pgn(); return 0;
     case 7: SaveBoardBmp(); return 0;
     case 9: return new_profile();
     case 13: return ask_rated_game();

@@ -175,8 +175,10 @@ int strength_dialog() {
                            {kStrengthFullButton, full, ""}};
     const int exit = show_form(kStrengthForm, fields, 4);
     const int32_t entered = rating_from_scale(fields[0].value, scale);
+    // A redisplay keeps what was typed; an untouched value keeps the rating exact (a scale
+    // that divides cannot give every rating back).
+    if (fields[0].value != rating_on_scale(rating, scale)) rating = entered;
     if (exit >= 1 && exit <= 4) {
-      rating = entered;
       scale = exit - 1;
       continue;
     }
@@ -185,18 +187,17 @@ int strength_dialog() {
       continue;
     }
     if (exit != kStrengthAccept) return 0;
-    if (!full && entered <= 999) {
+    if (!full && rating <= 999) {
       // Both limits on the chosen scale; the message is a format from the resource file.
       const int32_t low = rating_on_scale(kLowestRating, scale);
       const int32_t high = rating_on_scale(top_rating(), scale);
       auto text = checked_format(message_text(kMessageRatingRange), {int(low), int(high)});
       alert_message(kMessageRatingRange, 4, text ? text->c_str() : "", nullptr);
-      rating = entered;
       continue;
     }
     int changed = 0;
-    if (!full && entered != strength_rating) {
-      strength_rating = entered;
+    if (!full && rating != strength_rating) {
+      strength_rating = rating;
       rating_scale = scale;
       changed = 1;
     }

@@ -79,6 +79,7 @@ constexpr int kAlertInfo = 4;
 
 // The search polls with this while it thinks on the human's time.
 Move ponder_move = 0;                 // the predicted reply on the board while pondering
+Move ponder_made_word = 0;            // the word it was made with (without the check bit)
 int ponder_draw_state = 0;            // the draw rules' verdict after the predicted reply
 bool ponder_hit_done = false;
 std::array<Move, 256> ponder_game_list{};  // the game root's moves before the predicted reply
@@ -761,7 +762,9 @@ namespace {
 
 // Takes the predicted reply back and prepares the game root again.
 void end_pondering(PlyRecord** root) {
-  Move m = ponder_move;
+  // The move comes off with the word it was made with: ponder_move carries the check bit,
+  // which the undo frame does not, and a refused unmake would leave the reply on the board.
+  Move m = ponder_made_word;
   unmake_move(&m, game_root_ply);
   flip_side_to_move();
   ponder_move = 0;
@@ -805,6 +808,7 @@ ActionVerb human_turn(Move* out, PlyRecord* root) {
   reset_undo_stacks();
   Move m = ponder_move;
   const MakeResult made = make_move(&m, root);
+  ponder_made_word = m;
   if (made == MakeResult::Refused) {
     ponder_move = 0;
     pondering = false;

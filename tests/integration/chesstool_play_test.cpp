@@ -162,6 +162,20 @@ TEST(ChesstoolPlay, HumanAgainstComputerTypesMovesWhileTheEnginePonders) {
   EXPECT_NE(p.pgn.find("3. Nf3 "), std::string::npos);
 }
 
+// After 1.h6 Ka2 the engine ponders on a8=Q, which mates; the user plays h7 instead. The
+// predicted mate must come off the board: the game goes on to the mate the user chooses.
+TEST(ChesstoolPlay, APonderMissOnAMatingReplyLeavesTheGameIntact) {
+  const Played p = play({"--white", "human", "--black", "computer", "--mode", "5", "--seconds",
+                         "1", "--nodes-per-ms", "1", "--fen", "8/P7/8/7P/8/8/1PK5/k7 w - - 0 1",
+                         "--moves", "h5h6 h6h7 a7a8q"});
+  ASSERT_EQ(p.exit_code, 0) << p.err;
+  ASSERT_EQ(p.games.size(), 1u);
+  EXPECT_EQ(p.games[0].state, 1);
+  EXPECT_EQ(p.games[0].result, "1-0");
+  EXPECT_EQ(p.games[0].plies, 5);
+  EXPECT_NE(p.pgn.find("1. h6 Ka2 2. h7 Ka1 3. a8=Q+ 1-0"), std::string::npos) << p.pgn;
+}
+
 TEST(ChesstoolPlay, BadArgumentsAndIllegalMoves) {
   test_support::TempDir dir;
   const std::string out = (dir.path() / "x.pgn").string();

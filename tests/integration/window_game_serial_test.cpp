@@ -148,6 +148,7 @@ TEST_F(WindowGame, AWholeGameWithTheMouseSavedAndBackAfterARestart) {
     std::ifstream in(home_ / "MATE.PGN", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("a8=R"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Result \"1-0\"]"), std::string::npos) << text;
     EXPECT_NE(text.find("[FEN \"8/P7/8/7P/8/8/1PK5/k7 w - - 0 1\"]"), std::string::npos) << text;
   }
   if (fs::exists("/usr/games/pgn-extract")) {

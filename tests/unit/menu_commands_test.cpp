@@ -278,6 +278,48 @@ TEST_F(MenuCommandTest, NewGameAsksToSaveAGameWithContent) {
   EXPECT_TRUE(dir.exists("SAVED.GAM"));
 }
 
+// Save as PGN: a game that ended on the board is written with its result; a result the record
+// holds already stays, and the record itself is not changed by the save.
+TEST_F(MenuCommandTest, PgnSaveWritesTheResultOfTheGamesEnd) {
+  ImportLinks links;
+  links.choose_file = [](int kind, std::string* path) {
+    *path = "GAME.PGN";
+    return kind == 16;
+  };
+  set_import_links(links);
+  const struct {
+    const char* line;
+    uint8_t state;
+    uint8_t side_to_move;
+    uint8_t stored;
+    const char* result;
+  } cases[] = {
+      {"f2f3 e7e5 g2g4 d8h4", kGameCheckmate, 0, 4, "0-1"},
+      {"e2e4 e7e5", kGameLostOnTime, 1, 4, "1-0"},
+      {"e2e4 e7e5", kGameRepetition, 0, 0, "1/2-1/2"},
+      {"e2e4 e7e5", kGamePlaying, 0, 4, "*"},
+      {"e2e4 e7e5", kGameResignedOrAdjourned, 0, 4, "*"},
+      {"e2e4 e7e5", kGamePlaying, 0, 2, "1-0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line + std::string(" state ") + std::to_string(c.state));
+    game_start();
+    ASSERT_TRUE(game_play_line(c.line));
+    current_game.result = c.stored;
+    game_state = c.state;
+    game_clock_side = c.side_to_move;
+    EXPECT_EQ(do_menu_command(6), 0);
+    const std::string text = dir.read("GAME.PGN");
+    EXPECT_NE(text.find("[Result \"" + std::string(c.result) + "\"]"), std::string::npos) << text;
+    const size_t end = text.find_last_not_of("\r\n");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(text.substr(end + 1 - std::string(c.result).size(), std::string(c.result).size()), c.result)
+        << text;
+    EXPECT_EQ(current_game.result, c.stored);
+  }
+  game_clock_side = 0;
+}
+
 // Every command of the table tells the user the feature is missing until its routine is set.
 TEST_F(MenuCommandTest, LaterFeaturesAlertUntilInstalled) {
   int count = 0;

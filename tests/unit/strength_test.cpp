@@ -182,6 +182,57 @@ TEST_F(StrengthTest, StrengthDialog) {
   rating_scale = 0;
 }
 
+// What was typed survives the form's redisplays (the full-strength switch, a scale button), and
+// a value left as shown keeps the rating exact even on a scale that cannot show every rating.
+TEST_F(StrengthTest, StrengthDialogKeepsTheTypedRatingAcrossRedisplays) {
+  strength_rating = 3000;
+  rating_scale = 0;
+  full_strength = 1;
+  // 1499 typed, then Full strength ticked off, then OK: the no-search level, not a search.
+  control_ui().show_form = [](int, FormField* fields, int) -> int {
+    static int calls = 0;
+    switch (calls++) {
+      case 0:
+        fields[0].value = 1499;
+        return 8;
+      case 1:
+        EXPECT_EQ(fields[0].text, "1499");
+        EXPECT_EQ(fields[3].value, 0);
+        return 9;
+      default:
+        return 10;
+    }
+  };
+  EXPECT_EQ(strength_dialog(), 1);
+  EXPECT_EQ(strength_rating, 1499);
+  EXPECT_EQ(full_strength, 0);
+  set_strength_from_rating(strength_rating);
+  EXPECT_EQ(controller_flags.no_search_level, 10);
+  EXPECT_EQ(full_strength, 0);
+
+  // 2001 shown on the BCF scale as 185, a scale button and OK untouched: still 2001.
+  strength_rating = 2001;
+  rating_scale = 2;
+  control_ui().show_form = [](int, FormField* fields, int) -> int {
+    static int calls = 0;
+    switch (calls++) {
+      case 0:
+        EXPECT_EQ(fields[0].text, " 185");
+        return 1;  // scale 0
+      case 1:
+        EXPECT_EQ(fields[0].text, "2001");
+        return 3;  // back to scale 2
+      case 2:
+        return 9;
+      default:
+        return 10;
+    }
+  };
+  EXPECT_EQ(strength_dialog(), 0);
+  EXPECT_EQ(strength_rating, 2001);
+  rating_scale = 0;
+}
+
 TEST_F(StrengthTest, RatingDialogOffersThePerformance) {
   rated_game_count = 2;
   performance_sum = 2 * 2600;

@@ -369,6 +369,45 @@ TEST_F(TurnsTest, PonderHitGoesThroughTheCommitRules) {
   EXPECT_FALSE(pondering);
 }
 
+// A predicted reply that gives check (here one that mates, where no ponder search runs, and
+// one that does not, where the entered move stops the search) is taken back in full when the
+// user plays another move: the position and the game go on from the real move.
+TEST_F(TurnsTest, PonderMissOnACheckingReplyRestoresTheBoard) {
+  struct Case {
+    const char* fen;
+    const char* predicted;  // from-to; a pawn reaching the last rank makes a queen
+    const char* typed;
+    const char* piece_square;  // where the predicted move's piece must stand again
+    const char* emptied;       // where it must not
+  };
+  const Case cases[] = {
+      {"8/P7/7P/8/8/8/kPK5/8 w - - 1 2", "a7a8", "h6h7", "a7", "a8"},
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a8", "e1e2", "a1", "a8"},
+  };
+  auto cell = [](const char* s) { return cell_offset(s[0] - 'a', s[1] - '1'); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    start_from(c.fen);
+    const uint16_t mover = cell_piece(cell(c.piece_square));
+    predicted_reply = make_move_word(cell(c.predicted), cell(c.predicted + 2));
+    if (mover & kPcPawn) predicted_reply |= kMovePromotion;
+    platform::headless::push_text(c.typed);
+    platform::headless::set_nodes_per_ms(1);
+    install_input_poll();
+    install_time_interfaces();
+    Move answer = 0;
+    const ActionVerb verb = human_turn(&answer, root_);
+    EXPECT_EQ(verb, kVerbCommitMove);
+    EXPECT_EQ(answer & kMoveSquaresMask, make_move_word(cell(c.typed), cell(c.typed + 2)) & kMoveSquaresMask);
+    EXPECT_EQ(controller_flags.pondering, 0);
+    EXPECT_EQ(cell_piece(cell(c.piece_square)), mover);
+    EXPECT_EQ(cell_piece(cell(c.emptied)), 0);
+    ASSERT_NO_FATAL_FAILURE(play(c.typed));
+    EXPECT_EQ(game_state, kGamePlaying);
+    EXPECT_EQ(cell_piece(cell(c.piece_square)), mover);
+  }
+}
+
 std::vector<uint32_t> redrawn_panels;
 void record_redraw(uint32_t mask, int) { redrawn_panels.push_back(mask); }
 
