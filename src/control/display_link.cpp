@@ -1,9 +1,11 @@
 #include "control/display_link.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "control/control_ui.h"
 #include "control/controller_state.h"
+#include "control/link_commands.h"
 #include "control/opening_book.h"
 #include "control/opening_popup.h"
 #include "control/player_kinds.h"
@@ -11,6 +13,8 @@
 #include "control/strength.h"
 #include "control/time_control.h"
 #include "control/turns.h"
+#include "engine/make_move.h"
+#include "engine/search.h"
 #include "engine/search_interfaces.h"
 #include "engine/search_report.h"
 #include "games/game_links.h"
@@ -19,6 +23,7 @@
 #include "system/pc_devices.h"
 #include "ui/clock_panel.h"
 #include "ui/display_state.h"
+#include "ui/graph_panel.h"
 #include "ui/mouse_pointer.h"
 #include "ui/move_list_panel.h"
 #include "ui/panels.h"
@@ -67,6 +72,7 @@ void install_clock_sources() {
   ClockSources& c = clock_sources;
   c.player_kind = [](int side) { return int(player_kind[side & 1]); };
   c.human_name = [](int side) -> const char* { return human_player_name[side & 1]; };
+  c.link_name = link_peer_name;
   c.playing_mode = [] { return int(controller_flags.playing_mode); };
   c.game_time_ticks = [] { return int32_t(time_control.game_seconds * kTicksPerSecond); };
   c.time_left_text = [](char* out, int size, int, uint32_t used) {
@@ -110,6 +116,15 @@ void install_search_view_link() {
 
 }  // namespace
 
+// The moves being searched at plies 1 up to the node the search is at (graph kind 14).
+static int search_line_now(Move* out, int max) {
+  if (!search_root_ply || !controller_flags.search_running) return 0;
+  const int room = static_cast<int>(ply_base + kPlyRecordCount - search_root_ply) - 1;
+  const int n = std::clamp(current_ply, 0, std::min(max, room));
+  for (int i = 0; i < n; ++i) out[i] = search_root_ply[i + 1].move;
+  return n;
+}
+
 void install_display_link() {
   ResetDisplayState();
   control_ui().notify = control_notify;
@@ -119,6 +134,7 @@ void install_display_link() {
   set_game_links(links);
   install_notify_sources();
   install_clock_sources();
+  current_search_line = search_line_now;
   install_move_list_source();
   install_opening_popup();
   install_search_view_link();

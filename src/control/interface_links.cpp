@@ -146,19 +146,13 @@ void install_menu_bars() {
   links.find_hot_key_item = FindHotKeyItem;
 }
 
-// The move list panel has no scroll bar of its own yet: there is nothing to place.
-void no_move_list_scroll_bar_yet() {}
-// The shared-directory link's own protocol is not built yet: nothing to disconnect.
-void no_link_to_disconnect_yet() {}
-bool link_connected() { return controller_hooks.link_connected && controller_hooks.link_connected(); }
 
 void install_ui_services() {
   UiServices& s = ui_services();
-  s.place_move_list_scroll_bar = no_move_list_scroll_bar_yet;
   s.heap_check = check_heap;
-  s.link_connected = link_connected;
-  s.link_disconnect = no_link_to_disconnect_yet;
-  InstallPanels();
+  s.link_connected = ::link_connected;
+  s.link_disconnect = ::link_disconnect;
+  InstallPanels();  // fills the move list's scroll bar
   s.free_hash_tables = free_hash_tables;
   s.allocate_hash_tables = allocate_hash_tables;
   s.largest_free_block = largest_free_block;

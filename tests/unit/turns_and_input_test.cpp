@@ -399,7 +399,7 @@ TEST_F(TurnsTest, PonderMissOnACheckingReplyRestoresTheBoard) {
     const ActionVerb verb = human_turn(&answer, root_);
     EXPECT_EQ(verb, kVerbCommitMove);
     EXPECT_EQ(answer & kMoveSquaresMask, make_move_word(cell(c.typed), cell(c.typed + 2)) & kMoveSquaresMask);
-    EXPECT_EQ(controller_flags.pondering, 0);
+    EXPECT_EQ(pondering, false);
     EXPECT_EQ(cell_piece(cell(c.piece_square)), mover);
     EXPECT_EQ(cell_piece(cell(c.emptied)), 0);
     ASSERT_NO_FATAL_FAILURE(play(c.typed));
