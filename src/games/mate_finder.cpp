@@ -8,6 +8,7 @@
 #include "games/game_record.h"
 #include "games/mate_finder_ui.h"
 #include "games/mate_prover.h"
+#include "system/upcall.h"
 
 std::vector<MateResult> mate_results;
 int mate_max_depth = 1;
@@ -17,8 +18,8 @@ int mate_root_moves = 0;
 
 namespace {
 
-MateFinderUi g_default_ui;
-MateFinderUi* g_ui = &g_default_ui;
+MateFinderUi g_headless_ui;
+MateFinderUi* g_ui = nullptr;
 Move* g_lists = nullptr;  // one list of kDbMaxMoves per ply
 int g_pointer_countdown = 2;
 int g_root_done = 0;
@@ -27,7 +28,7 @@ constexpr int kWindowTop = 32767;
 
 // The busy pointer and Escape, at every node of either search.
 bool poll_user() {
-  MateFinderUi& ui = *g_ui;
+  MateFinderUi& ui = mate_finder_ui();
   if (ui.tick()) {
     if (--g_pointer_countdown <= 0) {
       g_pointer_countdown = 2;
@@ -46,13 +47,17 @@ bool poll_prover(void*) {
 void root_move_done(Move move, int score) {
   mate_results.push_back(MateResult{move, static_cast<int16_t>(score)});
   ++g_root_done;
-  g_ui->progress_set(mate_root_moves ? g_root_done * 100 / mate_root_moves : 100);
+  mate_finder_ui().progress_set(mate_root_moves ? g_root_done * 100 / mate_root_moves : 100);
 }
 
 }  // namespace
 
-void set_mate_finder_ui(MateFinderUi* ui) { g_ui = ui ? ui : &g_default_ui; }
-MateFinderUi& mate_finder_ui() { return *g_ui; }
+void set_mate_finder_ui(MateFinderUi* ui) { g_ui = ui; }
+void install_headless_mate_finder_ui() { g_ui = &g_headless_ui; }
+MateFinderUi& mate_finder_ui() {
+  if (!g_ui) missing_upcall("MateFinderUi", "ui");
+  return *g_ui;
+}
 
 int mate_search(int ply, Move* list, int alpha, int beta, bool in_check) {
   poll_user();
@@ -109,7 +114,7 @@ int run_mate_search(int half_moves, Search&& search) {
   if (half_moves < 1) half_moves = 1;
   if (half_moves > 50) half_moves = 50;
   mate_max_depth = mate_depth_for(half_moves);
-  MateFinderUi& ui = *g_ui;
+  MateFinderUi& ui = mate_finder_ui();
   mate_results.clear();
   mate_nodes = 0;
   mate_stop = false;
@@ -197,7 +202,7 @@ std::string mate_result_text(const MateResult& r) {
 }
 
 int mate_finder() {
-  MateFinderUi& ui = *g_ui;
+  MateFinderUi& ui = mate_finder_ui();
   int n = 0;
   for (;;) {
     if (!ui.ask_half_moves(&n)) return 0;

@@ -1,6 +1,7 @@
 // What the mate finder needs of the user interface: the forms for the depth and the result
 // list, its alerts, the progress bar, the busy pointer, the timer tick and the Escape key. The
-// interface modules provide the real one; the default does nothing, asks nothing and is never
+// interface modules provide the real one; searching with none installed is an internal error.
+// The base class's answers are the headless recorder's: it asks nothing and is never
 // interrupted.
 #pragma once
 
@@ -32,6 +33,8 @@ class MateFinderUi {
   virtual bool escape_pressed() { return false; }
 };
 
-// The interface the mate finder uses; nullptr restores the default.
+// The interface the mate finder uses (nullptr: none).
 void set_mate_finder_ui(MateFinderUi* ui);
+// Tests and chesstool: the base class's answers.
+void install_headless_mate_finder_ui();
 MateFinderUi& mate_finder_ui();

@@ -6,6 +6,7 @@
 #include "engine/search_interfaces.h"
 #include "games/game_links.h"
 #include "games/import_links.h"
+#include "games/mate_finder_ui.h"
 #include "ui/ui_services.h"
 
 void install_headless_links() {
@@ -14,6 +15,7 @@ void install_headless_links() {
   install_headless_ui_services();
   install_headless_game_links();
   install_headless_import_links();
+  install_headless_mate_finder_ui();
 }
 
 namespace {

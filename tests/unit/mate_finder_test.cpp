@@ -134,7 +134,7 @@ TEST(MateFinder, EscapeNeverLeavesAFalseMate) {
     EXPECT_TRUE(mate_stop);
     for (const MateResult& res : mate_results) EXPECT_EQ(res.score, 0) << after;
   }
-  set_mate_finder_ui(nullptr);
+  install_headless_mate_finder_ui();
 }
 
 TEST(MateFinder, MenuCommandPlaysThePickedMove) {
@@ -173,6 +173,6 @@ TEST(MateFinder, MenuCommandPlaysThePickedMove) {
   EXPECT_EQ(ui.no_mate_alerts, 1);
   // Cancelled depth form.
   EXPECT_EQ(mate_finder(), 0);
-  set_mate_finder_ui(nullptr);
+  install_headless_mate_finder_ui();
   game_clear();
 }

@@ -13,6 +13,7 @@
 #include "games/game_links.h"
 #include "games/game_record.h"
 #include "games/import_links.h"
+#include "games/mate_finder_ui.h"
 #include "support/temp_game_dir.h"
 #include "support/test_engine_board.h"
 
@@ -50,6 +51,11 @@ TEST(UpcallTablesDeathTest, AMissingEntryIsAnInternalErrorNamingIt) {
          link.piece_word = nullptr;
          set_engine_board_link(link);
          require_engine_board_link();
+       }},
+      {"MateFinderUi.ui",
+       [] {
+         set_mate_finder_ui(nullptr);
+         mate_finder_ui();
        }},
   };
   for (const MissingEntry& c : cases) {

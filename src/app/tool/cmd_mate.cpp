@@ -68,7 +68,7 @@ int run(const tool::ParsedArgs& args) {
   tool::catch_interrupt();
   const int found = args.has("--plain") ? find_mates_plain_here(static_cast<int>(n))
                                         : find_mates_here(static_cast<int>(n));
-  set_mate_finder_ui(nullptr);
+  install_headless_mate_finder_ui();
   if (!found) return tool::input_error(args, "out of memory");
   if (mate_stop) {
     std::fprintf(stderr, "chesstool mate: stopped by Ctrl-C; no result\n");

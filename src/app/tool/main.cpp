@@ -7,6 +7,7 @@
 #include "engine/search_interfaces.h"
 #include "games/game_links.h"
 #include "games/import_links.h"
+#include "games/mate_finder_ui.h"
 #include "platform/platform.h"
 #include "system/build_config.h"
 #include "system/heap.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
   install_headless_ui_services();
   install_headless_game_links();
   install_headless_import_links();
+  install_headless_mate_finder_ui();
   const int rc = spec.run(parsed);
   platform::shutdown();
   return rc;
