@@ -8,6 +8,7 @@
 
 #include "support/golden_hashes.h"
 #include "support/ui_harness.h"
+#include "ui/graphics_startup.h"
 #include "ui/help_text.h"
 #include "ui/help_viewer.h"
 #include "ui/image.h"

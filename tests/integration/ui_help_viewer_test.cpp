@@ -17,10 +17,12 @@
 #include "games/message_source.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
+#include "support/temp_game_dir.h"
 #include "support/ui_harness.h"
 #include "ui/bios_keys.h"
 #include "ui/font.h"
 #include "ui/gfx_library.h"
+#include "ui/graphics_startup.h"
 #include "ui/help_text.h"
 #include "ui/help_viewer.h"
 #include "ui/image.h"
@@ -166,7 +168,8 @@ TEST_F(HelpViewerTest, StrayHashesStayInsideTheWindow) {
 
 // Print writes the text without markup to the printer sink (a file; no shell involved).
 TEST_F(HelpViewerTest, PrintGoesToThePrinterSink) {
-  const fs::path sink = FreshTempDir("help_print") / "PRN.TXT";
+  test_support::TempDir dir;
+  const fs::path sink = dir.path() / "PRN.TXT";
   platform::set_printer_sink(sink.string());
   const std::string path = HelpFile("#b[Title#b]\r\nsee #a(1)here#r(1) #u[now#u] #b\r\n#e\r\n");
   // Print is the second button from the right.
