@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/headless_links.h"
 #include "support/ui_harness.h"
 #include "ui/help_text.h"
 #include "ui/help_viewer.h"
@@ -36,6 +37,7 @@ void walk(int32_t position) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool screen = [] {
+    install_headless_links();
     InstallUiTestServices();
     StartBoardScreen();
     return true;

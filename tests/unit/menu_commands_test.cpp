@@ -281,7 +281,7 @@ TEST_F(MenuCommandTest, NewGameAsksToSaveAGameWithContent) {
 // Save as PGN: a game that ended on the board is written with its result; a result the record
 // holds already stays, and the record itself is not changed by the save.
 TEST_F(MenuCommandTest, PgnSaveWritesTheResultOfTheGamesEnd) {
-  ImportLinks links;
+  ImportLinks links = headless_import_links();
   links.choose_file = [](int kind, std::string* path) {
     *path = "GAME.PGN";
     return kind == 16;
