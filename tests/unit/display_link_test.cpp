@@ -5,15 +5,19 @@
 #include <cstring>
 
 #include "control/control_ui.h"
+#include "control/controller_state.h"
 #include "control/display_link.h"
 #include "control/opening_book.h"
 #include "control/opening_popup.h"
 #include "control/time_control.h"
+#include "engine/make_move.h"
+#include "engine/search.h"
 #include "engine/search_interfaces.h"
 #include "engine/search_report.h"
 #include "games/game_links.h"
 #include "ui/clock_panel.h"
 #include "ui/display_state.h"
+#include "ui/graph_panel.h"
 #include "ui/mouse_pointer.h"
 #include "ui/move_list_panel.h"
 #include "ui/panel_popups.h"
@@ -62,6 +66,34 @@ TEST_F(DisplayLink, PanelSeamsAreFilled) {
   EXPECT_EQ(search_interfaces.view_root_move_done, &CountRootMoveNodes);
   EXPECT_EQ(search_interfaces.view_move, &SetSearchViewMove);
   EXPECT_NE(search_view_sources.search_running, nullptr);
+}
+
+// Graph kind 14 reads the moves being searched at plies 1 up to the node the search is at,
+// and nothing when no search runs; the clock panel names the link peer.
+TEST_F(DisplayLink, TheSearchLineAndTheLinkNameReachThePanels) {
+  ASSERT_NE(current_search_line, nullptr);
+  ASSERT_NE(clock_sources.link_name, nullptr);
+  PlyRecord* const saved_root = search_root_ply;
+  const int saved_ply = current_ply;
+  const uint8_t saved_running = controller_flags.search_running;
+  search_root_ply = ply_base;
+  ply_base[1].move = 0x1234;
+  ply_base[2].move = 0x2345;
+  ply_base[3].move = 0x3456;
+  current_ply = 2;
+  Move line[kSearchLineMoves + 1] = {};
+  controller_flags.search_running = 0;
+  EXPECT_EQ(current_search_line(line, kSearchLineMoves), 0);
+  controller_flags.search_running = 1;
+  ASSERT_EQ(current_search_line(line, kSearchLineMoves), 2);
+  EXPECT_EQ(line[0], Move{0x1234});
+  EXPECT_EQ(line[1], Move{0x2345});
+  current_ply = 3;
+  EXPECT_EQ(current_search_line(line, 1), 1);  // never more than asked for
+  search_root_ply = saved_root;
+  current_ply = saved_ply;
+  controller_flags.search_running = saved_running;
+  EXPECT_STREQ(clock_sources.link_name(), "");  // no link connected
 }
 
 // A new search marks the analysis panels; the poll's idle step takes the mark once.
