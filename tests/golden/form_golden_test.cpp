@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/golden_hashes.h"
+#include "support/resource_screen.h"
 #include "support/ui_harness.h"
 #include "ui/alert_box.h"
 #include "ui/form_loop.h"
@@ -68,20 +69,7 @@ std::vector<Picture> Pictures() {
   return pictures;
 }
 
-class FormGolden : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    StartBoardScreen();
-    SelectViewPalette();
-    FadeIn();
-    ASSERT_EQ(load_resources("DATAFILE\\eng.rsc"), 0);
-  }
-  static void TearDownTestSuite() {
-    unload_resources();
-    FreeAllImages();
-    FreeMonoImages();
-  }
-};
+class FormGolden : public ResourceScreenSuite {};
 
 TEST_F(FormGolden, FormsAndAlerts) {
   ASSERT_GE(form_count(), kEnglishForms);

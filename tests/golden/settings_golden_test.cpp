@@ -19,6 +19,7 @@
 #include "control/turns.h"
 #include "engine/hash_tables.h"
 #include "support/golden_hashes.h"
+#include "support/resource_screen.h"
 #include "support/ui_harness.h"
 #include "ui/blit.h"
 #include "ui/form_loop.h"
@@ -69,19 +70,8 @@ StyleRecord VariedStyle() {
   return s;
 }
 
-class SettingsGolden : public ::testing::Test {
+class SettingsGolden : public ResourceScreenSuite {
  protected:
-  static void SetUpTestSuite() {
-    StartBoardScreen();
-    SelectViewPalette();
-    FadeIn();
-    ASSERT_EQ(load_resources("DATAFILE\\eng.rsc"), 0);
-  }
-  static void TearDownTestSuite() {
-    unload_resources();
-    FreeAllImages();
-    FreeMonoImages();
-  }
   void SetUp() override {
     // A plain background, whatever earlier tests left on the screen.
     BankedFillRect(0, 0, 640, 480, kBackground);

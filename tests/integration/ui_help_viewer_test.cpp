@@ -17,6 +17,7 @@
 #include "games/message_source.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
+#include "support/resource_screen.h"
 #include "support/temp_game_dir.h"
 #include "support/ui_harness.h"
 #include "ui/bios_keys.h"
@@ -53,19 +54,8 @@ constexpr int kStripY = 35;
 int BackX() { return 560 - TextPixelWidth(message_text(252)) - 19 + 4; }
 int PrintX() { return BackX() - 4 - 16 - TextPixelWidth(message_text(254)) - 16 + 4; }
 
-class HelpViewerTest : public ::testing::Test {
+class HelpViewerTest : public ResourceScreenSuite {
  protected:
-  static void SetUpTestSuite() {
-    StartBoardScreen();
-    SelectViewPalette();
-    FadeIn();
-    ASSERT_EQ(load_resources("DATAFILE\\eng.rsc"), 0);
-  }
-  static void TearDownTestSuite() {
-    unload_resources();
-    FreeAllImages();
-    FreeMonoImages();
-  }
   void SetUp() override {
     headless::advance_ms(2000);
     g_pages.clear();
