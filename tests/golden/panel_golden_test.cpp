@@ -20,8 +20,9 @@
 #include "games/notation.h"
 #include "games/rules_fen.h"
 #include "support/game_builder.h"
-#include "support/rules_moves.h"
 #include "support/golden_hashes.h"
+#include "support/resource_screen.h"
+#include "support/rules_moves.h"
 #include "support/ui_harness.h"
 #include "system/game_clock.h"
 #include "ui/board_position.h"
@@ -276,13 +277,7 @@ class PanelGolden : public ::testing::Test {
   static void SetUpTestSuite() {
     InstallUiTestServices();
     saved_services = ui_services();
-    StartBoardScreen();
-    build_data_file_names();
-    ASSERT_EQ(load_resources(resource_file_path), 0);
-    InstallPanels();
-    notation_install_game_links();
-    init_engine_tables();
-    link_engine_board_to_game_records();
+    StartPanelScreen();
     clock_sources = ClockSources{};
     clock_sources.human_name = [](int side) -> const char* { return side ? "Boris" : "Anna"; };
   }
@@ -290,9 +285,7 @@ class PanelGolden : public ::testing::Test {
     ui_services() = saved_services;  // later suites repaint the screen through them
     clock_sources = ClockSources{};
     move_list_source = MoveListSource{};
-    unload_resources();
-    FreeAllImages();
-    FreeMonoImages();
+    StopResourceScreen();
     SetBoardPieceSource(nullptr);
     view_mode = 1;
     used_ticks[0] = used_ticks[1] = 0;

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "support/game_builder.h"
 #include "support/golden_hashes.h"
+#include "support/resource_screen.h"
 #include "support/search_fixture.h"
 #include "support/ui_harness.h"
 #include "system/random.h"
@@ -61,19 +62,11 @@ class SearchViewGolden : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     InstallUiTestServices();
-    StartBoardScreen();
-    build_data_file_names();
-    ASSERT_EQ(load_resources(resource_file_path), 0);
-    InstallPanels();
-    notation_install_game_links();
-    init_engine_tables();
-    link_engine_board_to_game_records();
+    StartPanelScreen();
     load_opening_names();
   }
   static void TearDownTestSuite() {
-    unload_resources();
-    FreeAllImages();
-    FreeMonoImages();
+    StopResourceScreen();
     view_mode = 1;
     game_clear();
     search_view_kind = kSearchViewMeter;

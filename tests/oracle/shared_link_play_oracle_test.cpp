@@ -12,22 +12,10 @@
 
 namespace {
 
-constexpr char kPgnExtract[] = "/usr/games/pgn-extract";
 constexpr char kLine[] =
     "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 a4b3 d7d6 c2c3 e8g8 h2h3 "
     "c6a5 b3c2 c7c5 d2d4 d8c7 b1d2 c5d4 c3d4 a5c6 d2b3 a6a5 c1e3 a5a4 b3d2 c8d7 a1c1 c7b7 "
     "d2f1 e5d4 e3d4 c6d4 d1d4 f8c8";
-
-std::string run_pgn_extract(const std::string& args) {
-  const std::string command = std::string(kPgnExtract) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  if (pipe) pclose(pipe);
-  return out;
-}
 
 // The game text after the tags.
 std::string movetext(const std::string& pgn) {
@@ -65,11 +53,12 @@ TEST(SharedLinkPlayOracle, TwoProgramsPlayTwentyMoves) {
   ASSERT_FALSE(movetext(white_pgn).empty()) << white_pgn;
   EXPECT_EQ(movetext(white_pgn), movetext(black_pgn));
   EXPECT_NE(white_pgn.find("20. "), std::string::npos) << white_pgn;
-  if (!std::filesystem::exists(kPgnExtract)) GTEST_SKIP() << kPgnExtract << " is not installed";
+  if (!std::filesystem::exists(test_support::kPgnExtract))
+    GTEST_SKIP() << test_support::kPgnExtract << " is not installed";
   for (const auto* home : {&white_home, &black_home}) {
     const std::string checked = (home->path() / "checked.pgn").string();
     const std::string log =
-        run_pgn_extract("-s -o " + checked + " " + (home->path() / "game.pgn").string());
+        test_support::run_pgn_extract("-s -o " + checked + " " + (home->path() / "game.pgn").string());
     EXPECT_EQ(log.find("rror"), std::string::npos) << log;
     EXPECT_EQ(log.find("llegal"), std::string::npos) << log;
     EXPECT_NE(home->read("checked.pgn").find("Rfc8"), std::string::npos);

@@ -15,6 +15,7 @@
 #include "games/notation.h"
 #include "platform/platform.h"
 #include "support/game_builder.h"
+#include "support/resource_screen.h"
 #include "support/rules_moves.h"
 #include "support/ui_harness.h"
 #include "ui/eval_table_panel.h"
@@ -52,19 +53,11 @@ void ChooseRow(int x, int y, int row, bool title = false, unsigned button = plat
 class PanelPopups : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    StartBoardScreen();
-    build_data_file_names();
-    ASSERT_EQ(load_resources(resource_file_path), 0);
-    InstallPanels();
-    notation_install_game_links();
-    init_engine_tables();
-    link_engine_board_to_game_records();
+    StartPanelScreen();
     load_opening_names();
   }
   static void TearDownTestSuite() {
-    unload_resources();
-    FreeAllImages();
-    FreeMonoImages();
+    StopResourceScreen();
     view_mode = 1;
     game_clear();
   }
