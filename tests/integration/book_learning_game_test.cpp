@@ -24,6 +24,7 @@
 #include "games/notation.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
+#include "support/control_fixture.h"
 #include "support/squares.h"
 #include "support/temp_game_dir.h"
 #include "system/game_clock.h"
@@ -84,34 +85,14 @@ class LearningGame : public ::testing::Test {
   void SetUp() override {
     dir.make_dir("DATAFILE");
     dir.make_dir("BOOKS");
-    ASSERT_TRUE(platform::init(platform::Backend::Headless));
-    platform::headless::set_console_echo(false);
-    platform::headless::set_nodes_per_ms(10);
-    init_engine_tables();
-    link_engine_board_to_game_records();
-    notation_install_game_links();
-    hash_size_setting = 1024 * 1024;
-    pawn_hash_size_setting = 256 * 1024;
-    allocate_hash_tables();
-    reset_style_to_defaults();
-    apply_style_scaling();
-    hook_clock_interrupt();
-    time_control.exact_seconds = 1;
-    reset_control_ui();
-    control_ui().beep = [] {};
-    controller_hooks = ControllerHooks{};
+    ASSERT_NO_FATAL_FAILURE(StartControllerForGameTests());
     controller_hooks.extlink_poll = human_poll;
     controller_hooks.game_started = game_started;
     reset_book_state();
     books_used = kBooksUsedMain;
   }
   void TearDown() override {
-    unhook_clock_interrupt();
-    platform::shutdown();
-    controller_hooks = ControllerHooks{};
-    controller_flags = ControllerFlags{};
-    player_kind[0] = kPlayerHuman;
-    player_kind[1] = kPlayerComputer;
+    StopControllerForGameTests();
     book_mode = 0x3F;
     book_variety = 50;
   }

@@ -17,6 +17,7 @@
 #include "games/game_record.h"
 #include "games/notation.h"
 #include "platform/platform.h"
+#include "support/control_fixture.h"
 #include "support/temp_game_dir.h"
 #include "system/game_clock.h"
 
@@ -61,34 +62,14 @@ TEST(LinkController, PeerMovesAreNotSentBack) {
   test_support::TempGameDir dir;
   dir.make_dir("DATAFILE");
   dir.make_dir("BOOKS");
-  ASSERT_TRUE(platform::init(platform::Backend::Headless));
-  platform::headless::set_console_echo(false);
-  platform::headless::set_nodes_per_ms(10);
-  init_engine_tables();
-  link_engine_board_to_game_records();
-  notation_install_game_links();
-  hash_size_setting = 1024 * 1024;
-  pawn_hash_size_setting = 256 * 1024;
-  allocate_hash_tables();
-  reset_style_to_defaults();
-  apply_style_scaling();
-  hook_clock_interrupt();
-  time_control.exact_seconds = 1;
-  reset_control_ui();
-  control_ui().beep = [] {};
-  controller_hooks = ControllerHooks{};
+  ASSERT_NO_FATAL_FAILURE(StartControllerForGameTests());
   controller_hooks.link_connected = link_up;
   controller_hooks.link_send_move = link_send;
   controller_hooks.link_poll_move = link_poll;
   controller_hooks.game_started = game_started;
   g_link = LinkScript{};
   run_game_controller();
-  unhook_clock_interrupt();
-  platform::shutdown();
-  controller_hooks = ControllerHooks{};
-  controller_flags = ControllerFlags{};
-  player_kind[0] = kPlayerHuman;
-  player_kind[1] = kPlayerComputer;
+  StopControllerForGameTests();
 
   EXPECT_EQ(g_link.peer_moves, 3);
   // Only the computer's three replies went out, never the peer's own moves.

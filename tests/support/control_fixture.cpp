@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "control/control_ui.h"
+#include "control/controller.h"
 #include "control/controller_state.h"
 #include "control/player_kinds.h"
 #include "control/playing_style.h"
+#include "control/time_control.h"
 #include "control/turns.h"
 #include "engine/board.h"
 #include "engine/hash_tables.h"
@@ -13,6 +15,7 @@
 #include "control/game_record_link.h"
 #include "games/notation.h"
 #include "platform/platform.h"
+#include "system/game_clock.h"
 #include "support/squares.h"
 
 namespace {
@@ -34,6 +37,25 @@ void StartEngineForControlTests() {
   apply_style_scaling();
   reset_control_ui();
   controller_flags = ControllerFlags{};
+}
+
+void StartControllerForGameTests() {
+  ASSERT_NO_FATAL_FAILURE(StartEngineForControlTests());
+  platform::headless::set_console_echo(false);
+  platform::headless::set_nodes_per_ms(10);
+  hook_clock_interrupt();
+  time_control.exact_seconds = 1;
+  control_ui().beep = [] {};
+  controller_hooks = ControllerHooks{};
+}
+
+void StopControllerForGameTests() {
+  unhook_clock_interrupt();
+  platform::shutdown();
+  controller_hooks = ControllerHooks{};
+  controller_flags = ControllerFlags{};
+  player_kind[0] = kPlayerHuman;
+  player_kind[1] = kPlayerComputer;
 }
 
 int PrepareGameRoot(PlyRecord** root) {

@@ -9,6 +9,15 @@ struct PlyRecord;
 // A fatal test failure when the headless platform does not start (wrap in ASSERT_NO_FATAL_FAILURE).
 void StartEngineForControlTests();
 
+// The start of a scripted whole game through run_game_controller: the above, a quiet console, a
+// fixed engine speed (10 nodes per virtual millisecond), the clock interrupt, one second a move,
+// no beep and the controller hooks cleared. Each test then fills its hooks.
+void StartControllerForGameTests();
+
+// Undoes it: the clock unhooked, the platform shut down, hooks and flags cleared, and the players
+// back to a human White against the computer.
+void StopControllerForGameTests();
+
 // Prepares the game root for the side to move as the turn does; prepare_root_search's result.
 int PrepareGameRoot(PlyRecord** root);
 
