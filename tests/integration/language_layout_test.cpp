@@ -114,6 +114,9 @@ Box field_place(const FormObject* o) {
     case FormObjectType::PickList: return Box{o->x, o->y, o->list.right - 1, o->list.bottom - 1};
     case FormObjectType::TextArea: return Box{o->x, o->y, o->area.right - 1, o->area.bottom - 1};
     case FormObjectType::Choice: return Box{o->x - 2, o->y - 2, o->x + o->choice.width + 1, o->y + 17};
+    case FormObjectType::Button:
+      if (o->flags & button_flags::kInactive) return Box{};
+      return text_place(o);
     default: return Box{};
   }
 }

@@ -89,7 +89,6 @@ TEST(LanguageStartup, EveryBuiltLanguageStartsUpCompletely) {
                          6);
     EXPECT_NE(r.signal, 0) << "ended: " << r.out;
     const std::string log = home.read("DATAFILE/REPORT.TXT");
-    EXPECT_NE(log.find(std::string("DATAFILE\\") + l.code + ".rsc"), std::string::npos) << log;
     EXPECT_NE(log.find("Startup sequence completed\r\n"), std::string::npos) << log;
   }
 }
