@@ -68,6 +68,8 @@ class LanguageGolden : public ::testing::Test {
     InstallUiTestServices();
     saved_services = ui_services();
     StartPanelScreen();
+    SelectViewPalette();
+    FadeIn();
   }
   static void TearDownTestSuite() {
     ui_services() = saved_services;
