@@ -169,10 +169,10 @@ void draw_check(FormObject* o) {
   if (o->flags & kFocusMark) DrawDottedRect(around, ui_dark_colour);
   if (o->flags & kFocusClear) gfx::rectangle(around.x1, around.y1, around.x2, around.y2, ui_light_colour);
   if (!o->text) return;
-  // The label's cells follow the box and its gap: two cells right of x.
-  const int right = o->check.label_right + 2 * kCell;
-  FillFormTexture(Rect{int16_t(o->x + 16), int16_t(o->y - 15), int16_t(right - 1), o->y});
-  text_at(o->x + 16, o->y, o->text, ui_dark_colour, fixed_width_text != 0, right);
+  if (o->check.label_right > o->x + 16)
+    FillFormTexture(Rect{int16_t(o->x + 16), int16_t(o->y - 15), o->check.label_right, o->y});
+  // The label's cells follow the box and its gap: its text ends two cells after label_right.
+  text_at(o->x + 16, o->y, o->text, ui_dark_colour, fixed_width_text != 0, o->check.label_right + 2 * kCell);
 }
 
 void draw_icon(FormObject* o) {
