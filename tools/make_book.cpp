@@ -1,11 +1,15 @@
-// Builds the opening book DATAFILE\OPENING.BOK and the opening names DATAFILE\langopen.txt of a
-// game directory from an opening repertoire in PGN, with the program's own book writer: every
+// Builds the opening book DATAFILE\OPENING.BOK and the opening names DATAFILE\<lang>open.txt of
+// a game directory from an opening repertoire in PGN, with the program's own book writer: every
 // game of the repertoire is one line of the book (the same weight for both sides) and one
-// name (its Opening tag, with " 0xAF Variation" when it has one).
-//   make_book OPENINGS.pgn HOME_DIR
+// name (its Opening tag, with 0xAF and the Variation tag when it has one).
+//   make_book OPENINGS.pgn HOME_DIR [LANG | LANG=TABLE]...
+// Each LANG (eng when none is given) gets its names file. A TABLE translates the names: lines
+// "English name<TAB>translated name" in UTF-8 (blank lines and lines starting with '#' are
+// skipped), one for each Opening or Variation text; a text the table lacks stays English.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,11 +20,11 @@
 #include "games/game_record.h"
 #include "games/pgn.h"
 #include "platform/dos_files.h"
+#include "text/utf8_cp437.h"
 
 namespace {
 
 constexpr const char* kBookPath = "DATAFILE\\OPENING.BOK";
-constexpr const char* kNamesPath = "DATAFILE\\langopen.txt";
 constexpr uint32_t kBookKind = 1;
 constexpr uint16_t kLineWeight = 100;
 constexpr char kFamilySeparator = static_cast<char>(0xAF);
@@ -31,8 +35,16 @@ constexpr const char* kFirstMoves[kBookRootEntries] = {
     "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
 
 struct Line {
-  std::string name;
+  std::string opening, variation;
   std::vector<Move> moves;
+};
+
+// English name -> translated name, in CP437.
+using NameTable = std::map<std::string, std::string>;
+
+struct Language {
+  std::string code;
+  NameTable names;
 };
 
 std::string tag_value(const std::string& block, const std::string& tag) {
@@ -70,7 +82,8 @@ bool read_line(const std::string& block, Line* line, std::string* error) {
     *error = "no Opening tag";
     return false;
   }
-  line->name = variation.empty() ? opening : opening + kFamilySeparator + variation;
+  line->opening = opening;
+  line->variation = variation;
   MemoryLines text(block);
   PgnReader reader(text);
   GameRecord game{};
@@ -87,11 +100,22 @@ bool read_line(const std::string& block, Line* line, std::string* error) {
   return !line->moves.empty();
 }
 
-bool write_names(const std::vector<Line>& lines) {
-  auto file = dos::File::open(kNamesPath, "wt");
-  if (!file) return false;
+std::string translated(const NameTable& table, const std::string& english) {
+  auto it = table.find(english);
+  return it == table.end() ? english : it->second;
+}
+
+bool write_names(const std::vector<Line>& lines, const Language& lang) {
+  const std::string path = "DATAFILE\\" + lang.code + "open.txt";
+  auto file = dos::File::open(path.c_str(), "wt");
+  if (!file) {
+    std::fprintf(stderr, "make_book: cannot write %s\n", path.c_str());
+    return false;
+  }
   for (const Line& l : lines) {
-    file->puts(l.name + "\n");
+    std::string name = translated(lang.names, l.opening);
+    if (!l.variation.empty()) name += kFamilySeparator + translated(lang.names, l.variation);
+    file->puts(name + "\n");
     std::string moves;
     for (Move m : l.moves) moves += coordinate_move_text(m).substr(0, 4) + " ";
     file->puts(moves + "\n");
@@ -116,7 +140,7 @@ int build(const std::vector<Line>& lines) {
     for (Move m : l.moves) packed.push_back(pack_move(m));
     const int r = add_book_line(*book, packed.data(), static_cast<int>(packed.size()), kLineWeight, kLineWeight);
     if (r != 0) {
-      std::fprintf(stderr, "make_book: %s: adding failed (%d)\n", l.name.c_str(), r);
+      std::fprintf(stderr, "make_book: %s: adding failed (%d)\n", l.opening.c_str(), r);
       return 1;
     }
   }
@@ -125,13 +149,60 @@ int build(const std::vector<Line>& lines) {
   return 0;
 }
 
+// Reads a translation table; false with a message naming the line when it is not in the format.
+bool read_table(const std::string& path, NameTable* table) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "make_book: cannot read %s\n", path.c_str());
+    return false;
+  }
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    std::string name, error;
+    if (tab == std::string::npos || tab == 0 || tab + 1 == line.size() ||
+        line.find('\t', tab + 1) != std::string::npos) {
+      error = "expected \"English name<TAB>translated name\"";
+    } else if (!cp437::convert(line.substr(tab + 1), false, &name, &error)) {
+      error = error.substr(error.find(':') + 2);
+    } else if (!table->emplace(line.substr(0, tab), name).second) {
+      error = "the name is given twice";
+    }
+    if (!error.empty()) {
+      std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), n, error.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool read_languages(int argc, char** argv, std::vector<Language>* out) {
+  for (int k = 3; k < argc; ++k) {
+    const std::string arg = argv[k];
+    const size_t eq = arg.find('=');
+    Language lang{arg.substr(0, eq), {}};
+    if (lang.code.size() != 3) {
+      std::fprintf(stderr, "make_book: %s: a language is a three-letter code\n", argv[k]);
+      return false;
+    }
+    if (eq != std::string::npos && !read_table(arg.substr(eq + 1), &lang.names)) return false;
+    out->push_back(std::move(lang));
+  }
+  if (out->empty()) out->push_back({"eng", {}});
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_book OPENINGS.pgn HOME_DIR\n");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: make_book OPENINGS.pgn HOME_DIR [LANG | LANG=TABLE]...\n");
     return 2;
   }
+  std::vector<Language> languages;
+  if (!read_languages(argc, argv, &languages)) return 1;
   std::ifstream in(argv[1], std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "make_book: cannot read %s\n", argv[1]);
@@ -153,9 +224,7 @@ int main(int argc, char** argv) {
     lines.push_back(std::move(line));
   }
   if (build(lines) != 0) return 1;
-  if (!write_names(lines)) {
-    std::fprintf(stderr, "make_book: cannot write %s\n", kNamesPath);
-    return 1;
-  }
+  for (const Language& lang : languages)
+    if (!write_names(lines, lang)) return 1;
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "engine/search.h"
 #include "games/game_record.h"
 #include "games/message_source.h"
+#include "system/data_file_paths.h"
 #include "platform/dos_files.h"
 #include "system/random.h"
 #include "ui/ui_services.h"
@@ -434,7 +435,7 @@ int followed_length(const OpeningName& name, const Move* moves, int count) {
 void load_opening_names() {
   g_names.clear();
   g_names.push_back(OpeningName{message_text(kMsgNoOpening), {}});
-  auto file = dos::File::open(kOpeningNamesPath, "rt");
+  auto file = dos::File::open(opening_names_path[0] ? opening_names_path : kOpeningNamesPath, "rt");
   if (!file) return;
   char name[256], moves[1024];
   while (file->gets(name, sizeof name) && file->gets(moves, sizeof moves)) {

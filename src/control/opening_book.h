@@ -1,7 +1,7 @@
 // The opening book in play: the main book DATAFILE\OPENING.BOK and one user book, looked up for
 // the game on the board through the per-entry trails, the three ways of choosing among a
 // list's moves, the book candidates of the move list, the book-entry editor and the opening
-// names of DATAFILE\langopen.txt.
+// names of DATAFILE\<lang>open.txt.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,8 @@
 #include "games/book_file.h"
 
 inline constexpr const char* kMainBookPath = "DATAFILE\\OPENING.BOK";
-inline constexpr const char* kOpeningNamesPath = "DATAFILE\\langopen.txt";
+// The English opening names, read while start-up has not built the language's file name.
+inline constexpr const char* kOpeningNamesPath = "DATAFILE\\engopen.txt";
 // Book mode bits (the profile's): uniform random, best-first with variety; neither: weighted.
 inline constexpr uint8_t kBookModeUniform = 0x80;
 inline constexpr uint8_t kBookModeBestFirst = 0x40;

@@ -144,10 +144,12 @@ void DrawTextOver(int x, int y, const char* text, int width, int colour, const I
   put_buffer(x, y, width, false);
 }
 
-void DrawText(int x, int y, const char* text) {
-  if (!text || !*text) return;
+void DrawText(int x, int y, const char* text) { DrawTextWithin(x, y, text, kLineBufferWidth); }
+
+void DrawTextWithin(int x, int y, const char* text, int max_width) {
+  if (!text || !*text || max_width <= 0) return;
   bool fixed = fixed_width_text != 0;
-  int width = std::min(text_width(text, fixed), kLineBufferWidth);
+  int width = std::min({text_width(text, fixed), kLineBufferWidth, max_width});
   if (text_align_horizontal == 2)
     x -= width;
   else if (text_align_horizontal == 3)

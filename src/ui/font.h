@@ -41,6 +41,8 @@ void DrawTextTransparent(const char* text, int colour, int field_width, int x0, 
 void DrawTextField(int x, int y, const char* text, int width, int colour, int background);
 void DrawTextOver(int x, int y, const char* text, int width, int colour, const Image* background);
 void DrawText(int x, int y, const char* text);
+// DrawText with the text cut after `max_width` pixels: its end is never drawn past them.
+void DrawTextWithin(int x, int y, const char* text, int max_width);
 void DrawTextPrefix(int x, int y, const char* text, int n);
 void DrawTextOverPrefix(int x, int y, const char* text, int width, int colour, int n);
 int SpriteTextWidth(const char* text);

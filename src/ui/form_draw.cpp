@@ -33,15 +33,18 @@ constexpr int kFallbackImageSize = 16;
 constexpr double kReadoutScale = 512.0;
 constexpr int kReadoutWidth = 48;
 
-// Draws text with its bottom row at `bottom` (the loop's bottom alignment) in `colour`.
-void text_at(int x, int bottom, const char* text, int colour, bool fixed) {
+constexpr int kNoLimit = 1 << 14;
+
+// Draws text with its bottom row at `bottom` (the loop's bottom alignment) in `colour`, cut at
+// the column `right` (exclusive): a text longer than its object never runs past it.
+void text_at(int x, int bottom, const char* text, int colour, bool fixed, int right = kNoLimit) {
   uint8_t old_fixed = fixed_width_text, old_colour = drawing_colour;
   uint8_t old_h = text_align_horizontal, old_v = text_align_vertical;
   fixed_width_text = fixed ? 1 : 0;
   drawing_colour = uint8_t(colour);
   text_align_horizontal = kAlignLeft;
   text_align_vertical = kAlignBottom;
-  DrawText(x, bottom + 1, text);
+  DrawTextWithin(x, bottom + 1, text, right - x);
   fixed_width_text = old_fixed, drawing_colour = old_colour;
   text_align_horizontal = old_h, text_align_vertical = old_v;
 }
@@ -88,20 +91,25 @@ void raised_box(int x1, int y1, int x2, int y2) {
   gfx::line(x2, y1, x2, y2, ui_dark_colour);
 }
 
+// A label's text lies between its x and its right limit; a text wider than that starts at x
+// and is cut at the limit.
 void draw_label(FormObject* o) {
   using namespace label_flags;
   if ((o->flags & kNotDrawn) || !o->text) return;
   const bool fixed = (o->flags & kFixedCells) || fixed_width_text;
-  const int width = text_width(o->text, fixed);
-  int x = o->x + ((o->flags & kOffset16) ? 16 : 0);
+  const int left = o->x + ((o->flags & kOffset16) ? 16 : 0), right = o->label.right;
+  const int width = std::min(text_width(o->text, fixed), std::max(right - left, 0));
+  int x = left;
   if (o->flags & kCentred)
-    x = (o->x + o->label.right) / 2 - width / 2;
+    x = std::max(left, (o->x + o->label.right) / 2 - width / 2);
   else if (o->flags & kRightAligned)
-    x = o->label.right - width;
+    x = std::max(left, o->label.right - width);
   if (width > 0) FillFormTexture(Rect{int16_t(x), int16_t(o->y - 15), int16_t(x + width - 1), o->y});
   if (o->flags & kHidden) return;
-  text_at(x, o->y, o->text, ui_dark_colour, fixed);
-  if ((o->flags & kBold) && !(o->flags & kOffset16)) text_at(x + 1, o->y, o->text, ui_dark_colour, fixed);
+  const bool bold = (o->flags & kBold) && !(o->flags & kOffset16);
+  // The bold copy one pixel to the right stays inside the limit as well.
+  text_at(x, o->y, o->text, ui_dark_colour, fixed, bold ? right - 1 : right);
+  if (bold) text_at(x + 1, o->y, o->text, ui_dark_colour, fixed, right);
 }
 
 void draw_box(FormObject* o) {
@@ -146,7 +154,7 @@ void draw_radio(FormObject* o) {
   const int cells = o->radio.label_cells ? o->radio.label_cells : int(std::strlen(o->text));
   Rect label{int16_t(o->x + 16), int16_t(o->y - 15), int16_t(o->x + 16 + kCell * cells - 1), o->y};
   if (cells > 0) FillFormTexture(label);
-  text_at(o->x + 16, o->y, o->text, ui_dark_colour, true);
+  text_at(o->x + 16, o->y, o->text, ui_dark_colour, true, label.x2 + 1);
   if ((o->flags & kHatched) && cells > 0) DrawHatch(label);
 }
 
@@ -163,7 +171,8 @@ void draw_check(FormObject* o) {
   if (!o->text) return;
   if (o->check.label_right > o->x + 16)
     FillFormTexture(Rect{int16_t(o->x + 16), int16_t(o->y - 15), o->check.label_right, o->y});
-  text_at(o->x + 16, o->y, o->text, ui_dark_colour, fixed_width_text != 0);
+  // The label's cells follow the box and its gap: its text ends two cells after label_right.
+  text_at(o->x + 16, o->y, o->text, ui_dark_colour, fixed_width_text != 0, o->check.label_right + 2 * kCell);
 }
 
 void draw_icon(FormObject* o) {
@@ -427,7 +436,8 @@ void DrawListLine(FormObject* list, int line) {
     gfx::bar(row.x1, row.y1, row.x2, row.y2, ui_dark_colour);
   else
     FillFormTexture(row);
-  text_at(list->x + 8, row.y2, cut.c_str(), highlighted ? ui_light_colour : ui_dark_colour, fixed_width_text != 0);
+  text_at(list->x + 8, row.y2, cut.c_str(), highlighted ? ui_light_colour : ui_dark_colour,
+          fixed_width_text != 0, right + 1);
   ShowPointer();
   if (highlighted) SyncListScrollBar(list);
 }

@@ -239,7 +239,11 @@ void DrawPanelTitle(int panel, const char* text) {
   const uint8_t saved_h = text_align_horizontal, saved_v = text_align_vertical;
   text_align_horizontal = text_align_vertical = 0;
   drawing_colour = ui_light_colour;
-  DrawText(r.x1 + kTitleTextX, strip.y1 + (kTitleStripRows - bitmap_font.glyph_height) / 2, text);
+  // A long title stops before the title button (or the strip's frame).
+  const Image* button = panel_title_button[panel] ? title_button_image(false) : nullptr;
+  const int right = button ? r.x2 - button->width : strip.x2;
+  DrawTextWithin(r.x1 + kTitleTextX, strip.y1 + (kTitleStripRows - bitmap_font.glyph_height) / 2, text,
+                 right - (r.x1 + kTitleTextX));
   drawing_colour = saved_colour;
   text_align_horizontal = saved_h, text_align_vertical = saved_v;
   gfx::rectangle(strip.x1, strip.y1, strip.x2, strip.y2, ui_dark_colour);

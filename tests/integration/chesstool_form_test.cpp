@@ -46,6 +46,13 @@ TEST(ChesstoolForm, WritesPicturesOfFormsAndAlerts) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(IsPng(out)) << form;
   }
+  // The German form, when that language was built.
+  if (fs::exists(fs::path(CHESS_HOME_DIR) / "DATAFILE" / "ger.rsc")) {
+    fs::path out = dir / "ger40.png";
+    ToolRun r = Tool("form 40 --lang ger --out '" + out.string() + "'", dir);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(IsPng(out));
+  }
   fs::path alert = dir / "alert.png";
   ToolRun r = Tool("alert 'The game was saved.' --kind 0x41 --out '" + alert.string() + "'", dir);
   EXPECT_EQ(r.code, 0) << r.err;
@@ -66,6 +73,7 @@ TEST(ChesstoolForm, BadArgumentsAreRefused) {
       {"form 12x" + out, 2, "chesstool form: N must be a form number from 0 to 255, not '12x'"},
       {"form 200" + out, 2, "has forms 0 to"},
       {"form 3", 2, "chesstool form: missing --out FILE.png"},
+      {"form 3 --lang ../eng" + out, 2, "chesstool form: --lang must be eng, ger, fre or spa, not '../eng'"},
       {"alert" + out, 2, "chesstool alert: missing TEXT"},
       {"alert text --kind 300" + out, 2, "chesstool alert: --kind must be a number from 0 to 255"},
   };

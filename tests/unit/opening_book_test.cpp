@@ -24,6 +24,7 @@
 #include "support/control_fixture.h"
 #include "support/squares.h"
 #include "system/game_clock.h"
+#include "system/data_file_paths.h"
 #include "engine/board.h"
 #include "engine/board_setup.h"
 #include "engine/search.h"
@@ -37,6 +38,12 @@
 namespace {
 
 constexpr const char* kBook = "TEST.BOK";
+
+// The opening names of the language start-up chose (English unless it chose one).
+void write_names(test_support::TempGameDir& dir, const std::string& text) {
+  std::snprintf(opening_names_path, sizeof opening_names_path, "DATAFILE\\engopen.txt");
+  dir.write("DATAFILE/engopen.txt", text);
+}
 
 PackedMove pm(const char* t) {
   return pack_move(make_move_word(test_support::square_cell(t), test_support::square_cell(t + 2)));
@@ -445,7 +452,7 @@ TEST_F(ProbeTest, TheBookFollowsTheGameThroughItsTrails) {
 
 // The move list's remark: the opening whose moves are exactly the line on the board plus the move.
 TEST_F(ProbeTest, OpeningAfterAMoveFollowsTheLineOnTheBoard) {
-  dir.write("DATAFILE/langopen.txt",
+  write_names(dir,
             "King's Pawn\r\ne2e4 \r\n"
             "Sicilian\r\ne2e4 c7c5 \r\n"
             "Open Game\r\ne2e4 e7e5 \r\n");
@@ -465,7 +472,7 @@ TEST_F(ProbeTest, OpeningAfterAMoveFollowsTheLineOnTheBoard) {
   play("e7e5");
   EXPECT_EQ(opening_after_move(unpack_move(pm("g1f3"))), nullptr) << "the line is longer than every name";
   // Without names (a missing file) nothing is named.
-  dir.write("DATAFILE/langopen.txt", "");
+  write_names(dir, "");
   load_opening_names();
   EXPECT_EQ(opening_after_move(e4), nullptr);
 }
@@ -501,7 +508,7 @@ TEST_F(ProbeTest, MissingAndDamagedBooksAreToldOnce) {
 TEST(OpeningNames, ExactNamesAndTheOpeningFollowedFurthest) {
   test_support::TempGameDir dir;
   dir.make_dir("DATAFILE");
-  dir.write("DATAFILE/langopen.txt",
+  write_names(dir,
             "King's Pawn\r\ne2e4 \r\n"
             "Sicilian\r\ne2e4 c7c5 \r\n"
             "Sicilian\xAFNajdorf\r\ne2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6 \r\n"

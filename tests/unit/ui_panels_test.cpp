@@ -2,6 +2,7 @@
 // hit test over all view modes, the notation rows and stepping through the game by key repeat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -342,6 +343,35 @@ void BuildCommentedGame() {
   comment_set(&current_game.comments, long_comment, int(std::strlen(long_comment)), 8);
   comment_set(&current_game.comments, "Good", 4, 5);
   game_set_current_entry(8);
+}
+
+// A title longer than its strip (a translation) stops before the title button and the frame.
+TEST_F(PanelScreen, ALongTitleStaysInItsStrip) {
+  Apply(1);
+  auto strip_pixels = [](const Rect& r) {
+    std::vector<uint8_t> out;
+    for (int y = r.y1 - kTitleStripRows; y < r.y1; ++y)
+      for (int x = r.x1; x <= r.x2; ++x) out.push_back(platform::framebuffer()[y * platform::pitch() + x]);
+    return out;
+  };
+  const std::string long_title(80, 'W');
+  for (int panel : {int(kPanelNotation), int(kPanelGameInfo)}) {
+    SCOPED_TRACE(panel);
+    const Rect& r = PanelRect(panel);
+    ASSERT_TRUE(PanelShown(panel));
+    ASSERT_GE(r.y1, kTitleStripRows);
+    DrawPanelTitle(panel, "");
+    const std::vector<uint8_t> empty = strip_pixels(r);
+    DrawPanelTitle(panel, long_title.c_str());
+    const std::vector<uint8_t> full = strip_pixels(r);
+    const int width = r.x2 - r.x1 + 1;
+    int rightmost = -1;
+    for (size_t i = 0; i < full.size(); ++i)
+      if (full[i] != empty[i]) rightmost = std::max(rightmost, int(i % size_t(width)));
+    ASSERT_GT(rightmost, 0) << "the title is drawn";
+    EXPECT_LT(r.x1 + rightmost, r.x2) << "the title reaches the frame";
+    if (panel == kPanelNotation) EXPECT_LT(r.x1 + rightmost, r.x2 - 16) << "the title runs over its button";
+  }
 }
 
 TEST_F(PanelScreen, NotationRowsWithComments) {

@@ -1,4 +1,5 @@
-// chesstool form N --out F.png: form N of DATAFILE\eng.rsc drawn over the main screen.
+// chesstool form N [--lang L] --out F.png: form N of DATAFILE\L.rsc (eng, ger, fre or spa;
+// eng when not given) drawn over the main screen.
 // chesstool alert TEXT [--second TEXT] [--kind K] --out F.png: an alert box over it.
 #include <cctype>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include "app/tool/board_screen.h"
 #include "app/tool/tool.h"
 #include "platform/platform.h"
+#include "system/data_file_paths.h"
 #include "ui/alert_box.h"
 #include "ui/form_loop.h"
 #include "ui/resources.h"
@@ -16,7 +18,6 @@
 namespace {
 
 constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-constexpr const char* kResourceFile = "DATAFILE\\eng.rsc";
 constexpr long kMaxCode = 255;  // form numbers and alert kinds are bytes
 
 // A byte given in decimal or as 0x.. (alert kinds are flag bits, easier read in hex).
@@ -54,11 +55,17 @@ int Form(const tool::ParsedArgs& args) {
     return tool::usage_error(args,
                              "N must be a form number from 0 to 255, not '" + args.word(0) + "'");
   if (!args.has("--out")) return tool::usage_error(args, "missing --out FILE.png");
+  // Only the four language codes name a file: the option never becomes a path of its own.
+  const std::string lang = args.value("--lang", "eng");
+  bool known = false;
+  for (const char* code : kLanguageCodes) known = known || lang == code;
+  if (!known) return tool::usage_error(args, "--lang must be eng, ger, fre or spa, not '" + lang + "'");
+  const std::string resource_file = "DATAFILE\\" + lang + ".rsc";
   if (int rc = main_screen(args); rc != 0) return rc;
-  if (load_resources(kResourceFile) != 0)
-    return tool::input_error(args, std::string("cannot load ") + kResourceFile);
+  if (load_resources(resource_file.c_str()) != 0)
+    return tool::input_error(args, "cannot load " + resource_file);
   if (form >= form_count())
-    return tool::usage_error(args, std::string(kResourceFile) + " has forms 0 to " +
+    return tool::usage_error(args, resource_file + " has forms 0 to " +
                                        std::to_string(form_count() - 1) + ", not " +
                                        std::to_string(form));
   open_form_without_loop(form);
@@ -82,11 +89,11 @@ int Alert(const tool::ParsedArgs& args) {
 }  // namespace
 
 CHESSTOOL_COMMAND({.name = "form",
-                   .usage = "form N --out FILE.png",
-                   .summary = "draws form N of DATAFILE\\eng.rsc over the main screen headless "
-                              "and writes the picture as PNG",
+                   .usage = "form N [--lang L] --out FILE.png",
+                   .summary = "draws form N of DATAFILE\\L.rsc (L: eng, the default, ger, fre or "
+                              "spa) over the main screen headless and writes the picture as PNG",
                    .words = {{"N"}},
-                   .options = {{"--out", "FILE.png"}},
+                   .options = {{"--lang", "L"}, {"--out", "FILE.png"}},
                    .example = "form 0 --out form.png",
                    .run = Form,
                    .draws = true});
