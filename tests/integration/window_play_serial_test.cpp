@@ -164,7 +164,8 @@ class WindowPlay : public WindowSession {
       ClickAt(CentreX(from), CentreY(from));
       ClickAt(CentreX(to), CentreY(to));
     }
-    MoveTo(kRestX, kRestY);
+    // Off the board at once: the reply may come from the book within a moment.
+    Xdo("mousemove --window " + window_ + " " + std::to_string(kRestX) + " " + std::to_string(kRestY));
   }
 
   struct Reply {

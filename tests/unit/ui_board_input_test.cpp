@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,11 +21,13 @@
 #include "control/playing_style.h"
 #include "control/profile_settings.h"
 #include "control/startup.h"
+#include "control/test_suite.h"
 #include "control/turns.h"
 #include "engine/board_setup.h"
 #include "engine/engine_data.h"
 #include "games/db_board.h"
 #include "games/gam_file.h"
+#include "games/test_positions.h"
 #include "games/game_links.h"
 #include "games/game_record.h"
 #include "games/position_record.h"
@@ -646,6 +649,37 @@ TEST_F(GamePreviewTest, SteppingThroughTheGameFollowsWithoutSlides) {
   notation_hooks = NotationHooks{};
   replay_line_on_board = nullptr;
   controller_hooks.game_stepper = nullptr;
+}
+
+// A test position the user did not solve: while the user answers the message by clicking the
+// board, the expected move is shown there and the message comes again.
+TEST_F(GamePreviewTest, UnsolvedTestPositionShowsTheExpectedMoveOnABoardClick) {
+  ASSERT_NO_FATAL_FAILURE(StartFrom(kStart));
+  const uint64_t before = ScreenHash();
+  suite_kind = 2;
+  suite_index = 0;
+  testpos_solution = make_move_word(Sq("d2"), Sq("d4"));
+  std::snprintf(testpos_solution_text, sizeof testpos_solution_text, "d2d4");
+  static int alerts;
+  alerts = 0;
+  control_ui().alert = [](int message, int kind, const char*, const char*) {
+    EXPECT_EQ(message, 191);
+    EXPECT_NE(kind & 0x80, 0) << "a click outside the box closes it at once";
+    return ++alerts == 1 ? 0 : 1;
+  };
+  control_ui().read_mouse = PollMouse;
+  const Point d2 = Centre("d2");
+  headless::push_mouse(d2.x, d2.y, L);
+  headless::push_wait_ms(400);
+  headless::push_mouse(d2.x, d2.y, 0);
+  Move played = make_move_word(Sq("e2"), Sq("e4"));
+  record_suite_result(&played);
+  EXPECT_EQ(alerts, 2) << "the message again after the board was shown";
+  ASSERT_EQ(tables_.size(), 1u);
+  EXPECT_TRUE(HasPieces(tables_[0], {"Pd2", "Pe2"})) << "the test position, before the expected move";
+  EXPECT_TRUE(headless::script_done());
+  ExpectEnginePositionBack(before);
+  reset_control_ui();
 }
 
 }  // namespace
