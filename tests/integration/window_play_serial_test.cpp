@@ -5,7 +5,7 @@
 // it, matched with a board drawn by `chesstool render`), and the person's next move is chosen
 // from the legal moves of the position so reached. While the computer answers, the window is
 // grabbed quickly to see its piece travel over the squares between its start and its target.
-// The game is saved as PGN through the file selector, the program quits (LASTGAME.GAM) and,
+// The arrow keys step one ply back and forward again. The game is saved as PGN through the file selector, the program quits (LASTGAME.GAM) and,
 // started again, shows the game where it ended.
 #include <gtest/gtest.h>
 
@@ -249,6 +249,7 @@ TEST_F(WindowPlay, AGameAgainstTheComputerWithTheMouseSavedAndBackAfterARestart)
 
   int slides_seen = 0, replies_with_path = 0;
   bool game_over = false;
+  Screen before_last_reply;
   for (int turn = 0; turn < kMaxTurns && !game_over && (turn < kMinTurns || slides_seen == 0); ++turn) {
     SCOPED_TRACE("turn " + std::to_string(turn + 1));
     const Move mine = ChooseMove();
@@ -278,6 +279,7 @@ TEST_F(WindowPlay, AGameAgainstTheComputerWithTheMouseSavedAndBackAfterARestart)
       ++replies_with_path;
       if (SlideSeen(reply, path, after)) ++slides_seen;
     }
+    before_last_reply = before;
     game_over = line_.legal().empty();
   }
   EXPECT_GT(replies_with_path, 0);
@@ -285,6 +287,17 @@ TEST_F(WindowPlay, AGameAgainstTheComputerWithTheMouseSavedAndBackAfterARestart)
                             << " replies passed over squares)";
   if (game_over) Key("Return");  // the message of the game's end
   const Screen final_board = RenderNow("expect-final");
+
+  // The arrow keys step through the game: one ply back, and forward again.
+  if (!game_over && before_last_reply.ok()) {
+    Key("Left");
+    EXPECT_LT(BoardDifferences(WaitForBoard("stepped-back", before_last_reply), before_last_reply, kViewMode),
+              kBoardTolerance)
+        << "Left: the position before the computer's last reply";
+    Key("Right");
+    EXPECT_LT(BoardDifferences(WaitForBoard("stepped-forward", final_board), final_board, kViewMode), kBoardTolerance)
+        << "Right: the last position again";
+  }
 
   // Saved as PGN through the file selector (Alt+P): pgn-extract reads the moves played.
   MoveTo(kRestX, kRestY);
