@@ -1,5 +1,6 @@
 #include "control/board_input_link.h"
 
+#include "control/board_display_link.h"
 #include "control/controller.h"
 #include "control/controller_state.h"
 #include "control/profile_settings.h"
@@ -40,4 +41,5 @@ void install_board_input_link() {
   panel_hooks.board_click = HandleBoardClick;
   panel_hooks.board_right_click = BoardRightClick;
   controller_hooks.panel_click = panel_click;
+  install_board_display_link();
 }

@@ -10,6 +10,7 @@
 #include "control/opening_popup.h"
 #include "control/player_kinds.h"
 #include "control/profile_settings.h"
+#include "control/search_view_figures.h"
 #include "control/strength.h"
 #include "control/time_control.h"
 #include "control/turns.h"
@@ -112,6 +113,7 @@ void install_search_view_link() {
   search_interfaces.view_move = SetSearchViewMove;
   search_view_sources.search_running = [] { return controller_flags.search_running != 0; };
   search_view_sources.nodes_per_second = nodes_per_second;
+  install_search_view_figures();
 }
 
 }  // namespace

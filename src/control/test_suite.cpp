@@ -20,6 +20,8 @@
 #include "system/checked_format.h"
 #include "system/program_exit.h"
 #include "system/random.h"
+#include "ui/board_view.h"
+#include "ui/game_preview.h"
 
 SuiteEntry suite_table[kSuiteEntries];
 int suite_index = 0;
@@ -149,6 +151,28 @@ void suite_hint() {
                 message_text(game_clock_side.load() == 0 ? kMsgWhite : kMsgBlack));
 }
 
+namespace {
+
+// Alert flag: a click outside the box closes it without waiting for the release.
+constexpr int kAlertClickThrough = 0x80;
+
+bool board_pressed() {
+  int x = 0, y = 0;
+  const unsigned buttons = CONTROL_UI(read_mouse)(&x, &y);
+  return buttons != 0 && x >= board_rect.x1 && x <= board_rect.x2 && y >= board_rect.y1 && y <= board_rect.y2;
+}
+
+// Message 191. While the user answers it by clicking the board, the expected move is shown
+// there (flashing while the button is held) and the message comes again.
+void show_not_solved() {
+  const Move expected[2] = {testpos_solution, 0};
+  while (alert_message(kMsgNotSolved, kAlertInfo | kAlertClickThrough, testpos_solution_text) == 0 &&
+         board_pressed())
+    ShowGameAtMove(0, expected);
+}
+
+}  // namespace
+
 ActionVerb record_suite_result(const Move* move) {
   SuiteEntry& e = suite_table[suite_index];
   const int32_t used = turn_ticks_used();
@@ -159,7 +183,7 @@ ActionVerb record_suite_result(const Move* move) {
   } else if (suite_kind == 2) {
     e.ticks = used;
     if (e.solved) alert_message(kMsgSolved, kAlertInfo);
-    else alert_message(kMsgNotSolved, kAlertInfo, testpos_solution_text);
+    else show_not_solved();
   }
   ++g_done;
   if (g_done < kSuiteEntries && suite_index + 1 < kSuiteEntries) {

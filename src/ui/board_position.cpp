@@ -53,3 +53,15 @@ bool SetBoardPosition(const PieceIndex squares[64]) {
   SetBoardPieceSource(piece_source);
   return complete;
 }
+
+bool MoveBoardPiece(SquareOffset from, SquareOffset to) {
+  Entry* moving = nullptr;
+  for (Entry& e : g_pieces) {
+    if (e.kind == kNoPiece) continue;
+    if ((e.square & kSquareMask) == (to & kSquareMask)) e = Entry{};
+    else if ((e.square & kSquareMask) == (from & kSquareMask)) moving = &e;
+  }
+  if (!moving) return false;
+  moving->square = to;
+  return true;
+}

@@ -5,7 +5,11 @@
 #pragma once
 
 #include "engine/move.h"
+#include "ui/board_view.h"
 
 // Installs the position as the board view's piece source; false when a side has more than
 // 16 pieces (the extra pieces are left out).
 bool SetBoardPosition(const PieceIndex squares[64]);
+// Moves the piece standing on `from` to `to` keeping its number (a piece on `to` is taken
+// off), as a move does on the engine board; false when `from` is empty.
+bool MoveBoardPiece(SquareOffset from, SquareOffset to);

@@ -8,6 +8,7 @@
 #include "ui/board_links.h"
 #include "ui/board_paint.h"
 #include "ui/board_view.h"
+#include "ui/game_preview.h"
 #include "ui/graph_panel.h"
 #include "ui/image.h"
 #include "ui/image_ops.h"
@@ -167,6 +168,12 @@ void check_display_matches() {
 }  // namespace
 
 void SyncDisplayPieces() {
+  // A stored position on the board (the game-record board's table): the engine position is
+  // put back at once, the squares that differ repainted.
+  if (RecordPositionShown()) {
+    BuildDisplayPieces(display_table_shown);
+    RestoreShownPosition();
+  }
   g_animating = link_on(board_links().animate_moves) && !skip_next_animation;
   bool setup = link_on(board_links().setup_mode);
   if (!setup) UI_SERVICE(redraw_panels)(PanelBit(kPanelNotation), 0);

@@ -233,11 +233,21 @@ int go_to_entry(int entry) {
   return kVerbRebuildPosition;
 }
 
-int click_move(int entry, uint8_t flags, int x, int y) {
+// The preview: the move text highlighted while the board shows the position before it, then
+// the panel as it was.
+void preview(int entry, const char* text, const Rect& rect) {
+  HidePointer();
+  DrawTextField(rect.x1, rect.y1, text, TextPixelWidth(text), ui_dark_colour, ui_light_colour);
+  ShowPointer();
+  if (notation_hooks.preview_move) notation_hooks.preview_move(entry);
+  WaitMouseRelease();
+  RedrawPanels(PanelBit(kPanelNotation), 0);
+}
+
+int click_move(int entry, uint8_t flags, int x, int y, const char* text, const Rect& rect) {
   const platform::MouseState m = platform::mouse_state();
   if ((m.buttons & platform::kMouseRight) || (flags & kRowCurrent)) {
-    if (notation_hooks.preview_move) notation_hooks.preview_move(entry);
-    WaitMouseRelease();
+    preview(entry, text, rect);
     return 0;
   }
   if (flags & kRowVariation) {
@@ -360,9 +370,9 @@ int NotationPanelClick(int x, int y) {
   for (int i = notation_first_row; i <= notation_last_row && i < notation_row_count; ++i) {
     const NotationRow& row = notation_rows[i];
     if (row.white_text && PointInRect(x, y, hit_rect(row.white_rect, row.white_flags)))
-      return click_move(row.white_entry, row.white_flags, x, y);
+      return click_move(row.white_entry, row.white_flags, x, y, row.white_text, row.white_rect);
     if (row.black_text && PointInRect(x, y, hit_rect(row.black_rect, row.black_flags)))
-      return click_move(row.black_entry, row.black_flags, x, y);
+      return click_move(row.black_entry, row.black_flags, x, y, row.black_text, row.black_rect);
   }
   return 0;
 }

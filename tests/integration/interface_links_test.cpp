@@ -10,12 +10,16 @@
 #include "control/startup.h"
 #include "engine/hash_tables.h"
 #include "engine/search.h"
+#include "games/db_board.h"
 #include "games/game_links.h"
 #include "games/import_links.h"
 #include "support/ui_harness.h"
 #include "ui/clock_panel.h"
+#include "ui/game_info_panel.h"
+#include "ui/game_preview.h"
 #include "ui/graphics_startup.h"
 #include "ui/image.h"
+#include "ui/notation_panel.h"
 #include "ui/piece_set.h"
 #include "ui/ui_services.h"
 
@@ -148,6 +152,40 @@ TEST(InterfaceLinks, TheProgramFillsTheGameImportAndControlLinks) {
   set_game_links(saved_game);
   set_import_links(saved_import);
   startup_steps() = saved_steps;
+  controller_hooks = hooks;
+  reset_control_ui();
+}
+
+// The board's previews and the game stepping reach the board view in the program: a stored
+// position of the game-record board is drawn, the notation panel's hooks, the information
+// panels' line replay and the keyboard stepping verb are filled.
+TEST(InterfaceLinks, TheProgramFillsTheBoardPreviewAndSteppingHooks) {
+  const UiServices services = ui_services();
+  const ControllerHooks hooks = controller_hooks;
+  UseHeadlessScreen(BuiltHome());
+  install_interface();
+  const std::pair<const char*, bool> filled[] = {
+      {"rated_game", notation_hooks.rated_game != nullptr},
+      {"preview_move", notation_hooks.preview_move != nullptr},
+      {"sync_display", notation_hooks.sync_display != nullptr},
+      {"send_link_move", notation_hooks.send_link_move != nullptr},
+      {"clear_square_marks", notation_hooks.clear_square_marks != nullptr},
+      {"replay_line_on_board", replay_line_on_board != nullptr},
+      {"game_stepper", controller_hooks.game_stepper != nullptr},
+  };
+  for (const auto& [name, is_filled] : filled) EXPECT_TRUE(is_filled) << name;
+  // The rules board's position goes to the board view, and a sync brings the engine's back.
+  const Move none[1] = {0};
+  ASSERT_EQ(db_replay_moves(none, nullptr, -1), 0);
+  db_display_position();
+  EXPECT_TRUE(RecordPositionShown());
+  RestoreShownPosition();
+  EXPECT_FALSE(RecordPositionShown());
+
+  set_db_display_fn(nullptr);
+  notation_hooks = NotationHooks{};
+  replay_line_on_board = nullptr;
+  ui_services() = services;
   controller_hooks = hooks;
   reset_control_ui();
 }

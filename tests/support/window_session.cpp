@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,7 @@ void WindowSession::SetUp() {
   for (const char* name : {"REPORT.TXT", "LASTGAME.GAM", "CHESS.INI"}) fs::remove(home_ / "DATAFILE" / name);
   for (const auto& entry : fs::directory_iterator(home_))
     if (entry.is_regular_file()) fs::remove(entry.path());
+  ASSERT_NO_FATAL_FAILURE(PrepareHome());
   ASSERT_TRUE(StartXServer());
   ASSERT_TRUE(StartChess());
 }
@@ -187,6 +189,64 @@ Screen WindowSession::Shot(const std::string& name) {
   const fs::path png = dir_ / (name + ".png");
   if (std::system(("import -window " + window_ + " png:" + png.string() + " 2>/dev/null").c_str()) != 0) return {};
   return ReadPng(png);
+}
+
+namespace {
+
+// X window dumps: a header of 25 big-endian 32-bit fields (then the window name up to the
+// header's size), the colour entries (12 bytes each), then the rows of pixels.
+enum XwdField {
+  kXwdHeaderSize = 0, kXwdWidth = 4, kXwdHeight = 5, kXwdByteOrder = 7, kXwdBitsPerPixel = 11,
+  kXwdBytesPerLine = 12, kXwdRedMask = 14, kXwdGreenMask = 15, kXwdBlueMask = 16, kXwdColours = 19,
+  kXwdFieldCount = 25,
+};
+constexpr size_t kXwdColourSize = 12;
+
+uint32_t big_endian(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+uint8_t channel(uint32_t pixel, uint32_t mask) {
+  if (!mask) return 0;
+  const uint32_t value = (pixel & mask) >> std::countr_zero(mask);
+  const uint32_t top = mask >> std::countr_zero(mask);
+  return uint8_t(value * 255 / top);
+}
+
+Screen decode_xwd(const std::vector<uint8_t>& data) {
+  Screen s;
+  if (data.size() < kXwdFieldCount * 4) return s;
+  uint32_t f[kXwdFieldCount];
+  for (int i = 0; i < kXwdFieldCount; ++i) f[i] = big_endian(&data[size_t(i) * 4]);
+  const uint32_t bytes = f[kXwdBitsPerPixel] / 8;
+  const size_t start = size_t(f[kXwdHeaderSize]) + size_t(f[kXwdColours]) * kXwdColourSize;
+  if (f[kXwdWidth] < uint32_t(kWidth) || f[kXwdHeight] < uint32_t(kHeight) || (bytes != 3 && bytes != 4) ||
+      data.size() < start + size_t(f[kXwdBytesPerLine]) * kHeight)
+    return s;
+  s.rgb.resize(size_t(kWidth) * kHeight * 3);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* p = &data[start + size_t(y) * f[kXwdBytesPerLine] + size_t(x) * bytes];
+      uint32_t pixel = 0;
+      for (uint32_t b = 0; b < bytes; ++b)
+        pixel |= f[kXwdByteOrder] == 0 ? uint32_t(p[b]) << (8 * b) : uint32_t(p[b]) << (8 * (bytes - 1 - b));
+      uint8_t* out = &s.rgb[(size_t(y) * kWidth + x) * 3];
+      out[0] = channel(pixel, f[kXwdRedMask]);
+      out[1] = channel(pixel, f[kXwdGreenMask]);
+      out[2] = channel(pixel, f[kXwdBlueMask]);
+    }
+  return s;
+}
+
+}  // namespace
+
+Screen WindowSession::Grab() {
+  std::vector<uint8_t> data;
+  if (FILE* p = popen(("xwd -silent -id " + window_ + " 2>/dev/null").c_str(), "r")) {
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) data.insert(data.end(), buf, buf + n);
+    pclose(p);
+  }
+  return decode_xwd(data);
 }
 
 Screen WindowSession::WaitFor(const std::string& name, const std::function<bool(const Screen&)>& done, int seconds) {

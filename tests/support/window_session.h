@@ -41,6 +41,8 @@ class WindowSession : public testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Called with the fresh game directory before the program first starts.
+  virtual void PrepareHome() {}
 
   bool StartXServer();
   // Starts `chess` in the game directory; false when no window shows.
@@ -57,6 +59,9 @@ class WindowSession : public testing::Test {
   void Type(const std::string& text);
 
   Screen Shot(const std::string& name);
+  // The window's pixels now, quickly (xwd, nothing written to disk): fast enough to see the
+  // frames of a piece's slide. Not ok() when the grab failed.
+  Screen Grab();
   // Screenshots until the condition holds (at most `seconds`).
   Screen WaitFor(const std::string& name, const std::function<bool(const Screen&)>& done, int seconds);
   // The board alone for a FEN as `chesstool render` draws it on the plain board.

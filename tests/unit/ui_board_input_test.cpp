@@ -5,6 +5,8 @@
 // after which the exit routine still saves the game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,13 +16,19 @@
 #include "control/controller_state.h"
 #include "control/interface_links.h"
 #include "control/player_kinds.h"
+#include "control/replay_links.h"
+#include "control/control_ui.h"
 #include "control/playing_style.h"
 #include "control/profile_settings.h"
 #include "control/startup.h"
+#include "control/test_suite.h"
 #include "control/turns.h"
 #include "engine/board_setup.h"
 #include "engine/engine_data.h"
+#include "games/db_board.h"
 #include "games/gam_file.h"
+#include "games/test_positions.h"
+#include "games/game_links.h"
 #include "games/game_record.h"
 #include "games/position_record.h"
 #include "games/rules_fen.h"
@@ -38,8 +46,11 @@
 #include "ui/board_paint.h"
 #include "ui/board_sync.h"
 #include "ui/board_view.h"
+#include "ui/game_info_panel.h"
+#include "ui/game_preview.h"
 #include "ui/image.h"
 #include "ui/mouse_pointer.h"
+#include "ui/notation_panel.h"
 #include "ui/ui_services.h"
 
 namespace {
@@ -476,6 +487,199 @@ TEST_F(BoardInputTest, DesyncIsFatalAndTheExitRoutineSavesTheGame) {
   reset_game();
   EXPECT_EQ(gam_load(kLastGameFile, false), 0) << "the saved game reads back: " << gam_load_error();
   dos::set_game_directory(BuiltHome());
+}
+
+// Tables of the game-record board that reached the board view, by square.
+std::vector<std::vector<std::string>>* g_shown_tables = nullptr;
+
+void RecordShownTable(const DbDisplayPiece table[32]) {
+  static const char kLetters[] = "PNBRQKpnbrqk";
+  std::vector<std::string> pieces;
+  for (int i = 0; i < 32; ++i)
+    if (table[i].kind < 12) pieces.push_back(std::string(1, kLetters[table[i].kind]) + SquareName(table[i].square));
+  std::sort(pieces.begin(), pieces.end());
+  if (g_shown_tables) g_shown_tables->push_back(pieces);
+  ShowRecordTable(table);
+}
+
+bool HasPieces(const std::vector<std::string>& table, const std::vector<const char*>& wanted) {
+  for (const char* w : wanted)
+    if (std::find(table.begin(), table.end(), w) == table.end()) return false;
+  return true;
+}
+
+// The board shows the engine position again: the shown table, every sprite at its square's
+// foot point, the screen copy in step, no marks.
+void ExpectEnginePositionBack(uint64_t screen_before) {
+  EXPECT_FALSE(RecordPositionShown());
+  EXPECT_EQ(display_pieces, display_table_shown);
+  EXPECT_EQ(ScreenHash(), screen_before) << "the board as it was";
+  EXPECT_EQ(marks_present, 0);
+  for (int j = 0; j < kDisplayPieceCount; ++j) {
+    EXPECT_EQ(display_table_screen[j].kind, display_table_shown[j].kind) << j;
+    if (display_table_shown[j].kind >= 0) EXPECT_EQ(display_table_screen[j].square, display_table_shown[j].square) << j;
+  }
+}
+
+class GamePreviewTest : public BoardInputTest {
+ protected:
+  void SetUp() override {
+    BoardInputTest::SetUp();
+    set_db_display_fn(RecordShownTable);
+    g_shown_tables = &tables_;
+  }
+  void TearDown() override {
+    g_shown_tables = nullptr;
+    set_db_display_fn(nullptr);
+    notation_hooks = NotationHooks{};
+    replay_line_on_board = nullptr;
+    BoardInputTest::TearDown();
+  }
+  // The left button held at a point off the board for `ms` of virtual time, then released.
+  void HoldButton(uint32_t ms) {
+    const int x = board_rect.x2 + 20, y = board_rect.y2 - 20;
+    headless::push_mouse(x, y, L);
+    headless::push_wait_ms(ms);
+    headless::push_mouse(x, y, 0);
+  }
+  std::vector<std::vector<std::string>> tables_;
+};
+
+// The notation panel's preview: the position before the move, its squares flashing while the
+// button is held, then the board as it was.
+TEST_F(GamePreviewTest, ShowGameAtMoveShowsThePositionBeforeTheMoveAndPutsTheBoardBack) {
+  ASSERT_NO_FATAL_FAILURE(StartFrom(kStart));
+  PlayAndSync("e2e4");
+  PlayAndSync("e7e5");
+  PlayAndSync("g1f3");
+  ASSERT_TRUE(is_move_entry(current_game.moves[2]));
+  const uint64_t before = ScreenHash();
+  static uint64_t preview_screen;
+  preview_screen = 0;
+  HoldButton(700);
+  // The screen as the stored position is first shown.
+  struct Probe {
+    static void Display(const DbDisplayPiece table[32]) {
+      RecordShownTable(table);
+      preview_screen = ScreenHash();
+    }
+  };
+  set_db_display_fn(Probe::Display);
+  ShowGameAtMove(2, current_game.moves);
+  ASSERT_EQ(tables_.size(), 1u);
+  EXPECT_TRUE(HasPieces(tables_[0], {"Pe4", "pe5", "Ng1"})) << "after 1.e4 e5, before Nf3";
+  EXPECT_FALSE(HasPieces(tables_[0], {"Nf3"}));
+  EXPECT_NE(preview_screen, before) << "another position was shown";
+  EXPECT_TRUE(headless::script_done()) << "the flash lasted while the button was held";
+  ExpectEnginePositionBack(before);
+}
+
+// A line played on the board while the button is held: one more ply every 250 ms up to the
+// last, then the board as it was.
+TEST_F(GamePreviewTest, ReplayLineOnBoardStepsWhileTheButtonIsHeld) {
+  struct Case {
+    uint32_t hold_ms;
+    std::vector<std::vector<const char*>> shown;  // pieces each shown position must hold
+  } cases[] = {
+      {0, {{"Pe4", "pe5", "Ng1"}}},
+      {300, {{"Nf3", "nb8"}, {"Pe4", "pe5", "Ng1"}}},
+      {2000, {{"Nf3", "nb8"}, {"Nf3", "nc6"}, {"Pe4", "pe5", "Ng1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hold_ms);
+    reset_game();
+    ASSERT_NO_FATAL_FAILURE(StartFrom(kStart));
+    PlayAndSync("e2e4");
+    PlayAndSync("e7e5");
+    const uint64_t before = ScreenHash();
+    tables_.clear();
+    if (c.hold_ms) HoldButton(c.hold_ms);
+    const Move line[3] = {make_move_word(Sq("g1"), Sq("f3")), make_move_word(Sq("b8"), Sq("c6")), 0};
+    ReplayLineOnBoard(line);
+    ASSERT_EQ(tables_.size(), c.shown.size());
+    for (size_t i = 0; i < c.shown.size(); ++i)
+      EXPECT_TRUE(HasPieces(tables_[i], c.shown[i])) << "position " << i << ": " << testing::PrintToString(tables_[i]);
+    EXPECT_TRUE(headless::script_done());
+    ExpectEnginePositionBack(before);
+  }
+}
+
+// A stored position on the board (the database screen shows the game-record board's table):
+// the next sync puts the engine position back without a slide and without the fatal stop.
+TEST_F(GamePreviewTest, SyncAfterAStoredPositionPutsTheEnginePositionBack) {
+  ASSERT_NO_FATAL_FAILURE(StartFrom(kStart));
+  const uint64_t start = ScreenHash();
+  PlayAndSync("e2e4");
+  ASSERT_EQ(db_replay_moves(current_game.moves, current_game.position, -1), 0);
+  db_display_position();
+  ASSERT_TRUE(RecordPositionShown());
+  EXPECT_EQ(ScreenHash(), start) << "the start position is shown from the record board";
+  trace_.clear();
+  SyncDisplayPieces();
+  EXPECT_TRUE(Slides(trace_, int(PieceOn("e4") - display_pieces)).empty());
+  PlayAndSync("e7e5");
+  const uint64_t after = ScreenHash();
+  RefreshBoard(1);
+  EXPECT_EQ(ScreenHash(), after) << "the screen shows the engine position";
+}
+
+// Keyboard stepping through the game: the board follows without animation, the marks go.
+TEST_F(GamePreviewTest, SteppingThroughTheGameFollowsWithoutSlides) {
+  ASSERT_NO_FATAL_FAILURE(StartFrom(kStart));
+  const GameLinks saved_links = game_links();
+  install_replay_links();
+  control_ui().sync_display_pieces = SyncDisplayPieces;
+  PlayAndSync("e2e4");
+  PlayAndSync("e7e5");
+  ASSERT_NE(controller_hooks.game_stepper, nullptr);
+  struct Case {
+    int key;
+    const char* pawn;  // where the pawn from e7 stands afterwards
+  } cases[] = {{kKeyLeft, "e7"}, {kKeyRight, "e5"}};
+  for (const Case& c : cases) {
+    MarkSquare(Sq("a3"), 1);
+    trace_.clear();
+    controller_hooks.game_stepper(c.key);
+    EXPECT_NE(FindDisplayPiece(Sq(c.pawn), display_pieces), nullptr) << c.pawn;
+    for (const TraceEntry& e : trace_) EXPECT_NE(e.frame, BoardFrame::Slide) << "no slide while stepping";
+    EXPECT_EQ(marks_present, 0) << "a step clears the marks";
+  }
+  set_game_links(saved_links);
+  reset_control_ui();
+  notation_hooks = NotationHooks{};
+  replay_line_on_board = nullptr;
+  controller_hooks.game_stepper = nullptr;
+}
+
+// A test position the user did not solve: while the user answers the message by clicking the
+// board, the expected move is shown there and the message comes again.
+TEST_F(GamePreviewTest, UnsolvedTestPositionShowsTheExpectedMoveOnABoardClick) {
+  ASSERT_NO_FATAL_FAILURE(StartFrom(kStart));
+  const uint64_t before = ScreenHash();
+  suite_kind = 2;
+  suite_index = 0;
+  testpos_solution = make_move_word(Sq("d2"), Sq("d4"));
+  std::snprintf(testpos_solution_text, sizeof testpos_solution_text, "d2d4");
+  static int alerts;
+  alerts = 0;
+  control_ui().alert = [](int message, int kind, const char*, const char*) {
+    EXPECT_EQ(message, 191);
+    EXPECT_NE(kind & 0x80, 0) << "a click outside the box closes it at once";
+    return ++alerts == 1 ? 0 : 1;
+  };
+  control_ui().read_mouse = PollMouse;
+  const Point d2 = Centre("d2");
+  headless::push_mouse(d2.x, d2.y, L);
+  headless::push_wait_ms(400);
+  headless::push_mouse(d2.x, d2.y, 0);
+  Move played = make_move_word(Sq("e2"), Sq("e4"));
+  record_suite_result(&played);
+  EXPECT_EQ(alerts, 2) << "the message again after the board was shown";
+  ASSERT_EQ(tables_.size(), 1u);
+  EXPECT_TRUE(HasPieces(tables_[0], {"Pd2", "Pe2"})) << "the test position, before the expected move";
+  EXPECT_TRUE(headless::script_done());
+  ExpectEnginePositionBack(before);
+  reset_control_ui();
 }
 
 }  // namespace

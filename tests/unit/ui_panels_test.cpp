@@ -27,6 +27,7 @@
 #include "ui/graphics_startup.h"
 #include "ui/image.h"
 #include "ui/layout.h"
+#include "ui/mouse_pointer.h"
 #include "ui/move_list_panel.h"
 #include "ui/notation_panel.h"
 #include "ui/panel_format.h"
@@ -556,8 +557,10 @@ TEST_F(PanelScreen, ClicksReachTheirPanels) {
   RedrawPanels(PanelBit(kPanelNotation), 0);
   row = row_of(2);
   ASSERT_NE(row, nullptr);
+  const uint64_t before_preview = ScreenHash();
   EXPECT_EQ(HandlePanelClick(nullptr, row->white_rect.x1 + 2, row->white_rect.y1 + 4, platform::kMouseLeft), 0);
   EXPECT_EQ(previews, 1);
+  EXPECT_EQ(ScreenHash(), before_preview) << "the panel as it was after the preview";
   // In a rated game the current entry stays and an alert says why.
   notation_hooks.rated_game = [] { return true; };
   CapturedAlerts().clear();
@@ -567,6 +570,22 @@ TEST_F(PanelScreen, ClicksReachTheirPanels) {
   EXPECT_EQ(current_entry, 2);
   ASSERT_EQ(CapturedAlerts().size(), 1u);
   EXPECT_EQ(CapturedAlerts()[0].message, 160);
+  notation_hooks.rated_game = nullptr;
+  // The right button previews another move: its text highlighted meanwhile, then as before.
+  static uint64_t during;
+  notation_hooks.preview_move = [](int) { during = ScreenHash(); };
+  row = row_of(1);
+  ASSERT_NE(row, nullptr);
+  const uint64_t shown = ScreenHash();
+  platform::headless::push_mouse(row->black_rect.x1 + 2, row->black_rect.y1 + 4, platform::kMouseRight);
+  int px, py;
+  PollMouse(&px, &py);
+  EXPECT_EQ(HandlePanelClick(nullptr, px, py, platform::kMouseRight), 0);
+  EXPECT_NE(during, shown) << "the previewed move is highlighted";
+  EXPECT_EQ(ScreenHash(), shown);
+  EXPECT_EQ(current_entry, 2) << "a preview does not go to the move";
+  platform::headless::push_mouse(px, py, 0);
+  PollMouse(&px, &py);
   notation_hooks = NotationHooks{};
 }
 

@@ -7,7 +7,6 @@
 // sets the step is taken as unmeasured (0).
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "app/tool/board_screen.h"
@@ -48,16 +47,14 @@ int SlideBench(const tool::ParsedArgs& args) {
   if (start[from] == kNoPiece) return tool::input_error(args, "no piece on " + move.substr(0, 2));
   const auto backend = args.has("--window") ? platform::Backend::Sdl : platform::Backend::Headless;
   if (int rc = ShowBoardScreenFromArgs(args, backend); rc != 0) return rc;
-  PieceIndex moved[64];
-  std::memcpy(moved, start, sizeof moved);
-  moved[to] = moved[from];
-  moved[from] = kNoPiece;
   board_links().animate_moves = [] { return true; };
   board_frame_observer = count_frame;
   g_frames = 0;
   double ms = 0;
   for (long i = 0; i < count; ++i) {
-    SetBoardPosition(moved);
+    // The moved piece keeps its number, so only it slides.
+    SetBoardPosition(start);
+    MoveBoardPiece(cell_offset(from % 8, from / 8), cell_offset(to % 8, to / 8));
     const auto t0 = std::chrono::steady_clock::now();
     SyncDisplayPieces();
     ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
