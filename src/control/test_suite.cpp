@@ -23,6 +23,8 @@
 #include "system/game_clock.h"
 #include "system/program_exit.h"
 #include "system/random.h"
+#include "ui/form_object.h"
+#include "ui/resources.h"
 
 SuiteEntry suite_table[kSuiteEntries];
 int suite_positions = kSuiteRunPositions;
@@ -82,8 +84,10 @@ int32_t unsolved_ticks() {
 
 // chess-cd: after each rating-test result, about two seconds to read it.
 constexpr int kRatingResultPauseTicks = 36;
+// Counted on the tick flag; the clock ends the wait should the ticks not come.
 void wait_ticks(int ticks) {
-  while (ticks > 0) {
+  const uint64_t end = platform::milliseconds() + uint64_t(ticks) * 2000 / kTicksPerSecond;
+  while (ticks > 0 && platform::milliseconds() < end) {
     if (tick_flag.exchange(0)) --ticks;
     else platform::wait_for_interrupt();
   }
@@ -243,8 +247,44 @@ SuiteResults suite_results() {
   return r;
 }
 
+namespace {
+
+constexpr int kNextPageButton = 35;
+
+// chess-cd: the results in pages of 30 lines; "Next page" (greyed for 30 results or fewer) shows
+// the next page, after the last one the first again; the other button ends.
+void show_result_pages(const SuiteResults& r) {
+  if (FormObject* next = form_first_object(kFormSuiteResults) ? getobj(kFormSuiteResults, kNextPageButton)
+                                                               : nullptr) {
+    if (r.lines.size() <= size_t(kSuiteRunPositions)) next->flags |= button_flags::kGreyed;
+    else next->flags &= uint8_t(~button_flags::kGreyed);
+  }
+  size_t first = 0;
+  for (;;) {
+    std::vector<FormField> fields;
+    for (size_t i = 0; i < size_t(kSuiteRunPositions); ++i) {
+      const size_t n = first + i;
+      fields.push_back({static_cast<int>(i) + 1, 0, n < r.lines.size() ? r.lines[n] : std::string()});
+    }
+    for (int scale = 0; scale < 4; ++scale) {
+      const int32_t v = std::max<int32_t>(rating_on_scale(r.rating, scale), 0);
+      fields.push_back({kSuiteRatingItem + scale, v, std::to_string(v < 1 ? 0 : v)});
+    }
+    if (show_form(kFormSuiteResults, fields.data(), static_cast<int>(fields.size())) != kNextPageButton)
+      return;
+    first += kSuiteRunPositions;
+    if (first >= r.lines.size()) first = 0;
+  }
+}
+
+}  // namespace
+
 void show_suite_results() {
   const SuiteResults r = suite_results();
+  if constexpr (kBuild.release) {
+    if (!r.lines.empty()) show_result_pages(r);
+    return;
+  }
   std::vector<FormField> fields;
   for (size_t i = 0; i < r.lines.size(); ++i) fields.push_back({static_cast<int>(i) + 1, 0, r.lines[i]});
   for (int scale = 0; scale < 4; ++scale) {

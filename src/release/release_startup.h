@@ -1,13 +1,11 @@
-// chess-cd: the films and sound that start-up and exit run. The film and sound player fills
-// the table; an entry left empty is skipped (the program then runs as without a CD-ROM: no
-// films, silent).
+// chess-cd: the films (each sequence with its sound) that start-up and exit run. The film
+// player fills the table; an entry left empty is skipped (the program then runs as without a
+// CD-ROM: no films, silent).
 #pragma once
 
 struct ReleaseMedia {
   void (*play_title_sequence)() = nullptr;    // before the game clock is hooked
   void (*play_closing_sequence)() = nullptr;  // at exit, after the video mode is restored
-  void (*start_sound)() = nullptr;
-  void (*stop_sound)() = nullptr;
 };
 ReleaseMedia& release_media();
 

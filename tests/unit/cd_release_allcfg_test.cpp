@@ -17,6 +17,7 @@
 #include "control/controller.h"
 #include "control/data_file_names.h"
 #include "control/opening_book.h"
+#include "control/pick_lists.h"
 #include "control/profile_settings.h"
 #include "control/profiles.h"
 #include "control/rated_game.h"
@@ -36,6 +37,7 @@
 #include "system/break_keys.h"
 #include "system/build_config.h"
 #include "system/data_file_paths.h"
+#include "system/game_clock.h"
 #include "system/program_exit.h"
 #include "system/program_settings.h"
 #include "system/random.h"
@@ -180,6 +182,32 @@ TEST_F(CdDataTest, ConfigurationFileChoosesTheDriveWithinRange) {
     EXPECT_EQ(cd_drive, c.drive);
     EXPECT_EQ(local_install, c.local);
   }
+}
+
+TEST_F(CdDataTest, AMissingPieceListAsksForTheDiscOnlyOnTheScreenAndWithoutLocalInstall) {
+  // Before graphics start, or installed locally, a missing list is told once (as in the full
+  // build) and never waited for: with nothing scripted a prompt would end the test program.
+  struct Case {
+    uint8_t local;
+    uint8_t graphics;
+  };
+  const Case cases[] = {{0, 0}, {1, 0}};
+  const uint8_t saved_graphics = graphics_ready;
+  std::strcpy(piece_set_folder, "D:\\PIECES");
+  std::strcpy(piece_list_paths[0], "eng2d.lst");
+  std::strcpy(piece_list_paths[1], "eng3d.lst");
+  for (const Case& c : cases) {
+    local_install = c.local;
+    cd_drive = 3;
+    graphics_ready = c.graphics;
+    const size_t console_before = platform::headless::console_output().size();
+    load_piece_set_lists();
+    const std::string shown = platform::headless::console_output().substr(console_before);
+    EXPECT_NE(shown.find("D:\\PIECES\\eng2d.lst"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Veldran"), std::string::npos) << shown;
+  }
+  graphics_ready = saved_graphics;
+  std::strcpy(piece_set_folder, "PIECES");
 }
 
 // ---------------------------------------------------------------- films at start and exit
@@ -419,6 +447,66 @@ TEST_F(SuiteSelectionTest, UnsolvedRatingPositionsAreChargedTheModesTimePerMove)
     ASSERT_EQ(select_suite_positions(), kVerbAfterMove);
     EXPECT_EQ(unsolved_charge_seconds, c.charge) << int(c.mode);
   }
+}
+
+namespace {
+
+// The first line and the 16th line of each page shown, and the exits: "Next page" twice.
+std::vector<std::pair<std::string, std::string>> pages_shown;
+int page_recorder(int form, FormField* fields, int count) {
+  EXPECT_EQ(form, kFormSuiteResults);
+  EXPECT_GE(count, 16);
+  pages_shown.emplace_back(fields[0].text, fields[15].text);
+  return pages_shown.size() < 3 ? 35 : 36;
+}
+
+}  // namespace
+
+TEST_F(SuiteSelectionTest, FortyFiveResultsInPagesOfThirty) {
+  if constexpr (!kBuild.release) GTEST_SKIP() << "chess-cd only";
+  ASSERT_TRUE(platform::init(platform::Backend::Headless));
+  reset_control_ui();
+  attach("45 BT=2000", 45);
+  suite_kind = 2;  // the test suite: unsolved positions count 900 seconds
+  ASSERT_EQ(select_suite_positions(), kVerbAfterMove);
+  for (int i = 1; i < 45; ++i) ASSERT_EQ(record_suite_result(nullptr), kVerbAfterMove) << i;
+  ASSERT_EQ(record_suite_result(nullptr), kVerbSuiteResults);
+  pages_shown.clear();
+  control_ui().show_form = page_recorder;
+  show_suite_results();
+  reset_control_ui();
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"   1 ---- 900", "  16 ---- 900"},
+      {"  31 ---- 900", ""},  // 15 results and 15 empty lines
+      {"   1 ---- 900", "  16 ---- 900"},
+  };
+  EXPECT_EQ(pages_shown, expected);
+}
+
+TEST_F(SuiteSelectionTest, ARatingTestResultIsShownForAboutTwoSeconds) {
+  ASSERT_TRUE(platform::init(platform::Backend::Headless));
+  reset_control_ui();
+  attach("40 BT=2000", 40);
+  suite_kind = 1;
+  ASSERT_EQ(select_suite_positions(), kVerbAfterMove);
+  // Counted on the game clock's ticks: 36 of them.
+  hook_clock_interrupt();
+  uint64_t before = platform::milliseconds();
+  record_suite_result(nullptr);
+  uint64_t waited = platform::milliseconds() - before;
+  unhook_clock_interrupt();
+  if constexpr (kBuild.release) {
+    EXPECT_GE(waited, 1900u);
+    EXPECT_LE(waited, 2100u);
+  } else {
+    EXPECT_LT(waited, 100u);
+  }
+  // Without ticks the clock ends the wait.
+  before = platform::milliseconds();
+  record_suite_result(nullptr);
+  waited = platform::milliseconds() - before;
+  EXPECT_LE(waited, kBuild.release ? 4100u : 100u);
+  reset_control_ui();
 }
 
 // ---------------------------------------------------------------- books of profiles and rated games
