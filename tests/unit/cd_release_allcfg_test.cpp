@@ -308,6 +308,29 @@ TEST(MouseEventRoutine, ButtonWordAndPosition) {
   pointer_hide_count = hide_saved;
 }
 
+TEST(MouseEventRoutine, PollMouseGivesWhatTheDriverReported) {
+  // chess-cd: the installed event routine keeps position and buttons; the full builds poll.
+  ASSERT_TRUE(platform::init(platform::Backend::Headless));
+  ASSERT_EQ(InitMouseDriver(), 2);
+  have_mouse_driver = 1;
+  struct Step {
+    int x, y;
+    unsigned buttons;
+  };
+  const Step steps[] = {{100, 200, platform::kMouseLeft},
+                        {120, 210, platform::kMouseLeft | platform::kMouseRight},
+                        {130, 220, platform::kMouseRight},
+                        {130, 220, 0}};
+  for (const Step& s : steps) {
+    platform::headless::push_mouse(s.x, s.y, s.buttons);
+    int x = 0, y = 0;
+    EXPECT_EQ(PollMouse(&x, &y), s.buttons) << s.x;
+    EXPECT_EQ(x, s.x);
+    EXPECT_EQ(y, s.y);
+  }
+  ResetMouse();
+}
+
 // ---------------------------------------------------------------- seeding
 namespace {
 
