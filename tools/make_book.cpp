@@ -6,6 +6,9 @@
 // Each LANG (eng when none is given) gets its names file. A TABLE translates the names: lines
 // "English name<TAB>translated name" in UTF-8 (blank lines and lines starting with '#' are
 // skipped), one for each Opening or Variation text; a text the table lacks stays English.
+// The larger book of chess-cd's disc (BOOKS\LARGE.BOK) is built the same way from several
+// repertoires, without the names:
+//   make_book --book DOS_PATH HOME_DIR REPERTOIRE.pgn...
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -123,17 +126,17 @@ bool write_names(const std::vector<Line>& lines, const Language& lang) {
   return file->close();
 }
 
-int build(const std::vector<Line>& lines) {
+int build(const std::vector<Line>& lines, const char* book_path) {
   PackedMove root[kBookRootEntries];
   for (int i = 0; i < kBookRootEntries; ++i) {
     const char* t = kFirstMoves[i];
     root[i] = pack_move(make_move_word(cell_offset(t[0] - 'a', t[1] - '1'), cell_offset(t[2] - 'a', t[3] - '1')));
   }
-  if (create_book(root, kBookPath, kBookKind) != 0) {
-    std::fprintf(stderr, "make_book: cannot create %s\n", kBookPath);
+  if (create_book(root, book_path, kBookKind) != 0) {
+    std::fprintf(stderr, "make_book: cannot create %s\n", book_path);
     return 1;
   }
-  auto book = open_book(kBookPath, "r+b");
+  auto book = open_book(book_path, "r+b");
   if (!book) return 1;
   for (const Line& l : lines) {
     std::vector<PackedMove> packed;
@@ -194,36 +197,55 @@ bool read_languages(int argc, char** argv, std::vector<Language>* out) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: make_book OPENINGS.pgn HOME_DIR [LANG | LANG=TABLE]...\n");
-    return 2;
-  }
-  std::vector<Language> languages;
-  if (!read_languages(argc, argv, &languages)) return 1;
-  std::ifstream in(argv[1], std::ios::binary);
+// The lines of one repertoire file appended to `lines`; false with a message.
+bool read_repertoire(const char* path, std::vector<Line>* lines) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "make_book: cannot read %s\n", argv[1]);
-    return 2;
+    std::fprintf(stderr, "make_book: cannot read %s\n", path);
+    return false;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(argv[2]) / "DATAFILE", ec);
-  dos::set_game_directory(argv[2]);
-  std::vector<Line> lines;
   int number = 0;
   for (const std::string& block : game_blocks(in)) {
     ++number;
     Line line;
     std::string error;
     if (!read_line(block, &line, &error)) {
-      std::fprintf(stderr, "make_book: %s: game %d: %s\n", argv[1], number, error.c_str());
-      return 1;
+      std::fprintf(stderr, "make_book: %s: game %d: %s\n", path, number, error.c_str());
+      return false;
     }
-    lines.push_back(std::move(line));
+    lines->push_back(std::move(line));
   }
-  if (build(lines) != 0) return 1;
+  return true;
+}
+
+void use_home(const char* dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(dir) / "DATAFILE", ec);
+  std::filesystem::create_directories(std::filesystem::path(dir) / "BOOKS", ec);
+  dos::set_game_directory(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 5 && std::string(argv[1]) == "--book") {
+    use_home(argv[3]);
+    std::vector<Line> lines;
+    for (int i = 4; i < argc; ++i)
+      if (!read_repertoire(argv[i], &lines)) return 1;
+    return build(lines, argv[2]);
+  }
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: make_book OPENINGS.pgn HOME_DIR [LANG | LANG=TABLE]...\n"
+                         "       make_book --book DOS_PATH HOME_DIR REPERTOIRE.pgn...\n");
+    return 2;
+  }
+  std::vector<Language> languages;
+  if (!read_languages(argc, argv, &languages)) return 1;
+  use_home(argv[2]);
+  std::vector<Line> lines;
+  if (!read_repertoire(argv[1], &lines)) return 2;
+  if (build(lines, kBookPath) != 0) return 1;
   for (const Language& lang : languages)
     if (!write_names(lines, lang)) return 1;
   return 0;

@@ -35,6 +35,18 @@ std::string learn_file_name(int ply) {
   return name;
 }
 
+}  // namespace
+
+int clear_learning() {
+  int removed = 0;
+  for (int ply = 1; ply <= kLastLearnFile; ++ply)
+    if (dos::remove_file(learn_file_name(ply))) ++removed;
+  g_table.clear();
+  return removed;
+}
+
+namespace {
+
 void put16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);

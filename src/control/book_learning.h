@@ -50,6 +50,10 @@ LearnedDetail score_learned_move(uint32_t key, int look_ahead = 5);
 // Appends one record to books\learn.<ply>; false when the file cannot be opened or written
 // (the user is told once per run and learning is skipped).
 bool append_learning_record(const LearnRecord& record, int ply);
+// Deletes books\learn.001 to books\learn.119 and forgets the loaded records; returns how
+// many files were deleted.
+constexpr int kLastLearnFile = 119;
+int clear_learning();
 // At the end of a game (3, -3, 0) or for an abandoned one (20000).
 void learn_from_game(int code);
 // The learned root moves of the position on the board: for a computer side, each root move's

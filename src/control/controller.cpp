@@ -31,7 +31,9 @@
 #include "system/heap.h"
 #include "system/program_exit.h"
 #include "system/program_settings.h"
+#include "system/report_log.h"
 #include "ui/board_sync.h"
+#include "ui/board_view.h"
 #include "ui/clock_panel.h"
 #include "ui/image.h"
 #include "ui/layout.h"
@@ -220,7 +222,19 @@ ScoreHistoryEntry* score_history_entry() {
   return n < kScoreHistorySize ? &score_history[n] : nullptr;
 }
 
+// chess-cd in the printed-and-keyboard link mode starts its first game without book learning.
+// The deletion is noted in the start-up log, so the user can see why the learning is gone.
+void clear_learning_for_link_mode() {
+  static bool learning_kept = true;
+  if (!kBuild.release || extlink_mode != 1 || !learning_kept) return;
+  learning_kept = false;
+  char line[64];
+  std::snprintf(line, sizeof line, "c232: %d book learning files deleted\n", clear_learning());
+  report_log(line);
+}
+
 void reset_game() {
+  clear_learning_for_link_mode();
   ui_clear_square_marks(0);
   ui_update_player_names(2);
   suite_position_number = 0;
@@ -416,19 +430,64 @@ ActionVerb verb_rebuild() {
   return kVerbAfterMove;
 }
 
+}  // namespace
+
+// chess-cd shows the collection screen without the background texture and on the plain board;
+// the two settings come back afterwards.
+namespace {
+
+struct BoardLook {
+  uint8_t no_texture = 0;
+  uint8_t plain = 0;
+};
+
+BoardLook plain_look_for_collections() {
+  const BoardLook saved{no_background_texture, plain_board};
+  no_background_texture = 1;
+  if (background_texture_loaded()) FreeImage(&image_table[kBackgroundTextureSlot]);
+  plain_board = 1;
+  return saved;
+}
+
+void restore_look(const BoardLook& saved) {
+  no_background_texture = saved.no_texture;
+  plain_board = saved.plain;
+}
+
+}  // namespace
+
+// chess-cd has no results-file suite run and no idle verb.
+bool verb_exists(ActionVerb verb) {
+  return !kBuild.release || (verb != kVerbSuiteFromResults && verb != kVerbIdle);
+}
+
 ActionVerb verb_database() {
   free_hash_tables();
   saved_view_mode = view_mode == kDatabaseView ? 1 : static_cast<uint16_t>(view_mode);
   view_mode = kDatabaseView;
+  BoardLook look;
+  if constexpr (kBuild.release) look = plain_look_for_collections();
   const ActionVerb v = controller_hooks.collection_screen ? controller_hooks.collection_screen() : 0;
   // The database commands pause the game clock; it runs again once the board is back.
   resume_game_clock();
-  if (v == kVerbQuit) return kVerbQuit;
-  if (view_mode == kDatabaseView) view_mode = static_cast<int16_t>(saved_view_mode);
+  if (v == kVerbQuit) {
+    // The profile saved at exit keeps the user's texture and board, not the screen's.
+    if constexpr (kBuild.release) restore_look(look);
+    return kVerbQuit;
+  }
+  if (view_mode == kDatabaseView) {
+    view_mode = static_cast<int16_t>(saved_view_mode);
+    if constexpr (kBuild.release) {
+      restore_look(look);
+      if (!no_background_texture && !background_texture_loaded()) CONTROL_UI(load_piece_sets)();
+    }
+  }
   ui_apply_view_mode(1);
   allocate_hash_tables();
   return v ? v : kVerbRebuild;
 }
+
+namespace {
 
 // The background texture switched off (its image freed) or on again (the sets reloaded).
 ActionVerb verb_background_texture() {
@@ -501,7 +560,8 @@ int run_game_controller() {
       alert_message(kMsgHashResized, kAlertInfo);
     }
     check_clock_edit();
-    if (verb < 1 || verb > kVerbLast) internal_error("bad action verb or missing break");
+    if (verb < 1 || verb > kVerbLast || !verb_exists(verb))
+      internal_error("bad action verb or missing break");
     ActionVerb next = kVerbNextTurn;
     switch (verb) {
       case kVerbCommitMove: next = verb_commit(move); break;

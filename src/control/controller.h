@@ -67,6 +67,12 @@ void install_controller_game_links();
 // A new game: clocks, record, flags and the key ring reset.
 void reset_game();
 
+// Verb 35: the collection screen (the hash tables freed meanwhile; chess-cd shows it without
+// the background texture and on the plain board, and puts both back afterwards, also when the
+// user quits from there).
+ActionVerb verb_database();
+bool verb_exists(ActionVerb verb);
+
 // Verb 13: loads the game the file selector gives (kind 4): verb 28 on success, message 14 and
 // verb 2 when it cannot be loaded, verb 4 when none is chosen.
 ActionVerb load_game_verb();

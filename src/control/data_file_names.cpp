@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "control/cd_data.h"
 #include "platform/dos_files.h"
 #include "system/build_config.h"
 #include "system/program_settings.h"
@@ -10,6 +11,18 @@
 namespace {
 
 constexpr uint8_t kDefaultCdDrive = 3;  // D:
+
+// A drive byte past Z: names no drive: it is refused with a message (no CD-ROM then), never
+// probed or prompted for.
+void take_cd_drive(int value) {
+  if (cd_drive != kNoCdDrive) return;
+  if (value <= kLastCdDrive) {
+    cd_drive = static_cast<uint8_t>(value);
+    return;
+  }
+  std::printf("%s: CD-ROM drive %d is not a drive letter; no CD-ROM\n", kHardwareConfigPath, value);
+  std::fflush(stdout);
+}
 
 void take_language(int value) {
   if (value >= 0 && value <= 3) language = static_cast<uint8_t>(value);
@@ -26,7 +39,7 @@ void read_hardware_config() {
     }
     int drive = f->getc();
     if (drive == EOF) return;
-    if (cd_drive == 0xFF) cd_drive = static_cast<uint8_t>(drive);
+    take_cd_drive(drive);
     int local = f->getc();
     if (local == EOF) return;
     if (local_install == 0xFF) local_install = static_cast<uint8_t>(local);
@@ -44,6 +57,9 @@ void build_name(char* out, const char* directory, const char* suffix) {
 
 void build_data_file_names() {
   read_hardware_config();
+  if constexpr (kBuild.release) {
+    if (cd_drive != kNoCdDrive && !locate_cd_data()) cd_drive = kNoCdDrive;
+  }
   const char* dir = "DATAFILE\\";
   build_name(resource_file_path, dir, ".rsc");
   build_name(menu_file_path, dir, ".mnu");
@@ -56,7 +72,7 @@ void build_data_file_names() {
   // The letter sprites spell English words only.
   sprite_font = language == 0 ? 1 : 0;
   if constexpr (kBuild.release) {
-    if (local_install != 0 || cd_drive > 25)
+    if (local_install != 0 || cd_drive > kLastCdDrive)
       std::snprintf(piece_set_folder, kDataFileNameSize, "PIECES");
     else
       std::snprintf(piece_set_folder, kDataFileNameSize, "%c:\\%s", 'A' + cd_drive, "PIECES");

@@ -14,10 +14,13 @@
 #include "engine/search_interfaces.h"
 #include "games/game_record.h"
 #include "platform/platform.h"
+#include "system/break_keys.h"
+#include "system/build_config.h"
 #include "system/game_clock.h"
 #include "system/program_settings.h"
 #include "ui/board_view.h"
 #include "ui/layout.h"
+#include "ui/piece_set.h"
 #include "ui/ui_services.h"
 
 KeyRing key_ring{};
@@ -244,6 +247,11 @@ int idle_work(const platform::MouseState& mouse, int* menu_item, Move* move) {
 }
 
 // The menu bar: items enabled and ticked, then tracked.
+// chess-cd: a Ctrl-C or Ctrl-Break noted by the signal handler repaints the whole screen.
+void repaint_after_break() {
+  if (take_break_request() && graphics_ready) ApplyViewMode(0);
+}
+
 int track_menu_bar() {
   const MenuBarLinks& links = menu_bar_links();
   if (!links.track_menu) return 0;
@@ -255,6 +263,7 @@ int track_menu_bar() {
 
 int poll_input(Move* move) {
   tick_flag = 0;
+  if constexpr (kBuild.release) repaint_after_break();
   if (platform::quit_requested()) {
     platform::clear_quit_request();
     return kVerbQuit;

@@ -6,14 +6,20 @@
 #include <deque>
 #include <string>
 
+#include "control/cd_data.h"
 #include "control/data_file_names.h"
 #include "control/profiles.h"
 #include "games/message_source.h"
 #include "platform/dos_files.h"
+#include "system/build_config.h"
+#include "system/data_file_paths.h"
+#include "system/program_exit.h"
+#include "system/program_settings.h"
 #include "ui/alert_box.h"
 #include "ui/font.h"
 #include "ui/layout.h"
 #include "ui/menu_bar.h"
+#include "ui/piece_set.h"
 
 namespace {
 
@@ -78,11 +84,21 @@ void FreePieceSetList(PieceSetList& list) {
   list = PieceSetList{};
 }
 
+// chess-cd with its pieces on the disc: a missing 2D list asks for the disc. Not with a local
+// install (the pieces are on the hard disk) nor before graphics start (nothing to show it on).
+bool asks_for_disc() {
+  return kBuild.release && local_install == 0 && cd_drive != kNoCdDrive && graphics_ready;
+}
+
 void LoadPieceSetList(int which) {
   FreePieceSetList(piece_lists[which]);
   char path[2 * kDataFileNameSize + 2];
   std::snprintf(path, sizeof path, "%s\\%s", piece_set_folder, piece_list_paths[which]);
   std::optional<std::vector<uint8_t>> data = dos::read_all(path);
+  while (!data && which == 0 && asks_for_disc()) {
+    if (!ask_for_disc()) exit_program(kExitNormal);
+    data = dos::read_all(path);
+  }
   if (!data) {
     AlertBox(alert_flags::kRememberedPlace, path, nullptr);
     return;

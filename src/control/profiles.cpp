@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/cd_data.h"
 #include "control/control_ui.h"
 #include "control/controller.h"
 #include "control/controller_state.h"
@@ -20,6 +21,7 @@
 #include "games/message_source.h"
 #include "games/notation.h"
 #include "platform/dos_files.h"
+#include "system/build_config.h"
 #include "system/program_settings.h"
 #include "ui/board_view.h"
 #include "ui/layout.h"
@@ -288,6 +290,10 @@ PlayerProfile default_profile() {
   p.book_order = 2;
   p.book_mode = 0x3F;
   p.books_used = 1;
+  if constexpr (kBuild.release) {
+    p.books_used = kCdBooksUsed;
+    cd_large_book_path(p.user_book, sizeof p.user_book);
+  }
   p.sound_on = 1;
   p.book_variety = 50;
   std::snprintf(p.piece_set_2d, sizeof p.piece_set_2d, "%s\\marb.2ds", piece_set_folder);

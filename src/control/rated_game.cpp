@@ -1,7 +1,9 @@
 #include "control/rated_game.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "control/cd_data.h"
 #include "control/control_ui.h"
 #include "control/controller.h"
 #include "control/controller_state.h"
@@ -15,6 +17,7 @@
 #include "engine/hash_tables.h"
 #include "games/gam_file.h"
 #include "platform/dos_files.h"
+#include "system/build_config.h"
 #include "system/game_clock.h"
 #include "ui/layout.h"
 
@@ -45,6 +48,7 @@ struct SavedSettings {
   uint8_t books_used;
   uint8_t variety;
   uint8_t book_mode;
+  char user_book[kProfilePathSize];  // chess-cd: the user book before the rated game
 };
 SavedSettings saved;
 
@@ -154,6 +158,12 @@ void start_rated_game() {
   allocate_hash_tables();
   saved.books_used = books_used;
   books_used = 1;
+  if constexpr (kBuild.release) {
+    // Rated games use the disc's large book.
+    books_used = kCdBooksUsed;
+    std::memcpy(saved.user_book, user_book_path, sizeof saved.user_book);
+    cd_large_book_path(user_book_path, sizeof user_book_path);
+  }
   saved.variety = book_variety;
   book_variety = 50;
   saved.book_mode = book_mode;
@@ -169,6 +179,7 @@ void restore_after_rated_game() {
   pawn_hash_size_setting = saved.pawn_hash_size;
   allocate_hash_tables();
   books_used = saved.books_used;
+  if constexpr (kBuild.release) std::memcpy(user_book_path, saved.user_book, sizeof user_book_path);
   book_variety = saved.variety;
   book_mode = saved.book_mode;
   read_style(kRatedStyleFile);

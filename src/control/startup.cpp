@@ -26,6 +26,8 @@
 #include "games/message_source.h"
 #include "games/notation.h"
 #include "platform/dos_files.h"
+#include "release/release_startup.h"
+#include "system/break_keys.h"
 #include "platform/platform.h"
 #include "system/build_config.h"
 #include "system/engine_segment.h"
@@ -62,6 +64,7 @@ void register_exit_cleanup() {
   set_exit_step(ExitStep::CloseFiles, dos::close_all_files);
   set_exit_step(ExitStep::ResetMouse, reset_mouse_step);
   set_exit_step(ExitStep::StopGraphics, stop_graphics_step);
+  if constexpr (kBuild.release) set_exit_step(ExitStep::ClosingAnimation, run_closing_sequence);
   register_exit_routine();
 }
 
@@ -191,9 +194,10 @@ int chess_main(int argc, char** argv) {
   if constexpr (kBuild.release) {
     dos::set_critical_error_handler(on_critical_error);
     start_platform();
-    // Ctrl-C and Ctrl-Break do nothing while the program runs.
-    ignore_break_keys();
+    // Ctrl-C and Ctrl-Break repaint the screen (the input poll does it).
+    install_break_signal_handler();
     build_data_file_names();
+    run_title_sequence();
     hook_clock_interrupt();
     report_log("Interupts hooked\n");
   } else {

@@ -1,5 +1,6 @@
 #include "control/test_suite.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -17,13 +18,19 @@
 #include "games/message_source.h"
 #include "games/test_positions.h"
 #include "platform/dos_files.h"
+#include "platform/platform.h"
 #include "system/checked_format.h"
+#include "system/game_clock.h"
 #include "system/program_exit.h"
 #include "system/random.h"
 #include "ui/board_view.h"
+#include "ui/form_object.h"
 #include "ui/game_preview.h"
+#include "ui/resources.h"
 
 SuiteEntry suite_table[kSuiteEntries];
+int suite_positions = kSuiteRunPositions;
+int32_t unsolved_charge_seconds = 0;
 int suite_index = 0;
 int32_t suite_base_rating = 0;
 int32_t best_move_change_ticks = 0;
@@ -71,6 +78,23 @@ int32_t turn_ticks_used() {
 
 bool same_squares(Move a, Move b) { return ((a ^ b) & kMoveSquaresMask) == 0; }
 
+// The ticks an unsolved position counts (chess-cd's rating test: the charge of the run).
+int32_t unsolved_ticks() {
+  if (kBuild.release && suite_kind == 1) return unsolved_charge_seconds * kTicksPerSecond;
+  return kUnsolvedTicks;
+}
+
+// chess-cd: after each rating-test result, about two seconds to read it.
+constexpr int kRatingResultPauseTicks = 36;
+// Counted on the tick flag; the clock ends the wait should the ticks not come.
+void wait_ticks(int ticks) {
+  const uint64_t end = platform::milliseconds() + uint64_t(ticks) * 2000 / kTicksPerSecond;
+  while (ticks > 0 && platform::milliseconds() < end) {
+    if (tick_flag.exchange(0)) --ticks;
+    else platform::wait_for_interrupt();
+  }
+}
+
 }  // namespace
 
 bool open_test_file(const char* dos_path) {
@@ -97,6 +121,38 @@ ActionVerb start_test_run(int kind) {
   return select_suite_positions();
 }
 
+int32_t mode_seconds_per_move() {
+  const TimeControl& t = time_control;
+  switch (controller_flags.playing_mode) {
+    case kModeWholeGame: return t.game_seconds;
+    case kModeAverage: return t.average_seconds;
+    case kModeExact: return t.exact_seconds;
+    case kModeTournament: {
+      const int32_t moves = t.control_moves[0] + t.control_moves[1] + t.control_moves[2];
+      const int32_t seconds = t.control_seconds[0] + t.control_seconds[1] + t.control_seconds[2];
+      return moves ? seconds / moves : 0;
+    }
+    default: return 0;
+  }
+}
+
+namespace {
+
+// chess-cd: every position of a file of up to 200 in order, else 200 at random; a file whose
+// first line says "Random" is always drawn at random.
+int run_positions(int n) { return kBuild.release ? std::min(n, kSuiteEntries) : kSuiteRunPositions; }
+bool random_selection(int n) {
+  if constexpr (kBuild.release) return n > kSuiteEntries || testpos_is_random();
+  return n > kRandomSelectionAbove;
+}
+
+void charge_unsolved(int32_t bt) {
+  const int32_t mode = mode_seconds_per_move();
+  unsolved_charge_seconds = mode > 0 && mode < bt ? mode : bt;
+}
+
+}  // namespace
+
 ActionVerb select_suite_positions() {
   const int n = testpos_count();
   suite_base_rating = testpos_bt_value();
@@ -104,9 +160,12 @@ ActionVerb select_suite_positions() {
     suite_kind = 0;
     return kVerbNewGame;
   }
-  for (int i = 0; i < kSuiteEntries; ++i) {
+  suite_positions = run_positions(n);
+  charge_unsolved(suite_base_rating);
+  const bool at_random = random_selection(n);
+  for (int i = 0; i < suite_positions; ++i) {
     int32_t number;
-    if (n > kRandomSelectionAbove) {
+    if (at_random) {
       bool repeated;
       do {
         number = 1 + program_rand() % n;
@@ -186,7 +245,10 @@ ActionVerb record_suite_result(const Move* move) {
     else show_not_solved();
   }
   ++g_done;
-  if (g_done < kSuiteEntries && suite_index + 1 < kSuiteEntries) {
+  if constexpr (kBuild.release) {
+    if (suite_kind == 1) wait_ticks(kRatingResultPauseTicks);
+  }
+  if (g_done < suite_positions && suite_index + 1 < suite_positions) {
     ++suite_index;
     return kVerbAfterMove;
   }
@@ -196,9 +258,9 @@ ActionVerb record_suite_result(const Move* move) {
 SuiteResults suite_results() {
   SuiteResults r;
   int64_t seconds = 0;
-  for (int i = 0; i < g_done && i < kSuiteEntries; ++i) {
+  for (int i = 0; i < g_done && i < suite_positions; ++i) {
     const SuiteEntry& e = suite_table[i];
-    const int32_t s = (e.solved ? e.ticks : kUnsolvedTicks) / kTicksPerSecond;
+    const int32_t s = (e.solved ? e.ticks : unsolved_ticks()) / kTicksPerSecond;
     seconds += s;
     char line[48];
     std::snprintf(line, sizeof line, "%4d %s %3d", static_cast<int>(e.position),
@@ -209,8 +271,44 @@ SuiteResults suite_results() {
   return r;
 }
 
+namespace {
+
+constexpr int kNextPageButton = 35;
+
+// chess-cd: the results in pages of 30 lines; "Next page" (greyed for 30 results or fewer) shows
+// the next page, after the last one the first again; the other button ends.
+void show_result_pages(const SuiteResults& r) {
+  if (FormObject* next = form_first_object(kFormSuiteResults) ? getobj(kFormSuiteResults, kNextPageButton)
+                                                               : nullptr) {
+    if (r.lines.size() <= size_t(kSuiteRunPositions)) next->flags |= button_flags::kGreyed;
+    else next->flags &= uint8_t(~button_flags::kGreyed);
+  }
+  size_t first = 0;
+  for (;;) {
+    std::vector<FormField> fields;
+    for (size_t i = 0; i < size_t(kSuiteRunPositions); ++i) {
+      const size_t n = first + i;
+      fields.push_back({static_cast<int>(i) + 1, 0, n < r.lines.size() ? r.lines[n] : std::string()});
+    }
+    for (int scale = 0; scale < 4; ++scale) {
+      const int32_t v = std::max<int32_t>(rating_on_scale(r.rating, scale), 0);
+      fields.push_back({kSuiteRatingItem + scale, v, std::to_string(v < 1 ? 0 : v)});
+    }
+    if (show_form(kFormSuiteResults, fields.data(), static_cast<int>(fields.size())) != kNextPageButton)
+      return;
+    first += kSuiteRunPositions;
+    if (first >= r.lines.size()) first = 0;
+  }
+}
+
+}  // namespace
+
 void show_suite_results() {
   const SuiteResults r = suite_results();
+  if constexpr (kBuild.release) {
+    if (!r.lines.empty()) show_result_pages(r);
+    return;
+  }
   std::vector<FormField> fields;
   for (size_t i = 0; i < r.lines.size(); ++i) fields.push_back({static_cast<int>(i) + 1, 0, r.lines[i]});
   for (int scale = 0; scale < 4; ++scale) {

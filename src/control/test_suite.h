@@ -9,11 +9,14 @@
 
 #include "control/controller.h"
 #include "engine/move.h"
+#include "system/build_config.h"
 
 inline constexpr const char* kNewPositionsPath = "DATAFILE\\new.pos";
 inline constexpr const char* kRatingPositionsPath = "DATAFILE\\BT2630.pos";
 inline constexpr const char* kSuiteResultsPath = "SUITE.RES";
-inline constexpr int kSuiteEntries = 30;
+// The positions of one run (chess-cd: up to 200, as many as the file holds).
+inline constexpr int kSuiteEntries = kBuild.release ? 200 : 30;
+inline constexpr int kSuiteRunPositions = 30;
 inline constexpr int32_t kUnsolvedTicks = 16200;  // 900 seconds
 inline constexpr int kFormSuiteResults = 1;
 inline constexpr int kSuiteRatingItem = 31;  // objects 31-34: the rating on the four scales
@@ -27,6 +30,12 @@ struct SuiteEntry {
 extern SuiteEntry suite_table[kSuiteEntries];
 extern int suite_index;       // the current entry
 extern int32_t suite_base_rating;
+// chess-cd: the positions of the current run, and the seconds charged to an unsolved position
+// of the rating test (the file's BT value or the playing mode's time per move, the smaller).
+extern int suite_positions;
+extern int32_t unsolved_charge_seconds;
+// The playing mode's time per move in seconds (0 for the modes without one).
+int32_t mode_seconds_per_move();
 // The time (ticks into the turn) at which the search's best move last changed.
 extern int32_t best_move_change_ticks;
 

@@ -30,6 +30,7 @@ constexpr uint16_t kFwMateThreatBelow = 0x0080;   // a mate threat from below
 constexpr uint16_t kFwHandlerClassA = 0x0100;     // the handler classes: captures
 constexpr uint16_t kFwHandlerClassB = 0x0200;     // with a class 1 or 2
 constexpr uint16_t kFwFullWidth = 0x0400;         // full-width child
+constexpr uint16_t kFwRaisedAlpha = 0x0800;        // chess-cd: a move raised alpha here
 constexpr uint16_t kFwFailsHighOnThreat = 0x1000;  // fails high on the threat line
 constexpr uint16_t kFwFailedLow = 0x2000;
 

@@ -1,9 +1,9 @@
 #include "engine/position_keys.h"
 
 #include <cstring>
-#include <ctime>
 
 #include "system/random.h"
+#include "system/time_seed.h"
 
 void init_random_bytes() {
   program_srand(1);
@@ -12,7 +12,7 @@ void init_random_bytes() {
   std::memset(board_base() + kPstAreaStart, 0, kPstAreaSize);
   if constexpr (kBuild.release) {
     // Only the key bytes are fixed; later random choices differ from run to run.
-    program_srand(static_cast<uint32_t>(std::time(nullptr)));
+    seed_from_time_of_day();
   }
 }
 

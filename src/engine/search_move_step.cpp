@@ -33,6 +33,10 @@ namespace {
 constexpr uint32_t kFlagsTactical =
     kFlagGivesCheck | kFlagHangingThreat | kFlagMovedPieceValuable | kFlagLargeThreat;
 
+// chess-cd: above this alpha (a won score) and below this ply a move is not searched further.
+constexpr uint16_t kWonAlpha = 0xE000;
+constexpr int kWonLeafPly = 4;
+
 }  // namespace
 
 // A leaf reached from check rises no higher than alpha when the move (flags 0x04, no check,
@@ -333,6 +337,11 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
         default: internal_error("strange prune result");
       }
     }
+    // chess-cd: deep in the tree, with alpha already a won score, the move is a leaf without a
+    // table probe.
+    if constexpr (kBuild.release) {
+      if (!leaf && *alpha > kWonAlpha && ply > kWonLeafPly) leaf = true;
+    }
     // The transposition table.
     if (!leaf) {
       int hv = kHashVerdictNone;
@@ -418,7 +427,7 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
   // Record keeping.
   const uint16_t child_score = child_searched ? child_best : child->static_score;
   if (node->best_child_score == 1 || child_score > node->best_child_score) {
-    node->second_best_child_score = node->best_child_score;
+    if constexpr (!kBuild.release) node->second_best_child_score = node->best_child_score;
     node->best_child_score = child_score;
   }
   if (result < 0x2800) node->flag_word |= kFwFailsHighOnThreat;
@@ -453,7 +462,13 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
     const uint16_t old_alpha = *alpha;
     *alpha = result;
     node->alpha = result;
-    node->flag_word &= static_cast<uint16_t>(~kFwFailsHighOnThreat);
+    if constexpr (kBuild.release) {
+      // chess-cd marks the node instead: 0x0800 first, then 0x1000.
+      if (category != 1)
+        node->flag_word |= (node->flag_word & kFwRaisedAlpha) ? kFwFailsHighOnThreat : kFwRaisedAlpha;
+    } else {
+      node->flag_word &= static_cast<uint16_t>(~kFwFailsHighOnThreat);
+    }
     if (line_null_count == 0 && !(node->flag_word & kFwStaticCutoff) && !(*move & kMoveCapture)) {
       record_killer(node, move);
     }

@@ -1,5 +1,6 @@
 // The DOS file layer on a POSIX file system. See dos_files.h.
 #include "platform/dos_files.h"
+#include "platform/cdrom_drive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -308,6 +309,13 @@ void set_drive_root(char drive, const fs::path& dir) {
 bool drive_exists(char drive) {
   char d = upper(drive);
   return d >= 'A' && d <= 'Z' && drive_root(d - 'A').has_value();
+}
+
+bool map_cdrom_drive(char drive) {
+  if (drive_exists(drive)) return true;
+  const char* dir = std::getenv("CHESS_CDROM");
+  if (dir && *dir && upper(drive) != 'A' + kDriveC) set_drive_root(drive, fs::path(dir));
+  return drive_exists(drive);
 }
 
 int current_drive() { return drives().current_drive; }

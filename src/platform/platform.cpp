@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <mutex>
 
 #include "platform/internal.h"
@@ -96,12 +99,32 @@ void remove_signal_handlers() {
 
 using namespace detail;
 
+namespace {
+
+// A headless run of a whole program takes its input from the script file named by
+// CHESS_SCRIPT (the format of headless::load_script), when that is set.
+bool load_script_file() {
+  const char* path = std::getenv("CHESS_SCRIPT");
+  if (!path || !*path) return true;
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string error;
+  if (!in || !headless::load_script(text.str(), &error)) {
+    state().error = std::string("CHESS_SCRIPT ") + path + ": " + (in ? error : "cannot be read");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool init() {
   const char* env = std::getenv("CHESS_PLATFORM");
   std::string name = env ? env : "";
   for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
   if (name.empty() || name == "sdl") return init(Backend::Sdl);
-  if (name == "headless") return init(Backend::Headless);
+  if (name == "headless") return init(Backend::Headless) && load_script_file();
   state().error = "CHESS_PLATFORM must be \"sdl\" or \"headless\", not \"" + name + "\"";
   return false;
 }

@@ -2,6 +2,7 @@
 
 uint8_t language = 0;
 uint8_t local_install = 0xFF;
+char cd_root[3] = "D:";
 char resource_file_path[kDataFileNameSize];
 char menu_file_path[kDataFileNameSize];
 char database_menu_path[kDataFileNameSize];

@@ -8,6 +8,8 @@ inline constexpr const char* kLanguageCodes[4] = {"eng", "ger", "fre", "spa"};
 
 extern uint8_t language;        // 0-3
 extern uint8_t local_install;   // chess-cd: 0 = the data are on the CD-ROM; 0xFF before it is read
+// chess-cd: the CD-ROM's drive ("D:"); every CD path is cd_root followed by "\...".
+extern char cd_root[3];
 
 constexpr int kDataFileNameSize = 32;
 extern char resource_file_path[kDataFileNameSize];      // DATAFILE\lang.rsc

@@ -324,6 +324,10 @@ std::string file_request_start_directory(int kind) {
   return is_directory(joined) ? joined : current;
 }
 
+void remember_file_directory(int directory, const std::string& path) {
+  if (directory >= 0 && directory < kFileDirectories) remember(directory, path);
+}
+
 void forget_file_directories() {
   for (std::string& path : g_remembered) path.clear();
 }

@@ -61,6 +61,8 @@ std::string with_mask_extension(const std::string& path, const char* mask);
 // The starting directory of a kind: the remembered one of its directory index, else the
 // current directory joined with the directory's name when that exists, else the current one.
 std::string file_request_start_directory(int kind);
+// Sets the remembered directory of a directory index (chess-cd: the CD-ROM's collections).
+void remember_file_directory(int directory, const std::string& path);
 // Forgets the remembered directories (a new run; tests).
 void forget_file_directories();
 

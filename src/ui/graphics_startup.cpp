@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "system/build_config.h"
 #include "system/program_settings.h"
+#include "system/time_seed.h"
 #include "ui/font.h"
 #include "ui/font_loader.h"
 #include "ui/board_view.h"
@@ -26,6 +28,7 @@ void FreeAllImages() {
 }
 
 void StartGraphics() {
+  if constexpr (kBuild.release) seed_from_time_of_day();
   gfx::set_mode(gfx::kModeText);
   ProbeVesa();
   if (command_line_options & kOptionVesa) gfx::svga_chipset = 1;

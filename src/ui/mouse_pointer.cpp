@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "system/build_config.h"
 #include "ui/blit.h"
 #include "ui/font.h"
 #include "ui/gfx_library.h"
@@ -131,6 +132,12 @@ int InitMouseDriver() {
   platform::mouse_set_range_x(0, kScreenColumns - 1);
   platform::mouse_set_range_y(0, kScreenRows - 1);
   pointer_x = kScreenColumns / 2, pointer_y = kScreenRows / 2;
+  if constexpr (kBuild.release) {
+    pointer_buttons = 0;
+    platform::mouse_set_event_routine([](unsigned events, const platform::MouseState& state) {
+      MouseEventRoutine(events, state.x, state.y);
+    });
+  }
   // As the driver's own cursor after a reset, the pointer starts hidden: the first
   // ShowPointer (the end of start-up) puts it on the screen.
   pointer_hide_count = 1;
@@ -206,8 +213,30 @@ void ShowPointer() {
   drawn_x = pointer_x, drawn_y = pointer_y;
 }
 
+void MouseEventRoutine(unsigned events, int x, int y) {
+  if (events & platform::kMouseEventLeftPressed) pointer_buttons |= kPointerLeftButton;
+  if (events & platform::kMouseEventLeftReleased) pointer_buttons &= kPointerRightButton;
+  if (events & platform::kMouseEventRightPressed) pointer_buttons |= kPointerRightButton;
+  if (events & platform::kMouseEventRightReleased) pointer_buttons &= kPointerLeftButton;
+  // A movement while the program draws the pointer is not recorded.
+  if (pointer_busy || !(events & platform::kMouseEventMoved)) return;
+  pointer_x = int16_t(x), pointer_y = int16_t(y);
+  if (pointer_hide_count != 0) return;
+  pointer_busy = 1;
+  HidePointer();
+  ShowPointer();
+  pointer_busy = 0;
+}
+
 // Without a driver (the printed-link game) the pointer stays where it is and no button is held.
+// chess-cd: the event routine keeps position and buttons; events reach it while polling.
 unsigned PollMouse(int* x, int* y) {
+  if constexpr (kBuild.release) {
+    if (have_mouse_driver) platform::pump_events();
+    if (x) *x = pointer_x;
+    if (y) *y = pointer_y;
+    return pointer_buttons;
+  }
   if (have_mouse_driver) {
     platform::MouseState state = platform::mouse_state();
     pointer_x = int16_t(state.x), pointer_y = int16_t(state.y);
@@ -225,7 +254,9 @@ unsigned PollMouse(int* x, int* y) {
 }
 
 void WaitWhileButtonHeld(int n) {
-  for (int k = 0; k < n / kButtonWaitMs; ++k) {
+  // chess-cd checks once more than the full build.
+  const int checks = n / kButtonWaitMs + (kBuild.release ? 1 : 0);
+  for (int k = 0; k < checks; ++k) {
     if (!PollMouse(nullptr, nullptr)) return;
     platform::sleep_ms(kButtonWaitMs);
   }

@@ -49,6 +49,12 @@ int InitMouseDriver();
 void ResetMouse();
 void BuildPointerImages();
 
+// The mouse driver's event routine, installed by chess-cd's InitMouseDriver: keeps the button
+// word and the position (events: the driver's mask bits) and moves the pointer itself, unless
+// the program is drawing the pointer or has hidden it. The release PollMouse only reads what it
+// keeps.
+void MouseEventRoutine(unsigned events, int x, int y);
+
 void SetPointerShape(int shape);
 // HidePointer and ShowPointer are declared in ui/ui_services.h and defined here.
 void HidePointer();

@@ -37,6 +37,10 @@ std::string built_resource_file() { return built_file("eng.rsc"); }
 // Without DATAFILE\CHESS.STY start-up tells so (message 76 with the path) on the console.
 constexpr const char* kNoStyle = "\nCannot write the file\nDATAFILE\\CHESS.STY\n";
 
+// English; for chess-cd also drive A: (no disc there) and installed locally, so that it starts
+// without asking for the disc.
+const std::string kLocalInstallConfig("\x00\x01\x00", 3);
+
 // A game directory with DATAFILE, the default style and the resource file but nothing for the
 // graphics: start-up runs to the graphics start, which ends it for want of the font.
 struct Home : TempDir {
@@ -45,6 +49,7 @@ struct Home : TempDir {
     write("DATAFILE/CHESS.STY", built_file("CHESS.STY"));
     write("DATAFILE/CHESS.HUF", built_file("CHESS.HUF"));
     write("DATAFILE/eng.rsc", built_resource_file());
+    write("DATAFILE/HARDWARE.CFG", kLocalInstallConfig);
   }
   std::map<std::string, std::optional<std::string>> env() const {
     return {{"CHESS_HOME", path().string()},
@@ -148,6 +153,7 @@ TEST(FatalError, MissingResourceFileIsLoggedPrintedAndExits100) {
     TempDir home;
     home.make_dir("DATAFILE");
     home.write("DATAFILE/CHESS.HUF", built_file("CHESS.HUF"));
+    home.write("DATAFILE/HARDWARE.CFG", kLocalInstallConfig);
     auto r = run_program(program, {}, {{"CHESS_HOME", home.path().string()}});
     EXPECT_EQ(r.exit_code, 100) << r.err;
     EXPECT_EQ(r.out, std::string(kNoStyle) + "\nError: DATAFILE\\eng.rsc\n");

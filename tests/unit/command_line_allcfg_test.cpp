@@ -160,6 +160,13 @@ TEST_F(CommandLineTest, HardwareConfigurationAndDataFileNames) {
 
 TEST_F(CommandLineTest, ReleaseHardwareConfigurationHasThreeBytes) {
   if constexpr (!kBuild.release) GTEST_SKIP() << "chess-cd only";
+  // The disc's files, in drives D: and E:.
+  test_support::TempDir disc;
+  disc.make_dir("DATAFILE");
+  disc.write("DATAFILE/CHESS.EXE", "disc");
+  dos::set_drive_root('D', disc.path());
+  dos::set_drive_root('E', disc.path());
+
   // No file: drive D:, on the CD-ROM, English.
   build_data_file_names();
   EXPECT_EQ(cd_drive, 3);
@@ -169,10 +176,11 @@ TEST_F(CommandLineTest, ReleaseHardwareConfigurationHasThreeBytes) {
   EXPECT_STREQ(resource_file_path, "DATAFILE\\eng.rsc");
 
   // One byte: only the drive; local install stays 0xFF (installed) and the language English.
+  // The one try finds no disc in F:: no CD-ROM then.
   reset();
   home_.write("DATAFILE/HARDWARE.CFG", std::string("\x05", 1));
   build_data_file_names();
-  EXPECT_EQ(cd_drive, 5);
+  EXPECT_EQ(cd_drive, 0xFF);
   EXPECT_EQ(local_install, 0xFF);
   EXPECT_EQ(language, 0);
   EXPECT_STREQ(piece_set_folder, "PIECES");
@@ -193,6 +201,15 @@ TEST_F(CommandLineTest, ReleaseHardwareConfigurationHasThreeBytes) {
   home_.write("DATAFILE/HARDWARE.CFG", std::string("\x02\x01\x07", 3));
   build_data_file_names();
   EXPECT_EQ(language, 0);
-  EXPECT_EQ(cd_drive, 2);
+  EXPECT_EQ(cd_drive, 0xFF) << "installed locally, no disc in C:";
   EXPECT_EQ(local_install, 1);
+
+  // Installed locally with the disc in D:.
+  reset();
+  home_.write("DATAFILE/HARDWARE.CFG", std::string("\x03\x01\x00", 3));
+  build_data_file_names();
+  EXPECT_EQ(cd_drive, 3);
+  EXPECT_STREQ(piece_set_folder, "PIECES");
+  dos::set_drive_root('D', {});
+  dos::set_drive_root('E', {});
 }

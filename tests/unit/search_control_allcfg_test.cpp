@@ -496,6 +496,63 @@ TEST(SearchNode, MoveAtPly42IsNotSearchedFurther) {
   }
 }
 
+TEST(SearchNode, WithAWonAlphaDeepInTheTreeChessCdSearchesNoFurther) {
+  // chess-cd: above ply 4 a move searched against an alpha above 0xE000 is a leaf (no table
+  // probe, no child); the full builds search the child.
+  const char* fen = "4k3/8/8/8/8/8/3Q4/4K3 w - - 0 1";
+  struct Case {
+    int ply;
+    uint16_t alpha;
+    bool child_searched;
+  } cases[] = {{6, 0xE100, !kBuild.release}, {4, 0xE100, true}, {6, 0xD000, true}};
+  for (const Case& c : cases) {
+    ASSERT_GT(search_fixture::prepare(fen), 0);
+    search_recorded(4);
+    ASSERT_TRUE(setup_from_fen(fen).ok);
+    std::memset(hash_table.table, 0, hash_table.size);
+    PlyRecord* node = deep_record(c.ply);
+    for (int k = 0; k < 3; ++k) (root_ply_record() + c.ply + k)->handler = always_full_width;
+    Move move[2] = {make_move_word(cell_offset(3, 1), cell_offset(4, 1)), 0};
+    uint16_t alpha = c.alpha, bound = 0x1000, best = 1;
+    int tried = 0;
+    deepest_node = 0;
+    watched_ply = c.ply;
+    search_trace_hook = note_node;
+    search_abort = 0;
+    search_move(&alpha, &bound, &best, move, c.ply, node, 0, 1, 1, &tried);
+    search_trace_hook = nullptr;
+    search_abort = 0;
+    EXPECT_EQ(deepest_node > c.ply, c.child_searched) << c.ply << " alpha " << std::hex << c.alpha;
+  }
+}
+
+uint8_t leaf_verdict(PlyRecord*, uint16_t, Move*) { return 3; }
+
+TEST(SearchNode, AMoveThatRaisesAlphaMarksTheNode) {
+  // chess-cd sets 0x0800 of the flag word on the first move that raises alpha and 0x1000 on a
+  // later one; the full builds clear 0x1000.
+  const char* fen = "4k3/8/8/8/8/8/3Q4/4K3 w - - 0 1";
+  ASSERT_GT(search_fixture::prepare(fen), 0);
+  search_recorded(2);
+  ASSERT_TRUE(setup_from_fen(fen).ok);
+  std::memset(hash_table.table, 0, hash_table.size);
+  constexpr int kPly = 2;
+  PlyRecord* node = deep_record(kPly);
+  node->flag_word = kBuild.release ? 0 : 0x1000;
+  (root_ply_record() + kPly)->handler = leaf_verdict;
+  const uint16_t expected[2] = {uint16_t(kBuild.release ? 0x0800 : 0),
+                                uint16_t(kBuild.release ? 0x1800 : 0)};
+  for (uint16_t want : expected) {
+    Move move[2] = {make_move_word(cell_offset(3, 1), cell_offset(4, 1)), 0};
+    uint16_t alpha = 0x0100, bound = 0x0100, best = 1;
+    int tried = 0;
+    search_abort = 0;
+    search_move(&alpha, &bound, &best, move, kPly, node, 0, 1, 1, &tried);
+    EXPECT_GT(alpha, 0x0100) << "the move raised alpha";
+    EXPECT_EQ(node->flag_word & 0x1800, want);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -52,23 +52,34 @@ const char* const kBenchPositions[] = {
     "3r2k1/1p3ppp/p7/8/8/P7/1P3PPP/3R2K1 w - - 0 1",
 };
 
+constexpr uint32_t kNodesPerMs = 1000;
+constexpr int kFixedNodePositions = 20;
+
 int run_bench(const tool::ParsedArgs& args) {
   // Depth 4 keeps the whole run to a few seconds.
   long depth = 4;
   if (args.has("--depth") && !tool::parse_int(args.value("--depth"), 1, 42, &depth))
     return tool::usage_error(args, "--depth needs a number from 1 to 42, not '" +
                                        args.value("--depth") + "'");
+  // --nodes N: the first 20 positions, each searched for N nodes instead of to a depth (on the
+  // virtual clock the nodes are the time: the search stops once they have been spent).
+  long nodes = 0;
+  if (args.has("--nodes") && !tool::parse_int(args.value("--nodes"), 1000, 100000000, &nodes))
+    return tool::usage_error(args, "--nodes needs a number from 1000 to 100000000, not '" +
+                                       args.value("--nodes") + "'");
   hash_size_setting = 16 * 1024 * 1024;
   pawn_hash_size_setting = 4 * 1024 * 1024;
-  platform::headless::set_nodes_per_ms(1000);
+  platform::headless::set_nodes_per_ms(kNodesPerMs);
   tool::SearchLimits limits;
-  limits.depth = static_cast<int>(depth);
+  limits.depth = nodes ? 0 : static_cast<int>(depth);
+  limits.seconds = static_cast<double>(nodes) / (kNodesPerMs * 1000.0);
   limits.print = false;
   limits.virtual_clock = true;
   unsigned long long total = 0;
   const auto start = std::chrono::steady_clock::now();
   int number = 0;
   for (const char* fen : kBenchPositions) {
+    if (nodes && number == kFixedNodePositions) break;
     ++number;
     const tool::SearchOutcome r = tool::search_fen(fen, limits);
     if (!r.ok)
@@ -88,10 +99,11 @@ int run_bench(const tool::ParsedArgs& args) {
 }  // namespace
 
 CHESSTOOL_COMMAND({.name = "bench",
-                   .usage = "bench [--depth D]",
+                   .usage = "bench [--depth D | --nodes N]",
                    .summary = "searches 32 fixed positions to depth D (default 4) on the virtual "
                               "clock: a line per position, last \"bench: nodes N nps M\" (the "
-                              "node count is the search's fingerprint, nps the real speed)",
-                   .options = {{"--depth", "D"}},
+                              "node count is the search's fingerprint, nps the real speed); "
+                              "--nodes N: the first 20 positions, N nodes each",
+                   .options = {{"--depth", "D"}, {"--nodes", "N"}},
                    .example = "bench --depth 3",
                    .run = run_bench});

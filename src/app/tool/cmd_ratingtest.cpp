@@ -26,6 +26,7 @@
 #include "engine/hash_tables.h"
 #include "control/game_record_link.h"
 #include "games/notation.h"
+#include "system/build_config.h"
 #include "games/test_positions.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
@@ -176,6 +177,8 @@ int run_suiteres(const tool::ParsedArgs& args) {
   RatingArgs a;
   int rc = tool::kExitDone;
   if (!rating_options(args, &a, &rc)) return rc;
+  if constexpr (kBuild.release)
+    return tool::input_error(args, "chess-cd has no results-file suite run");
   if (!start_headless("suiteres", a, kNewPositionsPath)) return tool::kExitBadInput;
   run_controller(kVerbSuiteFromResults);
   count_suite_results();
