@@ -17,6 +17,8 @@ constexpr size_t kBlasterMax = 127;
 constexpr size_t kLoadPiece = 1024;
 constexpr int kRestoreRefill = 2;  // buffer 0 is refilled for the second time
 
+const DriverImage* driver_image = nullptr;
+
 DriverWord call(uint32_t number, std::initializer_list<DriverWord> args) {
   return call_driver(number, sound.driver_index, std::span<const DriverWord>(args.begin(), args.size()));
 }
@@ -59,10 +61,12 @@ int parse_blaster_variable(DriverInfoBlock& io) {
   return value ? parse_blaster_text(value, io) : 0;
 }
 
+void set_sound_driver_image(const DriverImage* image) { driver_image = image; }
+
 // The driver is our own native one: DATAFILE\SOUND.DRV, if present, is not loaded.
 int sound_startup() {
   timer_startup();
-  sound.driver_index = register_driver(sound_driver_image());
+  sound.driver_index = register_driver(driver_image ? *driver_image : sound_driver_image());
   if (sound.driver_index < 0) return 0;
   const DriverInfoBlock* info = describe_driver(sound.driver_index);
   if (info == nullptr) return 0;

@@ -53,6 +53,8 @@ extern SoundState sound;
 // and the two DOS buffers allocated. Without BLASTER (or with a value that does not read) there
 // is no card and the films run silently.
 int sound_setup();
+// Tests: another driver image in place of ours (nullptr: ours again).
+void set_sound_driver_image(const DriverImage* image);
 int sound_startup();
 // The BLASTER variable into the I/O block: A port (hex), I IRQ, D DMA (decimal), tokens one
 // space apart. 1 when the variable exists and every A, I and D value reads as a number.

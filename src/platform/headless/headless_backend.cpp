@@ -310,7 +310,9 @@ std::string console_text() {
 }
 std::vector<uint8_t> capture() {
   Headless* h = active();
-  return h ? h->capture_ : std::vector<uint8_t>{};
+  if (!h) return {};
+  h->sound_sync();
+  return h->capture_;
 }
 void clear_capture() {
   if (Headless* h = active()) h->capture_.clear();
