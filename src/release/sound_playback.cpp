@@ -199,6 +199,7 @@ void mix_insert_sample(const uint8_t* sample, uint32_t length) {
 }
 
 bool sound_buffers_played() {
+  TimerInterruptsOff off;  // the driver's buffer state is the feed's too
   for (int b = 0; b < kSoundBuffers; ++b)
     if (call(kSoundBufferState, {b}) != kSoundBufferFree) return false;
   return true;
