@@ -189,7 +189,10 @@ void play_title_sequence(uint8_t cd_drive, std::string_view cd_root) {
   play_sequence_from(cd_drive, cd_root, kTitleFilms, kTitleSound, SeqOverflow::Fatal);
 }
 
+// The exit routine runs it: a quit request (the window closed) has served its purpose by now,
+// and only a new one ends the films.
 void play_closing_sequence(uint8_t cd_drive, std::string_view cd_root) {
+  platform::clear_quit_request();
   play_sequence_from(cd_drive, cd_root, kClosingFilms, kClosingSound, SeqOverflow::SkipSequence);
 }
 
