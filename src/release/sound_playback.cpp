@@ -138,9 +138,9 @@ LoadResult load_voc_file(std::string_view path) {
 }
 
 int feed_sound_buffers() {
-  uint32_t fed = sound.fed.load();
-  uint32_t n = std::min<uint32_t>(uint32_t(sound.voc.size()) - std::min<uint32_t>(fed, uint32_t(sound.voc.size())),
-                                  sound.buffer_size);
+  uint32_t size = uint32_t(sound.voc.size());
+  uint32_t fed = std::min(sound.fed.load(), size);
+  uint32_t n = std::min(size - fed, sound.buffer_size);
   if (n == 0) return 1;
   if (!sound.output_enabled) return 0;
   int b = sound.current_buffer;
