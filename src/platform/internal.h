@@ -52,6 +52,11 @@ class BackendImpl {
   virtual void speaker(uint32_t hz, uint32_t ms) = 0;  // hz 0: off; ms 0: until switched off
   virtual DosDateTime now() = 0;
   virtual void mouse_warp(int x, int y) {}
+  // The sound card: the backend takes samples from the shared queue (sound_take) as it plays.
+  // sound_sync brings the played count up to now (headless; SDL plays in its own thread).
+  virtual bool sound_start(uint32_t rate) { return false; }
+  virtual void sound_stop() {}
+  virtual void sound_sync() {}
   // key_read found no key: what to do before waiting (headless: starved script -> quit).
   virtual void key_wait_idle() { wait_for_interrupt(); }
   virtual bool blocked_on_script() { return false; }
@@ -130,6 +135,11 @@ extern std::atomic<uint32_t> g_timer_divisor;  // 1..65536
 extern std::atomic<bool> g_quit_requested;
 extern std::atomic<uint64_t> g_interrupts;  // interrupts fired since init (both backends)
 void fire_timer_interrupt();                // calls the handler, counts
+
+// sound.cpp: the queue between the sound driver (producer) and the backend (consumer)
+size_t sound_take(uint8_t* out, size_t max);  // consumer side: the oldest queued samples
+size_t sound_queued();
+void reset_sound_queue();
 
 // video.cpp
 void load_default_palette(uint8_t* palette768);

@@ -173,6 +173,7 @@ void shutdown() {
   if (g_shutting_down.exchange(true)) return;  // re-entered from a hook during shutdown
   s.initialised = false;
   g_timer_handler.store(nullptr);
+  sound_close();
   if (s.impl) {
     s.impl->stop();
     s.impl.reset();

@@ -204,6 +204,21 @@ void speaker_tone(uint32_t hz, uint32_t ms);
 void speaker_on(uint32_t hz);
 void speaker_off();
 
+// The sound card's digital output: 8-bit unsigned mono samples (128 = silence) played in the
+// order written, at the rate given when it was opened. Between open and close the card plays
+// continuously: silence while nothing is queued, the queued samples as they come. The queue is
+// a ring of kSoundQueueBytes; sound_write, sound_written and sound_played keep to the timer
+// handler's rules (lock-free, no allocation), so a sound driver may call them from the timer
+// interrupt. SDL: an audio device (sound_open fails when none opens); headless: the samples are
+// played on the virtual clock into a capture sink (headless::sound_capture).
+constexpr size_t kSoundQueueBytes = 1 << 16;
+bool sound_open(uint32_t rate);   // main thread; true when the card plays
+void sound_close();               // main thread; what is still queued is dropped
+bool sound_is_open();
+size_t sound_write(const uint8_t* samples, size_t count);  // the samples that fitted
+uint64_t sound_written();         // samples written since open
+uint64_t sound_played();          // samples played since open (never more than written)
+
 // PRN: the printer device. Written bytes go to a sink file (CHESS_PRN, default PRN.TXT in the
 // game directory: $CHESS_HOME if set, else the current directory), appended to and flushed on
 // every write. printer_status() is the BIOS INT 17h status byte (0x90: ready, selected; 0x08
@@ -289,6 +304,10 @@ void set_console_echo(bool echo);          // also to stdout (default true)
 // Every tone so far as (hz, ms); a tone started with speaker_on is logged when it stops, with
 // its length in virtual time.
 void speaker_log(std::vector<std::pair<uint32_t, uint32_t>>* tones);
+// Every sample the sound card played since init, in order (silence between sounds is not
+// recorded); clear_sound_capture empties it.
+std::vector<uint8_t> sound_capture();
+void clear_sound_capture();
 }  // namespace headless
 
 // Engine hook: called by the search every so many nodes; advances the virtual clock when

@@ -29,19 +29,23 @@ std::atomic<bool> tick_pending{false};
 thread_local int hold_depth = 0;        // nested routines on this thread
 thread_local bool in_handler_here = false;
 
+void hold_interrupts() {
+  if (hold_depth++ > 0) return;
+  bool expected = false;
+  while (!cpu_held.compare_exchange_weak(expected, true, std::memory_order_acquire)) {
+    expected = false;
+    std::this_thread::yield();
+  }
+}
+
+void release_interrupts() {
+  if (--hold_depth == 0) cpu_held.store(false, std::memory_order_release);
+}
+
 class InterruptsOff {
  public:
-  InterruptsOff() {
-    if (hold_depth++ > 0) return;
-    bool expected = false;
-    while (!cpu_held.compare_exchange_weak(expected, true, std::memory_order_acquire)) {
-      expected = false;
-      std::this_thread::yield();
-    }
-  }
-  ~InterruptsOff() {
-    if (--hold_depth == 0) cpu_held.store(false, std::memory_order_release);
-  }
+  InterruptsOff() { hold_interrupts(); }
+  ~InterruptsOff() { release_interrupts(); }
   InterruptsOff(const InterruptsOff&) = delete;
   InterruptsOff& operator=(const InterruptsOff&) = delete;
 };
@@ -120,6 +124,9 @@ bool scan_slots() {
 }
 
 }  // namespace
+
+TimerInterruptsOff::TimerInterruptsOff() { hold_interrupts(); }
+TimerInterruptsOff::~TimerInterruptsOff() { release_interrupts(); }
 
 uint32_t pit_divisor_for_period(uint32_t microseconds) {
   if (microseconds >= kDefaultTickPeriodUs) return 0;

@@ -56,6 +56,16 @@ uint32_t pit_divisor_for_period(uint32_t microseconds);
 // tests may also call it directly, one call per tick.
 void timer_interrupt();
 
+// Holds the timer interrupt off for a scope, as cli ... popf does: a tick that comes meanwhile
+// runs when the scope ends. For code that shares data with a slot callback.
+class TimerInterruptsOff {
+ public:
+  TimerInterruptsOff();
+  ~TimerInterruptsOff();
+  TimerInterruptsOff(const TimerInterruptsOff&) = delete;
+  TimerInterruptsOff& operator=(const TimerInterruptsOff&) = delete;
+};
+
 // Read-only views for diagnostics and tests.
 const TimerSlot& timer_slot(int slot);
 uint32_t current_timer_period();

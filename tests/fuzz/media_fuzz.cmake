@@ -34,3 +34,12 @@ add_test(NAME fuzz.voc_reader COMMAND fuzz_voc_loop 100000 ${VOC_SEED})
 add_test(NAME fuzz.voc_reader_long COMMAND fuzz_voc_loop 2000000 ${VOC_SEED})
 set_tests_properties(fuzz.voc_reader PROPERTIES LABELS unit TIMEOUT 120)
 set_tests_properties(fuzz.voc_reader_long PROPERTIES LABELS long TIMEOUT 900)
+
+# The sound feed and our sound driver's reading of the fed VOC bytes, on the headless sound card.
+add_executable(fuzz_sound_feed_loop ${FUZZ_DIR}/sound_feed_fuzz.cpp ${FUZZ_DIR}/mutation_main.cpp)
+target_link_libraries(fuzz_sound_feed_loop PRIVATE chesscore_cd)
+target_include_directories(fuzz_sound_feed_loop PRIVATE ${FUZZ_DIR})
+add_test(NAME fuzz.sound_feed COMMAND fuzz_sound_feed_loop 20000 ${VOC_SEED})
+add_test(NAME fuzz.sound_feed_long COMMAND fuzz_sound_feed_loop 200000 ${VOC_SEED})
+set_tests_properties(fuzz.sound_feed PROPERTIES LABELS unit TIMEOUT 120)
+set_tests_properties(fuzz.sound_feed_long PROPERTIES LABELS long TIMEOUT 900)

@@ -1,11 +1,14 @@
 // make_film: writes films with our own FLI/FLC writer.
 //   make_film samples DIR   the decoder test set, one film for each chunk type
+//   make_film release DIR FONT.txt...   the release's title and closing films
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "flc_writer.h"
+#include "release_films.h"
 
 namespace {
 
@@ -117,6 +120,11 @@ int main(int argc, char** argv) {
     if (rc != 0) std::fprintf(stderr, "make_film: cannot write the samples to %s\n", argv[2]);
     return rc;
   }
-  std::fprintf(stderr, "usage: make_film samples DIR\n");
+  if (argc >= 4 && std::string(argv[1]) == "release") {
+    if (film::write_release_films(argv[2], std::vector<std::string>(argv + 3, argv + argc))) return 0;
+    std::fprintf(stderr, "make_film: cannot write the release films to %s\n", argv[2]);
+    return 1;
+  }
+  std::fprintf(stderr, "usage: make_film samples DIR | make_film release DIR FONT.txt...\n");
   return 2;
 }

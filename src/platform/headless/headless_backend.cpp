@@ -1,6 +1,7 @@
 // The headless backend: the framebuffer stays in memory, input comes from a script, and time is
 // a virtual clock that only moves when the program waits, sleeps, reads ports, counts engine
 // nodes or spins. Timer interrupts fire synchronously as the clock passes their periods. No SDL.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -104,6 +105,33 @@ class Headless final : public BackendImpl {
       tone_open_ = true;
       tone_hz_ = hz;
       tone_start_ = now_;
+    }
+  }
+
+  // The sound card plays on the virtual clock: what was queued is taken at the rate as time
+  // passes; a queue that runs dry plays silence (not captured) and the time is not owed.
+  bool sound_start(uint32_t rate) override {
+    sound_rate_ = rate;
+    sound_since_ = now_;
+    sound_carry_ = 0;
+    return true;
+  }
+  void sound_stop() override { sound_rate_ = 0; }
+  void sound_sync() override {
+    if (sound_rate_ == 0) return;
+    uint64_t due = (now_ - sound_since_) * sound_rate_ + sound_carry_;
+    sound_since_ = now_;
+    sound_carry_ = due % kUnitsPerSecond;
+    size_t want = size_t(due / kUnitsPerSecond);
+    uint8_t buffer[4096];
+    while (want > 0) {
+      size_t n = sound_take(buffer, std::min(want, sizeof buffer));
+      if (n == 0) {
+        sound_carry_ = 0;
+        break;
+      }
+      capture_.insert(capture_.end(), buffer, buffer + n);
+      want -= n;
     }
   }
 
@@ -248,6 +276,10 @@ class Headless final : public BackendImpl {
   bool tone_open_ = false;
   uint32_t tone_hz_ = 0;
   uint64_t tone_start_ = 0;
+  uint32_t sound_rate_ = 0;  // 0: the sound card is closed
+  uint64_t sound_since_ = 0;
+  uint64_t sound_carry_ = 0;
+  std::vector<uint8_t> capture_;
 
 };
 
@@ -275,6 +307,15 @@ void set_npm(uint32_t n) {
 std::string console_text() {
   Headless* h = active();
   return h ? h->console_ : std::string();
+}
+std::vector<uint8_t> capture() {
+  Headless* h = active();
+  if (!h) return {};
+  h->sound_sync();
+  return h->capture_;
+}
+void clear_capture() {
+  if (Headless* h = active()) h->capture_.clear();
 }
 void tone_log(std::vector<std::pair<uint32_t, uint32_t>>* tones) {
   Headless* h = active();
@@ -535,6 +576,8 @@ uint64_t framebuffer_hash() { return screen_hash(); }
 std::string console_output() { return console_text(); }
 void set_console_echo(bool echo) { set_echo(echo); }
 void speaker_log(std::vector<std::pair<uint32_t, uint32_t>>* tones) { tone_log(tones); }
+std::vector<uint8_t> sound_capture() { return capture(); }
+void clear_sound_capture() { clear_capture(); }
 
 }  // namespace headless
 }  // namespace platform

@@ -205,6 +205,44 @@ struct Speaker {
   }
 };
 
+// ---------------------------------------------------------------- the sound card
+// A second audio device at the card's rate, 8-bit unsigned mono: the callback takes the queued
+// samples and plays silence (128) when the queue has run dry. SDL converts to the hardware.
+struct SoundCard {
+  SDL_AudioDeviceID device = 0;
+
+  static void callback(void*, Uint8* stream, int len) {
+    size_t n = sound_take(stream, size_t(len));
+    std::fill(stream + n, stream + len, Uint8{128});
+  }
+
+  bool open(uint32_t rate) {
+    if (device) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{}, have{};
+    want.freq = int(rate);
+    want.format = AUDIO_U8;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = callback;
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!device) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    }
+    SDL_PauseAudioDevice(device, 0);
+    pin_loaded_libraries();
+    return true;
+  }
+
+  void close() {
+    if (!device) return;
+    SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device = 0;
+  }
+};
+
 struct Layout {
   int x = 0, y = 0, scale = 1, w = 640, h = 480;
 };
@@ -278,6 +316,7 @@ class Sdl final : public BackendImpl {
       timer_.reset();
     }
     speaker_.close();
+    sound_card_.close();
     remove_signal_handlers();
     if (tex640_) SDL_DestroyTexture(tex640_);
     if (tex320_) SDL_DestroyTexture(tex320_);
@@ -575,6 +614,8 @@ class Sdl final : public BackendImpl {
   }
 
   void speaker(uint32_t hz, uint32_t ms) override { speaker_.play(hz, ms); }
+  bool sound_start(uint32_t rate) override { return sound_card_.open(rate); }
+  void sound_stop() override { sound_card_.close(); }
 
   DosDateTime now() override {
     auto sys = std::chrono::system_clock::now();
@@ -622,6 +663,7 @@ class Sdl final : public BackendImpl {
   Clock::time_point last_pump_{};
   std::unique_ptr<TimerThread> timer_;
   Speaker speaker_;
+  SoundCard sound_card_;
   unsigned host_buttons_ = 0;
   uint8_t pending_scan_ = 0;
   bool suppress_text_ = false;
