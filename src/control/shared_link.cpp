@@ -10,6 +10,7 @@
 #include "games/compact_game.h"
 #include "games/message_source.h"
 #include "platform/dos_files.h"
+#include "platform/platform.h"
 #include "system/report_log.h"
 
 namespace {
@@ -31,6 +32,12 @@ constexpr size_t kTypeBytes = 4;
 // The peer's file is renamed to this extension before it is read, so that a record the peer
 // appends meanwhile goes into a new file of the old name instead of being deleted unread.
 constexpr const char* kReadingExtension = ".RCV";
+// The rendezvous is written under the own file's stem with this extension before it is renamed.
+constexpr const char* kOfferExtension = ".OFR";
+constexpr int kAccessTestPasses = 5;
+constexpr uint32_t kAccessTestPauseMs = 20;
+// Numbers tried for the own file when other programs take them first.
+constexpr int kOwnFileAttempts = 20;
 
 void show_chat_alert(const std::string& header, const std::string& text) {
   alert_message(kMsgChatFrom, kAlertPlain, header.c_str(), text.c_str());
@@ -105,45 +112,69 @@ LinkStep LinkSession::begin_connect(std::string_view typed_directory, std::strin
   return answer_rendezvous(peer);
 }
 
+// One pass of the access test: 0 passed, else the message of the step that failed. A test
+// file that another program removed first counts as removed.
+static int access_test_once(const std::string& test) {
+  if (dos::file_exists(test) && !dos::remove_file(test) && dos::file_exists(test))
+    return kMsgCannotDelete;
+  if (auto f = dos::File::open(test, "wb"); !f || !f->close()) return kMsgCannotCreate;
+  if (auto g = dos::File::open(test, "rb+"); !g || !g->close()) return kMsgNotReadWrite;
+  if (!dos::remove_file(test) && dos::file_exists(test)) return kMsgCannotDelete;
+  return 0;
+}
+
+// The other program may run its own test on the same file at the same moment: a failed pass is
+// tried again a few times before the user is told.
 bool LinkSession::access_test(const std::string& directory) {
   const std::string test = link_path(directory, kLinkAccessTestName);
   int message = 0;
-  if (dos::file_exists(test) && !dos::remove_file(test)) {
-    message = kMsgCannotDelete;
-  } else if (auto f = dos::File::open(test, "wb"); !f || !f->close()) {
-    message = kMsgCannotCreate;
-  } else if (auto g = dos::File::open(test, "rb+"); !g || !g->close()) {
-    message = kMsgNotReadWrite;
-  } else if (!dos::remove_file(test)) {
-    message = kMsgCannotDelete;
+  for (int pass = 0; pass < kAccessTestPasses; ++pass) {
+    if (pass) platform::sleep_ms(kAccessTestPauseMs);
+    message = access_test_once(test);
+    if (message == 0) return true;
   }
-  if (message) alert_message(message, kAlertInfo);
-  return message == 0;
+  alert_message(message, kAlertInfo);
+  return false;
 }
 
+// The own file is created only when no file of its name exists, so two programs that count
+// the same files at the same moment take different numbers.
 bool LinkSession::create_own_file() {
-  std::vector<std::string> names;
-  dos::FindData found;
-  for (bool more = dos::find_first(link_path(directory_, "KVT???.TMP"), 0, found); more;
-       more = dos::find_next(found))
-    names.push_back(found.name);
-  const std::optional<int> number = next_link_file_number(names);
-  if (number) {
+  for (int attempt = 0; attempt < kOwnFileAttempts; ++attempt) {
+    std::vector<std::string> names;
+    dos::FindData found;
+    for (bool more = dos::find_first(link_path(directory_, "KVT???.TMP"), 0, found); more;
+         more = dos::find_next(found))
+      names.push_back(found.name);
+    const std::optional<int> number = next_link_file_number(names);
+    if (!number) break;
     own_file_name_ = link_file_name(*number);
     own_file_ = link_path(directory_, own_file_name_);
-    auto f = dos::File::open(own_file_, "wb");
-    if (f && f->close()) return true;
+    if (dos::create_new_file(own_file_)) return true;
+    if (!dos::file_exists(own_file_)) break;  // not a name taken meanwhile: cannot create
   }
   alert_message(kMsgCannotCreate, kAlertInfo);
   forget_files();
   return false;
 }
 
+// The rendezvous is written whole under another name and then renamed to TEMP.TMP, which fails
+// when the other program has offered one meanwhile: that one is answered instead.
 LinkStep LinkSession::offer_rendezvous() {
-  first_ = true;
-  if (!write_name_bytes(link_path(directory_, kLinkRendezvousName), own_file_name_,
-                        kLinkNameBytes))
+  const std::string rendezvous = link_path(directory_, kLinkRendezvousName);
+  const std::string offer = own_file_.substr(0, own_file_.size() - 4) + kOfferExtension;
+  if (!write_name_bytes(offer, own_file_name_, kLinkNameBytes)) {
+    dos::remove_file(offer);
     return fail_connect();
+  }
+  if (!dos::rename_file(offer, rendezvous)) {
+    dos::remove_file(offer);
+    bool opened = false;
+    const std::string peer = read_name_bytes(rendezvous, kLinkNameBytes, &opened);
+    if (!opened) return fail_connect();
+    return answer_rendezvous(peer);
+  }
+  first_ = true;
   stage_ = Stage::kWaitRendezvous;
   return LinkStep::kWaiting;
 }

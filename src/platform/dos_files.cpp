@@ -533,6 +533,16 @@ bool remove_file(std::string_view dos_name) {
   return true;
 }
 
+bool create_new_file(std::string_view dos_name) {
+  auto host = resolve(dos_name);
+  if (!host) return false;
+  const int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return false;
+  ::close(fd);
+  mark_archive(*host);
+  return true;
+}
+
 bool rename_file(std::string_view from, std::string_view to) {
   auto a = parse_name(from);
   auto b = parse_name(to);
@@ -543,7 +553,13 @@ bool rename_file(std::string_view from, std::string_view to) {
   if (!src || !dst || !fs::exists(*src, ec) || fs::exists(fs::symlink_status(*dst, ec)))
     return false;
   uint8_t bits = stored_bits(*src, fs::is_directory(*src, ec));
-  if (::rename(src->c_str(), dst->c_str()) != 0) return false;
+  // The target is refused in the same step as the rename, so two programs that rename onto
+  // one name at once cannot both succeed (a file system without that step: test, then rename).
+  if (::renameat2(AT_FDCWD, src->c_str(), AT_FDCWD, dst->c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (fs::exists(fs::symlink_status(*dst, ec)) || ::rename(src->c_str(), dst->c_str()) != 0)
+      return false;
+  }
   forget_bits(*src);
   store_bits(*dst, bits);
   return true;

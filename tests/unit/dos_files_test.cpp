@@ -338,6 +338,19 @@ TEST(DosFiles, RenameRemoveDirectoriesAndSameFile) {
   EXPECT_FALSE(dos::remove_directory("\\"));
 }
 
+// "Create new file": only one of two creators of a name gets it, and what stands is kept.
+TEST(DosFiles, CreateNewFileRefusesAnExistingName) {
+  TempGameDir home;
+  home.write("KEEP.TMP", "data");
+  EXPECT_FALSE(dos::create_new_file("keep.tmp"));
+  EXPECT_EQ(home.read("KEEP.TMP"), "data");
+  EXPECT_TRUE(dos::create_new_file("NEW.TMP"));
+  EXPECT_EQ(dos::file_size("NEW.TMP"), 0u);
+  EXPECT_FALSE(dos::create_new_file("NEW.TMP"));
+  EXPECT_FALSE(dos::create_new_file("..\\OUT.TMP"));
+  EXPECT_FALSE(dos::create_new_file("MISSING\\X.TMP"));
+}
+
 TEST(DosFiles, CloseAllFilesClosesEveryOpenStream) {
   TempGameDir home;
   auto a = dos::File::open("A.TXT", "wt");
