@@ -89,6 +89,7 @@ void return_peer_sides() {
 }  // namespace
 
 void (*link_show_chat)(const std::string& header, const std::string& text) = show_chat_alert;
+void (*link_connect_pause)(LinkConnectPoint point) = nullptr;
 
 // ---------------------------------------------------------------- connecting
 
@@ -108,7 +109,10 @@ LinkStep LinkSession::begin_connect(std::string_view typed_directory, std::strin
     opened = false;
   }
   if (!create_own_file()) return LinkStep::kFailed;
-  if (!opened) return offer_rendezvous();
+  if (!opened) {
+    if (link_connect_pause) link_connect_pause(LinkConnectPoint::kNoRendezvous);
+    return offer_rendezvous();
+  }
   return answer_rendezvous(peer);
 }
 
@@ -146,6 +150,7 @@ bool LinkSession::create_own_file() {
     for (bool more = dos::find_first(link_path(directory_, "KVT???.TMP"), 0, found); more;
          more = dos::find_next(found))
       names.push_back(found.name);
+    if (link_connect_pause) link_connect_pause(LinkConnectPoint::kCounted);
     const std::optional<int> number = next_link_file_number(names);
     if (!number) break;
     own_file_name_ = link_file_name(*number);
