@@ -163,7 +163,8 @@ Move found_move(int from, int to) {
   if (controller_flags.setup_mode) return g_links.setup_move ? g_links.setup_move(from_cell, to_cell) : 0;
   Move* found = find_move_by_squares(from_cell, to_cell);
   if (found && (*found & kMovePromotion)) found = resolve_promotion(*found);
-  return found ? *found : 0;
+  // A move the list marks as illegal (it leaves the king in check) is none.
+  return found && !(*found & kMoveMarked) ? *found : 0;
 }
 
 }  // namespace

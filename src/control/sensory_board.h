@@ -3,6 +3,11 @@
 // moves by scanning the board's columns, and lights the squares where the board and the
 // program's position differ (and the target of its own last move) until the user has made them
 // match. Squares are indices rank x 8 + file (a1 = 0) unless named cells.
+//
+// The lights: a square lit by lpt_led_on stays lit, together with every other one lit since,
+// until lpt_leds_off puts them all out; scanning the columns does not change them. So the set-up
+// check shows all the squares that still differ at once, and they go out together when the
+// board matches.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,9 @@
 #include "control/player_kinds.h"
 #include "control/sensory_board.h"
 #include "control/turns.h"
+#include "engine/board_setup.h"
+#include "engine/engine_data.h"
+#include "games/rules_fen.h"
 #include "games/game_record.h"
 #include "games/piece_query.h"
 #include "platform/platform.h"
@@ -81,8 +84,9 @@ class SensoryBoardTest : public ::testing::Test {
   }
 
   // The board found on the port and matching the game's position.
-  void connect(SensoryBoardSim& board) {
-    board.set_position(kStart);
+  void connect(SensoryBoardSim& board, const char* fen = kStart) {
+    if (fen != kStart) ASSERT_NO_FATAL_FAILURE(start_from(fen));
+    board.set_position(fen);
     ASSERT_EQ(lpt_detect_board(), 1);
     extlink_mode = 2;
     check_board_setup();
@@ -96,6 +100,17 @@ class SensoryBoardTest : public ::testing::Test {
     board.put(to.c_str());
     check_board_setup();
     g_marks = Marks{};
+  }
+  void start_from(const std::string& fen) {
+    PositionRecord record{};
+    std::string error;
+    ASSERT_TRUE(fen_placement_to_record(fen, &record, &error)) << error;
+    game_set_start_position(&record);
+    const SetupResult r = setup_from_fen(fen);
+    ASSERT_TRUE(r.ok) << r.error;
+    setup_previous_move = r.previous_move;
+    game_clock_side = static_cast<uint8_t>(side_to_move());
+    PrepareGameRoot(&root_);
   }
   int read(Move* move) {
     *move = 0;
@@ -261,6 +276,23 @@ TEST_F(SensoryBoardTest, AnIllegalPlacementGivesNoMoveAndKeepsTheMark) {
   board.put("e4");
   EXPECT_EQ(read(&move), 1);
   EXPECT_EQ(text_of(move), "e2e4");
+}
+
+TEST_F(SensoryBoardTest, APinnedPieceMovedOnTheBoardGivesNoMove) {
+  SensoryBoardSim board;
+  ASSERT_NO_FATAL_FAILURE(connect(board, "4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1"));
+  Move move = 0;
+  board.lift("e2");
+  EXPECT_EQ(read(&move), 0);
+  board.put("c3");
+  EXPECT_EQ(read(&move), 0);
+  board.lift("c3");
+  board.put("e2");
+  EXPECT_EQ(read(&move), 0);
+  board.lift("e1");
+  board.put("d1");
+  EXPECT_EQ(read(&move), 1);
+  EXPECT_EQ(text_of(move), "e1d1");
 }
 
 TEST_F(SensoryBoardTest, VictimFirstCaptureGivesTheCaptureAtOnce) {
