@@ -29,7 +29,7 @@ constexpr int kAlertPlain = 0;
 constexpr int kAlertAutoClose = 2;
 constexpr int kAlertInfo = 4;
 constexpr size_t kTypeBytes = 4;
-// The peer's file is renamed to this extension before it is read, so that a record the peer
+// The peer's file is taken under this extension before it is read, so that a record the peer
 // appends meanwhile goes into a new file of the old name instead of being deleted unread.
 constexpr const char* kReadingExtension = ".RCV";
 // The rendezvous is written under the own file's stem with this extension before it is renamed.
@@ -326,8 +326,7 @@ bool LinkSession::append_record(const Outgoing& record) {
     if (!written || !game) return false;
     bytes.insert(bytes.end(), game->begin(), game->end());
   }
-  auto f = dos::File::open(own_file_, "ab");
-  return f && f->write(bytes.data(), bytes.size()) == bytes.size() && f->close();
+  return dos::append_shared(own_file_, bytes.data(), bytes.size());
 }
 
 // ---------------------------------------------------------------- receiving
@@ -344,7 +343,9 @@ int LinkSession::receive() {
   const size_t dot = peer_file_.find('.', name_start);
   const std::string reading = peer_file_.substr(0, dot) + kReadingExtension;
   if (dos::file_exists(reading)) dos::remove_file(reading);
-  if (!dos::rename_file(peer_file_, reading)) return 0;
+  // Taken under another name: what the peer appends from now on goes into a new file, and
+  // what it was appending before is complete when the reading starts.
+  if (!dos::take_shared(peer_file_, reading)) return 0;
   auto f = dos::File::open(reading, "rb");
   if (!f) return 0;
   int verb = 0;
