@@ -290,6 +290,7 @@ TEST_F(SensoryBoardTest, APinnedPieceMovedOnTheBoardGivesNoMove) {
   board.put("e2");
   EXPECT_EQ(read(&move), 0);
   board.lift("e1");
+  EXPECT_EQ(read(&move), 0);
   board.put("d1");
   EXPECT_EQ(read(&move), 1);
   EXPECT_EQ(text_of(move), "e1d1");
