@@ -112,7 +112,9 @@ void wait_acknowledgement(const std::string& line) {
   }
 }
 
-bool shared_link_up() { return controller_hooks.link_connected && controller_hooks.link_connected(); }
+bool shared_link_up() {
+  return controller_hooks.link_connected && controller_hooks.link_connected();
+}
 
 void set_kinds(int computer_side) {
   player_kind[computer_side] = kPlayerComputer;
@@ -212,9 +214,9 @@ void printer_new_game() {
 }
 
 // The loser is the side to move for a mate or a time fault; a resignation names its side (the
-// computer's, or the user's: the opponent's operator). The winner is named by who played the losing side: the
-// program ("Veldran") plays the computer's side, the opponent every other kind (the operator
-// or a linked program).
+// computer's, or the user's: the opponent's operator). The winner is named by who played the
+// losing side: the program ("Veldran") plays the computer's side, the opponent every other
+// kind (the operator or a linked program).
 std::string match_result_text(int state, int side_to_move) {
   const auto winner_against = [](int loser) {
     return player_kind[loser] == kPlayerComputer ? std::string("Opponent wins")

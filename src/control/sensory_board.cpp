@@ -148,7 +148,8 @@ void piece_lifted(int index) {
   } else {
     if (controller_flags.setup_mode && board_lifted_square != kNoBoardSquare &&
         board_lifted_square != index) {
-      if (g_links.remove_setup_piece) g_links.remove_setup_piece(board_index_cell(board_lifted_square));
+      if (g_links.remove_setup_piece)
+        g_links.remove_setup_piece(board_index_cell(board_lifted_square));
       board_last_seen[board_lifted_square] = 0;
       controller_flags.setup_changed = 1;
       clear_marks();
@@ -160,7 +161,8 @@ void piece_lifted(int index) {
 
 Move found_move(int from, int to) {
   const uint16_t from_cell = board_index_cell(from), to_cell = board_index_cell(to);
-  if (controller_flags.setup_mode) return g_links.setup_move ? g_links.setup_move(from_cell, to_cell) : 0;
+  if (controller_flags.setup_mode)
+    return g_links.setup_move ? g_links.setup_move(from_cell, to_cell) : 0;
   Move* found = find_move_by_squares(from_cell, to_cell);
   if (found && (*found & kMovePromotion)) found = resolve_promotion(*found);
   // A move the list marks as illegal (it leaves the king in check) is none.

@@ -216,8 +216,8 @@ TEST_F(AutomaticMatch, TheProgramMatesTheOtherProgramAndLogsTheResult) {
     GTEST_SKIP() << test_support::kPgnExtract << " is not installed";
   dir_.write("match.pgn", "[Event \"Match\"]\n[Result \"1-0\"]\n\n" + moves + " 1-0\n");
   const std::string checked = (dir_.path() / "checked.pgn").string();
-  const std::string out =
-      test_support::run_pgn_extract("-s -o " + checked + " " + (dir_.path() / "match.pgn").string());
+  const std::string out = test_support::run_pgn_extract(
+      "-s -o " + checked + " " + (dir_.path() / "match.pgn").string());
   EXPECT_EQ(out.find("rror"), std::string::npos) << out;
   EXPECT_EQ(out.find("llegal"), std::string::npos) << out;
   EXPECT_NE(dir_.read("checked.pgn").find("# 1-0"), std::string::npos) << dir_.read("checked.pgn");

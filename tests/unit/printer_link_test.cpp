@@ -30,6 +30,8 @@
 
 namespace {
 
+constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
 // A game with both castlings, captures and checks, as coordinates.
 constexpr char kGame[] =
     "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 d2d4 g8f6 g1f3 c8f5 f1c4 e7e6 e1g1 c7c6 c1d2 b8d7 f1e1 "
@@ -167,8 +169,8 @@ TEST_F(PrinterLinkTest, MoveTextsFollowTheLanguageAndTheMode) {
     const char* text;
   };
   const Case cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "g1f3", false, "PNBRQK", "Ng1-f3"},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "g1f3", false, "BSLTDK", "Sg1-f3"},
+      {kStartFen, "g1f3", false, "PNBRQK", "Ng1-f3"},
+      {kStartFen, "g1f3", false, "BSLTDK", "Sg1-f3"},
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", false, "PNBRQK", "O-Ow"},
       {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", false, "PNBRQK", "O-O-Ob"},
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", true, "PNBRQK", "O-O-O"},
@@ -198,7 +200,8 @@ TEST_F(PrinterLinkTest, NoPrinterLeavesTheLinkOffWithoutAMessage) {
   printer_link_open();
   EXPECT_EQ(extlink_mode, 0);
   EXPECT_TRUE(control_ui_record().alerts.empty());
-  extlink_send_move(make_move_word(test_support::square_cell("e2"), test_support::square_cell("e4")));
+  extlink_send_move(
+      make_move_word(test_support::square_cell("e2"), test_support::square_cell("e4")));
 }
 
 TEST_F(PrinterLinkTest, KeyboardWordsTurnTheBoardAndHandOverBothSides) {
