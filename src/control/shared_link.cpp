@@ -167,7 +167,7 @@ bool LinkSession::create_own_file() {
 // when the other program has offered one meanwhile: that one is answered instead.
 LinkStep LinkSession::offer_rendezvous() {
   const std::string rendezvous = link_path(directory_, kLinkRendezvousName);
-  const std::string offer = own_file_.substr(0, own_file_.size() - 4) + kOfferExtension;
+  const std::string offer = own_file_.substr(0, own_file_.rfind('.')) + kOfferExtension;
   if (!write_name_bytes(offer, own_file_name_, kLinkNameBytes)) {
     dos::remove_file(offer);
     return fail_connect();
@@ -312,6 +312,7 @@ bool LinkSession::flush_outbox() {
 // The whole record goes out in one write, so that the peer never reads half of one.
 bool LinkSession::append_record(const Outgoing& record) {
   std::vector<char> bytes;
+  bytes.reserve(kTypeBytes + kLinkChatBytes);
   put_u32(bytes, record.type);
   if (record.type == kLinkChat) {
     bytes.resize(kTypeBytes + kLinkChatBytes, 0);
