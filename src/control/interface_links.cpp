@@ -11,6 +11,7 @@
 #include "control/menu_commands.h"
 #include "control/menu_links.h"
 #include "control/menu_state.h"
+#include "control/outside_links.h"
 #include "control/startup.h"
 #include "control/profile_settings.h"
 #include "engine/engine_data.h"
@@ -220,6 +221,7 @@ void install_interface() {
   install_collection_screen();
   install_import_links();
   install_shared_link();
+  install_outside_links();
   show_engine_board_in_view();
   install_board_input_link();
 }

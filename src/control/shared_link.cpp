@@ -10,6 +10,7 @@
 #include "games/compact_game.h"
 #include "games/message_source.h"
 #include "platform/dos_files.h"
+#include "platform/platform.h"
 #include "system/report_log.h"
 
 namespace {
@@ -28,9 +29,15 @@ constexpr int kAlertPlain = 0;
 constexpr int kAlertAutoClose = 2;
 constexpr int kAlertInfo = 4;
 constexpr size_t kTypeBytes = 4;
-// The peer's file is renamed to this extension before it is read, so that a record the peer
+// The peer's file is taken under this extension before it is read, so that a record the peer
 // appends meanwhile goes into a new file of the old name instead of being deleted unread.
 constexpr const char* kReadingExtension = ".RCV";
+// The rendezvous is written under the own file's stem with this extension before it is renamed.
+constexpr const char* kOfferExtension = ".OFR";
+constexpr int kAccessTestPasses = 5;
+constexpr uint32_t kAccessTestPauseMs = 20;
+// Numbers tried for the own file when other programs take them first.
+constexpr int kOwnFileAttempts = 20;
 
 void show_chat_alert(const std::string& header, const std::string& text) {
   alert_message(kMsgChatFrom, kAlertPlain, header.c_str(), text.c_str());
@@ -82,6 +89,7 @@ void return_peer_sides() {
 }  // namespace
 
 void (*link_show_chat)(const std::string& header, const std::string& text) = show_chat_alert;
+void (*link_connect_pause)(LinkConnectPoint point) = nullptr;
 
 // ---------------------------------------------------------------- connecting
 
@@ -101,49 +109,77 @@ LinkStep LinkSession::begin_connect(std::string_view typed_directory, std::strin
     opened = false;
   }
   if (!create_own_file()) return LinkStep::kFailed;
-  if (!opened) return offer_rendezvous();
+  if (!opened) {
+    if (link_connect_pause) link_connect_pause(LinkConnectPoint::kNoRendezvous);
+    return offer_rendezvous();
+  }
   return answer_rendezvous(peer);
 }
 
+// One pass of the access test: 0 passed, else the message of the step that failed. A test
+// file that another program removed first counts as removed.
+static int access_test_once(const std::string& test) {
+  if (dos::file_exists(test) && !dos::remove_file(test) && dos::file_exists(test))
+    return kMsgCannotDelete;
+  if (auto f = dos::File::open(test, "wb"); !f || !f->close()) return kMsgCannotCreate;
+  if (auto g = dos::File::open(test, "rb+"); !g || !g->close()) return kMsgNotReadWrite;
+  if (!dos::remove_file(test) && dos::file_exists(test)) return kMsgCannotDelete;
+  return 0;
+}
+
+// The other program may run its own test on the same file at the same moment: a failed pass is
+// tried again a few times before the user is told.
 bool LinkSession::access_test(const std::string& directory) {
   const std::string test = link_path(directory, kLinkAccessTestName);
   int message = 0;
-  if (dos::file_exists(test) && !dos::remove_file(test)) {
-    message = kMsgCannotDelete;
-  } else if (auto f = dos::File::open(test, "wb"); !f || !f->close()) {
-    message = kMsgCannotCreate;
-  } else if (auto g = dos::File::open(test, "rb+"); !g || !g->close()) {
-    message = kMsgNotReadWrite;
-  } else if (!dos::remove_file(test)) {
-    message = kMsgCannotDelete;
+  for (int pass = 0; pass < kAccessTestPasses; ++pass) {
+    if (pass) platform::sleep_ms(kAccessTestPauseMs);
+    message = access_test_once(test);
+    if (message == 0) return true;
   }
-  if (message) alert_message(message, kAlertInfo);
-  return message == 0;
+  alert_message(message, kAlertInfo);
+  return false;
 }
 
+// The own file is created only when no file of its name exists, so two programs that count
+// the same files at the same moment take different numbers.
 bool LinkSession::create_own_file() {
-  std::vector<std::string> names;
-  dos::FindData found;
-  for (bool more = dos::find_first(link_path(directory_, "KVT???.TMP"), 0, found); more;
-       more = dos::find_next(found))
-    names.push_back(found.name);
-  const std::optional<int> number = next_link_file_number(names);
-  if (number) {
+  for (int attempt = 0; attempt < kOwnFileAttempts; ++attempt) {
+    std::vector<std::string> names;
+    dos::FindData found;
+    for (bool more = dos::find_first(link_path(directory_, "KVT???.TMP"), 0, found); more;
+         more = dos::find_next(found))
+      names.push_back(found.name);
+    if (link_connect_pause) link_connect_pause(LinkConnectPoint::kCounted);
+    const std::optional<int> number = next_link_file_number(names);
+    if (!number) break;
     own_file_name_ = link_file_name(*number);
     own_file_ = link_path(directory_, own_file_name_);
-    auto f = dos::File::open(own_file_, "wb");
-    if (f && f->close()) return true;
+    if (dos::create_new_file(own_file_)) return true;
+    if (!dos::file_exists(own_file_)) break;  // not a name taken meanwhile: cannot create
   }
   alert_message(kMsgCannotCreate, kAlertInfo);
   forget_files();
   return false;
 }
 
+// The rendezvous is written whole under another name and then renamed to TEMP.TMP, which fails
+// when the other program has offered one meanwhile: that one is answered instead.
 LinkStep LinkSession::offer_rendezvous() {
-  first_ = true;
-  if (!write_name_bytes(link_path(directory_, kLinkRendezvousName), own_file_name_,
-                        kLinkNameBytes))
+  const std::string rendezvous = link_path(directory_, kLinkRendezvousName);
+  const std::string offer = own_file_.substr(0, own_file_.rfind('.')) + kOfferExtension;
+  if (!write_name_bytes(offer, own_file_name_, kLinkNameBytes)) {
+    dos::remove_file(offer);
     return fail_connect();
+  }
+  if (!dos::rename_file(offer, rendezvous)) {
+    dos::remove_file(offer);
+    bool opened = false;
+    const std::string peer = read_name_bytes(rendezvous, kLinkNameBytes, &opened);
+    if (!opened) return fail_connect();
+    return answer_rendezvous(peer);
+  }
+  first_ = true;
   stage_ = Stage::kWaitRendezvous;
   return LinkStep::kWaiting;
 }
@@ -276,6 +312,7 @@ bool LinkSession::flush_outbox() {
 // The whole record goes out in one write, so that the peer never reads half of one.
 bool LinkSession::append_record(const Outgoing& record) {
   std::vector<char> bytes;
+  bytes.reserve(kTypeBytes + kLinkChatBytes);
   put_u32(bytes, record.type);
   if (record.type == kLinkChat) {
     bytes.resize(kTypeBytes + kLinkChatBytes, 0);
@@ -290,8 +327,7 @@ bool LinkSession::append_record(const Outgoing& record) {
     if (!written || !game) return false;
     bytes.insert(bytes.end(), game->begin(), game->end());
   }
-  auto f = dos::File::open(own_file_, "ab");
-  return f && f->write(bytes.data(), bytes.size()) == bytes.size() && f->close();
+  return dos::append_shared(own_file_, bytes.data(), bytes.size());
 }
 
 // ---------------------------------------------------------------- receiving
@@ -308,7 +344,9 @@ int LinkSession::receive() {
   const size_t dot = peer_file_.find('.', name_start);
   const std::string reading = peer_file_.substr(0, dot) + kReadingExtension;
   if (dos::file_exists(reading)) dos::remove_file(reading);
-  if (!dos::rename_file(peer_file_, reading)) return 0;
+  // Taken under another name: what the peer appends from now on goes into a new file, and
+  // what it was appending before is complete when the reading starts.
+  if (!dos::take_shared(peer_file_, reading)) return 0;
   auto f = dos::File::open(reading, "rb");
   if (!f) return 0;
   int verb = 0;

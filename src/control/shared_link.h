@@ -102,6 +102,11 @@ class LinkSession {
 // The program's own end of the link.
 LinkSession& shared_link();
 
+// Test seam: called while connecting at the moments where another program may act in between:
+// after the record files were counted, and after the rendezvous was found absent.
+enum class LinkConnectPoint : uint8_t { kCounted, kNoRendezvous };
+extern void (*link_connect_pause)(LinkConnectPoint point);
+
 // Shows a chat record: the header ("Message from NAME :") and the text. The default shows it
 // as an alert of message 102.
 extern void (*link_show_chat)(const std::string& header, const std::string& text);

@@ -91,8 +91,8 @@ void load_resource_file() {
 
 int game_controller() { return run_game_controller(); }
 
-// The printed link and the start-up notice are not built yet: the first turn goes on without
-// them.
+// The first turn's outside link until the interface installs it (install_outside_links), and
+// the start-up notice, which is not built yet.
 void no_printed_link_yet() {}
 void no_notice_yet() {}
 

@@ -3,6 +3,7 @@
 #include "platform/cdrom_drive.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -541,6 +542,76 @@ bool remove_file(std::string_view dos_name) {
   return true;
 }
 
+bool create_new_file(std::string_view dos_name) {
+  auto host = resolve(dos_name);
+  if (!host) return false;
+  const int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return false;
+  ::close(fd);
+  mark_archive(*host);
+  return true;
+}
+
+namespace {
+
+// Writes the whole block; false on a failed write.
+bool write_fully(int fd, const void* data, size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The open file is still the one the path names.
+bool still_named(int fd, const fs::path& host) {
+  struct stat open_st, named_st;
+  return ::fstat(fd, &open_st) == 0 && ::stat(host.c_str(), &named_st) == 0 &&
+         open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino;
+}
+
+// How often an append tries again after the file was taken away under it.
+constexpr int kAppendAttempts = 100;
+
+}  // namespace
+
+bool append_shared(std::string_view dos_name, const void* data, size_t size) {
+  auto host = resolve(dos_name);
+  std::error_code ec;
+  if (!host || (fs::exists(*host, ec) && host_read_only(*host))) return false;
+  for (int attempt = 0; attempt < kAppendAttempts; ++attempt) {
+    const int fd = ::open(host->c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (fd < 0) return false;
+    bool done = false, ok = false;
+    if (::flock(fd, LOCK_EX) == 0 && still_named(fd, *host)) {
+      ok = write_fully(fd, data, size);
+      done = true;
+    }
+    ::close(fd);  // also releases the lock
+    if (done) {
+      mark_archive(*host);
+      return ok;
+    }
+  }
+  return false;
+}
+
+bool take_shared(std::string_view from, std::string_view to) {
+  if (!rename_file(from, to)) return false;
+  auto host = resolve(to);
+  // Appends that reached the file before the rename hold its lock until they have written.
+  const int fd = host ? ::open(host->c_str(), O_RDONLY) : -1;
+  if (fd >= 0) {
+    ::flock(fd, LOCK_EX);
+    ::close(fd);
+  }
+  return true;
+}
+
 bool rename_file(std::string_view from, std::string_view to) {
   auto a = parse_name(from);
   auto b = parse_name(to);
@@ -551,7 +622,13 @@ bool rename_file(std::string_view from, std::string_view to) {
   if (!src || !dst || !fs::exists(*src, ec) || fs::exists(fs::symlink_status(*dst, ec)))
     return false;
   uint8_t bits = stored_bits(*src, fs::is_directory(*src, ec));
-  if (::rename(src->c_str(), dst->c_str()) != 0) return false;
+  // The target is refused in the same step as the rename, so two programs that rename onto
+  // one name at once cannot both succeed (a file system without that step: test, then rename).
+  if (::renameat2(AT_FDCWD, src->c_str(), AT_FDCWD, dst->c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (fs::exists(fs::symlink_status(*dst, ec)) || ::rename(src->c_str(), dst->c_str()) != 0)
+      return false;
+  }
   forget_bits(*src);
   store_bits(*dst, bits);
   return true;

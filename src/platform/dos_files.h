@@ -93,7 +93,19 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 // ---------------------------------------------------------------- files
 bool file_exists(std::string_view dos_name);   // a file (not a directory)
 bool remove_file(std::string_view dos_name);   // refused for read-only files, as in DOS
-bool rename_file(std::string_view from, std::string_view to);  // refused when `to` exists
+// Refused when `to` exists (also when another program makes it at the same moment).
+bool rename_file(std::string_view from, std::string_view to);
+// DOS's "create new file": an empty file, refused when one of that name exists (in one step,
+// so of two programs creating one name at once only one succeeds).
+bool create_new_file(std::string_view dos_name);
+// A file one program appends to and another takes away by renaming it before reading it (the
+// shared link's record files). append_shared writes the whole block, in one piece, into the file
+// that has the name when it is written (made when missing), never into one renamed away
+// meanwhile; take_shared renames the file (as rename_file) and then waits until every
+// append_shared that reached it before the rename has finished writing. False when the
+// block cannot be written (a read-only file too) or the file cannot be renamed.
+bool append_shared(std::string_view dos_name, const void* data, size_t size);
+bool take_shared(std::string_view from, std::string_view to);
 // Renames over an existing file in one step (a crash leaves the old or the new file, never
 // neither); within one drive; a read-only target is refused. The data is flushed to the disk
 // before the rename.

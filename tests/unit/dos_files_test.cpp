@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -336,6 +338,77 @@ TEST(DosFiles, RenameRemoveDirectoriesAndSameFile) {
   EXPECT_TRUE(dos::remove_file("newdir\\x"));
   EXPECT_TRUE(dos::remove_directory("newdir"));
   EXPECT_FALSE(dos::remove_directory("\\"));
+}
+
+// "Create new file": only one of two creators of a name gets it, and what stands is kept.
+TEST(DosFiles, CreateNewFileRefusesAnExistingName) {
+  TempGameDir home;
+  home.write("KEEP.TMP", "data");
+  EXPECT_FALSE(dos::create_new_file("keep.tmp"));
+  EXPECT_EQ(home.read("KEEP.TMP"), "data");
+  EXPECT_TRUE(dos::create_new_file("NEW.TMP"));
+  EXPECT_EQ(dos::file_size("NEW.TMP"), 0u);
+  EXPECT_FALSE(dos::create_new_file("NEW.TMP"));
+  EXPECT_FALSE(dos::create_new_file("..\\OUT.TMP"));
+  EXPECT_FALSE(dos::create_new_file("MISSING\\X.TMP"));
+}
+
+TEST(DosFiles, SharedAppendAndTake) {
+  TempGameDir home;
+  ASSERT_TRUE(dos::append_shared("REC.TMP", "ab", 2));
+  ASSERT_TRUE(dos::append_shared("rec.tmp", "cd", 2));
+  EXPECT_EQ(home.read("REC.TMP"), "abcd");
+  home.write("OLD.RCV", "x");
+  EXPECT_FALSE(dos::take_shared("REC.TMP", "OLD.RCV")) << "the target exists";
+  ASSERT_TRUE(dos::take_shared("REC.TMP", "REC.RCV"));
+  EXPECT_EQ(home.read("REC.RCV"), "abcd");
+  EXPECT_FALSE(home.exists("REC.TMP"));
+  EXPECT_FALSE(dos::take_shared("REC.TMP", "REC2.RCV"));
+  // After the take, appends go into a new file of the old name.
+  ASSERT_TRUE(dos::append_shared("REC.TMP", "ef", 2));
+  EXPECT_EQ(home.read("REC.TMP"), "ef");
+  EXPECT_EQ(home.read("REC.RCV"), "abcd");
+  ASSERT_TRUE(dos::set_attributes("REC.TMP", dos::kAttrReadOnly));
+  EXPECT_FALSE(dos::append_shared("REC.TMP", "gh", 2));
+  ASSERT_TRUE(dos::set_attributes("REC.TMP", 0));
+}
+
+// One process appends numbered records while another takes the file away and reads it, as fast
+// as they can: every record arrives once, whole and in order.
+TEST(DosFiles, SharedAppendsAreNeverLostToATake) {
+  TempGameDir home;
+  constexpr uint32_t kRecords = 10000;
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    for (uint32_t i = 0; i < kRecords; ++i) {
+      const uint32_t record[2] = {i, ~i};
+      if (!dos::append_shared("REC.TMP", record, sizeof record)) _exit(1);
+    }
+    _exit(0);
+  }
+  std::vector<uint32_t> seen;
+  bool torn = false;
+  const auto take_all = [&] {
+    if (!dos::file_exists("REC.TMP") || !dos::take_shared("REC.TMP", "REC.RCV")) return;
+    const auto bytes = dos::read_all("REC.RCV");
+    ASSERT_TRUE(bytes.has_value());
+    torn = torn || bytes->size() % 8 != 0;
+    for (size_t at = 0; at + 8 <= bytes->size(); at += 8) {
+      uint32_t record[2];
+      std::memcpy(record, bytes->data() + at, 8);
+      torn = torn || record[1] != ~record[0];
+      seen.push_back(record[0]);
+    }
+    ASSERT_TRUE(dos::remove_file("REC.RCV"));
+  };
+  int status = 0;
+  while (waitpid(writer, &status, WNOHANG) == 0) take_all();
+  take_all();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(torn);
+  ASSERT_EQ(seen.size(), kRecords);
+  for (uint32_t i = 0; i < kRecords; ++i) ASSERT_EQ(seen[i], i);
 }
 
 TEST(DosFiles, CloseAllFilesClosesEveryOpenStream) {

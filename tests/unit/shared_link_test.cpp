@@ -87,6 +87,41 @@ class SharedLinkTest : public ::testing::Test {
   LinkSession a, b;
 };
 
+// Two programs connecting at the same moment: the other one acts between our count of the
+// record files and our file, or between our look for the rendezvous and our offer. Both end
+// connected, each with its own record file.
+TEST_F(SharedLinkTest, ProgramsConnectingAtTheSameMomentMeet) {
+  static LinkSession* other = nullptr;
+  static LinkConnectPoint when = LinkConnectPoint::kCounted;
+  for (LinkConnectPoint point : {LinkConnectPoint::kCounted, LinkConnectPoint::kNoRendezvous}) {
+    SCOPED_TRACE(static_cast<int>(point));
+    other = &b;
+    when = point;
+    link_connect_pause = [](LinkConnectPoint p) {
+      if (p != when || !other) return;
+      LinkSession* s = other;
+      other = nullptr;  // the other program runs its whole first step once
+      EXPECT_EQ(s->begin_connect("LINK", "Bob"), LinkStep::kWaiting);
+    };
+    EXPECT_EQ(a.begin_connect("LINK", "Alice"), LinkStep::kWaiting);
+    link_connect_pause = nullptr;
+    EXPECT_TRUE(b.first()) << "the other program offered first";
+    EXPECT_FALSE(a.first());
+    EXPECT_NE(a.own_file(), b.own_file());
+    for (int i = 0; i < 4 && !(a.connected() && b.connected()); ++i) {
+      a.continue_connect();
+      b.continue_connect();
+    }
+    EXPECT_TRUE(a.connected());
+    EXPECT_TRUE(b.connected());
+    EXPECT_EQ(a.peer_name(), "Bob");
+    EXPECT_EQ(b.peer_name(), "Alice");
+    EXPECT_FALSE(dir.exists("LINK/TEMP.TMP"));
+    a.close();
+    b.close();
+  }
+}
+
 }  // namespace
 
 TEST(LinkNamesTest, BareShortNamesOnly) {
