@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-constexpr uint8_t kNoCdDrive = 0xFF;
+#include "system/program_settings.h"
+
 constexpr uint8_t kLastCdDrive = 25;  // Z:
 
 // The file whose presence tells that the disc is in the drive.

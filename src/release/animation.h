@@ -13,8 +13,8 @@
 
 #include "platform/dos_files.h"
 #include "release/seq_file.h"
+#include "system/program_settings.h"
 
-constexpr uint8_t kNoCdDrive = 0xFF;
 constexpr uint32_t kFramesPerSecond = 18;
 
 // What a .seq file with too many entries does: the fatal error, or (inside the exit routine,

@@ -1,5 +1,7 @@
 #include "release/release_startup.h"
 
+#include "release/animation.h"
+#include "system/data_file_paths.h"
 #include "system/program_exit.h"
 #include "system/program_settings.h"
 
@@ -10,6 +12,9 @@ void call(void (*entry)()) {
 }
 
 }  // namespace
+
+void play_title_from_cd() { play_title_sequence(cd_drive, cd_root); }
+void play_closing_from_cd() { play_closing_sequence(cd_drive, cd_root); }
 
 ReleaseMedia& release_media() {
   static ReleaseMedia media;

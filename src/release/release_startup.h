@@ -1,11 +1,14 @@
-// chess-cd: the films (each sequence with its sound) that start-up and exit run. The film
-// player fills the table; an entry left empty is skipped (the program then runs as without a
-// CD-ROM: no films, silent).
+// chess-cd: the films (each sequence with its sound) that start-up and exit run, from the disc
+// that locating the CD data found (none without a disc: no films, silent). Tests put recorders
+// in the table; an entry left empty is skipped.
 #pragma once
 
+void play_title_from_cd();
+void play_closing_from_cd();
+
 struct ReleaseMedia {
-  void (*play_title_sequence)() = nullptr;    // before the game clock is hooked
-  void (*play_closing_sequence)() = nullptr;  // at exit, after the video mode is restored
+  void (*play_title_sequence)() = play_title_from_cd;      // before the game clock is hooked
+  void (*play_closing_sequence)() = play_closing_from_cd;  // at exit, after the video mode is restored
 };
 ReleaseMedia& release_media();
 

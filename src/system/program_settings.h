@@ -36,7 +36,8 @@ extern uint8_t personality_dump;      // "psnldump": controller flag, personalit
 extern std::unique_ptr<dos::File> sendinfo_file;  // "sendinfo": sendinfo.dat opened "wt"
 extern uint8_t automatic_match;       // "autot": automatic-test mode of the outside links
 extern uint8_t no_3d_sets;            // "no_3d" (also set by the memory check): no 3D pieces
-extern uint8_t cd_drive;              // chess-cd "cd_drive=X": 0 = A:, 0xFF = none
+constexpr uint8_t kNoCdDrive = 0xFF;
+extern uint8_t cd_drive;              // chess-cd "cd_drive=X": 0 = A:, kNoCdDrive = none
 
 // Set by the memory check when the free heap is short: no 3D piece sets.
 extern uint8_t low_memory;
