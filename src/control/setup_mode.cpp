@@ -158,10 +158,12 @@ ActionVerb setup_verb(int verb, Move move, int side_before) {
   }
 }
 
+// Set-up mode is over before the drag ends, so that a piece still carried gives the arrow
+// back rather than the move tool.
 void leave_setup_mode() {
   rebuild_board_state();
-  CONTROL_UI(end_pointer_drag)();
   controller_flags.setup_mode = 0;
+  CONTROL_UI(end_pointer_drag)();
   ui_refresh_board(1);
 }
 

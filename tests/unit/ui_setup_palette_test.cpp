@@ -198,6 +198,40 @@ TEST_F(SetupPaletteTest, ToolsChosenByClicks) {
   }
 }
 
+TEST_F(SetupPaletteTest, TheRightButtonOnTheBoardSelectsTheMoveTool) {
+  panel_hooks.setup_mode = [] { return controller_flags.setup_mode != 0; };
+  static bool scribbled;
+  scribbled = false;
+  panel_hooks.board_right_click = [](int, int) { scribbled = true; };
+  ASSERT_EQ(PaletteClick(ItemCentre(7), L), 0);
+  ASSERT_EQ(setup_tool, setup_tool_id::kPlace);
+  const Point p = SquareCentre("d5");
+  headless::push_mouse(p.x, p.y, R);
+  headless::push_mouse(p.x, p.y, 0);
+  Move move = 0;
+  EXPECT_EQ(HandlePanelClick(&move, p.x, p.y, R), 0);
+  EXPECT_EQ(setup_tool, setup_tool_id::kMove);
+  EXPECT_EQ(pointer_shape, shape::kSetupMove);
+  EXPECT_FALSE(scribbled) << "no lines in set-up mode";
+  EXPECT_EQ(KindOn("d5"), kNoPiece);
+  panel_hooks.setup_mode = nullptr;
+  panel_hooks.board_right_click = nullptr;
+}
+
+TEST_F(SetupPaletteTest, LeavingWithAPieceOnThePointerGivesTheArrowBack) {
+  panel_hooks.setup_mode = [] { return controller_flags.setup_mode != 0; };
+  const Point knight = ItemCentre(7);
+  for (int i = 0; i < 3; ++i) headless::push_mouse(knight.x, knight.y, L);
+  headless::push_mouse(knight.x, knight.y, 0);
+  headless::push_quit();
+  EXPECT_EQ(run_setup_mode(), kVerbQuit);
+  platform::clear_quit_request();
+  EXPECT_EQ(setup_piece_kind, 7);
+  EXPECT_EQ(controller_flags.setup_mode, 0);
+  EXPECT_EQ(pointer_shape, shape::kArrow);
+  panel_hooks.setup_mode = nullptr;
+}
+
 TEST_F(SetupPaletteTest, AReleaseOffEveryItemChoosesNothing) {
   SelectSetupTool(setup_tool_id::kRemove);
   const Point on = ItemCentre(4), off{palette_rect.x1 + 1, palette_rect.y2 - 1};
