@@ -232,6 +232,26 @@ TEST_F(SetupPaletteTest, LeavingWithAPieceOnThePointerGivesTheArrowBack) {
   panel_hooks.setup_mode = nullptr;
 }
 
+TEST_F(SetupPaletteTest, In3DWithoutThe3DBoardsDragThePaletteChoosesAsIn2D) {
+  const int16_t saved = view_mode;
+  view_mode = 0;
+  const Point at{320, 240};
+  OpenSetupPalette(at.x, at.y);  // where the press will open it
+  restore_screen();
+  const Point rook = ItemCentre(9);
+  for (int i = 0; i < 3; ++i) headless::push_mouse(at.x, at.y, L);
+  headless::push_mouse(rook.x, rook.y, L);
+  headless::push_mouse(rook.x, rook.y, 0);
+  int x, y;
+  PollMouse(&x, &y);
+  EXPECT_EQ(SetupPaletteClick(), 0);
+  view_mode = saved;
+  EXPECT_EQ(setup_tool, setup_tool_id::kPlace);
+  EXPECT_EQ(setup_piece_kind, 9);
+  EXPECT_EQ(pointer_shape, shape::kDrag) << "the kind is placed by clicks, as in 2D";
+  EXPECT_TRUE(headless::script_done());
+}
+
 TEST_F(SetupPaletteTest, AReleaseOffEveryItemChoosesNothing) {
   SelectSetupTool(setup_tool_id::kRemove);
   const Point on = ItemCentre(4), off{palette_rect.x1 + 1, palette_rect.y2 - 1};
