@@ -137,6 +137,48 @@ int run_command(int item) {
   return 0;
 }
 
+// The cells (wide enough for the command texts) and the rectangle around (x, y), on the screen.
+Rect palette_geometry(int x, int y) {
+  PalettePieceImages(palette_images);
+  int cw = palette_cell_width, ch = palette_cell_height;
+  for (int item = kPaletteFirstCommand; item <= kPaletteLastItem; ++item)
+    cw = std::max(cw, (text_width(command_text(item)) + 16) / kColumns);
+  ch = std::max(ch, 16);
+  palette_cell_width = int16_t(cw), palette_cell_height = int16_t(ch);
+  const int width = kColumns * cw + 16, height = 2 * ch + 96;
+  Rect r{int16_t(x - 8), int16_t(y - 8), int16_t(x - 8 + width), int16_t(y - 8 + height)};
+  const int half_w = RectWidth(r) / 2, half_h = RectHeight(r) / 2;
+  r = Rect{int16_t(r.x1 - half_w), int16_t(r.y1 - half_h), int16_t(r.x2 - half_w), int16_t(r.y2 - half_h)};
+  ClampRectToScreen(&r);
+  return r;
+}
+
+// The press on the palette: the item under the pointer at the release, and what it does.
+int choose_item(int x, int y, int noted_shape) {
+  if (in_3d()) OpenSetupPalette(x, y);
+  const int item = track_press();
+  if (in_3d()) {
+    HidePointer();
+    restore_screen();
+    ShowPointer();
+  } else if (item >= 0) {
+    DrawPaletteItem(item, false);
+  }
+  if (item < 0) {
+    SetPointerShape(noted_shape);
+    return 0;
+  }
+  if (item < kPalettePieceItems) {
+    setup_tool = setup_tool_id::kPlace;
+    setup_piece_kind = int16_t(item);
+    if (in_3d() && setup_links().drag_new_piece_3d) return -1;
+    carry_piece(item);
+    return 0;
+  }
+  SetPointerShape(noted_shape);
+  return run_command(item);
+}
+
 }  // namespace
 
 SetupLinks& setup_links() {
@@ -179,19 +221,8 @@ void OpenSetupPalette(int x, int y) {
     x = (notation.x1 + notation.x2) / 2;
     y = (notation.y1 + notation.y2) / 2;
   }
-  PalettePieceImages(palette_images);
-  int cw = palette_cell_width, ch = palette_cell_height;
-  for (int item = kPaletteFirstCommand; item <= kPaletteLastItem; ++item)
-    cw = std::max(cw, (text_width(command_text(item)) + 16) / kColumns);
-  ch = std::max(ch, 16);
-  palette_cell_width = int16_t(cw), palette_cell_height = int16_t(ch);
-  const int width = kColumns * cw + 16, height = 2 * ch + 96;
-  Rect r{int16_t(x - 8), int16_t(y - 8), int16_t(x - 8 + width), int16_t(y - 8 + height)};
-  const int half_w = RectWidth(r) / 2, half_h = RectHeight(r) / 2;
-  r = Rect{int16_t(r.x1 - half_w), int16_t(r.y1 - half_h), int16_t(r.x2 - half_w), int16_t(r.y2 - half_h)};
-  ClampRectToScreen(&r);
-  palette_rect = r;
-
+  palette_rect = palette_geometry(x, y);
+  const Rect& r = palette_rect;
   HidePointer();
   if (in_3d()) save_screen(r.x1, r.y1, r.x2, r.y2);
   tile(r, false);
@@ -254,28 +285,7 @@ int SetupPaletteClick() {
     WaitMouseRelease();
     return 0;
   }
-  if (in_3d()) OpenSetupPalette(x, y);
-  const int item = track_press();
-  if (in_3d()) {
-    HidePointer();
-    restore_screen();
-    ShowPointer();
-  } else if (item >= 0) {
-    DrawPaletteItem(item, false);
-  }
-  if (item < 0) {
-    SetPointerShape(noted);
-    return 0;
-  }
-  if (item < kPalettePieceItems) {
-    setup_tool = setup_tool_id::kPlace;
-    setup_piece_kind = int16_t(item);
-    if (in_3d() && setup_links().drag_new_piece_3d) return -1;
-    carry_piece(item);
-    return 0;
-  }
-  SetPointerShape(noted);
-  return run_command(item);
+  return choose_item(x, y, noted);
 }
 
 int FinishSetup() {
