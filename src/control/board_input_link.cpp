@@ -4,11 +4,13 @@
 #include "control/controller.h"
 #include "control/controller_state.h"
 #include "control/profile_settings.h"
+#include "control/setup_mode.h"
 #include "control/speed_benchmark.h"
 #include "control/turns.h"
 #include "ui/board_input.h"
 #include "ui/board_links.h"
 #include "ui/panels.h"
+#include "ui/setup_palette.h"
 
 namespace {
 
@@ -38,7 +40,10 @@ void install_board_input_link() {
   links.setup_mode = [] { return controller_flags.setup_mode != 0; };
   links.suite_running = [] { return suite_kind == kSuiteUserSolves; };
   links.slide_speed = [] { return benchmark_speed; };
+  links.setup_board_click = SetupBoardClick;
   panel_hooks.board_click = HandleBoardClick;
+  panel_hooks.setup_palette_click = [](int, int) { return SetupPaletteClick(); };
+  install_setup_mode();
   panel_hooks.board_right_click = BoardRightClick;
   controller_hooks.panel_click = panel_click;
   install_board_display_link();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/file_requests.h"
+#include "control/palette_dialog.h"
 #include "control/playing_style.h"
 #include "control/settings_dialogs.h"
 #include "control/style_dialogs.h"
@@ -211,4 +212,5 @@ void install_dialogs() {
   install_file_requests();
   install_settings_dialogs();
   install_style_dialogs();
+  install_palette_dialog();
 }

@@ -10,7 +10,6 @@ constexpr int kAlertInfo = 4;
 
 constexpr const char* kCollections = "Game collections";
 constexpr const char* kBook = "Opening book";
-constexpr const char* kSetup = "Set-up mode";
 constexpr const char* kSettings = "Settings dialogs";
 constexpr const char* k3d = "3D board";
 constexpr const char* kSuites = "Test suites";
@@ -20,8 +19,6 @@ LaterFeature g_table[] = {
     {CommandBar::kMain, 16, kCollections, nullptr},
     {CommandBar::kMain, 116, kBook, nullptr},
     {CommandBar::kMain, 117, kBook, nullptr},
-    {CommandBar::kMain, 56, kSetup, nullptr},
-    {CommandBar::kMain, 42, kSettings, nullptr},   // palette
     {CommandBar::kMain, 119, kMateDialog, nullptr},
     {CommandBar::kMain, 123, kSuites, nullptr},
     {CommandBar::kMain, 124, kSuites, nullptr},

@@ -1,5 +1,5 @@
 // Menu commands whose features come with later parts of the program (the collection screen,
-// book editing, set-up mode, the palette, the 3D board).
+// book editing, the 3D board).
 // Each stands in one table with its command number; the module that builds the feature
 // installs its routine there. Until then a user who picks the command is told that the
 // feature is not in this version.

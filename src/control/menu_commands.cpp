@@ -11,6 +11,7 @@
 #include "control/later_features.h"
 #include "control/link_commands.h"
 #include "control/menu_state.h"
+#include "control/palette_dialog.h"
 #include "control/pick_lists.h"
 #include "control/playing_style.h"
 #include "control/data_file_names.h"
@@ -277,6 +278,13 @@ int settings_command(int item) {
     case 30: case 46: turn_board(2); return 0;
     case 47: turn_board(1); return 0;
     case 41: return kVerbBackgroundTexture;
+    case 42: palette_dialog(); return 0;
+    case 56:
+      if (pieces_hidden) {
+        pieces_hidden = 0;
+        CONTROL_UI(repaint_screen)(0);
+      }
+      return kVerbSetupMode;
     case 20: return new_game_with_time();
     case 32: return odds_dialog();
     case 58: return clock_form_command(game_time_dialog, kModeWholeGame);

@@ -13,6 +13,7 @@
 #include "control/opening_book.h"
 #include "control/player_kinds.h"
 #include "control/profile_settings.h"
+#include "control/setup_mode.h"
 #include "control/time_control.h"
 #include "engine/board.h"
 #include "engine/board_setup.h"
@@ -157,6 +158,7 @@ char* move_to_text(Move move, char* buffer) {
 }
 
 Move* find_move_by_squares(uint16_t from_cell, uint16_t to_cell) {
+  if (controller_flags.setup_mode) return setup_move_by_squares(from_cell, to_cell);
     const Move key = make_move_word(from_cell & 0x0F70, to_cell & 0x0F70);
   for (Move* m = game_move_list(); *m; ++m)
     if (((*m ^ key) & kMoveSquaresMask) == 0) return m;
@@ -205,7 +207,7 @@ Move* find_move_and_origin(uint16_t to_cell, uint16_t* from_cell) {
 }
 
 Move* resolve_promotion(Move move) {
-  if (controller_flags.setup_mode) return find_move(move);
+  if (controller_flags.setup_mode) return find_move_by_squares(move_from_cell(move), move_to(move));
   if (move & kMovePromotion) {
     move = (move & ~static_cast<Move>(3)) | static_cast<Move>(ask_promotion_piece(move));
   }

@@ -128,6 +128,19 @@ int place_piece(PieceIndex kind, uint16_t cell) {
   return kPlaced;
 }
 
+bool remove_piece(uint16_t cell) {
+  if (!is_board_cell(cell)) return false;
+  const uint16_t code = cell_piece(cell);
+  if (code == 0 || (code & kBorderCode)) return false;
+  BoardState& S = board_state();
+  const int number = piece_number_of(code);
+  write_cell(board_base(), cell, 0, 0, 0);
+  S.piece_squares[number] = -1;
+  S.piece_cells[number] = 0;
+  S.piece_kind[number] = -1;
+  return true;
+}
+
 void rebuild_board_state() {
   if (reinterpret_cast<uintptr_t>(board_base()) % 16 != 0)
     internal_error("Board isn't paragraph aligned");

@@ -30,6 +30,10 @@ constexpr int kPlaceSecondKing = 3;  // the colour has a king already
 // sums and keys are left to rebuild_board_state.
 int place_piece(PieceIndex kind, uint16_t cell);
 
+// Takes the piece off a board cell during set-up: the cell empty, its number free. Attack sets,
+// sums and keys are left to rebuild_board_state. False when the cell holds no piece.
+bool remove_piece(uint16_t cell);
+
 // 0 when the cell is an initial square of the kind, else the moved bit 0x0800.
 uint16_t home_square_flag(PieceIndex kind, uint16_t cell);
 

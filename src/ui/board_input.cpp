@@ -162,7 +162,7 @@ int HandleBoardClick(Move* move, int x, int y) {
   int dx = 0, dy = 0;
   DisplayPiece* piece = PieceAtPoint(x, y, &dx, &dy);
   if (link_on(board_links().setup_mode)) {
-    if (board_links().setup_board_click) return board_links().setup_board_click(piece, x, y);
+    if (board_links().setup_board_click) return board_links().setup_board_click(piece, move, x, y);
     WaitMouseRelease();
     return 0;
   }

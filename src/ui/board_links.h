@@ -1,6 +1,6 @@
 // What the board's input and display sync need from game control: the legal-move lookups of the
 // position on the board, the preferences that live with the player profile, the engine speed
-// that paces a slide, and the set-up and 3D board code that come later. Every entry may be
+// that paces a slide, the set-up clicks and the 3D board code that comes later. Every entry may be
 // null: a lookup then finds nothing, a preference reads as off.
 #pragma once
 
@@ -29,9 +29,10 @@ struct BoardLinks {
   bool (*suite_running)();
   // The engine's measured speed (0 while unmeasured); it sets the slide's step per frame.
   uint32_t (*slide_speed)();
-  // Set-up mode's board edits (place, remove, the palette): the click's result. Not installed
-  // yet: a board click in set-up mode only waits for the release.
-  int (*setup_board_click)(DisplayPiece* piece, int x, int y);
+  // Set-up mode's board edits (place, remove, move, the palette): the click's result, 1 with
+  // `move` set for a piece moved. Not installed: a board click in set-up mode only waits for the
+  // release.
+  int (*setup_board_click)(DisplayPiece* piece, Move* move, int x, int y);
   // The 3D board's hit test and its flat-symbol view. Not installed yet: the 3D board takes no
   // piece clicks and the right button does nothing there.
   DisplayPiece* (*piece_at_point_3d)(int x, int y, int* dx, int* dy);

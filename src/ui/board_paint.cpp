@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ui/blit.h"
+#include "ui/board_links.h"
 #include "ui/board_view.h"
 #include "ui/font.h"
 #include "ui/gfx_library.h"
@@ -12,6 +13,7 @@
 #include "ui/layout.h"
 #include "ui/piece_set.h"
 #include "ui/screen.h"
+#include "ui/setup_palette.h"
 #include "ui/ui_services.h"
 
 uint8_t coordinates_on = 1;
@@ -74,6 +76,7 @@ void RepaintScreen(uint8_t clear) {
   RepaintMarkedSquares();
   UI_SERVICE(update_clocks)(1);
   UI_SERVICE(redraw_panels)(0xFFFF, 1);
+  if (view_mode != 0 && board_links().setup_mode && board_links().setup_mode()) OpenSetupPalette(0, 0);
   // The whole screen was cleared: the menu bar on rows 0-17 is drawn again over it.
   if (clear) UI_SERVICE(redraw_menu_bar)();
   ShowPointer();

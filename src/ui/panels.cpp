@@ -26,6 +26,7 @@
 #include "ui/resources.h"
 #include "ui/screen.h"
 #include "ui/search_view.h"
+#include "ui/setup_palette.h"
 #include "ui/text_area.h"
 #include "ui/text_editor.h"
 #include "ui/ui_input.h"
@@ -58,7 +59,12 @@ int paused(F handler) {
 
 int board_click(Move* move, int x, int y, unsigned buttons) {
   if (buttons & platform::kMouseRight) {
-    if (panel_hooks.board_right_click) panel_hooks.board_right_click(x, y);
+    if (panel_hooks.setup_mode && panel_hooks.setup_mode()) {
+      SelectSetupTool(setup_tool_id::kMove);
+      WaitMouseRelease();
+    } else if (panel_hooks.board_right_click) {
+      panel_hooks.board_right_click(x, y);
+    }
     return 0;
   }
   if (!move || !panel_hooks.board_click) return 0;

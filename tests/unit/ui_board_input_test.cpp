@@ -292,7 +292,7 @@ TEST_F(BoardInputTest, SetUpModeGoesToTheSetUpCode) {
   controller_flags.setup_mode = 1;
   static DisplayPiece* seen;
   seen = nullptr;
-  board_links().setup_board_click = [](DisplayPiece* piece, int, int) {
+  board_links().setup_board_click = [](DisplayPiece* piece, Move*, int, int) {
     seen = piece;
     return 7;
   };
