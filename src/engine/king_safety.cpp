@@ -1,5 +1,7 @@
 #include "engine/king_safety.h"
 
+#include <bit>
+
 #include "engine/candidate_moves.h"
 #include "engine/evaluation_state.h"
 #include "engine/king_lines.h"
@@ -601,6 +603,7 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
   const int target_square = masked ? cell_to_square(target) : 0;
   const uint64_t straight_lines = masked ? kSquareMasks.straight[target_square] : ~uint64_t{0};
   const uint64_t diagonal_lines = masked ? kSquareMasks.diagonal[target_square] : ~uint64_t{0};
+  const uint64_t occupancy = board_state().occupancy;
   for (PieceSet s = static_cast<PieceSet>(pieces & sliders_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const uint16_t from = cell_of_piece(us, b);
@@ -613,26 +616,29 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
     // Straight directions are 0-3, diagonal ones 4-7.
     const int first_d = k == kBishop ? 4 : 0, end_d = k == kRook ? 4 : 8;
     for (int d = first_d; d < end_d && !(set_only && (found & piece_bit)); ++d) {
-      // The ray's cells on a line still ahead; while there are any, `to` is on the board.
-      uint64_t ahead = kSquareMasks.ray[from_square][d] & lines;
-      const int step = kLineSteps[d];
-      const int square_step = kSquareSteps[d];
-      int to_square = from_square;
-      for (uint16_t to = cell_add(from, step); ahead != 0; to = cell_add(to, step)) {
-        to_square += square_step;
-        if (holds_colour(to, us)) break;
-        const uint64_t square_bit = uint64_t{1} << to_square;
-        if (ahead & square_bit) {
-          ahead &= ~square_bit;
-          const DeltaEntry& e = delta_entry(target, to);
-          const bool straight = e.slider_bit == 0x2000, diag = e.slider_bit == 0x0400;
-          const bool fits = (straight && k != kBishop) || (diag && k != kRook);
-          if (to != target && fits && clear_line(to, target, 0) && safe_for(to, k)) {
-            if (route(b, from, to, 0)) return found;
-            if (set_only) break;
-          }
+      // The cells the piece reaches along the ray: up to the first occupied one, which
+      // counts unless it holds an own piece; of them, those on a line of the target.
+      const uint64_t ray = kSquareMasks.ray[from_square][d];
+      uint64_t reach = ray;
+      if (const uint64_t blockers = ray & occupancy) {
+        const int blocker = kSquareSteps[d] > 0 ? std::countr_zero(blockers)
+                                                : 63 - std::countl_zero(blockers);
+        reach &= ~kSquareMasks.ray[blocker][d];
+        if (holds_colour(square_to_cell(blocker), us)) reach &= ~(uint64_t{1} << blocker);
+      }
+      // Nearest first.
+      for (uint64_t ahead = reach & lines; ahead != 0;) {
+        const int to_square = kSquareSteps[d] > 0 ? std::countr_zero(ahead)
+                                                  : 63 - std::countl_zero(ahead);
+        ahead &= ~(uint64_t{1} << to_square);
+        const uint16_t to = square_to_cell(to_square);
+        const DeltaEntry& e = delta_entry(target, to);
+        const bool straight = e.slider_bit == 0x2000, diag = e.slider_bit == 0x0400;
+        const bool fits = (straight && k != kBishop) || (diag && k != kRook);
+        if (to != target && fits && clear_line(to, target, 0) && safe_for(to, k)) {
+          if (route(b, from, to, 0)) return found;
+          if (set_only) break;
         }
-        if (!cell_empty(to)) break;
       }
     }
   }

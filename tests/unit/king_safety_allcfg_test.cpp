@@ -131,6 +131,15 @@ TEST(KingSafety, GenMovesToSquareSetOfMoversMatchesEveryRoute) {
   }
 }
 
+// Every cell strictly between a and b (on one line) is empty, by their piece words.
+bool cells_between_empty(uint16_t a, uint16_t b) {
+  const int step = line_step_cells(a, b);
+  if (step == 0) return false;
+  for (uint16_t t = cell_add(a, step * 16); t != b; t = cell_add(t, step * 16))
+    if (!cell_empty(t)) return false;
+  return true;
+}
+
 // A slider's routes to a target by a plain walk of every ray cell by cell, with no masks: each
 // reached cell (up to an own piece, or the first occupied cell) from which the kind attacks the
 // target over a clear line, judged by the safe-square test. The finder's first route (query
@@ -154,7 +163,7 @@ std::vector<uint16_t> plain_slider_routes(int b, uint16_t target, bool pin_corre
       const int line = std::abs(line_step_cells(to, target));
       const bool straight = line == 1 || line == 16, diagonal = line == 15 || line == 17;
       const bool fits = (straight && k != kBishop) || (diagonal && k != kRook);
-      if (to != target && fits && clear_line(to, target, 0) && safe_square<C>(to, form))
+      if (to != target && fits && cells_between_empty(to, target) && safe_square<C>(to, form))
         routes.push_back(to);
       if (!cell_empty(to)) break;
     }
@@ -197,6 +206,8 @@ TEST(KingSafety, GenMovesToSquareSliderRoutesFollowThePlainWalk) {
   for (const std::string& fen : positions) {
     ASSERT_TRUE(f.set(fen, 0x01));
     f.evaluate();  // the pin sets of the position
+    // Pieces lifted for tests during the evaluation are back in the occupancy.
+    ASSERT_EQ(board_state().occupancy, occupancy_of_cells()) << fen;
     expect_slider_routes_of_plain_walk<WhiteSide>(fen);
     expect_slider_routes_of_plain_walk<BlackSide>(fen);
     if (HasFatalFailure()) return;
