@@ -237,6 +237,7 @@ inline void change_cell_occupant(uint8_t* B, BoardState& S, unsigned t, uint16_t
   }
   S.running_sum = static_cast<uint16_t>(S.running_sum + terms);
   write_u16(B + t + kCellPiece, code);
+  set_cell_occupancy(static_cast<uint16_t>(t), code);
   write_u16(B + t + kCellPieceCopy, code);
   write_u16(B + t + kCellPieceBit, bit);
   write_u16(B + t + kCellCoarse, coarse);

@@ -13,6 +13,7 @@ bool g_tables_ready = false;
 
 void write_cell(uint8_t* B, unsigned cell, uint16_t code, uint16_t bit, uint16_t coarse) {
   write_u16(B + cell + kCellPiece, code);
+  if (is_board_cell(cell)) set_cell_occupancy(static_cast<uint16_t>(cell), code);
   write_u16(B + cell + kCellWhiteAttackers, 0);
   write_u16(B + cell + kCellWhiteXray, 0);
   write_u16(B + cell + kCellPieceCopy, code);

@@ -133,6 +133,7 @@ struct BoardState {
   uint16_t pin_sets[4];        // evaluation's pinned pieces and pinners, zeroed by rebuilds
   uint16_t key_history_index;  // entry of the position on the board
   uint16_t partial_pins[2];    // per colour, the pinned pieces that can still move along the pin
+  uint64_t occupancy;          // bit (rank * 8 + file) set for each cell whose piece word is not 0
 };
 
 struct EngineDataArea {
@@ -223,6 +224,21 @@ constexpr uint16_t square_to_cell(int square) {
   return cell_offset(square & 7, square >> 3);
 }
 constexpr int cell_to_square(uint16_t cell) { return cell_rank(cell) * 8 + cell_file(cell); }
+
+// Keeps the occupancy bit of a board cell in line with the piece word written to it; every
+// write of a board cell's piece word goes with it.
+inline void set_cell_occupancy(uint16_t cell, uint16_t code) {
+  const uint64_t bit = uint64_t{1} << cell_to_square(cell);
+  uint64_t& occupancy = board_state().occupancy;
+  occupancy = code != 0 ? occupancy | bit : occupancy & ~bit;
+}
+// The occupancy worked out from the piece words of the 64 cells (for consistency checks).
+inline uint64_t occupancy_of_cells() {
+  uint64_t occupancy = 0;
+  for (int square = 0; square < 64; ++square)
+    if (cell_piece(square_to_cell(square)) != 0) occupancy |= uint64_t{1} << square;
+  return occupancy;
+}
 
 // Number of pieces in a set (0-16), without relying on a population-count instruction.
 constexpr int count_bits(PieceSet set) {

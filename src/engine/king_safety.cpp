@@ -1,5 +1,7 @@
 #include "engine/king_safety.h"
 
+#include <bit>
+
 #include "engine/candidate_moves.h"
 #include "engine/evaluation_state.h"
 #include "engine/king_lines.h"
@@ -40,7 +42,10 @@ struct SquareMasks {
   uint64_t straight[64];
   uint64_t diagonal[64];
   uint64_t ray[64][8];
+  uint64_t any_ray[64];  // the union of a square's eight rays
 };
+// The kLineSteps directions as steps on the 64-square board.
+constexpr int kSquareSteps[8] = {-1, 8, 1, -8, 7, -7, -9, 9};
 constexpr SquareMasks make_square_masks() {
   SquareMasks m{};
   constexpr int files[8] = {-1, 0, 1, 0, -1, 1, -1, 1};
@@ -57,12 +62,22 @@ constexpr SquareMasks make_square_masks() {
       for (int tf = f + files[d], tr = r + ranks[d]; tf >= 0 && tf < 8 && tr >= 0 && tr < 8;
            tf += files[d], tr += ranks[d])
         m.ray[sq][d] |= uint64_t{1} << (tr * 8 + tf);
+    for (int d = 0; d < 8; ++d) m.any_ray[sq] |= m.ray[sq][d];
   }
   return m;
 }
 constexpr SquareMasks kSquareMasks = make_square_masks();
 static_assert(kLineSteps[0] == -0x10 && kLineSteps[1] == 0x100 && kLineSteps[4] == 0xF0 &&
               kLineSteps[7] == 0x110);
+constexpr bool square_steps_match_line_steps() {
+  for (int d = 0; d < 8; ++d) {
+    const int files = (((kLineSteps[d] + 0x880) >> 4) & 0xF) - 8;
+    const int ranks = ((kLineSteps[d] + 0x880) >> 8) - 8;
+    if (kSquareSteps[d] != ranks * 8 + files) return false;
+  }
+  return true;
+}
+static_assert(square_steps_match_line_steps());
 
 }  // namespace
 
@@ -588,32 +603,42 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
   const int target_square = masked ? cell_to_square(target) : 0;
   const uint64_t straight_lines = masked ? kSquareMasks.straight[target_square] : ~uint64_t{0};
   const uint64_t diagonal_lines = masked ? kSquareMasks.diagonal[target_square] : ~uint64_t{0};
+  const uint64_t occupancy = board_state().occupancy;
   for (PieceSet s = static_cast<PieceSet>(pieces & sliders_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const uint16_t from = cell_of_piece(us, b);
     const int k = kind_of_piece(us, b);
     const uint64_t lines = (k != kBishop ? straight_lines : 0) | (k != kRook ? diagonal_lines : 0);
     const int from_square = cell_to_square(from);
+    // No ray of the piece meets a line of the target: nothing to walk.
+    if (!(kSquareMasks.any_ray[from_square] & lines)) continue;
     const PieceSet piece_bit = static_cast<PieceSet>(1u << b);
-    for (int d = 0; d < 8 && !(set_only && (found & piece_bit)); ++d) {
-      if ((d < 4 && k == kBishop) || (d >= 4 && k == kRook)) continue;
-      // The ray's cells on a line still ahead; while there are any, `to` is on the board.
-      uint64_t ahead = kSquareMasks.ray[from_square][d] & lines;
-      const int step = kLineSteps[d];
-      for (uint16_t to = cell_add(from, step); ahead != 0; to = cell_add(to, step)) {
-        if (holds_colour(to, us)) break;
-        const uint64_t square_bit = uint64_t{1} << cell_to_square(to);
-        if (ahead & square_bit) {
-          ahead &= ~square_bit;
-          const DeltaEntry& e = delta_entry(target, to);
-          const bool straight = e.slider_bit == 0x2000, diag = e.slider_bit == 0x0400;
-          const bool fits = (straight && k != kBishop) || (diag && k != kRook);
-          if (to != target && fits && clear_line(to, target, 0) && safe_for(to, k)) {
-            if (route(b, from, to, 0)) return found;
-            if (set_only) break;
-          }
+    // Straight directions are 0-3, diagonal ones 4-7.
+    const int first_d = k == kBishop ? 4 : 0, end_d = k == kRook ? 4 : 8;
+    for (int d = first_d; d < end_d && !(set_only && (found & piece_bit)); ++d) {
+      // The cells the piece reaches along the ray: up to the first occupied one, which
+      // counts unless it holds an own piece; of them, those on a line of the target.
+      const uint64_t ray = kSquareMasks.ray[from_square][d];
+      uint64_t reach = ray;
+      if (const uint64_t blockers = ray & occupancy) {
+        const int blocker = kSquareSteps[d] > 0 ? std::countr_zero(blockers)
+                                                : 63 - std::countl_zero(blockers);
+        reach &= ~kSquareMasks.ray[blocker][d];
+        if (holds_colour(square_to_cell(blocker), us)) reach &= ~(uint64_t{1} << blocker);
+      }
+      // Nearest first.
+      for (uint64_t ahead = reach & lines; ahead != 0;) {
+        const int to_square = kSquareSteps[d] > 0 ? std::countr_zero(ahead)
+                                                  : 63 - std::countl_zero(ahead);
+        ahead &= ~(uint64_t{1} << to_square);
+        const uint16_t to = square_to_cell(to_square);
+        const DeltaEntry& e = delta_entry(target, to);
+        const bool straight = e.slider_bit == 0x2000, diag = e.slider_bit == 0x0400;
+        const bool fits = (straight && k != kBishop) || (diag && k != kRook);
+        if (to != target && fits && clear_line(to, target, 0) && safe_for(to, k)) {
+          if (route(b, from, to, 0)) return found;
+          if (set_only) break;
         }
-        if (!cell_empty(to)) break;
       }
     }
   }

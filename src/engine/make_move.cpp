@@ -368,6 +368,7 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
 
   auto put_occupant = [B](unsigned cell, uint16_t code, uint16_t bit, uint16_t coarse) {
     write_u16(B + cell + kCellPiece, code);
+    set_cell_occupancy(static_cast<uint16_t>(cell), code);
     write_u16(B + cell + kCellPieceCopy, code);
     write_u16(B + cell + kCellPieceBit, bit);
     write_u16(B + cell + kCellCoarse, coarse);

@@ -324,6 +324,7 @@ int passed_pawn_move(uint16_t pawn, uint16_t target, int r, int flag, PieceSet e
         (knights_of(them) | sliders_of(them) | kKingBit) & ~d & ~through);
     const uint16_t saved = cell_piece(pawn);
     set_area_word(static_cast<uint16_t>(pawn + kCellPiece), 0);
+    set_cell_occupancy(pawn, 0);
     const PieceSet coming = enemy_pieces_coming_to<C>(target, others);
     PieceSet with = d;
     bool holds = true;
@@ -348,6 +349,7 @@ int passed_pawn_move(uint16_t pawn, uint16_t target, int r, int flag, PieceSet e
       if (e.king_attack_set[0] == 0) v += w / 2;
     }
     set_area_word(static_cast<uint16_t>(pawn + kCellPiece), saved);
+    set_cell_occupancy(pawn, saved);
     for (uint16_t x : {ahead_right<C>(pawn), ahead_left<C>(pawn)})
       if (on_board(x) && holds_kind(x, them, kKnight)) v += kPromotionKnightNear;
   }

@@ -119,5 +119,26 @@ inline int line_step_cells(unsigned from, unsigned to) {
   return kLineStepByDifference[((static_cast<int>(to) - static_cast<int>(from)) >> 4) + 119];
 }
 
+// The squares strictly between two squares (a1 = 0) on one rank, file or diagonal; 0 for
+// squares not on a line (and for neighbours).
+struct BetweenMasks {
+  uint64_t mask[64][64];
+};
+namespace ray_tables_detail {
+constexpr BetweenMasks make_between_masks() {
+  BetweenMasks m{};
+  for (int a = 0; a < 64; ++a)
+    for (int b = 0; b < 64; ++b) {
+      const int df = (b & 7) - (a & 7), dr = (b >> 3) - (a >> 3);
+      if (a == b || !(df == 0 || dr == 0 || df == dr || df == -dr)) continue;
+      const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+      for (int f = (a & 7) + sf, r = (a >> 3) + sr; f != (b & 7) || r != (b >> 3); f += sf, r += sr)
+        m.mask[a][b] |= uint64_t{1} << (r * 8 + f);
+    }
+  return m;
+}
+}  // namespace ray_tables_detail
+inline constexpr BetweenMasks kBetweenMasks = ray_tables_detail::make_between_masks();
+
 // Self-block value of a slider of the colour (the ray stopped by one of its own pieces).
 constexpr int16_t self_block_value(int colour) { return colour == kWhite ? 30 : -30; }

@@ -97,8 +97,12 @@ struct LiftedPiece {
   uint16_t cell, code;
   explicit LiftedPiece(uint16_t c) : cell(c), code(cell_piece(c)) {
     set_area_word(static_cast<uint16_t>(cell + kCellPiece), 0);
+    set_cell_occupancy(cell, 0);
   }
-  ~LiftedPiece() { set_area_word(static_cast<uint16_t>(cell + kCellPiece), code); }
+  ~LiftedPiece() {
+    set_area_word(static_cast<uint16_t>(cell + kCellPiece), code);
+    set_cell_occupancy(cell, code);
+  }
   LiftedPiece(const LiftedPiece&) = delete;
   LiftedPiece& operator=(const LiftedPiece&) = delete;
 };

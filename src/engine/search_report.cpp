@@ -335,6 +335,7 @@ void swap_ponder_board() {
       const uint16_t cell = square_to_cell(sq);
       const uint16_t engine_word = cell_piece(cell);
       write_u16(board_base() + cell + kCellPiece, ponder_save.cells[sq]);
+      set_cell_occupancy(cell, ponder_save.cells[sq]);
       write_u16(board_base() + cell + kCellPieceCopy, ponder_save.cells[sq]);
       ponder_save.cells[sq] = engine_word;
     }

@@ -104,6 +104,10 @@ inline bool clear_line(uint16_t a, uint16_t b, PieceSet allowed) {
   if (a == b) return true;
   const int step = line_step_cells(a, b);
   if (step == 0) return false;
+  // Nothing allowed and both on the board: the occupancy between them decides.
+  if ((allowed == 0 || allowed == 0xFFFF) && !cell_off_board(a) && !cell_off_board(b))
+    return (kBetweenMasks.mask[cell_to_square(a)][cell_to_square(b)] &
+            board_state().occupancy) == 0;
   for (uint16_t t = cell_add(a, step * 16); t != b; t = cell_add(t, step * 16)) {
     const uint16_t code = cell_piece(t);
     if (code == 0) continue;

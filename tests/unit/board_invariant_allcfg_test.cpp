@@ -1,5 +1,5 @@
-// Over random games: after every make the incrementally kept state (cells, attack and x-ray
-// sets, kind sets, pawn files, running sum, keys, piece tables) equals a full rebuild of the
+// Over random games: after every make the incrementally kept state (cells, occupancy, attack
+// and x-ray sets, kind sets, pawn files, running sum, keys, piece tables) equals a full rebuild of the
 // new position, and after every unmake the data area is byte for byte what it was.
 #include <gtest/gtest.h>
 
@@ -45,6 +45,8 @@ void random_game(const char* fen, uint32_t seed, int plies) {
       const int side = side_to_move();
       Move copy = m;
       ASSERT_NE(make_move(&copy, line.ply()), MakeResult::Refused) << coordinate_move_text(m);
+      ASSERT_EQ(board_state().occupancy, occupancy_of_cells())
+          << board_to_fen(line.previous_move()) << " after " << coordinate_move_text(m);
       const std::string difference = compare_with_rebuild(m);
       ASSERT_EQ(difference, "") << board_to_fen(line.previous_move()) << " after "
                                 << coordinate_move_text(m);

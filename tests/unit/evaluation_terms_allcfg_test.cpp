@@ -214,6 +214,37 @@ TEST(TacticalTests, LinesAndPins) {
   EXPECT_TRUE(controls_cell<WhiteSide>(cell_offset(1, 0)));
 }
 
+// clear_line answers from the occupancy when nothing is allowed between: for every pair of
+// squares of several positions it must agree with a walk of the piece words, and a piece
+// allowed between (by its bit) still lets the line through.
+TEST(TacticalTests, ClearLineAgreesWithTheCellWalk) {
+  const char* const fens[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 b - - 0 1",
+      "4k3/8/8/8/8/8/8/4K3 b - - 0 1",
+  };
+  for (const char* fen : fens) {
+    put(fen, 0x01);
+    for (int a = 0; a < 64; ++a) {
+      for (int b = 0; b < 64; ++b) {
+        const uint16_t ca = square_to_cell(a), cb = square_to_cell(b);
+        bool walked = a == b || line_step_cells(ca, cb) != 0;
+        if (a != b && walked) {
+          const int step = line_step_cells(ca, cb) * 16;
+          for (uint16_t t = cell_add(ca, step); t != cb; t = cell_add(t, step))
+            if (!cell_empty(t)) walked = false;
+        }
+        EXPECT_EQ(clear_line(ca, cb, 0), walked) << fen << " " << a << "-" << b;
+        EXPECT_EQ(clear_line(ca, cb, 0xFFFF), walked) << fen << " " << a << "-" << b;
+      }
+    }
+  }
+  // e1-e8 with the knight on e7 allowed by its bit.
+  put("4k3/4n3/8/8/8/8/8/4R1K1 b - - 0 1", 0x01);
+  EXPECT_TRUE(clear_line(cell_offset(4, 0), cell_offset(4, 7), cell_piece_bit(cell_offset(4, 6))));
+}
+
 TEST(TacticalTests, PartialPinsAreSlidersPinnedAlongTheirOwnLine) {
   // A white piece on `cell` pinned against its king; the same for Black on the mirrored board.
   struct Case {

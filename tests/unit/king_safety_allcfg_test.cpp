@@ -3,10 +3,14 @@
 // move finder's set of movers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "engine/king_lines.h"
 #include "engine/king_safety.h"
+#include "engine/ray_tables.h"
+#include "engine/tactical_tests.h"
 #include "support/corpus_positions.h"
 #include "support/eval_fixture.h"
 
@@ -123,6 +127,89 @@ TEST(KingSafety, GenMovesToSquareSetOfMoversMatchesEveryRoute) {
     f.evaluate();  // the pin sets of the position
     expect_mover_sets_agree<WhiteSide>(fen);
     expect_mover_sets_agree<BlackSide>(fen);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Every cell strictly between a and b (on one line) is empty, by their piece words.
+bool cells_between_empty(uint16_t a, uint16_t b) {
+  const int step = line_step_cells(a, b);
+  if (step == 0) return false;
+  for (uint16_t t = cell_add(a, step * 16); t != b; t = cell_add(t, step * 16))
+    if (!cell_empty(t)) return false;
+  return true;
+}
+
+// A slider's routes to a target by a plain walk of every ray cell by cell, with no masks: each
+// reached cell (up to an own piece, or the first occupied cell) from which the kind attacks the
+// target over a clear line, judged by the safe-square test. The finder's first route (query
+// mode) and last route (every route walked) must be the walk's.
+template <class C>
+std::vector<uint16_t> plain_slider_routes(int b, uint16_t target, bool pin_corrected) {
+  constexpr int us = C::us;
+  std::vector<uint16_t> routes;
+  const uint16_t from = cell_of_piece(us, b);
+  if (from == target) return routes;
+  const int k = kind_of_piece(us, b);
+  SafeForm form = safe_form_for_kind(k);
+  if (pin_corrected)
+    form = k == kBishop ? SafeForm::MinorPinCorrected
+                        : k == kRook ? SafeForm::RookPinCorrected : SafeForm::QueenPinCorrected;
+  for (int d = 0; d < 8; ++d) {
+    if ((d < 4 && k == kBishop) || (d >= 4 && k == kRook)) continue;
+    for (uint16_t to = cell_add(from, kLineSteps[d]); on_board(to);
+         to = cell_add(to, kLineSteps[d])) {
+      if (holds_colour(to, us)) break;
+      const int line = std::abs(line_step_cells(to, target));
+      const bool straight = line == 1 || line == 16, diagonal = line == 15 || line == 17;
+      const bool fits = (straight && k != kBishop) || (diagonal && k != kRook);
+      if (to != target && fits && cells_between_empty(to, target) && safe_square<C>(to, form))
+        routes.push_back(to);
+      if (!cell_empty(to)) break;
+    }
+  }
+  return routes;
+}
+
+template <class C>
+void expect_slider_routes_of_plain_walk(const std::string& fen) {
+  for (PieceSet s = sliders_of(C::us); s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const PieceSet bit = static_cast<PieceSet>(1u << b);
+    for (int square = 0; square < 64; ++square) {
+      const uint16_t target = square_to_cell(square);
+      for (const bool pin_corrected : {false, true}) {
+        const std::vector<uint16_t> plain = plain_slider_routes<C>(b, target, pin_corrected);
+        uint16_t first = 0, last = 0;
+        const PieceSet queried =
+            gen_moves_to_square<C>(target, bit, true, false, 0, 0, 0, &first, pin_corrected);
+        const PieceSet walked =
+            gen_moves_to_square<C>(target, bit, false, false, 0, 0, 0, &last, pin_corrected);
+        const auto where = [&] {
+          return fen + " piece " + std::to_string(b) + " target " + std::to_string(square) +
+                 (pin_corrected ? " pin-corrected" : "");
+        };
+        ASSERT_EQ(queried, plain.empty() ? 0 : bit) << where();
+        ASSERT_EQ(walked, plain.empty() ? 0 : bit) << where();
+        if (plain.empty()) continue;
+        ASSERT_EQ(first, plain.front()) << where();
+        ASSERT_EQ(last, plain.back()) << where();
+      }
+    }
+  }
+}
+
+TEST(KingSafety, GenMovesToSquareSliderRoutesFollowThePlainWalk) {
+  const std::vector<std::string> positions = test_support::corpus_positions(80, 7);
+  if (positions.empty()) GTEST_SKIP() << "the game corpus is not there: " << CHESS_SHARED_DIR;
+  EvalFixture f;
+  for (const std::string& fen : positions) {
+    ASSERT_TRUE(f.set(fen, 0x01));
+    f.evaluate();  // the pin sets of the position
+    // Pieces lifted for tests during the evaluation are back in the occupancy.
+    ASSERT_EQ(board_state().occupancy, occupancy_of_cells()) << fen;
+    expect_slider_routes_of_plain_walk<WhiteSide>(fen);
+    expect_slider_routes_of_plain_walk<BlackSide>(fen);
     if (HasFatalFailure()) return;
   }
 }
