@@ -5,6 +5,7 @@
 #include "control/profile_settings.h"
 #include "control/speed_benchmark.h"
 #include "control/turns.h"
+#include "ui/board_3d_input.h"
 #include "ui/board_input.h"
 #include "ui/board_links.h"
 #include "ui/panels.h"
@@ -37,6 +38,8 @@ void install_board_input_link() {
   links.setup_mode = [] { return controller_flags.setup_mode != 0; };
   links.suite_running = [] { return suite_kind == kSuiteUserSolves; };
   links.slide_speed = [] { return benchmark_speed; };
+  links.piece_at_point_3d = PieceAtPoint3D;
+  links.show_piece_symbols_3d = ShowPieceSymbols3D;
   panel_hooks.board_click = HandleBoardClick;
   panel_hooks.board_right_click = BoardRightClick;
   controller_hooks.panel_click = panel_click;

@@ -32,8 +32,8 @@ struct BoardLinks {
   // Set-up mode's board edits (place, remove, the palette): the click's result. Not installed
   // yet: a board click in set-up mode only waits for the release.
   int (*setup_board_click)(DisplayPiece* piece, int x, int y);
-  // The 3D board's hit test and its flat-symbol view. Not installed yet: the 3D board takes no
-  // piece clicks and the right button does nothing there.
+  // The 3D board's hit test and its flat-symbol view (ui/board_3d_input.h); without them the
+  // 3D board takes no piece clicks and the right button does nothing there.
   DisplayPiece* (*piece_at_point_3d)(int x, int y, int* dx, int* dy);
   void (*show_piece_symbols_3d)();
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ui/blit.h"
+#include "ui/board_3d.h"
 #include "ui/board_view.h"
 #include "ui/font.h"
 #include "ui/gfx_library.h"
@@ -26,6 +27,15 @@ const Image* background_texture() {
 void put_board_image() {
   if (!board_image) return;
   PutHook(board_image, board_rect.x1, board_rect.y1, board_rect.x2, board_rect.y2);
+}
+
+// A marked 3D square: its quadrilateral filled where it meets the composed rectangle.
+void mark_quad(Image* image, const Rect& rect, int index) {
+  QuadPoint q[4];
+  SquareQuad(index, q);
+  for (QuadPoint& p : q) p.x = int16_t(p.x - rect.x1), p.y = int16_t(p.y - rect.y1);
+  int colour = square_marks[index] == 1 ? 1 : ui_face_colour;
+  FillQuadClipped(image, q, Rect{0, 0, int16_t(image->width - 1), int16_t(image->height - 1)}, colour);
 }
 
 }  // namespace
@@ -98,6 +108,10 @@ void ComposeRect(Image* image, const Rect& rect) {
   if (marks_present) {
     for (int i = 0; i < 64; ++i) {
       if (!square_marks[i]) continue;
+      if (view_mode == 0) {
+        mark_quad(image, rect, i);
+        continue;
+      }
       Rect square, part;
       SquareRect(i, &square);
       if (!IntersectRect(square, rect, &part)) continue;
@@ -143,7 +157,8 @@ void RepaintRect(const Rect& rect_in) {
 
 void RedrawSprite(DisplayPiece* piece) {
   if (!piece) return;
-  if (piece->kind >= 0 && piece->kind < 12 && !piece->own_image) piece->image = piece_images[piece->kind];
+  if (view_mode != 0 && piece->kind >= 0 && piece->kind < 12 && !piece->own_image)
+    piece->image = piece_images[piece->kind];
   BuildDrawList();
   Rect r;
   r.x1 = int16_t(piece->x - (sprite_limit_width - 1) / 2);

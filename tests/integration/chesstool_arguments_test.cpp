@@ -170,7 +170,7 @@ const std::vector<Case>& cases() {
        "unexpected word"},
       {{"repaint-bench", "--game", kData + "game.pgn"}, 2, "missing --view-mode M"},
       {{"repaint-bench", "--game", kData + "game.pgn", "--view-mode", "5"}, 2,
-       "--view-mode must be 1 to 4, not '5'"},
+       "--view-mode must be 0 to 4, not '5'"},
       {{"repaint-bench", "--game", kData + "game.pgn", "--view-mode", "1", "--count", "0"}, 2,
        "--count must be a number from 1 to 1000000, not '0'"},
       {{"repaint-bench", "--game", kData + "game.pgn", "--view-mode", "1", "--ply", "many"}, 2,

@@ -440,7 +440,7 @@ int main(int argc, char** argv) {
   bool ok = Build2D(MarbleTheme(), font, home + "/PIECES/marb.2ds", preview) &&
             Build2D(WoodTheme(), font, home + "/PIECES/wood.2ds", preview) &&
             BuildMono(home + "/DATAFILE/BWPIECES.MON") &&
-            Build3D(MarbleTheme(), 3, home + "/PIECES/marb.3ds") &&
+            Build3D(MarbleTheme(), 3, home + "/PIECES/staunt.3ds") &&
             Build3D(WoodTheme(), 1, home + "/PIECES/wood.3ds");
   return ok ? 0 : 1;
 }
