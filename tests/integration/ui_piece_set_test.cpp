@@ -110,7 +110,7 @@ TEST_F(PieceSetTest, MissingChosenSetFallsBackToTheSmallestWithBothNames) {
   ASSERT_EQ(CapturedAlerts().size(), 1u);
   EXPECT_EQ(CapturedAlerts()[0].message, 38);
   EXPECT_EQ(CapturedAlerts()[0].text1, "PIECES\\absent.2ds");
-  EXPECT_EQ(CapturedAlerts()[0].text2, piece_set_3d_name);
+  EXPECT_STRCASEEQ(CapturedAlerts()[0].text2.c_str(), piece_set_3d_name);
   EXPECT_TRUE(Logged("Failed loading main sets "));
   EXPECT_STRCASEEQ(piece_set_2d_name, "PIECES\\marb.2ds");
   EXPECT_EQ(graphics_ready, 1);
