@@ -47,7 +47,12 @@ Point SquareCentre(const char* square) {
   return {(q[0].x + q[1].x + q[2].x + q[3].x) / 4, (q[0].y + q[1].y + q[2].y + q[3].y) / 4};
 }
 
-TEST_F(WindowSession, APawnDraggedOnTheThreeDBoard) {
+class Window3D : public WindowSession {
+ protected:
+  Window3D() { three_d_ = true; }
+};
+
+TEST_F(Window3D, APawnDraggedOnTheThreeDBoard) {
   const Screen start = Render("expect-start-3d", kStartFen, 0);
   const Screen after_e4 = Render("expect-e4-3d", kAfterE4, 0);
   ASSERT_TRUE(start.ok() && after_e4.ok());
@@ -62,6 +67,9 @@ TEST_F(WindowSession, APawnDraggedOnTheThreeDBoard) {
   }, 30);
   ASSERT_LT(Differences(main, start, 0, 24, kWidth - 1, kHeight - 1), kTolerance) << "the 3D view shows the start";
 
+  // A new game (Alt+N), as a player starts one.
+  Key("alt+n");
+  WaitFor("new-game-3d", [&](const Screen& s) { return Differences(s, start, 0, 24, kWidth - 1, kHeight - 1) < kTolerance; }, 15);
   const Point e2 = SquareCentre("e2"), e4 = SquareCentre("e4");
   DragFromTo(e2.x, e2.y, e4.x, e4.y);
   MoveTo(kRestX, kRestY);
