@@ -17,6 +17,7 @@ namespace {
 constexpr int kMonoLargeClass = 2;
 constexpr int kKinds = 12, kWhiteKinds = 6;
 
+// The box is the one the sprite is drawn in, every column of an odd-width image included.
 bool opaque_at(const DisplayPiece* p, int x, int y) {
   const Image* image = p->image;
   if (!image) return false;

@@ -1,7 +1,7 @@
 // What the board's input and display sync need from game control: the legal-move lookups of the
 // position on the board, the preferences that live with the player profile, the engine speed
-// that paces a slide, and the set-up and 3D board code that come later. Every entry may be
-// null: a lookup then finds nothing, a preference reads as off.
+// that paces a slide, the set-up code and the 3D board's hit test and symbol view. Every entry
+// may be null: a lookup then finds nothing, a preference reads as off.
 #pragma once
 
 #include <cstdint>
