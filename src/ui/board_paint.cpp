@@ -157,8 +157,12 @@ void RepaintRect(const Rect& rect_in) {
 
 void RedrawSprite(DisplayPiece* piece) {
   if (!piece) return;
-  if (view_mode != 0 && piece->kind >= 0 && piece->kind < 12 && !piece->own_image)
+  if (view_mode == 0) {
+    // A 3D piece put back without an image takes the one of its square.
+    if (!piece->image) ChooseSprite3D(piece, SquareOffset(piece->square), piece->x, piece->y);
+  } else if (piece->kind >= 0 && piece->kind < 12 && !piece->own_image) {
     piece->image = piece_images[piece->kind];
+  }
   BuildDrawList();
   Rect r;
   r.x1 = int16_t(piece->x - (sprite_limit_width - 1) / 2);

@@ -60,6 +60,8 @@ void PrepareThreeDBoard() {
   sprite_limit_height = int16_t(largest_piece_height_3d);
   board_scale = 256;
   board_image = board_picture_3d;
+  // The kinds' plain 3D images stand for a piece's size where no sprite is chosen yet.
+  for (int k = 0; k < 12; ++k) piece_images[k] = image_table[kSlotPieces3D + k];
   BuildSquareGrid();
 }
 

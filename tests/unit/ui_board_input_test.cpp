@@ -332,6 +332,40 @@ TEST_F(BoardInputTest, EntryPathsOnTheThreeDBoard) {
   ApplyViewMode(1);
 }
 
+// After a move's display sync on the 3D board (a slide, a capture, a promotion) every piece has
+// its sprite and the screen below the menu bar is what a full repaint draws.
+TEST_F(BoardInputTest, ThreeDDisplaySyncMatchesAFullRepaint) {
+  struct Case {
+    const char* fen;
+    const char* move;
+  } cases[] = {
+      {kStart, "e2e4"},
+      {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8"},
+      {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5"},
+  };
+  for (int orientation : {2, 0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.move) + " orientation " + std::to_string(orientation));
+      ASSERT_NO_FATAL_FAILURE(StartFrom(c.fen));
+      view_mode = 0;
+      board_orientation = uint8_t(orientation);
+      ApplyViewMode(1);
+      ASSERT_NO_FATAL_FAILURE(PlayAndSync(c.move));
+      for (DisplayPiece* p = draw_list; p; p = p->next) EXPECT_NE(p->image, nullptr) << SquareName(SquareOffset(p->square));
+      const std::vector<uint8_t> synced(platform::framebuffer(), platform::framebuffer() + 480 * platform::pitch());
+      RepaintScreen(1);
+      int differ = 0;
+      for (int y = 24; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+          if (synced[size_t(y * platform::pitch() + x)] != platform::framebuffer()[y * platform::pitch() + x]) ++differ;
+      EXPECT_EQ(differ, 0);
+    }
+  }
+  view_mode = 1;
+  board_orientation = 2;
+  ApplyViewMode(1);
+}
+
 TEST_F(BoardInputTest, TestSuiteRunMarksNoOriginAndTheTargetAgainChoosesNothing) {
   ASSERT_NO_FATAL_FAILURE(StartFrom(kStart));
   suite_kind = 2;
