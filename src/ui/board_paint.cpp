@@ -20,6 +20,9 @@ uint8_t scribble_drawn = 0;
 
 namespace {
 
+// Rows 0-17: the menu bar and its bottom line.
+constexpr int16_t kMenuBarRows = 18;
+
 const Image* background_texture() {
   return view_mode != 0 ? image_table[kSlotBackgroundTexture] : nullptr;
 }
@@ -84,8 +87,9 @@ void RepaintScreen(uint8_t clear) {
   RepaintMarkedSquares();
   UI_SERVICE(update_clocks)(1);
   UI_SERVICE(redraw_panels)(0xFFFF, 1);
-  // The whole screen was cleared: the menu bar on rows 0-17 is drawn again over it.
-  if (clear) UI_SERVICE(redraw_menu_bar)();
+  // The whole screen was cleared, or the 3D picture was put over rows 0-17: the menu bar is
+  // drawn again over it.
+  if (clear || view_mode == 0) UI_SERVICE(redraw_menu_bar)();
   ShowPointer();
 }
 
@@ -131,6 +135,8 @@ void RepaintRect(const Rect& rect_in) {
   if (!sprite_buffer) return;
   Rect rect = rect_in;
   rect.y1 = std::max<int16_t>(rect.y1, 1);
+  // The 3D picture fills the screen: a repaint keeps off the menu bar's rows.
+  if (view_mode == 0) rect.y1 = std::max<int16_t>(rect.y1, kMenuBarRows);
   // Keep the rectangle on the screen and within the sprite buffer.
   rect.x1 = std::max<int16_t>(rect.x1, 0);
   rect.x2 = std::min<int16_t>(rect.x2, kScreenColumns - 1);

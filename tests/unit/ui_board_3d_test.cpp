@@ -20,6 +20,8 @@
 #include "ui/board_view.h"
 #include "ui/image.h"
 #include "ui/layout.h"
+#include "ui/menu_bar.h"
+#include "ui/ui_services.h"
 #include "ui/piece_set.h"
 #include "ui/screen.h"
 
@@ -278,6 +280,33 @@ TEST_F(Board3DTest, FlatSymbolViewLeavesTheScreenAsItWas) {
   ShowPieceSymbols3D();  // no button held: shows the symbols and puts the pieces back
   EXPECT_EQ(pieces_hidden, 0);
   EXPECT_EQ(ScreenHash(), before);
+}
+
+// The 3D picture fills the screen: repaints, whole or partial, leave the menu bar on its rows.
+TEST_F(Board3DTest, RepaintsKeepTheMenuBar) {
+  test_support::ShowThreeD(kStart, 3, 2);
+  if (!main_menu_bar()) LoadMenus("DATAFILE\\eng.mnu", "DATAFILE\\engdb.mnu");
+  const UiServices saved = ui_services();
+  InstallMenuBarServices();
+  ActivateMenuBar();
+  DrawMenuBar();
+  const uint8_t* fb = platform::framebuffer();
+  auto bar_shown = [&] { return fb[8 * platform::pitch() + 600] == menu_colour && fb[17 * platform::pitch() + 600] == ui_dark_colour; };
+  ASSERT_TRUE(bar_shown());
+  RepaintScreen(0);
+  EXPECT_TRUE(bar_shown()) << "a repaint without clearing";
+  RepaintRect(Rect{0, 0, 639, 60});
+  EXPECT_TRUE(bar_shown()) << "a partial repaint over the top rows";
+  DisplayPiece* rook = FindDisplayPiece(cell_offset(0, 7), display_pieces);
+  ASSERT_NE(rook, nullptr);
+  BeginSpriteDrag(int(rook - display_pieces));
+  MoveDraggedSprite(rook->x, rook->image->height + 1);  // the sprite's top on row 1
+  EXPECT_TRUE(bar_shown()) << "a piece dragged to the top";
+  int x, y;
+  SquareFootPoint(cell_offset(0, 7), &x, &y);
+  DropDraggedSprite(x, y);
+  EXPECT_TRUE(bar_shown());
+  ui_services() = saved;
 }
 
 }  // namespace
