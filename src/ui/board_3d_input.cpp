@@ -64,19 +64,27 @@ DisplayPiece* PieceAtPoint3D(int x, int y, int* dx, int* dy) {
   return hit;
 }
 
-void ShowPieceSymbols3D() {
-  static bool running = false;
-  if (running) return;
-  running = true;
+void DrawPieceSymbols3D() {
   HidePointer();
   pieces_hidden = 1;
   repaint_sprites(false);
   for (DisplayPiece* p = draw_list; p; p = p->next) put_symbol(p);
   ShowPointer();
-  WaitMouseRelease();
+}
+
+void RestorePieces3D() {
   HidePointer();
   pieces_hidden = 0;
   repaint_sprites(true);
   ShowPointer();
+}
+
+void ShowPieceSymbols3D() {
+  static bool running = false;
+  if (running) return;
+  running = true;
+  DrawPieceSymbols3D();
+  WaitMouseRelease();
+  RestorePieces3D();
   running = false;
 }

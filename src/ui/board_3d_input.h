@@ -10,3 +10,6 @@ DisplayPiece* PieceAtPoint3D(int x, int y, int* dx, int* dy);
 // Hides the 3D pieces and shows each as its large black-and-white symbol on a tile of its
 // side's colour until the button is released. Not re-entered while it runs.
 void ShowPieceSymbols3D();
+// Its two halves: the pieces hidden and the symbols drawn; the pieces shown again.
+void DrawPieceSymbols3D();
+void RestorePieces3D();

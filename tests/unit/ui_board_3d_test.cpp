@@ -274,6 +274,37 @@ TEST_F(Board3DTest, MarksFillTheSquaresQuadrilateral) {
   EXPECT_NE(fb[((q[0].y + q[2].y) / 2) * platform::pitch() + (q[0].x + q[2].x) / 2], 1);
 }
 
+TEST_F(Board3DTest, FlatSymbolViewShowsTilesOfTheSidesColoursAndPutsThePiecesBack) {
+  test_support::ShowThreeD(kMiddle, 2, 2);
+  const uint64_t before = ScreenHash();
+  DrawPieceSymbols3D();
+  EXPECT_EQ(pieces_hidden, 1);
+  const uint8_t* fb = platform::framebuffer();
+  std::vector<Rect> tiles;
+  std::vector<int> colours;
+  for (DisplayPiece* p = draw_list; p; p = p->next) {
+    const Image* symbol = mono_images[kMonoPieces + 24 + p->kind];
+    ASSERT_NE(symbol, nullptr);
+    tiles.push_back(SpriteRect(symbol, p->x, p->y));
+    colours.push_back(p->kind < 6 ? ui_light_colour : ui_dark_colour);
+  }
+  // A tile's top corners show its side's colour where no later tile covers them.
+  int checked = 0;
+  for (size_t i = 0; i < tiles.size(); ++i)
+    for (int x : {tiles[i].x1, tiles[i].x2}) {
+      const int y = tiles[i].y1;
+      bool covered = false;
+      for (size_t j = i + 1; j < tiles.size(); ++j) covered = covered || PointInRect(x, y, tiles[j]);
+      if (covered || y < kMenuRows) continue;
+      EXPECT_EQ(fb[y * platform::pitch() + x], colours[i]) << "tile " << i;
+      ++checked;
+    }
+  EXPECT_GT(checked, 20);
+  RestorePieces3D();
+  EXPECT_EQ(pieces_hidden, 0);
+  EXPECT_EQ(ScreenHash(), before);
+}
+
 TEST_F(Board3DTest, FlatSymbolViewLeavesTheScreenAsItWas) {
   test_support::ShowThreeD(kMiddle, 2, 2);
   const uint64_t before = ScreenHash();
