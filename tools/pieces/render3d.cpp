@@ -319,62 +319,37 @@ PerspectiveTable BoardPerspective(const Camera3D& camera) {
   return table;
 }
 
-ArtImage BoardPicture3D(const Theme& t, const Camera3D& camera) {
-  ArtImage img(kPicture3DWidth, kPicture3DHeight);
+namespace {
+
+// The colour seen along one ray from the eye: a square, the frame, the board's near side or
+// the background.
+Rgb BoardSample(const Theme& t, const Camera3D& camera, const Vec3& d, int row) {
   const Rgb frame_colour = Mix(t.ui_face, t.ui_dark, 0.35);
-  const int kSub = 2;
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x) {
-      Rgb sum{0, 0, 0};
-      for (int sy = 0; sy < kSub; ++sy)
-        for (int sx = 0; sx < kSub; ++sx) {
-          Vec3 d = camera.Ray(x + (sx + 0.5) / kSub, y + (sy + 0.5) / kSub);
-          Rgb c = Mix(t.ui_background, Scale(t.ui_background, 0.45), double(y) / img.height);
-          if (d.y < 0) {
-            double tt = -camera.eye.y / d.y;
-            Vec3 p = Add(camera.eye, Mul(d, tt));
-            bool on_board = p.x > -4 - kFrame && p.x < 4 + kFrame && p.z > -kFrame && p.z < 8 + kFrame;
-            if (on_board) {
-              if (p.x >= -4 && p.x < 4 && p.z >= 0 && p.z < 8) {
-                int file = int(std::floor(p.x + 4)), rank = int(std::floor(p.z));
-                c = SquareColour(t, (file + rank) % 2 == 1, p.x, p.z);
-              } else {
-                c = Scale(frame_colour, Texture(t, p.x * 0.7, 0.2, p.z * 0.7, 9));
-              }
-              c = Scale(c, 0.78 + 0.22 * (p.z + kFrame) / (8 + 2 * kFrame));
-            } else {
-              // The board's near side face.
-              double tz = (-kFrame - camera.eye.z) / d.z;
-              Vec3 q = Add(camera.eye, Mul(d, tz));
-              if (d.z > 0 && q.y <= 0 && q.y > -kBoardThickness && std::fabs(q.x) < 4 + kFrame)
-                c = Scale(frame_colour, 0.55 * Texture(t, q.x, q.y * 4, 0, 9));
-            }
-          }
-          sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
-        }
-      img.at(x, y) = Scale(sum, 1.0 / (kSub * kSub));
+  Rgb c = Mix(t.ui_background, Scale(t.ui_background, 0.45), double(row) / kPicture3DHeight);
+  if (d.y >= 0) return c;
+  Vec3 p = Add(camera.eye, Mul(d, -camera.eye.y / d.y));
+  bool on_board = p.x > -4 - kFrame && p.x < 4 + kFrame && p.z > -kFrame && p.z < 8 + kFrame;
+  if (on_board) {
+    if (p.x >= -4 && p.x < 4 && p.z >= 0 && p.z < 8) {
+      int file = int(std::floor(p.x + 4)), rank = int(std::floor(p.z));
+      c = SquareColour(t, (file + rank) % 2 == 1, p.x, p.z);
+    } else {
+      c = Scale(frame_colour, Texture(t, p.x * 0.7, 0.2, p.z * 0.7, 9));
     }
-  return img;
+    return Scale(c, 0.78 + 0.22 * (p.z + kFrame) / (8 + 2 * kFrame));
+  }
+  Vec3 q = Add(camera.eye, Mul(d, (-kFrame - camera.eye.z) / d.z));
+  if (d.z > 0 && q.y <= 0 && q.y > -kBoardThickness && std::fabs(q.x) < 4 + kFrame)
+    c = Scale(frame_colour, 0.55 * Texture(t, q.x, q.y * 4, 0, 9));
+  return c;
 }
 
-ArtImage PieceImage3D(const Theme& t, const Camera3D& camera, int kind, double wx, double wz, double facing) {
-  const Solid solid{kind % 6, facing};
-  const bool white = kind < 6;
-  const Vec3 base{wx, 0, wz};
-  // The screen box the piece can cover.
-  double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
-  for (int i = 0; i < 16; ++i)
-    for (double h : {0.0, solid.Height()}) {
-      double a = 2 * M_PI * i / 16, sx, sy;
-      camera.Project({wx + solid.Radius() * std::cos(a), h, wz + solid.Radius() * std::sin(a)}, &sx, &sy);
-      x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
-    }
-  int left = int(std::floor(x0)) - 1, top = int(std::floor(y0)) - 1;
-  int w = int(std::ceil(x1)) + 2 - left, h = int(std::ceil(y1)) + 2 - top;
+// The piece ray-cast over a screen box, 3 x 3 rays a pixel: colour and coverage.
+ArtImage RenderBox(const Theme& t, const Camera3D& camera, const Solid& solid, bool white, const Vec3& base,
+                   int left, int top, int w, int h) {
+  const int kSub = 3;
   ArtImage box(w, h);
   box.sprite = true;
-  const int kSub = 3;
-  int min_x = w, max_x = -1, max_y = -1;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       Rgb sum{0, 0, 0};
@@ -390,28 +365,74 @@ ArtImage PieceImage3D(const Theme& t, const Camera3D& camera, int kind, double w
         }
       box.a(x, y) = double(hits) / (kSub * kSub);
       box.at(x, y) = hits ? Scale(sum, 1.0 / hits) : Rgb{0, 0, 0};
-      if (box.a(x, y) >= 0.35) min_x = std::min(min_x, x), max_x = std::max(max_x, x), max_y = std::max(max_y, y);
     }
-  // Crop: bottom row the lowest covered row, centred on the base's projected centre.
-  double fx, fy;
-  camera.Project(base, &fx, &fy);
-  int centre = int(std::lround(fx)) - left;
+  return box;
+}
+
+}  // namespace
+
+ArtImage BoardPicture3D(const Theme& t, const Camera3D& camera) {
+  ArtImage img(kPicture3DWidth, kPicture3DHeight);
+  const int kSub = 2;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      Rgb sum{0, 0, 0};
+      for (int sy = 0; sy < kSub; ++sy)
+        for (int sx = 0; sx < kSub; ++sx) {
+          Rgb c = BoardSample(t, camera, camera.Ray(x + (sx + 0.5) / kSub, y + (sy + 0.5) / kSub), y);
+          sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
+        }
+      img.at(x, y) = Scale(sum, 1.0 / (kSub * kSub));
+    }
+  return img;
+}
+
+namespace {
+
+// The box cut to the covered rows, centred on column `centre`.
+ArtImage CropToFoot(const ArtImage& box, int centre) {
+  constexpr double kCovered = 0.35;
+  int min_x = box.width, max_x = -1, first_row = -1, last_row = -1;
+  for (int y = 0; y < box.height; ++y)
+    for (int x = 0; x < box.width; ++x)
+      if (box.alpha[size_t(y) * box.width + x] >= kCovered) {
+        min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+        if (first_row < 0) first_row = y;
+        last_row = y;
+      }
+  if (first_row < 0) first_row = last_row = 0;
   int half = std::max(centre - min_x, max_x - centre);
-  int first_row = 0;
-  while (first_row < max_y) {
-    bool any = false;
-    for (int x = 0; x < w && !any; ++x) any = box.a(x, first_row) >= 0.35;
-    if (any) break;
-    ++first_row;
-  }
-  ArtImage out(2 * half + 1, max_y - first_row + 1);
+  ArtImage out(2 * half + 1, last_row - first_row + 1);
   out.sprite = true;
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
-      int bx = centre - half + x, by = first_row + y;
-      bool in = bx >= 0 && bx < w;
-      out.at(x, y) = in ? box.at(bx, by) : Rgb{0, 0, 0};
-      out.a(x, y) = in ? box.a(bx, by) : 0.0;
+      int bx = centre - half + x;
+      bool in = bx >= 0 && bx < box.width;
+      size_t i = size_t(first_row + y) * box.width + size_t(in ? bx : 0);
+      out.at(x, y) = in ? box.colour[i] : Rgb{0, 0, 0};
+      out.a(x, y) = in ? box.alpha[i] : 0.0;
     }
   return out;
+}
+
+}  // namespace
+
+ArtImage PieceImage3D(const Theme& t, const Camera3D& camera, int kind, double wx, double wz, double facing) {
+  const Solid solid{kind % 6, facing};
+  const Vec3 base{wx, 0, wz};
+  // The screen box the piece can cover.
+  double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+  for (int i = 0; i < 16; ++i)
+    for (double h : {0.0, solid.Height()}) {
+      double a = 2 * M_PI * i / 16, sx, sy;
+      camera.Project({wx + solid.Radius() * std::cos(a), h, wz + solid.Radius() * std::sin(a)}, &sx, &sy);
+      x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+    }
+  int left = int(std::floor(x0)) - 1, top = int(std::floor(y0)) - 1;
+  int w = int(std::ceil(x1)) + 2 - left, h = int(std::ceil(y1)) + 2 - top;
+  ArtImage box = RenderBox(t, camera, solid, kind < 6, base, left, top, w, h);
+  // Bottom row the lowest covered row, centred on the base's projected centre.
+  double fx, fy;
+  camera.Project(base, &fx, &fy);
+  return CropToFoot(box, int(std::lround(fx)) - left);
 }
