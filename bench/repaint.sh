@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Time of a full repaint of the main screen with all its panels, in each 2D view mode, for a
-# game in progress (a sample game at its 17th ply, or the PGN given).
+# Time of a full repaint of the main screen with all its panels, in each view mode (the 3D view
+# with each 3D set), for a game in progress (a sample game at its 17th ply, or the PGN given),
+# and the resident memory of a render of the 3D view with each 3D set.
 #   bench/repaint.sh [GAME.pgn] [COUNT]
 # Needs a built tree (build/bin/chesstool and build/home).
 set -euo pipefail
@@ -26,3 +27,16 @@ fi
 for mode in 1 2 3 4; do
   CHESS_PLATFORM=headless "$tool" repaint-bench --game "$game" --ply 17 --view-mode "$mode" --count "$count"
 done
+for set in staunt.3ds wood.3ds; do
+  printf '%s: ' "$set"
+  CHESS_PLATFORM=headless "$tool" repaint-bench --game "$game" --ply 17 --view-mode 0 --set "$set" --count "$count"
+done
+if [ -x /usr/bin/time ]; then
+  png=$(mktemp --suffix=.png)
+  for set in staunt.3ds wood.3ds; do
+    kb=$(CHESS_PLATFORM=headless /usr/bin/time -f '%M' "$tool" render --game "$game" --ply 17 --view-mode 0 \
+           --set "$set" --out "$png" 2>&1 >/dev/null | tail -1)
+    echo "$set: resident memory at most $kb KB (render of the 3D view, 2D and 3D sets loaded)"
+  done
+  rm -f "$png"
+fi

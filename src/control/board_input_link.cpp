@@ -7,6 +7,7 @@
 #include "control/setup_mode.h"
 #include "control/speed_benchmark.h"
 #include "control/turns.h"
+#include "ui/board_3d_input.h"
 #include "ui/board_input.h"
 #include "ui/board_links.h"
 #include "ui/panels.h"
@@ -41,6 +42,8 @@ void install_board_input_link() {
   links.suite_running = [] { return suite_kind == kSuiteUserSolves; };
   links.slide_speed = [] { return benchmark_speed; };
   links.setup_board_click = SetupBoardClick;
+  links.piece_at_point_3d = PieceAtPoint3D;
+  links.show_piece_symbols_3d = ShowPieceSymbols3D;
   panel_hooks.board_click = HandleBoardClick;
   panel_hooks.setup_palette_click = [](int, int) { return SetupPaletteClick(); };
   install_setup_mode();

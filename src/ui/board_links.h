@@ -1,7 +1,7 @@
 // What the board's input and display sync need from game control: the legal-move lookups of the
 // position on the board, the preferences that live with the player profile, the engine speed
-// that paces a slide, the set-up clicks and the 3D board code that comes later. Every entry may be
-// null: a lookup then finds nothing, a preference reads as off.
+// that paces a slide, the set-up clicks and the 3D board's hit test and symbol view. Every
+// entry may be null: a lookup then finds nothing, a preference reads as off.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +33,8 @@ struct BoardLinks {
   // `move` set for a piece moved. Not installed: a board click in set-up mode only waits for the
   // release.
   int (*setup_board_click)(DisplayPiece* piece, Move* move, int x, int y);
-  // The 3D board's hit test and its flat-symbol view. Not installed yet: the 3D board takes no
-  // piece clicks and the right button does nothing there.
+  // The 3D board's hit test and its flat-symbol view (ui/board_3d_input.h); without them the
+  // 3D board takes no piece clicks and the right button does nothing there.
   DisplayPiece* (*piece_at_point_3d)(int x, int y, int* dx, int* dy);
   void (*show_piece_symbols_3d)();
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ui/blit.h"
+#include "ui/board_3d.h"
 #include "ui/board_links.h"
 #include "ui/board_view.h"
 #include "ui/font.h"
@@ -21,6 +22,9 @@ uint8_t scribble_drawn = 0;
 
 namespace {
 
+// Rows 0-17: the menu bar and its bottom line.
+constexpr int16_t kMenuBarRows = 18;
+
 const Image* background_texture() {
   return view_mode != 0 ? image_table[kSlotBackgroundTexture] : nullptr;
 }
@@ -28,6 +32,15 @@ const Image* background_texture() {
 void put_board_image() {
   if (!board_image) return;
   PutHook(board_image, board_rect.x1, board_rect.y1, board_rect.x2, board_rect.y2);
+}
+
+// A marked 3D square: its quadrilateral filled where it meets the composed rectangle.
+void mark_quad(Image* image, const Rect& rect, int index) {
+  QuadPoint q[4];
+  SquareQuad(index, q);
+  for (QuadPoint& p : q) p.x = int16_t(p.x - rect.x1), p.y = int16_t(p.y - rect.y1);
+  int colour = square_marks[index] == 1 ? 1 : ui_face_colour;
+  FillQuadClipped(image, q, Rect{0, 0, int16_t(image->width - 1), int16_t(image->height - 1)}, colour);
 }
 
 }  // namespace
@@ -77,8 +90,9 @@ void RepaintScreen(uint8_t clear) {
   UI_SERVICE(update_clocks)(1);
   UI_SERVICE(redraw_panels)(0xFFFF, 1);
   if (view_mode != 0 && board_links().setup_mode && board_links().setup_mode()) OpenSetupPalette(0, 0);
-  // The whole screen was cleared: the menu bar on rows 0-17 is drawn again over it.
-  if (clear) UI_SERVICE(redraw_menu_bar)();
+  // The whole screen was cleared, or the 3D picture was put over rows 0-17: the menu bar is
+  // drawn again over it.
+  if (clear || view_mode == 0) UI_SERVICE(redraw_menu_bar)();
   ShowPointer();
 }
 
@@ -101,6 +115,10 @@ void ComposeRect(Image* image, const Rect& rect) {
   if (marks_present) {
     for (int i = 0; i < 64; ++i) {
       if (!square_marks[i]) continue;
+      if (view_mode == 0) {
+        mark_quad(image, rect, i);
+        continue;
+      }
       Rect square, part;
       SquareRect(i, &square);
       if (!IntersectRect(square, rect, &part)) continue;
@@ -120,6 +138,8 @@ void RepaintRect(const Rect& rect_in) {
   if (!sprite_buffer) return;
   Rect rect = rect_in;
   rect.y1 = std::max<int16_t>(rect.y1, 1);
+  // The 3D picture fills the screen: a repaint keeps off the menu bar's rows.
+  if (view_mode == 0) rect.y1 = std::max<int16_t>(rect.y1, kMenuBarRows);
   // Keep the rectangle on the screen and within the sprite buffer.
   rect.x1 = std::max<int16_t>(rect.x1, 0);
   rect.x2 = std::min<int16_t>(rect.x2, kScreenColumns - 1);
@@ -146,7 +166,12 @@ void RepaintRect(const Rect& rect_in) {
 
 void RedrawSprite(DisplayPiece* piece) {
   if (!piece) return;
-  if (piece->kind >= 0 && piece->kind < 12 && !piece->own_image) piece->image = piece_images[piece->kind];
+  if (view_mode == 0) {
+    // A 3D piece put back without an image takes the one of its square.
+    if (!piece->image) ChooseSprite3D(piece, SquareOffset(piece->square), piece->x, piece->y);
+  } else if (piece->kind >= 0 && piece->kind < 12 && !piece->own_image) {
+    piece->image = piece_images[piece->kind];
+  }
   BuildDrawList();
   Rect r;
   r.x1 = int16_t(piece->x - (sprite_limit_width - 1) / 2);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ui/board_3d.h"
 #include "ui/board_paint.h"
 #include "ui/image.h"
 #include "ui/image_ops.h"
@@ -77,6 +78,12 @@ void repaint_pair(const Rect& old_rect, const Rect& new_rect) {
 }
 
 Rect g_drag_rect{};
+
+// A 3D sprite away from its square takes the image of the square under it, or the nearest.
+void choose_sprite_at(DisplayPiece* piece, int x, int y) {
+  SquareOffset square = PointToSquare3D(x, y);
+  ChooseSprite3D(piece, square ? square : NearestSquare3D(x, y), x, y);
+}
 
 }  // namespace
 
@@ -170,6 +177,7 @@ void BuildBoardImage() {
 }
 
 void PrepareBoardGeometry() {
+  if (!ThreeDSetsOff()) LoadPerspective(piece_set_header_3d);
   applied_view_mode = view_mode == 0 ? 1 : 0;
   picture_orientation = 2;
   FreeImage(&sprite_buffer);
@@ -183,12 +191,14 @@ void PrepareBoardGeometry() {
 
 void SquareFootPoint(SquareOffset square, int* x, int* y) {
   Cell c = SquareToCell(square);
+  if (view_mode == 0) return FootPoint3D(c, x, y);
   *x = board_rect.x1 + board_offset_x + c.column * square_size_x + square_size_x / 2;
   *y = board_rect.y1 + board_offset_y + c.row * square_size_y +
        std::min<int>(sprite_limit_height, square_size_y - 1);
 }
 
 void SquareRect(int index, Rect* rect) {
+  if (view_mode == 0) return SquareRect3D(index, rect);
   Cell c = IndexToCell(index);
   int x1 = board_rect.x1 + board_offset_x + c.column * square_size_x;
   int y1 = board_rect.y1 + board_offset_y + c.row * square_size_y;
@@ -196,9 +206,14 @@ void SquareRect(int index, Rect* rect) {
                int16_t(std::min<int>(board_rect.y2, y1 + square_size_y))};
 }
 
-void SquareRectWithPiece(int index, Rect* rect) { SquareRect(index, rect); }
+void SquareRectWithPiece(int index, Rect* rect) {
+  SquareRect(index, rect);
+  // A standing 3D piece rises above its square.
+  if (view_mode == 0) rect->y1 = int16_t(rect->y1 - sprite_limit_height);
+}
 
 SquareOffset PointToSquare(int x, int y) {
+  if (view_mode == 0) return PointToSquare3D(x, y);
   int dx = x - (board_rect.x1 + board_offset_x), dy = y - (board_rect.y1 + board_offset_y);
   if (dx < 0 || dy < 0 || square_size_x <= 0) return 0;
   int column = dx / square_size_x, row = dy / square_size_y;
@@ -207,6 +222,7 @@ SquareOffset PointToSquare(int x, int y) {
 }
 
 void BuildDrawList() {
+  if (view_mode == 0) return BuildDrawList3D();
   DisplayPiece* first = nullptr;
   DisplayPiece** tail = &first;
   for (int i = 0; i < kDisplayPieceCount; ++i) {
@@ -230,6 +246,11 @@ void PlaceSprites() {
     int x, y;
     SquareFootPoint(SquareOffset(p.square), &x, &y);
     p.x = int16_t(x), p.y = int16_t(y);
+    if (view_mode == 0) {
+      ChooseSprite3D(&p, SquareOffset(p.square), x, y);
+      continue;
+    }
+    if (p.own_image) FreeImage(&p.image);
     p.image = p.kind < 12 ? piece_images[p.kind] : nullptr;
     p.own_image = 0;
   }
@@ -361,6 +382,7 @@ void MoveDraggedSprite(int x, int y) {
   if (!p || (p->x == x && p->y == y)) return;
   Rect old_rect = g_drag_rect;
   p->x = int16_t(x), p->y = int16_t(y);
+  if (view_mode == 0) choose_sprite_at(p, x, y);
   BuildDrawList();
   Rect new_rect;
   rect_of_sprite_at(p, x, y, &new_rect);
@@ -380,7 +402,10 @@ void DropDraggedSprite(int x, int y) {
 
 void DrawSpriteAt(DisplayPiece* piece, int x, int y) {
   piece->x = int16_t(x), piece->y = int16_t(y);
-  if (piece->kind >= 0 && piece->kind < 12) piece->image = piece_images[piece->kind];
+  if (view_mode == 0)
+    choose_sprite_at(piece, x, y);
+  else if (piece->kind >= 0 && piece->kind < 12)
+    piece->image = piece_images[piece->kind];
   BuildDrawList();
   Rect r;
   rect_of_sprite_at(piece, x, y, &r);
@@ -409,5 +434,9 @@ void FreeSpriteImages() {
       table[i].own_image = 0;
       table[i].depth_cell = -1;
     }
-  FreeImage(&board_image);
+  // In the 3D view the board image is the set's picture, which the set owns.
+  if (board_image == board_picture_3d)
+    board_image = nullptr;
+  else
+    FreeImage(&board_image);
 }

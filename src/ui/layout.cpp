@@ -1,6 +1,7 @@
 #include "ui/layout.h"
 
 #include "system/build_config.h"
+#include "ui/board_3d.h"
 #include "ui/board_paint.h"
 #include "ui/board_view.h"
 #include "ui/image.h"
@@ -51,6 +52,19 @@ void SelectViewImages() {
   for (int i = 0; i < kViewImageCount; ++i) view_images[i] = image_table[first + i];
 }
 
+// Mode 0: the 3D picture is the board image, unscaled, with the 3D set's sprite limits and
+// the square grid of its perspective table.
+void PrepareThreeDBoard() {
+  board_offset_x = board_offset_y = 0;
+  sprite_limit_width = int16_t(largest_piece_width_3d);
+  sprite_limit_height = int16_t(largest_piece_height_3d);
+  board_scale = 256;
+  board_image = board_picture_3d;
+  // The kinds' plain 3D images stand for a piece's size where no sprite is chosen yet.
+  for (int k = 0; k < 12; ++k) piece_images[k] = image_table[kSlotPieces3D + k];
+  BuildSquareGrid();
+}
+
 void ApplyViewMode(uint8_t reread) {
   heap_check("SM 1");
   if (view_mode != applied_view_mode) FadeOut();
@@ -67,13 +81,17 @@ void ApplyViewMode(uint8_t reread) {
   if ((board_orientation & 2) != (picture_orientation & 2)) {
     MirrorImage(board_picture_3d);
     MirrorImage(board_picture_2d);
+    if (board_picture_3d) MirrorPerspective();
     picture_orientation = board_orientation;
   }
   FreeSpriteImages();
   heap_check("SM 4");
   current_layout = &screen_layouts[view_mode];
   display_pieces = display_table_shown;
-  if (view_mode >= 1) BuildBoardImage();
+  if (view_mode >= 1)
+    BuildBoardImage();
+  else
+    PrepareThreeDBoard();
   heap_check("SM 5");
   PlaceSprites();
   UI_SERVICE(place_move_list_scroll_bar)();

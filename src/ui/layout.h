@@ -41,4 +41,5 @@ extern uint8_t fade_in_suppressed;
 
 // The view images: the 3D set's sixteen in mode 0, else the 2D set's.
 void SelectViewImages();
+void PrepareThreeDBoard();
 void ApplyViewMode(uint8_t reread);

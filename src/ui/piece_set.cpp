@@ -8,6 +8,7 @@
 #include "platform/dos_files.h"
 #include "system/data_file_paths.h"
 #include "system/program_settings.h"
+#include "ui/board_3d.h"
 #include "ui/board_view.h"
 #include "ui/graphics_startup.h"
 #include "ui/image.h"
@@ -88,6 +89,8 @@ void log_line(const char* format, long value) {
 bool ThreeDSetsOff() { return no_3d_sets || !kThreeDSetsAvailable; }
 
 void FreeBoardPictures() {
+  // The 3D view shows the 3D picture itself as its board image.
+  if (board_image == board_picture_3d) board_image = nullptr;
   FreeImage(&board_picture_2d);
   FreeImage(&board_picture_3d);
 }
@@ -119,6 +122,8 @@ int LoadPieceSetFile(dos::File& file, bool is2d) {
   Image** picture = is2d ? &board_picture_2d : &board_picture_3d;
   FreeImage(picture);
   if (int rc = read_image(file, picture); rc != kOk) return rc;
+  // A perspective table that would put squares off the screen is not drawn: the set is refused.
+  if (!is2d && !PerspectiveFitsScreen(header, (*picture)->width, (*picture)->height)) return kNotPieceSet;
   int first_piece_slot = is2d ? kSlotPieces2D : kSlotPieces3D;
   for (int i = 0; i < extra; ++i) {
     int slot;

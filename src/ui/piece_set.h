@@ -22,7 +22,7 @@ extern PieceSetHeader piece_set_header_2d;
 extern PieceSetHeader piece_set_header_3d;
 extern uint8_t piece_set_palette_2d[768];
 extern uint8_t piece_set_palette_3d[768];
-extern uint8_t layout_style_3d;
+extern uint8_t layout_style_3d;  // 0-4, see ui/board_3d.h
 
 // The mono set: its eight colours (screen entries 2-9) and images.
 extern uint8_t mono_colours[24];
@@ -45,10 +45,9 @@ constexpr int kPieceSetNameSize = 80;
 extern char piece_set_2d_name[kPieceSetNameSize];
 extern char piece_set_3d_name[kPieceSetNameSize];
 
-// 3D sets are loaded only once the 3D board view is part of the program; until then the
-// chosen 3D set is neither opened nor loaded and the 3D view stays off.
-constexpr bool kThreeDSetsAvailable = false;
-// No 3D sets are loaded: the "no_3d" option, low memory, or no 3D view yet.
+// The chosen 3D set is opened with the 2D set and loaded unless 3D sets are off.
+constexpr bool kThreeDSetsAvailable = true;
+// No 3D sets are loaded: the "no_3d" option or low memory.
 bool ThreeDSetsOff();
 
 void LoadPieceSets();

@@ -60,7 +60,7 @@ TEST(ChesstoolRender, RefusesBadArguments) {
        "more than 8 squares"},
       {"'rnbqkbnr/ppp3p/8/8/8/8/PPPPPPPP/RNBQKBNR' --view-mode 1 --out x.png", 1,
        "does not have 8 squares"},
-      {"'8/8/8/8/8/8/8/8' --view-mode 0 --out x.png", 2, "--view-mode must be 1 to 4"},
+      {"'8/8/8/8/8/8/8/8' --view-mode 5 --out x.png", 2, "--view-mode must be 0 to 4"},
       {"'8/8/8/8/8/8/8/8' --view-mode 1 --orientation 4 --out x.png", 2,
        "--orientation must be 0 to 3"},
       {"'8/8/8/8/8/8/8/8' --view-mode 1", 2, "missing --out FILE.png"},

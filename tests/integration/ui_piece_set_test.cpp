@@ -4,11 +4,14 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "platform/dos_files.h"
 #include "support/temp_game_dir.h"
 #include "support/ui_harness.h"
+#include "system/program_settings.h"
+#include "ui/board_3d.h"
 #include "ui/board_view.h"
 #include "ui/graphics_startup.h"
 #include "ui/image.h"
@@ -34,6 +37,10 @@ class PieceSetTest : public ::testing::Test {
     fs::copy_file(BuiltHome() / "DATAFILE" / "BWPIECES.MON", home_ / "DATAFILE" / "BWPIECES.MON");
     good_ = ReadBytes(BuiltHome() / "PIECES" / "marb.2ds");
     ASSERT_GT(good_.size(), 2000u);
+    good_3d_ = ReadBytes(BuiltHome() / "PIECES" / "staunt.3ds");
+    ASSERT_GT(good_3d_.size(), 2000u);
+    WriteBytes(home_ / "PIECES" / "staunt.3ds", good_3d_);
+    std::snprintf(piece_set_3d_name, kPieceSetNameSize, "PIECES\\staunt.3ds");
     UseHeadlessScreen(home_);
     CapturedLog().clear();
     CapturedAlerts().clear();
@@ -43,6 +50,8 @@ class PieceSetTest : public ::testing::Test {
     std::snprintf(piece_set_2d_name, kPieceSetNameSize, "PIECES\\marb.2ds");
   }
   void TearDown() override {
+    no_3d_sets = 0;
+    std::snprintf(piece_set_3d_name, kPieceSetNameSize, "PIECES\\staunt.3ds");
     FreeAllImages();
     FreeMonoImages();
     no_background_texture = 0;
@@ -63,7 +72,7 @@ class PieceSetTest : public ::testing::Test {
 
   test_support::TempDir temp_;
   fs::path home_;
-  std::vector<uint8_t> good_;
+  std::vector<uint8_t> good_, good_3d_;
 };
 
 TEST_F(PieceSetTest, GoodSetFillsTheImageTable) {
@@ -101,7 +110,7 @@ TEST_F(PieceSetTest, MissingChosenSetFallsBackToTheSmallestWithBothNames) {
   ASSERT_EQ(CapturedAlerts().size(), 1u);
   EXPECT_EQ(CapturedAlerts()[0].message, 38);
   EXPECT_EQ(CapturedAlerts()[0].text1, "PIECES\\absent.2ds");
-  EXPECT_EQ(CapturedAlerts()[0].text2, piece_set_3d_name);
+  EXPECT_STRCASEEQ(CapturedAlerts()[0].text2.c_str(), piece_set_3d_name);
   EXPECT_TRUE(Logged("Failed loading main sets "));
   EXPECT_STRCASEEQ(piece_set_2d_name, "PIECES\\marb.2ds");
   EXPECT_EQ(graphics_ready, 1);
@@ -257,6 +266,91 @@ TEST_F(PieceSetTest, SmallestFileIsChosen) {
   WriteBytes(home_ / "PIECES" / "other.3ds", std::vector<uint8_t>(10, 1));
   EXPECT_STRCASEEQ(FindSmallestFile("PIECES\\*.2DS").c_str(), "PIECES\\small.2ds");
   EXPECT_EQ(FindSmallestFile("PIECES\\*.XYZ"), "");
+}
+
+}  // namespace
+
+namespace {
+
+void Put16(std::vector<uint8_t>& b, int offset, int value) {
+  b[size_t(offset)] = uint8_t(value), b[size_t(offset) + 1] = uint8_t(value >> 8);
+}
+
+int Word(const std::vector<uint8_t>& b, int offset) { return int16_t(b[size_t(offset)] | (b[size_t(offset) + 1] << 8)); }
+
+TEST_F(PieceSetTest, ThreeDSetFillsItsSlotsWithItsStyleAndTable) {
+  WriteBytes(home_ / "PIECES" / "marb.2ds", good_);
+  LoadMonoSet();
+  LoadPieceSets();
+  EXPECT_TRUE(CapturedAlerts().empty());
+  for (int slot = kSlotInterface3D; slot < kSlotInterface3D + 16; ++slot) EXPECT_NE(image_table[slot], nullptr) << slot;
+  // Four orientation sets of twelve pieces, nothing after them.
+  for (int slot = kSlotPieces3D; slot < kSlotPieces3D + 48; ++slot) EXPECT_NE(image_table[slot], nullptr) << slot;
+  EXPECT_EQ(image_table[kSlotPieces3D + 48], nullptr);
+  EXPECT_EQ(layout_style_3d, 3);
+  ASSERT_NE(board_picture_3d, nullptr);
+  EXPECT_EQ(board_picture_3d->width, 640);
+  EXPECT_GT(largest_piece_height_3d, 40);
+  for (int i = 0; i < kPerspectiveNumbers; ++i) EXPECT_EQ(perspective_table[i], Word(good_3d_, kHeaderPerspective + 2 * i));
+  EXPECT_GT(far_scale, 0);
+  EXPECT_LT(far_scale, 1000000);
+  EXPECT_GE(sprite_buffer->height, 3 * largest_piece_height_3d);
+}
+
+// Sets that would overrun the image table or draw squares off the screen are refused: the
+// smallest set is loaded instead and message 37 tells why.
+TEST_F(PieceSetTest, DamagedThreeDSetsFallBackToTheSmallest) {
+  WriteBytes(home_ / "PIECES" / "marb.2ds", good_);
+  auto changed = [&](const std::function<void(std::vector<uint8_t>&)>& change) {
+    std::vector<uint8_t> b = good_3d_;
+    change(b);
+    b.resize(b.size() + 100, 0);  // larger than the good set, which stays the smallest
+    return b;
+  };
+  constexpr int kFar = kHeaderPerspective, kNear = kHeaderPerspective + 18, kRows = kHeaderPerspective + 36;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"many.3ds", changed([](auto& b) { Put16(b, kImageCountOffset, 1 + kMaxImages3D + 1); })},
+      {"slots.3ds", changed([](auto& b) { Put16(b, kImageCountOffset, 1 + kMaxImages3D + 80); })},
+      {"left.3ds", changed([](auto& b) { Put16(b, kNear, -3); })},            // a near corner left of the screen
+      {"right.3ds", changed([](auto& b) { Put16(b, kNear + 16, 640); })},      // right of it
+      {"mirror.3ds", changed([](auto& b) { Put16(b, kNear, 0); })},           // on it, but not once mirrored
+      {"below.3ds", changed([](auto& b) { Put16(b, kRows + 16, 480); })},      // the near edge below the screen
+      {"above.3ds", changed([](auto& b) { Put16(b, kRows, -1); })},
+      {"rows.3ds", changed([](auto& b) { Put16(b, kRows + 8, Word(b, kRows + 6)); })},  // two equal row lines
+      {"flat.3ds", changed([](auto& b) { Put16(b, kFar + 16, Word(b, kFar)); })},       // no far width
+  };
+  for (Case& c : cases) {
+    WriteBytes(home_ / "PIECES" / c.name, c.bytes);
+    CapturedAlerts().clear();
+    std::snprintf(piece_set_3d_name, kPieceSetNameSize, "PIECES\\%s", c.name);
+    LoadPieceSets();
+    ASSERT_EQ(CapturedAlerts().size(), 1u) << c.name;
+    EXPECT_EQ(CapturedAlerts()[0].message, 37) << c.name;
+    EXPECT_STRCASEEQ(piece_set_3d_name, "PIECES\\staunt.3ds") << c.name;
+    EXPECT_EQ(graphics_ready, 1);
+    EXPECT_EQ(perspective_table[kNearX], Word(good_3d_, kNear)) << c.name;
+    fs::remove(home_ / "PIECES" / c.name);
+  }
+}
+
+TEST_F(PieceSetTest, WithoutThreeDSetsTheFileIsOpenedButNotLoaded) {
+  WriteBytes(home_ / "PIECES" / "marb.2ds", good_);
+  no_3d_sets = 1;
+  LoadPieceSets();
+  EXPECT_TRUE(CapturedAlerts().empty());
+  EXPECT_EQ(board_picture_3d, nullptr);
+  EXPECT_EQ(image_table[kSlotInterface3D], nullptr);
+  EXPECT_EQ(image_table[kSlotPieces3D], nullptr);
+  EXPECT_NE(image_table[kSlotPieces2D], nullptr);
+  // A chosen 3D file that does not exist fails the load even so.
+  std::snprintf(piece_set_3d_name, kPieceSetNameSize, "PIECES\\absent.3ds");
+  LoadPieceSets();
+  ASSERT_EQ(CapturedAlerts().size(), 1u);
+  EXPECT_EQ(CapturedAlerts()[0].message, 38);
+  EXPECT_EQ(CapturedAlerts()[0].text2, "PIECES\\absent.3ds");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Applying view modes: fades only on a change of mode, the 3D mode refused without 3D sets,
+// Applying view modes: fades only on a change of mode, the 3D mode refused without 3D sets and
+// its palette, images and board picture brought in and taken out again,
 // the palette and image set kept between 2D modes, board pictures mirrored only when the
 // orientation's second bit changes.
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "system/program_settings.h"
 #include "support/ui_harness.h"
 #include "ui/board_view.h"
 #include "ui/graphics_startup.h"
@@ -56,6 +58,8 @@ TEST_F(ViewModeTest, FadesOnlyWhenTheModeChanges) {
 }
 
 TEST_F(ViewModeTest, ThreeDModeWithoutThreeDSetsShowsModeOne) {
+  no_3d_sets = 1;
+  LoadPieceSets();
   ASSERT_TRUE(ThreeDSetsOff());
   view_mode = 4;
   ApplyViewMode(0);
@@ -64,6 +68,33 @@ TEST_F(ViewModeTest, ThreeDModeWithoutThreeDSetsShowsModeOne) {
   EXPECT_EQ(view_mode, 1);
   EXPECT_EQ(applied_view_mode, 1);
   EXPECT_EQ(last_board_view_mode, 1);
+  no_3d_sets = 0;
+  LoadPieceSets();
+}
+
+TEST_F(ViewModeTest, ThreeDModeBringsItsPaletteImagesAndBoardAndBack) {
+  ASSERT_FALSE(ThreeDSetsOff());
+  view_mode = 2;
+  ApplyViewMode(0);
+  uint8_t palette_2d[768];
+  std::memcpy(palette_2d, current_palette, 768);
+  view_mode = 0;
+  EXPECT_GT(TimedApply(), 0u);
+  EXPECT_EQ(applied_view_mode, 0);
+  EXPECT_EQ(last_board_view_mode, 2);
+  EXPECT_EQ(view_images[0], image_table[kSlotInterface3D]);
+  EXPECT_EQ(std::memcmp(current_palette + 30, piece_set_palette_3d + 30, 768 - 30), 0);
+  EXPECT_EQ(board_image, board_picture_3d);
+  EXPECT_EQ(board_rect.x2 - board_rect.x1 + 1, board_picture_3d->width);
+  EXPECT_EQ(board_rect.y2, 479);
+  // Applying mode 0 again keeps the set's picture (it is not freed as a built board image).
+  ApplyViewMode(0);
+  EXPECT_EQ(board_image, board_picture_3d);
+  view_mode = last_board_view_mode;
+  EXPECT_GT(TimedApply(), 0u);
+  EXPECT_EQ(view_images[0], image_table[kSlotInterface2D]);
+  EXPECT_EQ(std::memcmp(current_palette, palette_2d, 768), 0);
+  EXPECT_NE(board_image, board_picture_3d);
 }
 
 TEST_F(ViewModeTest, PictureMirroredOnlyWhenTheSecondOrientationBitChanges) {

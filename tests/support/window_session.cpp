@@ -130,7 +130,10 @@ bool WindowSession::StartChess() {
     ::dup2(null, 1);
     ::dup2(null, 2);
     const std::string bin = std::string(CHESS_BIN_DIR) + "/chess";
-    ::execl(bin.c_str(), "chess", nullptr);
+    if (three_d_)
+      ::execl(bin.c_str(), "chess", nullptr);
+    else
+      ::execl(bin.c_str(), "chess", "/no_3d", nullptr);
     ::_exit(127);
   }
   for (int i = 0; i < 100 && window_.empty(); ++i) {

@@ -68,6 +68,9 @@ class WindowSession : public testing::Test {
   Screen Render(const std::string& name, const std::string& fen, int view_mode);
   std::string Report() const;
 
+  // Set by a fixture's constructor to start `chess` with its 3D sets; otherwise it starts with
+  // "/no_3d", so that a fresh installation opens in the 2D view (mode 1).
+  bool three_d_ = false;
   test_support::TempDir temp_;
   std::filesystem::path dir_, home_;
   pid_t xvfb_ = -1, chess_ = -1;

@@ -42,6 +42,8 @@
 #include "system/program_exit.h"
 #include "ui/bios_keys.h"
 #include "ui/board_input.h"
+#include "ui/board_3d.h"
+#include "ui/layout.h"
 #include "ui/board_links.h"
 #include "ui/board_paint.h"
 #include "ui/board_sync.h"
@@ -259,6 +261,120 @@ TEST_F(BoardInputTest, EntryPathsAgainstTheLegalMoves) {
     EXPECT_EQ(marks_present, 0) << "input leaves no marks";
     EXPECT_TRUE(headless::script_done());
   }
+}
+
+// A point of the screen where the 3D hit test finds `piece` (scanning its middle column from the
+// top), or (-1, -1).
+Point VisiblePixel(DisplayPiece* piece) {
+  const Rect box = SpriteRect(piece->image, piece->x, piece->y);
+  int dx, dy;
+  for (int y = box.y1; y <= box.y2; ++y)
+    for (int x : {int(piece->x), piece->x - 2, piece->x + 2})
+      if (PieceAtPoint(x, y, &dx, &dy) == piece) return {x, y + 2 <= box.y2 && PieceAtPoint(x, y + 2, &dx, &dy) == piece ? y + 2 : y};
+  return {-1, -1};
+}
+
+// The same entry paths on the 3D board: the press finds the piece by its pixels, the drag probes
+// the square at the foot point. Steps name the squares' quadrilateral centres.
+TEST_F(BoardInputTest, EntryPathsOnTheThreeDBoard) {
+  struct Case {
+    const char* name;
+    const char* fen;
+    std::vector<Step> steps;
+    const char* move;
+    const char* piece;
+    const char* from;
+  } cases[] = {
+      {"drag", kStart, {{"e2", L}, {"e3", L}, {"e4", L}, {"e4", 0}}, "e2e4", "e4", "e2"},
+      {"click-click", kStart, {{"g1", L}, {"g1", 0}, {"f3", 0}, {"f3", L}, {"f3", 0}}, "g1f3", "f3", "g1"},
+      {"illegal drop stays attached, then a legal target",
+       kStart, {{"b1", L}, {"b4", L}, {"b4", 0}, {"c3", 0}, {"c3", L}, {"c3", 0}}, "b1c3", "c3", "b1"},
+      {"Esc puts the attached piece back", kStart, {{"d2", L}, {"d5", L}, {"d5", 0}, {"esc", 0}}, "", "d2", "d2"},
+      {"a far piece dragged towards the viewer",
+       "4k3/8/8/2r5/8/8/8/4K2R w - - 0 1", {{"h1", L}, {"h4", L}, {"h8", L}, {"h8", 0}}, "h1h8", "h8", "h1"},
+  };
+  for (int orientation : {2, 3, 0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " orientation " + std::to_string(orientation));
+      ASSERT_NO_FATAL_FAILURE(StartFrom(c.fen));
+      view_mode = 0;
+      board_orientation = uint8_t(orientation);
+      ApplyViewMode(1);
+      ASSERT_EQ(view_mode, 0);
+      DisplayPiece* piece = PieceOn(c.from);
+      ASSERT_NE(piece, nullptr);
+      // The press grips the piece on a pixel of it that shows (a piece in front may hide the
+      // middle of its square); later steps put its foot point on their square's middle.
+      const Point grip = VisiblePixel(piece);
+      ASSERT_GE(grip.x, 0) << "the piece shows";
+      const int dx = piece->x - grip.x, dy = piece->y - grip.y;
+      bool first = true;
+      for (const Step& st : c.steps) {
+        if (std::strcmp(st.square, "esc") == 0) {
+          headless::push_key(bios_key::kEsc);
+          continue;
+        }
+        QuadPoint q[4];
+        SquareQuad(SquareToIndex(Sq(st.square)), q);
+        const int cx = (q[0].x + q[1].x + q[2].x + q[3].x) / 4, cy = (q[0].y + q[1].y + q[2].y + q[3].y) / 4;
+        if (first)
+          headless::push_mouse(grip.x, grip.y, st.buttons);
+        else
+          headless::push_mouse(cx - dx, cy - dy, st.buttons);
+        first = false;
+      }
+      int x, y;
+      PollMouse(&x, &y);
+      Move move = 0;
+      EXPECT_EQ(HandleBoardClick(&move, x, y), *c.move ? 1 : 0);
+      if (*c.move) {
+        EXPECT_EQ(MoveText(move), c.move);
+      }
+      EXPECT_EQ(SquareName(SquareOffset(piece->square)), c.piece);
+      Point foot = Foot(c.piece);
+      EXPECT_EQ(piece->x, foot.x);
+      EXPECT_EQ(piece->y, foot.y);
+      EXPECT_EQ(dragged_piece, nullptr);
+      EXPECT_TRUE(headless::script_done());
+    }
+  }
+  view_mode = 1;
+  board_orientation = 2;
+  ApplyViewMode(1);
+}
+
+// After a move's display sync on the 3D board (a slide, a capture, a promotion) every piece has
+// its sprite and the screen below the menu bar is what a full repaint draws.
+TEST_F(BoardInputTest, ThreeDDisplaySyncMatchesAFullRepaint) {
+  struct Case {
+    const char* fen;
+    const char* move;
+  } cases[] = {
+      {kStart, "e2e4"},
+      {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8"},
+      {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5"},
+  };
+  for (int orientation : {2, 0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.move) + " orientation " + std::to_string(orientation));
+      ASSERT_NO_FATAL_FAILURE(StartFrom(c.fen));
+      view_mode = 0;
+      board_orientation = uint8_t(orientation);
+      ApplyViewMode(1);
+      ASSERT_NO_FATAL_FAILURE(PlayAndSync(c.move));
+      for (DisplayPiece* p = draw_list; p; p = p->next) EXPECT_NE(p->image, nullptr) << SquareName(SquareOffset(p->square));
+      const std::vector<uint8_t> synced(platform::framebuffer(), platform::framebuffer() + 480 * platform::pitch());
+      RepaintScreen(1);
+      int differ = 0;
+      for (int y = 24; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+          if (synced[size_t(y * platform::pitch() + x)] != platform::framebuffer()[y * platform::pitch() + x]) ++differ;
+      EXPECT_EQ(differ, 0);
+    }
+  }
+  view_mode = 1;
+  board_orientation = 2;
+  ApplyViewMode(1);
 }
 
 TEST_F(BoardInputTest, TestSuiteRunMarksNoOriginAndTheTargetAgainChoosesNothing) {

@@ -1,5 +1,6 @@
 // Builds the piece sets: the 2D sets (board picture, palette, interface images, textures,
 // letter strips, meter images, pieces in three sizes) and the black-and-white set.
+// Also the 3D sets (perspective board picture, its table, pieces for the set's layout style).
 //   makepieces HOME_DIR FONT.txt [MORE_FONT.txt ...] [--preview DIR]
 #include <png.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "artwork.h"
+#include "render3d.h"
 #include "ui/piece_set_format.h"
 
 namespace {
@@ -228,29 +230,10 @@ bool WritePng(const std::string& path, const IndexedImage& img, const Palette& p
   return true;
 }
 
-// Builds one 2D set file; with a preview directory also a picture of it.
-bool Build2D(const Theme& t, const std::array<GlyphText, 256>& font, const std::string& path,
-             const std::string& preview) {
-  std::vector<ArtImage> art;
-  art.push_back(BoardPicture(t));
-  for (ArtImage& img : InterfaceImages(t)) art.push_back(img);
-  art.push_back(TitleTexture(t));          // 32
-  art.push_back(TitleButton(t, false));    // 33
-  art.push_back(TitleButton(t, true));     // 34
-  art.push_back(ClockPanel(t));            // 35
-  art.push_back(LetterStrip(t, font, false));  // 36
-  art.push_back(LetterStrip(t, font, true));   // 37
-  for (int i = 0; i < 10; ++i) art.push_back(MeterScore(t, i));  // 38-47
-  for (int i = 0; i < 10; ++i) art.push_back(MeterTrend(t, i));  // 48-57
-  art.push_back(BackgroundTexture(t));     // 58
-  for (int c = 0; c < 3; ++c)
-    for (int k = 0; k < 12; ++k) art.push_back(PieceImage(t, c, k));  // 59-94
-  if (art.size() != size_t(1 + kMaxImages2D)) {
-    std::cerr << "makepieces: wrong image count " << art.size() << "\n";
-    return false;
-  }
-
-  Palette pal;
+// The set's palette (fixed interface entries, then a median cut of the pictures' colours) and
+// its images in that palette.
+std::vector<IndexedImage> MakePalette(const Theme& t, const std::vector<ArtImage>& art, Palette* out) {
+  Palette& pal = *out;
   Store(pal.rgb[0], RgbBytes(0, 0, 0));
   Store(pal.rgb[kIndexHighlight], t.highlight);
   auto mono = MonoColours();
@@ -278,6 +261,34 @@ bool Build2D(const Theme& t, const std::array<GlyphText, 256>& font, const std::
   Mapper mapper(pal, kIndexBackground, kFirstFree + int(centres.size()) - 1);
   std::vector<IndexedImage> images;
   for (const ArtImage& img : art) images.push_back(Index(img, mapper, t.mid_tone));
+
+  return images;
+}
+
+// Builds one 2D set file; with a preview directory also a picture of it.
+bool Build2D(const Theme& t, const std::array<GlyphText, 256>& font, const std::string& path,
+             const std::string& preview) {
+  std::vector<ArtImage> art;
+  art.push_back(BoardPicture(t));
+  for (ArtImage& img : InterfaceImages(t)) art.push_back(img);
+  art.push_back(TitleTexture(t));          // 32
+  art.push_back(TitleButton(t, false));    // 33
+  art.push_back(TitleButton(t, true));     // 34
+  art.push_back(ClockPanel(t));            // 35
+  art.push_back(LetterStrip(t, font, false));  // 36
+  art.push_back(LetterStrip(t, font, true));   // 37
+  for (int i = 0; i < 10; ++i) art.push_back(MeterScore(t, i));  // 38-47
+  for (int i = 0; i < 10; ++i) art.push_back(MeterTrend(t, i));  // 48-57
+  art.push_back(BackgroundTexture(t));     // 58
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 12; ++k) art.push_back(PieceImage(t, c, k));  // 59-94
+  if (art.size() != size_t(1 + kMaxImages2D)) {
+    std::cerr << "makepieces: wrong image count " << art.size() << "\n";
+    return false;
+  }
+
+  Palette pal;
+  std::vector<IndexedImage> images = MakePalette(t, art, &pal);
 
   uint8_t header[kPieceSetHeaderSize];
   Header(header);
@@ -309,6 +320,75 @@ bool Build2D(const Theme& t, const std::array<GlyphText, 256>& font, const std::
       place(images[size_t(17 + (kSlotPieces2D - kSlotFirstExtra2D) + 24 + kBack[f])], f, 7);
     }
     WritePng(preview + "/" + t.name + ".png", sheet, pal);
+  }
+  return true;
+}
+
+// The knight's facing on the screen for a board orientation: White's knights look towards the
+// a-file and a little forwards, Black's the other way.
+double KnightFacing(int kind, int orientation) {
+  double df = kind < 6 ? -1.0 : 1.0, dr = kind < 6 ? 0.5 : -0.5, dx, dz;
+  switch (orientation) {
+    case 0: dx = dr, dz = -df; break;
+    case 1: dx = -dr, dz = df; break;
+    case 3: dx = -df, dz = -dr; break;
+    default: dx = df, dz = dr; break;
+  }
+  return std::atan2(-dz, -dx);
+}
+
+// Piece images of a 3D set by layout style: 0 and 2 one image per kind, 3 four sets (one per
+// orientation), 4 two sets (the second for orientation 3), 1 prescaled images for four
+// columns and eight depths per kind (columns 4-7 are mirrored by the program).
+std::vector<ArtImage> Pieces3D(const Theme& t, const Camera3D& camera, int style) {
+  std::vector<ArtImage> out;
+  if (style == 1) {
+    for (int kind = 0; kind < 12; ++kind)
+      for (int column = 0; column < 4; ++column)
+        for (int depth = 0; depth < 8; ++depth)
+          out.push_back(PieceImage3D(t, camera, kind, -3.5 + column, depth + 0.5, KnightFacing(kind, 2)));
+    return out;
+  }
+  int sets = style == 3 ? 4 : style == 4 ? 2 : 1;
+  for (int set = 0; set < sets; ++set) {
+    int orientation = style == 3 ? set : style == 4 ? (set ? 3 : 2) : 2;
+    for (int kind = 0; kind < 12; ++kind)
+      out.push_back(PieceImage3D(t, camera, kind, 0.0, 0.0, KnightFacing(kind, orientation)));
+  }
+  return out;
+}
+
+bool Build3D(const Theme& t, int style, const std::string& path) {
+  const Camera3D camera = BoardCamera();
+  const PerspectiveTable table = BoardPerspective(camera);
+  std::vector<ArtImage> art;
+  art.push_back(BoardPicture3D(t, camera));
+  for (ArtImage& img : InterfaceImages(t)) art.push_back(img);
+  for (ArtImage& img : Pieces3D(t, camera, style)) art.push_back(img);
+  if (art.size() > size_t(1 + kMaxImages3D)) {
+    std::cerr << "makepieces: too many 3D images " << art.size() << "\n";
+    return false;
+  }
+  Palette pal;
+  std::vector<IndexedImage> images = MakePalette(t, art, &pal);
+  uint8_t header[kPieceSetHeaderSize];
+  Header(header);
+  header[kHeaderLayoutStyle] = uint8_t(style);
+  const int16_t* parts[3] = {table.far_x, table.near_x, table.row_y};
+  for (int p = 0; p < 3; ++p)
+    for (int i = 0; i < 9; ++i) {
+      int at = kHeaderPerspective + 2 * (9 * p + i);
+      header[at] = uint8_t(parts[p][i] & 0xFF);
+      header[at + 1] = uint8_t((parts[p][i] >> 8) & 0xFF);
+    }
+  header[kHeaderLightColour] = kIndexLight;
+  header[kHeaderDarkColour] = kIndexDark;
+  header[kHeaderFaceColour] = kIndexFace;
+  header[kHeaderMenuColour] = kIndexMenu;
+  header[kHeaderBackgroundColour] = kIndexBackground;
+  if (!WriteFile(path, SetFile(header, pal, images))) {
+    std::cerr << "makepieces: cannot write " << path << "\n";
+    return false;
   }
   return true;
 }
@@ -359,6 +439,8 @@ int main(int argc, char** argv) {
   }
   bool ok = Build2D(MarbleTheme(), font, home + "/PIECES/marb.2ds", preview) &&
             Build2D(WoodTheme(), font, home + "/PIECES/wood.2ds", preview) &&
-            BuildMono(home + "/DATAFILE/BWPIECES.MON");
+            BuildMono(home + "/DATAFILE/BWPIECES.MON") &&
+            Build3D(MarbleTheme(), 3, home + "/PIECES/staunt.3ds") &&
+            Build3D(WoodTheme(), 1, home + "/PIECES/wood.3ds");
   return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <string>
 
@@ -80,8 +81,8 @@ int ShowBoardScreenFromArgs(const tool::ParsedArgs& args, platform::Backend back
   }
   long mode = 0, orientation = 2;
   if (!args.has("--view-mode")) return tool::usage_error(args, "missing --view-mode M");
-  if (!tool::parse_int(args.value("--view-mode"), 1, 4, &mode))
-    return tool::usage_error(args, "--view-mode must be 1 to 4, not '" +
+  if (!tool::parse_int(args.value("--view-mode"), 0, 4, &mode))
+    return tool::usage_error(args, "--view-mode must be 0 to 4, not '" +
                                        args.value("--view-mode") + "'");
   if (!tool::parse_int(args.value("--orientation", "2"), 0, 3, &orientation))
     return tool::usage_error(args, "--orientation must be 0 to 3, not '" +
@@ -123,8 +124,11 @@ int ShowBoardScreenFromArgs(const tool::ParsedArgs& args, platform::Backend back
   // A picture tool: the start-up log of the game directory is left alone.
   ui_services().log = [](const char*) {};
   if (!set.empty()) {
-    std::snprintf(piece_set_2d_name, kPieceSetNameSize, "PIECES\\%s", set.c_str());
-    if (!dos::file_exists(piece_set_2d_name)) {
+    // A .3ds name chooses the 3D set, any other the 2D set.
+    const bool three_d = set.size() > 4 && strcasecmp(set.c_str() + set.size() - 4, ".3ds") == 0;
+    char* name = three_d ? piece_set_3d_name : piece_set_2d_name;
+    std::snprintf(name, kPieceSetNameSize, "PIECES\\%s", set.c_str());
+    if (!dos::file_exists(name)) {
       platform::shutdown();
       return tool::input_error(args, "no piece set " + set + " in PIECES of the game directory");
     }
@@ -173,7 +177,7 @@ CHESSTOOL_COMMAND({.name = "render",
                    .usage = "render FEN|--game FILE.pgn [--ply N] [--graph K] --view-mode M "
                             "[--orientation O] [--plain] [--set FILE] --out FILE.png",
                    .summary = "draws the main screen's board for a position headless (view mode "
-                              "1-4, orientation 0-3, a piece set of PIECES) and writes it as PNG; "
+                              "0-4, orientation 0-3, a piece set of PIECES) and writes it as PNG; "
                               "with --game the main screen with its panels for a game at ply N "
                               "(default the last move; graph kind K 0-13), the analysis panels "
                               "filled by a fixed-depth search",

@@ -1,4 +1,4 @@
-// chesstool repaint-bench --game FILE.pgn [--ply N] --view-mode M [--count N]
+// chesstool repaint-bench --game FILE.pgn [--ply N] --view-mode M [--set FILE] [--count N]
 // Repaints the whole main screen with all its panels N times (default 1,000) on the headless
 // screen and prints the time of one repaint:
 //   mode M: N repaints, X.XXX ms each
@@ -35,12 +35,13 @@ int RepaintBench(const tool::ParsedArgs& args) {
 }  // namespace
 
 CHESSTOOL_COMMAND({.name = "repaint-bench",
-                   .usage = "repaint-bench --game FILE.pgn [--ply N] --view-mode M [--count N]",
+                   .usage = "repaint-bench --game FILE.pgn [--ply N] --view-mode M [--set FILE] "
+                            "[--count N]",
                    .summary = "repaints the main screen with all its panels for a game at ply N "
                               "(default the last move) N times (default 1000) headless; prints "
                               "\"mode M: N repaints, X.XXX ms each\"",
                    .options = {{"--game", "FILE.pgn"}, {"--ply", "N"}, {"--view-mode", "M"},
-                               {"--count", "N"}},
+                               {"--set", "FILE"}, {"--count", "N"}},
                    .example = "repaint-bench --game games.pgn --ply 17 --view-mode 2 --count 100",
                    .run = RepaintBench,
                    .draws = true});
