@@ -17,10 +17,13 @@ namespace {
 const std::string kHomeCd = std::string(CHESS_HOME_DIR) + "-cd";
 
 // A copy of build/home-cd: the locally installed game directory, which also holds the disc's
-// files.
+// files. A fresh installation: no log, last game or profiles that other runs may have left in
+// the built folders (the cd tree copies build/home).
 struct CdHome : TempDir {
   CdHome() {
     std::filesystem::copy(kHomeCd, path(), std::filesystem::copy_options::recursive);
+    for (const char* name : {"REPORT.TXT", "LASTGAME.GAM", "CHESS.INI"})
+      std::filesystem::remove(path() / "DATAFILE" / name);
   }
   // The run's input script and the environment of a headless run with it.
   std::map<std::string, std::optional<std::string>> env(const std::string& script) const {
