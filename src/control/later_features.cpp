@@ -11,7 +11,6 @@ constexpr int kAlertInfo = 4;
 constexpr const char* kCollections = "Game collections";
 constexpr const char* kBook = "Opening book";
 constexpr const char* kSettings = "Settings dialogs";
-constexpr const char* k3d = "3D board";
 constexpr const char* kSuites = "Test suites";
 constexpr const char* kMateDialog = "Mate finder";
 
@@ -25,8 +24,6 @@ LaterFeature g_table[] = {
     {CommandBar::kMain, 125, kSuites, nullptr},
     {CommandBar::kMain, 126, kSuites, nullptr},
     {CommandBar::kMain, 127, kSuites, nullptr},
-    {CommandBar::kMain, 22, k3d, nullptr},
-    {CommandBar::kMain, 33, k3d, nullptr},
     {CommandBar::kDatabase, 3, kCollections, nullptr},
     {CommandBar::kDatabase, 4, kCollections, nullptr},
     {CommandBar::kDatabase, 5, kCollections, nullptr},

@@ -273,6 +273,8 @@ int settings_command(int item) {
   }
   if (item >= 49 && item <= 54) { set_notation(item - 49); return 0; }
   if (item >= 36 && item <= 39) { set_view_mode(item - 35); return 0; }
+  // The 3D board on or off: back from it to the 2D view shown last.
+  if (item == 22 || item == 33) { set_view_mode(view_mode == 0 ? last_board_view_mode : 0); return 0; }
   if (item >= 130 && item <= 132) return root_selection_command(item);
   switch (item) {
     case 30: case 46: turn_board(2); return 0;

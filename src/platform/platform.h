@@ -263,7 +263,9 @@ namespace headless {
 // - a mouse step (mouse, and the parts of click and drag) changes the mouse state; the next
 //   step waits until the program has read the state (mouse_state) or the event routine got it;
 // - a wait holds the following steps until the virtual clock has advanced that long;
-// - quit sets quit_requested().
+// - quit sets quit_requested();
+// - hash appends the screen's hash (screen_hash, 16 hexadecimal digits and a new line) to a
+//   file, for tests of a whole program run.
 // A key or mouse step that the program does not take within 1,000 ms of virtual time is
 // delivered anyway (the user does not wait for ever). When the script has run out and the
 // program blocks in key_read(), quit is requested (key_read returns Esc).
@@ -276,9 +278,10 @@ void push_click(int x, int y, unsigned button = kMouseLeft);
 void push_drag(int x0, int y0, int x1, int y1, unsigned button = kMouseLeft);
 void push_wait_ms(uint32_t ms);
 void push_quit();
+void push_hash(std::string_view path);
 // Script text, one step per line: "key 0x011B" (or a key name: "key Enter", "key Alt+X", see
 // key_from_name), "text e2e4" (the rest of the line), "mouse X Y B", "click X Y [B]",
-// "drag X0 Y0 X1 Y1 [B]", "wait MS", "quit"; blank lines and lines starting with '#' are
+// "drag X0 Y0 X1 Y1 [B]", "wait MS", "quit", "hash FILE"; blank lines and lines starting with '#' are
 // skipped. Returns false with a message (naming the line) on a bad line; nothing is pushed then.
 bool load_script(std::string_view script, std::string* error = nullptr);
 bool script_done();  // every step delivered (and every mouse change read)

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/run_program.h"
 #include "support/temp_game_dir.h"
@@ -86,6 +89,50 @@ TEST(CdProgram, FindsTheDiscInItsDrive) {
   EXPECT_EQ(home.read("DATAFILE/REPORT.TXT").rfind("Before fopen\r\nAfter fopen\r\nInterupts hooked\r\n", 0), 0u)
       << home.read("DATAFILE/REPORT.TXT");
   EXPECT_FALSE(has(r.out, "Veldran")) << r.out;
+}
+
+// The frame hashes `chesstool films` prints for the disc's title or closing sequence.
+std::set<std::string> film_frame_hashes(bool closing) {
+  std::vector<std::string> args = {"films", kHomeCd};
+  if (closing) args.push_back("--closing");
+  const auto r = run_program("chesstool", args);
+  std::set<std::string> hashes;
+  std::istringstream in(r.out);
+  std::string word, hash;
+  while (in >> word) {
+    if (word == "hash" && in >> hash) hashes.insert(hash);
+  }
+  return hashes;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// With the disc in its drive the whole run is title film, start-up, a game, quit, closing film:
+// the screen shows a title frame early, the board after the film, and a closing frame after the
+// quit (the script's hash steps take the screen's hash at those times).
+TEST(CdProgram, PlaysTheTitleAndClosingFilmsAroundAGame) {
+  CdHome home;
+  home.write("DATAFILE/HARDWARE.CFG", std::string("\x03\x00\x00", 3));  // data on the disc
+  const std::string hashes = (home.path() / "hashes.txt").string();
+  auto env = home.env("wait 1500\nhash " + hashes + "\nwait 9000\nhash " + hashes +
+                      "\ntext e2e4\nkey Enter\nwait 3000\nquit\nwait 1500\nhash " + hashes + "\n");
+  env["CHESS_CDROM"] = kHomeCd;
+  const auto r = run_program("chess-cd", {}, env, 120);
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const auto shots = lines_of(home.read("hashes.txt"));
+  ASSERT_EQ(shots.size(), 3u) << home.read("hashes.txt");
+  EXPECT_TRUE(film_frame_hashes(false).count(shots[0])) << "a frame of the title film: " << shots[0];
+  EXPECT_FALSE(film_frame_hashes(false).count(shots[1])) << "the board after the title film";
+  EXPECT_TRUE(film_frame_hashes(true).count(shots[2])) << "a frame of the closing film: " << shots[2];
+  const std::string log = home.read("DATAFILE/REPORT.TXT");
+  for (const char* line : {"Interupts hooked\r\n", "Graphics started\r\n", "Startup sequence completed\r\n"})
+    EXPECT_TRUE(has(log, line)) << line << "\n" << log;
+  EXPECT_TRUE(home.exists("DATAFILE/LASTGAME.GAM"));
 }
 
 TEST(CdProgram, TheInsertDiscPromptIsLeftWithEscape) {

@@ -109,7 +109,7 @@ const Numbered kDatabaseItems[] = {
     {26, "Display/Notation/Coordinates"}, {27, "Display/Notation/Short algebraic"},
     {28, "Display/Notation/Figurines"}, {29, "Display/Notation/Long algebraic"},
     {30, "Display/Notation/Descriptive"}, {31, "Display/Notation/Numeric"}, {32, "Games/Search..."},
-    {33, "Games/Sort..."}, {34, "Games/Show marked games only"}, {35, "Games/Unmark all"},
+    {33, "Games/Sort..."}, {34, "Games/Show marked games"}, {35, "Games/Unmark all"},
     {36, "Games/Invert marks"}, {37, "Games/Make opening book..."}, {38, "Games/Make player's book..."},
     {39, "Help/Help"}, {40, "Help/Introduction"},
 };

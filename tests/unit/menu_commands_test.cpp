@@ -226,6 +226,23 @@ TEST_F(MenuCommandTest, ViewCommandsAskTheInterfaceForTheView) {
   EXPECT_EQ(view_mode, 1) << "the interface sets the view";
 }
 
+// The 3D board commands: from a 2D view to the 3D board, from the 3D board to the 2D view shown
+// last.
+TEST_F(MenuCommandTest, ThreeDBoardCommandsSwitchBetweenTheBoards) {
+  std::vector<int>& asked = control_ui_record().view_modes;
+  asked.clear();
+  last_board_view_mode = 3;
+  for (int item : {22, 33}) {
+    view_mode = 3;
+    EXPECT_EQ(do_menu_command(item), 0) << item;
+    view_mode = 0;
+    EXPECT_EQ(do_menu_command(item), 0) << item;
+  }
+  EXPECT_EQ(asked, (std::vector<int>{0, 3, 0, 3}));
+  view_mode = 1;
+  last_board_view_mode = 1;
+}
+
 TEST_F(MenuCommandTest, PlayerKindCommands) {
   EXPECT_EQ(do_menu_command(25), 0) << "white is already human";
   EXPECT_EQ(do_menu_command(26), kVerbRedraw);

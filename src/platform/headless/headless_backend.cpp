@@ -19,12 +19,21 @@ namespace {
 // anyway.
 constexpr uint64_t kStallUnits = 1000 * kUnitsPerMs;
 
+// A script's hash step: the screen's hash appended to the file.
+void append_screen_hash(const std::string& path) {
+  if (std::FILE* f = std::fopen(path.c_str(), "a")) {
+    std::fprintf(f, "%016llx\n", static_cast<unsigned long long>(platform::screen_hash()));
+    std::fclose(f);
+  }
+}
+
 struct Step {
-  enum Kind { Key, Mouse, Wait, Quit } kind = Key;
+  enum Kind { Key, Mouse, Wait, Quit, Hash } kind = Key;
   uint16_t key = 0;
   int x = 0, y = 0;
   unsigned buttons = 0;
   uint32_t ms = 0;
+  std::string path;  // Hash: the file the hash is appended to
 };
 
 class Headless final : public BackendImpl {
@@ -203,6 +212,9 @@ class Headless final : public BackendImpl {
           break;
         case Step::Quit:
           g_quit_requested.store(true);
+          break;
+        case Step::Hash:
+          append_screen_hash(st.path);
           break;
       }
       steps_.pop_front();
@@ -442,6 +454,15 @@ void push_wait_ms(uint32_t ms) {
   }
 }
 
+void push_hash(std::string_view path) {
+  if (Headless* h = active()) {
+    Step s;
+    s.kind = Step::Hash;
+    s.path = std::string(path);
+    h->push(s);
+  }
+}
+
 void push_quit() {
   if (Headless* h = active()) {
     Step s;
@@ -453,7 +474,7 @@ void push_quit() {
 bool load_script(std::string_view script, std::string* error) {
   // Parse everything first, so a bad line pushes nothing.
   struct Parsed {
-    int kind;  // 0 key, 1 text, 2 mouse, 3 click, 4 drag, 5 wait, 6 quit
+    int kind;  // 0 key, 1 text, 2 mouse, 3 click, 4 drag, 5 wait, 6 quit, 7 hash
     long v[5] = {};
     std::string text;
   };
@@ -513,6 +534,10 @@ bool load_script(std::string_view script, std::string* error) {
     } else if (cmd == "quit") {
       if (words.size() != 1) return fail("quit takes nothing", line);
       p.kind = 6;
+    } else if (cmd == "hash") {
+      if (words.size() != 2) return fail("hash takes a file", line);
+      p.kind = 7;
+      p.text = std::string(words[1]);
     } else {
       return fail("unknown step", line);
     }
@@ -534,6 +559,7 @@ bool load_script(std::string_view script, std::string* error) {
         break;
       case 5: push_wait_ms(uint32_t(p.v[0])); break;
       case 6: push_quit(); break;
+      case 7: push_hash(p.text); break;
     }
   }
   return true;
