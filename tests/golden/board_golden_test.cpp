@@ -38,21 +38,6 @@ constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
 constexpr const char* kMiddle = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R";
 constexpr const char* kEnding = "8/1Q3k2/6Q1/8/3K4/8/5q2/Q7";
 
-void FenBoard(const char* fen, PieceIndex squares[64]) {
-  static const char kLetters[] = "PNBRQKpnbrqk";
-  for (int i = 0; i < 64; ++i) squares[i] = kNoPiece;
-  int rank = 7, file = 0;
-  for (const char* p = fen; *p; ++p) {
-    if (*p == '/') {
-      --rank, file = 0;
-    } else if (*p >= '1' && *p <= '8') {
-      file += *p - '0';
-    } else {
-      squares[rank * 8 + file++] = PieceIndex(std::strchr(kLetters, *p) - kLetters);
-    }
-  }
-}
-
 std::vector<GoldenCase> Cases() {
   std::vector<GoldenCase> cases;
   for (int mode = 1; mode <= 4; ++mode)
@@ -94,7 +79,7 @@ class BoardGolden : public ::testing::Test {
       LoadPieceSets();
     }
     PieceIndex squares[64];
-    FenBoard(c.board, squares);
+    FenPlacementSquares(c.board, squares);
     SetBoardPosition(squares);
     view_mode = int16_t(c.mode);
     board_orientation = uint8_t(c.orientation);

@@ -64,15 +64,7 @@ struct PanelCase {
 
 void SquaresFromRulesBoard() {
   PieceIndex squares[64];
-  const std::string fen = db_fen();
-  static const char kLetters[] = "PNBRQKpnbrqk";
-  for (int i = 0; i < 64; ++i) squares[i] = kNoPiece;
-  int rank = 7, file = 0;
-  for (char c : fen.substr(0, fen.find(' '))) {
-    if (c == '/') --rank, file = 0;
-    else if (c >= '1' && c <= '8') file += c - '0';
-    else squares[rank * 8 + file++] = PieceIndex(std::strchr(kLetters, c) - kLetters);
-  }
+  FenPlacementSquares(db_fen(), squares);
   SetBoardPosition(squares);
 }
 

@@ -4,7 +4,6 @@
 // writes a new table.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "games/game_record.h"
@@ -27,15 +26,8 @@ namespace {
 constexpr const char* kPartial = "4k3/pp6/8/3q4/8/2N5/5PPP/R5K1";
 
 void ShowPosition(const char* fen) {
-  static const char kLetters[] = "PNBRQKpnbrqk";
   PieceIndex squares[64];
-  for (PieceIndex& s : squares) s = kNoPiece;
-  int rank = 7, file = 0;
-  for (const char* p = fen; *p; ++p) {
-    if (*p == '/') --rank, file = 0;
-    else if (*p >= '1' && *p <= '8') file += *p - '0';
-    else squares[rank * 8 + file++] = PieceIndex(std::strchr(kLetters, *p) - kLetters);
-  }
+  FenPlacementSquares(fen, squares);
   SetBoardPosition(squares);
 }
 

@@ -25,21 +25,6 @@ namespace {
 constexpr const char* kMarble3D = "staunt.3ds";
 constexpr const char* kWood3D = "wood.3ds";
 
-void board_from_fen(const char* fen, PieceIndex squares[64]) {
-  static const char kLetters[] = "PNBRQKpnbrqk";
-  for (int i = 0; i < 64; ++i) squares[i] = kNoPiece;
-  int rank = 7, file = 0;
-  for (const char* p = fen; *p; ++p) {
-    if (*p == '/') {
-      --rank, file = 0;
-    } else if (*p >= '1' && *p <= '8') {
-      file += *p - '0';
-    } else {
-      squares[rank * 8 + file++] = PieceIndex(std::strchr(kLetters, *p) - kLetters);
-    }
-  }
-}
-
 }  // namespace
 
 std::string ThreeDSetOfStyle(int style) {
@@ -76,7 +61,7 @@ void ShowThreeD(const char* board, int style, int orientation) {
     LoadPieceSets();
   }
   PieceIndex squares[64];
-  board_from_fen(board, squares);
+  FenPlacementSquares(board, squares);
   SetBoardPosition(squares);
   view_mode = 0;
   board_orientation = uint8_t(orientation);

@@ -10,10 +10,14 @@
 #include "control/time_control.h"
 #include "control/turns.h"
 #include "engine/board.h"
+#include "engine/board_setup.h"
+#include "engine/engine_data.h"
 #include "engine/hash_tables.h"
 #include "engine/move.h"
 #include "control/game_record_link.h"
+#include "games/game_record.h"
 #include "games/notation.h"
+#include "games/rules_fen.h"
 #include "platform/platform.h"
 #include "system/game_clock.h"
 #include "support/squares.h"
@@ -60,6 +64,18 @@ void StopControllerForGameTests() {
 
 int PrepareGameRoot(PlyRecord** root) {
   return prepare_root_search(player_kind[game_clock_side.load()], root, nullptr, 1);
+}
+
+void StartGameFrom(const std::string& fen, PlyRecord** root) {
+  PositionRecord record{};
+  std::string error;
+  ASSERT_TRUE(fen_placement_to_record(fen, &record, &error)) << error;
+  game_set_start_position(&record);
+  const SetupResult r = setup_from_fen(fen);
+  ASSERT_TRUE(r.ok) << r.error;
+  setup_previous_move = r.previous_move;
+  game_clock_side = static_cast<uint8_t>(side_to_move());
+  PrepareGameRoot(root);
 }
 
 void PlayGameMove(const char* text, PlyRecord** root) {

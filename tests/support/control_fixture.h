@@ -4,6 +4,8 @@
 // own players, clock, hooks and game.
 #pragma once
 
+#include <string>
+
 struct PlyRecord;
 
 // A fatal test failure when the headless platform does not start (wrap in ASSERT_NO_FATAL_FAILURE).
@@ -20,6 +22,10 @@ void StopControllerForGameTests();
 
 // Prepares the game root for the side to move as the turn does; prepare_root_search's result.
 int PrepareGameRoot(PlyRecord** root);
+
+// Puts a FEN on the engine board and in the game as its start, the side to move's clock running,
+// and prepares the game root. A fatal test failure when the FEN is refused.
+void StartGameFrom(const std::string& fen, PlyRecord** root);
 
 // Commits a coordinate move ("e2e4") as the controller does: the side to move changes and, while
 // the game goes on, the next root is prepared. A fatal test failure when the move is not legal.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "control/data_file_names.h"
 #include "platform/dos_files.h"
@@ -77,4 +78,19 @@ void StartBoardScreen() {
   plain_board = 0;
   std::snprintf(piece_set_2d_name, kPieceSetNameSize, "PIECES\\marb.2ds");
   StartGraphics();
+}
+
+void FenPlacementSquares(const std::string& fen, uint8_t squares[64]) {
+  static const char kLetters[] = "PNBRQKpnbrqk";
+  for (int i = 0; i < 64; ++i) squares[i] = kNoPiece;
+  int rank = 7, file = 0;
+  for (char c : fen.substr(0, fen.find(' '))) {
+    if (c == '/') {
+      --rank, file = 0;
+    } else if (c >= '1' && c <= '8') {
+      file += c - '0';
+    } else if (const char* at = std::strchr(kLetters, c); at && c && rank >= 0 && file < 8) {
+      squares[rank * 8 + file++] = uint8_t(at - kLetters);
+    }
+  }
 }

@@ -31,6 +31,10 @@ std::filesystem::path BuiltHome();
 // marble set on a textured board, graphics started.
 void StartBoardScreen();
 
+// A FEN placement field as the board view's squares (kNoPiece where empty); the string may go on
+// past the placement (a whole FEN).
+void FenPlacementSquares(const std::string& fen, uint8_t squares[64]);
+
 // FNV-1a over the 640 x 480 pixels and the 768 palette bytes of the DAC.
 uint64_t ScreenHash();
 bool WriteScreenPng(const std::filesystem::path& path);

@@ -106,15 +106,7 @@ class PrinterLinkTest : public ::testing::Test {
     extlink_send_move(move);
   }
   void start_from(const std::string& fen) {
-    PositionRecord record{};
-    std::string error;
-    ASSERT_TRUE(fen_placement_to_record(fen, &record, &error)) << error;
-    game_set_start_position(&record);
-    const SetupResult r = setup_from_fen(fen);
-    ASSERT_TRUE(r.ok) << r.error;
-    setup_previous_move = r.previous_move;
-    game_clock_side = static_cast<uint8_t>(side_to_move());
-    PrepareGameRoot(&root_);
+    ASSERT_NO_FATAL_FAILURE(StartGameFrom(fen, &root_));
   }
   std::string prn() const { return dir_.read("PRN.TXT"); }
   std::string match_log() const { return dir_.read("tourn.res"); }

@@ -102,15 +102,7 @@ class SensoryBoardTest : public ::testing::Test {
     g_marks = Marks{};
   }
   void start_from(const std::string& fen) {
-    PositionRecord record{};
-    std::string error;
-    ASSERT_TRUE(fen_placement_to_record(fen, &record, &error)) << error;
-    game_set_start_position(&record);
-    const SetupResult r = setup_from_fen(fen);
-    ASSERT_TRUE(r.ok) << r.error;
-    setup_previous_move = r.previous_move;
-    game_clock_side = static_cast<uint8_t>(side_to_move());
-    PrepareGameRoot(&root_);
+    ASSERT_NO_FATAL_FAILURE(StartGameFrom(fen, &root_));
   }
   int read(Move* move) {
     *move = 0;

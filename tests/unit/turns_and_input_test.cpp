@@ -78,15 +78,7 @@ class TurnsTest : public ::testing::Test {
 
   // Puts a FEN on the board and in the game as its start, prepares the game root.
   void start_from(const std::string& fen) {
-    PositionRecord record{};
-    std::string error;
-    ASSERT_TRUE(fen_placement_to_record(fen, &record, &error)) << error;
-    game_set_start_position(&record);
-    const SetupResult r = setup_from_fen(fen);
-    ASSERT_TRUE(r.ok) << r.error;
-    setup_previous_move = r.previous_move;
-    game_clock_side = static_cast<uint8_t>(side_to_move());
-    prepare();
+    ASSERT_NO_FATAL_FAILURE(StartGameFrom(fen, &root_));
   }
   int prepare() { return PrepareGameRoot(&root_); }
   // Commits a coordinate move as the controller does (the side to move changes).
