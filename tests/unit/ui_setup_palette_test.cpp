@@ -37,6 +37,7 @@
 #include "ui/mouse_pointer.h"
 #include "ui/panels.h"
 #include "ui/resources.h"
+#include "ui/setup_links.h"
 #include "ui/setup_palette.h"
 
 namespace {
@@ -234,6 +235,9 @@ TEST_F(SetupPaletteTest, LeavingWithAPieceOnThePointerGivesTheArrowBack) {
 
 TEST_F(SetupPaletteTest, In3DWithoutThe3DBoardsDragThePaletteChoosesAsIn2D) {
   const int16_t saved = view_mode;
+  const SetupLinks saved_links = setup_links();
+  setup_links().drag_new_piece_3d = nullptr;
+  setup_links().palette_images_3d = nullptr;
   view_mode = 0;
   const Point at{320, 240};
   OpenSetupPalette(at.x, at.y);  // where the press will open it
@@ -246,6 +250,7 @@ TEST_F(SetupPaletteTest, In3DWithoutThe3DBoardsDragThePaletteChoosesAsIn2D) {
   PollMouse(&x, &y);
   EXPECT_EQ(SetupPaletteClick(), 0);
   view_mode = saved;
+  setup_links() = saved_links;
   EXPECT_EQ(setup_tool, setup_tool_id::kPlace);
   EXPECT_EQ(setup_piece_kind, 9);
   EXPECT_EQ(pointer_shape, shape::kDrag) << "the kind is placed by clicks, as in 2D";
