@@ -24,6 +24,7 @@
 #include "ui/layout.h"
 #include "ui/mouse_pointer.h"
 #include "ui/resources.h"
+#include "ui/setup_board_3d.h"
 #include "ui/setup_links.h"
 #include "ui/setup_palette.h"
 
@@ -273,6 +274,8 @@ void install_setup_mode() {
     controller_flags.setup_mode = 1;
   };
   links.position_changed = position_changed;
+  links.palette_images_3d = PaletteImages3D;
+  links.drag_new_piece_3d = DragNewPiece;
   controller_hooks.run_setup_mode = run_setup_mode;
   pointer_hooks.setup_drag_ended = [] {
     if (!controller_flags.setup_mode) return false;

@@ -49,20 +49,6 @@ int return_move(Move* found, Move* move) {
   return 1;
 }
 
-// Where a dragged piece may go: its foot point stays inside the board's squares.
-struct DragLimits {
-  int x_min, x_max, y_min, y_max;
-};
-
-DragLimits drag_limits(const Image* image) {
-  int w = image ? image->width : 0, h = image ? image->height : 0;
-  int half = (w + 1) / 2 + 4;
-  int x1 = std::max(1, board_rect.x1 + board_offset_x), x2 = board_rect.x2 - board_offset_x;
-  int y1 = board_rect.y1 + board_offset_y + 1, y2 = board_rect.y2 - board_offset_y;
-  return {x1 + half, x2 - half, y1 + h, y2};
-}
-
-int clamp_to(int v, int lo, int hi) { return lo <= hi ? std::clamp(v, lo, hi) : lo; }
 
 // The square a dragged piece stands over: half an image above its foot in 2D.
 SquareOffset probe_square(int x, int y, const Image* image) {
@@ -141,6 +127,20 @@ void thick_segment(int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
+DragLimits PieceDragLimits(const Image* image) {
+  int w = image ? image->width : 0, h = image ? image->height : 0;
+  int half = (w + 1) / 2 + 4;
+  int x1 = std::max(1, board_rect.x1 + board_offset_x), x2 = board_rect.x2 - board_offset_x;
+  int y1 = board_rect.y1 + board_offset_y + 1, y2 = board_rect.y2 - board_offset_y;
+  return {x1 + half, x2 - half, y1 + h, y2};
+}
+
+void ClampToDragLimits(const DragLimits& limits, int* x, int* y) {
+  auto clamp_to = [](int v, int lo, int hi) { return lo <= hi ? std::clamp(v, lo, hi) : lo; };
+  *x = clamp_to(*x, limits.x_min, limits.x_max);
+  *y = clamp_to(*y, limits.y_min, limits.y_max);
+}
+
 BoardLinks& board_links() {
   static BoardLinks links{};
   return links;
@@ -188,7 +188,7 @@ int PickUpPiece(DisplayPiece* piece, Move* move, int x, int y, int dx, int dy) {
 
 int DragPieceMove(DisplayPiece* piece, Move* move, int, int, int dx, int dy) {
   const Image* image = piece_image(piece);
-  const DragLimits limits = drag_limits(image);
+  const DragLimits limits = PieceDragLimits(image);
   // The piece keeps its place under the pointer: the grip offset runs to the image's vertical
   // centre, and the foot lies half an image below it.
   const int foot_dy = dy + (view_mode != 0 && image ? image->height / 2 : 0);
@@ -200,8 +200,8 @@ int DragPieceMove(DisplayPiece* piece, Move* move, int, int, int dx, int dy) {
   while (!drag.done) {
     int mx, my;
     bool left = (PollMouse(&mx, &my) & kPointerLeftButton) != 0;
-    int nx = clamp_to(mx + dx, limits.x_min, limits.x_max);
-    int ny = clamp_to(my + foot_dy, limits.y_min, limits.y_max);
+    int nx = mx + dx, ny = my + foot_dy;
+    ClampToDragLimits(limits, &nx, &ny);
     if (left != drag.held) button_changed(drag, probe_square(nx, ny, image));
     if (nx != foot_x || ny != foot_y) {
       if (!begun) BeginSpriteDrag(number), begun = true;

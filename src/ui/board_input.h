@@ -16,6 +16,12 @@ int HandleBoardClick(Move* move, int x, int y);
 int PickUpPiece(DisplayPiece* piece, Move* move, int x, int y, int dx, int dy);
 int DragPieceMove(DisplayPiece* piece, Move* move, int x, int y, int dx, int dy);
 int DestinationClick(SquareOffset square, Move* move);
+// Where a dragged piece's foot point may go: inside the board's squares, the image kept on it.
+struct DragLimits {
+  int x_min, x_max, y_min, y_max;
+};
+DragLimits PieceDragLimits(const Image* image);
+void ClampToDragLimits(const DragLimits& limits, int* x, int* y);
 // The display piece under a point with the offset from the point to its grip; null when none.
 DisplayPiece* PieceAtPoint(int x, int y, int* dx, int* dy);
 // Marks the targets of the legal moves from a square (kind 1) and of the display's second list

@@ -26,6 +26,7 @@
 #include "support/ui_harness.h"
 #include "system/game_clock.h"
 #include "ui/bios_keys.h"
+#include "ui/board_3d.h"
 #include "ui/board_input.h"
 #include "ui/board_links.h"
 #include "ui/board_sync.h"
@@ -37,6 +38,7 @@
 #include "ui/mouse_pointer.h"
 #include "ui/panels.h"
 #include "ui/resources.h"
+#include "ui/setup_links.h"
 #include "ui/setup_palette.h"
 
 namespace {
@@ -234,6 +236,9 @@ TEST_F(SetupPaletteTest, LeavingWithAPieceOnThePointerGivesTheArrowBack) {
 
 TEST_F(SetupPaletteTest, In3DWithoutThe3DBoardsDragThePaletteChoosesAsIn2D) {
   const int16_t saved = view_mode;
+  const SetupLinks saved_links = setup_links();
+  setup_links().drag_new_piece_3d = nullptr;
+  setup_links().palette_images_3d = nullptr;
   view_mode = 0;
   const Point at{320, 240};
   OpenSetupPalette(at.x, at.y);  // where the press will open it
@@ -246,6 +251,7 @@ TEST_F(SetupPaletteTest, In3DWithoutThe3DBoardsDragThePaletteChoosesAsIn2D) {
   PollMouse(&x, &y);
   EXPECT_EQ(SetupPaletteClick(), 0);
   view_mode = saved;
+  setup_links() = saved_links;
   EXPECT_EQ(setup_tool, setup_tool_id::kPlace);
   EXPECT_EQ(setup_piece_kind, 9);
   EXPECT_EQ(pointer_shape, shape::kDrag) << "the kind is placed by clicks, as in 2D";
@@ -311,6 +317,46 @@ TEST_F(SetupPaletteTest, PiecesPlacedRemovedAndMovedOnTheBoard) {
   EXPECT_EQ(KindOn("e1"), 5);
   EXPECT_EQ(KindOn("d8"), 10);
   EXPECT_NE(FindDisplayPiece(Sq("e8"), display_pieces), nullptr);
+}
+
+// The installed links on the 3D board: a press on an empty square pops the palette up, the
+// kind chosen follows the pointer, and each click on a square places one in the position.
+TEST_F(SetupPaletteTest, In3DAChosenKindIsDraggedOntoTheBoardAndPlaced) {
+  Move move = 0;
+  ASSERT_EQ(PaletteClick(ItemCentre(13), L), 0);  // clear the board
+  view_mode = 0;
+  ApplyViewMode(1);
+  auto centre = [](const char* square) {
+    QuadPoint q[4];
+    SquareQuad(SquareToIndex(Sq(square)), q);
+    return Point{(q[0].x + q[1].x + q[2].x + q[3].x) / 4, (q[0].y + q[1].y + q[2].y + q[3].y) / 4};
+  };
+  const Point press = centre("d5");
+  OpenSetupPalette(press.x, press.y);  // where the press will open it
+  restore_screen();
+  const Point knight = ItemCentre(7), c3 = centre("c3"), f6 = centre("f6");
+  ASSERT_EQ(PointToSquare(c3.x, c3.y), Sq("c3"));
+  const std::vector<std::pair<Point, unsigned>> steps = {
+      {press, L}, {press, L}, {knight, L}, {knight, 0},  // the palette: a black knight
+      {knight, 0}, {knight, 0},                          // on the pointer, released
+      {c3, 0}, {c3, L}, {c3, 0},                         // placed on c3
+      {c3, 0}, {c3, 0}, {f6, L}, {f6, 0},                // and on f6
+      {f6, 0}, {f6, 0}, {press, R},                      // the third given up
+  };
+  EXPECT_EQ(BoardClick(steps, &move), 0);
+  EXPECT_TRUE(headless::script_done());
+  EXPECT_EQ(KindOn("c3"), 7);
+  EXPECT_EQ(KindOn("f6"), 7);
+  EXPECT_EQ(KindOn("d5"), kNoPiece);
+  EXPECT_EQ(controller_flags.setup_changed, 1);
+  EXPECT_EQ(setup_tool, setup_tool_id::kMove);
+  EXPECT_NE(FindDisplayPiece(Sq("c3"), display_pieces), nullptr);
+  EXPECT_NE(FindDisplayPiece(Sq("f6"), display_pieces), nullptr);
+  int live = 0;
+  for (int i = 0; i < kDisplayPieceCount; ++i) live += display_pieces[i].kind >= 0;
+  EXPECT_EQ(live, 2) << "no dragged entry left behind";
+  view_mode = 1;
+  ApplyViewMode(1);
 }
 
 TEST_F(SetupPaletteTest, FinishAsksTheSideToMoveOfALegalPosition) {
