@@ -21,21 +21,7 @@ namespace {
 constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
 constexpr const char* kMiddle = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R";
 
-class Board3DGolden : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    home_ = new test_support::TempDir;
-    test_support::MakeThreeDHome(home_->path());
-    test_support::StartThreeDScreen(home_->path());
-  }
-  static void TearDownTestSuite() {
-    test_support::StopThreeDScreen();
-    delete home_;
-  }
-  static test_support::TempDir* home_;
-};
-
-test_support::TempDir* Board3DGolden::home_ = nullptr;
+class Board3DGolden : public test_support::ThreeDScreenSuite {};
 
 TEST_F(Board3DGolden, StylesOrientationsAndMarks) {
   GoldenHashes golden("board_3d_hashes.txt",

@@ -81,4 +81,17 @@ void StopThreeDScreen() {
   std::snprintf(piece_set_3d_name, kPieceSetNameSize, "PIECES\\%s", kMarble3D);
 }
 
+std::unique_ptr<TempDir> ThreeDScreenSuite::home_;
+
+void ThreeDScreenSuite::SetUpTestSuite() {
+  home_ = std::make_unique<TempDir>();
+  MakeThreeDHome(home_->path());
+  StartThreeDScreen(home_->path());
+}
+
+void ThreeDScreenSuite::TearDownTestSuite() {
+  StopThreeDScreen();
+  home_.reset();
+}
+
 }  // namespace test_support

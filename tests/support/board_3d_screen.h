@@ -4,8 +4,13 @@
 // and a position shown in view mode 0.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "support/temp_game_dir.h"
 
 namespace test_support {
 
@@ -20,5 +25,14 @@ void StartThreeDScreen(const std::filesystem::path& home);
 void ShowThreeD(const char* board, int style, int orientation);
 // Frees the images and puts the view back to mode 1 with the default sets.
 void StopThreeDScreen();
+
+// A test suite on the 3D board screen: the 3D home made and the screen started once for the
+// suite, stopped after it.
+class ThreeDScreenSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  static std::unique_ptr<TempDir> home_;
+};
 
 }  // namespace test_support

@@ -445,6 +445,10 @@ TEST_F(ScreenSaveStack, TenNestedSavesPutEveryRectangleBack) {
 }
 
 TEST_F(ScreenSaveStack, TheEleventhSaveIsFatal) {
+  // The exit routine writes its log and the profile: into a game directory of the test's own,
+  // never the built one.
+  test_support::TempGameDir dir;
+  dir.make_dir("DATAFILE");
   for (int level = 0; level < kScreenSaveLevels; ++level) save_screen(0, 0, 9, 9);
   EXPECT_EXIT(save_screen(0, 0, 9, 9), testing::ExitedWithCode(100), "");
 }

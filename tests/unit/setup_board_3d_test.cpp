@@ -61,17 +61,8 @@ Point OffBoardPoint(int kind) {
   return {x, y};
 }
 
-class SetupBoard3DTest : public ::testing::Test {
+class SetupBoard3DTest : public test_support::ThreeDScreenSuite {
  protected:
-  static void SetUpTestSuite() {
-    home_ = new test_support::TempDir;
-    test_support::MakeThreeDHome(home_->path());
-    test_support::StartThreeDScreen(home_->path());
-  }
-  static void TearDownTestSuite() {
-    test_support::StopThreeDScreen();
-    delete home_;
-  }
   void SetUp() override {
     saved_links_ = setup_links();
     StartMouse();
@@ -93,11 +84,8 @@ class SetupBoard3DTest : public ::testing::Test {
     return entry;
   }
 
-  static test_support::TempDir* home_;
   SetupLinks saved_links_{};
 };
-
-test_support::TempDir* SetupBoard3DTest::home_ = nullptr;
 
 TEST_F(SetupBoard3DTest, ThePaletteShowsThe3DSetsImagesByItsStyle) {
   // Slots of White's king (kind 5) and Black's pawn (kind 6) in each style.

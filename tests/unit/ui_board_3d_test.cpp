@@ -32,17 +32,8 @@ constexpr const char* kMiddle = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/
 // Rows of the menu bar, drawn over the picture.
 constexpr int kMenuRows = 18;
 
-class Board3DTest : public ::testing::Test {
+class Board3DTest : public test_support::ThreeDScreenSuite {
  protected:
-  static void SetUpTestSuite() {
-    home_ = new test_support::TempDir;
-    test_support::MakeThreeDHome(home_->path());
-    test_support::StartThreeDScreen(home_->path());
-  }
-  static void TearDownTestSuite() {
-    test_support::StopThreeDScreen();
-    delete home_;
-  }
   void TearDown() override { ClearSquareMarks(0); }
 
   // Which piece owns each screen pixel when the sprites are painted back to front.
@@ -57,10 +48,7 @@ class Board3DTest : public ::testing::Test {
     }
     return owner;
   }
-  static test_support::TempDir* home_;
 };
-
-test_support::TempDir* Board3DTest::home_ = nullptr;
 
 TEST_F(Board3DTest, EveryQuadCentreAndFootPointMapBackToItsSquare) {
   for (int style = 0; style <= 4; ++style)

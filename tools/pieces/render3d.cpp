@@ -261,11 +261,11 @@ Rgb ShadePiece(const Theme& t, bool white, const Vec3& local, const Vec3& n, con
   c = Scale(c, Texture(t, local.x, local.y, local.z, white ? 7 : 11));
   Vec3 half = Unit(Sub(kLight, view));
   double gloss = t.kind == 0 ? 0.55 : 0.3, power = t.kind == 0 ? 40 : 18;
-  double spec = gloss * std::pow(std::max(0.0, Dot(n, half)), power);
+  double specular = gloss * std::pow(std::max(0.0, Dot(n, half)), power);
   // Darker towards the silhouette, so the outline reads against the board.
   double rim = std::max(0.0, -Dot(n, view));
   c = Scale(c, 0.55 + 0.45 * std::min(1.0, rim * 1.6));
-  return {std::min(255.0, c.r + 255 * spec), std::min(255.0, c.g + 255 * spec), std::min(255.0, c.b + 255 * spec)};
+  return {std::min(255.0, c.r + 255 * specular), std::min(255.0, c.g + 255 * specular), std::min(255.0, c.b + 255 * specular)};
 }
 
 Rgb SquareColour(const Theme& t, bool light, double x, double z) {
