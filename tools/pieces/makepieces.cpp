@@ -209,6 +209,23 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
   return bool(f);
 }
 
+// The palette indices of the board's light and dark squares, the form face, the menu and the
+// background.
+void SetBoardColours(uint8_t header[kPieceSetHeaderSize]) {
+  header[kHeaderLightColour] = kIndexLight;
+  header[kHeaderDarkColour] = kIndexDark;
+  header[kHeaderFaceColour] = kIndexFace;
+  header[kHeaderMenuColour] = kIndexMenu;
+  header[kHeaderBackgroundColour] = kIndexBackground;
+}
+
+bool WriteSet(const std::string& path, const uint8_t header[kPieceSetHeaderSize], const Palette& pal,
+              const std::vector<IndexedImage>& images) {
+  if (WriteFile(path, SetFile(header, pal, images))) return true;
+  std::cerr << "makepieces: cannot write " << path << "\n";
+  return false;
+}
+
 bool WritePng(const std::string& path, const IndexedImage& img, const Palette& pal) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -294,15 +311,8 @@ bool Build2D(const Theme& t, const std::array<GlyphText, 256>& font, const std::
   Header(header);
   header[kHeaderSquareSize] = kPictureSquare;
   header[kHeaderFrameWidth] = kPictureFrame;
-  header[kHeaderLightColour] = kIndexLight;
-  header[kHeaderDarkColour] = kIndexDark;
-  header[kHeaderFaceColour] = kIndexFace;
-  header[kHeaderMenuColour] = kIndexMenu;
-  header[kHeaderBackgroundColour] = kIndexBackground;
-  if (!WriteFile(path, SetFile(header, pal, images))) {
-    std::cerr << "makepieces: cannot write " << path << "\n";
-    return false;
-  }
+  SetBoardColours(header);
+  if (!WriteSet(path, header, pal, images)) return false;
   if (!preview.empty()) {
     // The board picture with the pieces of the largest class in their start position.
     IndexedImage sheet = images[0];
@@ -381,15 +391,8 @@ bool Build3D(const Theme& t, int style, const std::string& path) {
       header[at] = uint8_t(parts[p][i] & 0xFF);
       header[at + 1] = uint8_t((parts[p][i] >> 8) & 0xFF);
     }
-  header[kHeaderLightColour] = kIndexLight;
-  header[kHeaderDarkColour] = kIndexDark;
-  header[kHeaderFaceColour] = kIndexFace;
-  header[kHeaderMenuColour] = kIndexMenu;
-  header[kHeaderBackgroundColour] = kIndexBackground;
-  if (!WriteFile(path, SetFile(header, pal, images))) {
-    std::cerr << "makepieces: cannot write " << path << "\n";
-    return false;
-  }
+  SetBoardColours(header);
+  if (!WriteSet(path, header, pal, images)) return false;
   return true;
 }
 
@@ -408,10 +411,7 @@ bool BuildMono(const std::string& path) {
     if (img.width * img.height > kMonoMaxPixels) return false;
   uint8_t header[kPieceSetHeaderSize];
   Header(header);
-  if (!WriteFile(path, SetFile(header, pal, images))) {
-    std::cerr << "makepieces: cannot write " << path << "\n";
-    return false;
-  }
+  if (!WriteSet(path, header, pal, images)) return false;
   return true;
 }
 
