@@ -51,7 +51,7 @@ set_tests_properties(fuzz.rsc_loader_long PROPERTIES LABELS long TIMEOUT 900)
 set(READER_FUZZ_TARGETS pgn epd fen text gam compact cmg dot sty ini font pieceset link remote)
 add_executable(fuzz_readers ${FUZZ_DIR}/readers_fuzz.cpp ${TEST_SUPPORT})
 target_link_libraries(fuzz_readers PRIVATE chesscore_std GTest::gtest)
-target_include_directories(fuzz_readers PRIVATE ${CMAKE_SOURCE_DIR}/tests ${FUZZ_DIR})
+target_include_directories(fuzz_readers PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools/film ${FUZZ_DIR})
 target_compile_definitions(fuzz_readers PRIVATE
   CHESS_HOME_DIR="${CHESS_HOME_DIR}" CHESS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   CHESS_SHARED_DIR="${CHESS_SHARED_DIR}" CHESS_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")

@@ -5,7 +5,7 @@
 set(HELP_FUZZ_SEEDS ${FUZZ_DIR}/seed_help.txt ${CMAKE_SOURCE_DIR}/data/eng/enghelp.txt)
 add_executable(fuzz_help_loop ${FUZZ_DIR}/help_fuzz.cpp ${FUZZ_DIR}/mutation_main.cpp ${TEST_SUPPORT})
 target_link_libraries(fuzz_help_loop PRIVATE chesscore_std GTest::gtest)
-target_include_directories(fuzz_help_loop PRIVATE ${CMAKE_SOURCE_DIR}/tests ${FUZZ_DIR})
+target_include_directories(fuzz_help_loop PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools/film ${FUZZ_DIR})
 target_compile_definitions(fuzz_help_loop PRIVATE
   CHESS_HOME_DIR="${CHESS_HOME_DIR}" CHESS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   CHESS_SHARED_DIR="${CHESS_SHARED_DIR}" CHESS_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")

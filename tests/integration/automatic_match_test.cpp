@@ -96,20 +96,6 @@ void game_started() {
   controller_flags.playing_mode = kModeExact;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      out.push_back(line);
-      line.clear();
-    } else if (c != '\r') {
-      line += c;
-    }
-  }
-  return out;
-}
-
 class AutomaticMatch : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -181,7 +167,7 @@ TEST_F(AutomaticMatch, TheProgramMatesTheOtherProgramAndLogsTheResult) {
   run_game_controller();
 
   ASSERT_EQ(g_peer.games, 2) << "the match goes on with the next game";
-  const std::vector<std::string> log = lines(dir_.read("tourn.res"));
+  const std::vector<std::string> log = test_support::TextLines(dir_.read("tourn.res"));
   ASSERT_GE(log.size(), 5u) << dir_.read("tourn.res");
   EXPECT_EQ(log[0].rfind("New Tournament: ", 0), 0u) << log[0];
   EXPECT_EQ(log[1], "Veldran - CM4000");

@@ -105,13 +105,6 @@ std::set<std::string> film_frame_hashes(bool closing) {
   return hashes;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // With the disc in its drive the whole run is title film, start-up, a game, quit, closing film:
 // the screen shows a title frame early, the board after the film, and a closing frame after the
 // quit (the script's hash steps take the screen's hash at those times).
@@ -124,7 +117,7 @@ TEST(CdProgram, PlaysTheTitleAndClosingFilmsAroundAGame) {
   env["CHESS_CDROM"] = kHomeCd;
   const auto r = run_program("chess-cd", {}, env, 120);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  const auto shots = lines_of(home.read("hashes.txt"));
+  const auto shots = test_support::TextLines(home.read("hashes.txt"));
   ASSERT_EQ(shots.size(), 3u) << home.read("hashes.txt");
   EXPECT_TRUE(film_frame_hashes(false).count(shots[0])) << "a frame of the title film: " << shots[0];
   EXPECT_FALSE(film_frame_hashes(false).count(shots[1])) << "the board after the title film";

@@ -4,9 +4,12 @@
 
 #include "control/control_ui.h"
 #include "control/controller.h"
+#include "control/board_input_link.h"
 #include "control/controller_state.h"
+#include "control/interface_links.h"
 #include "control/player_kinds.h"
 #include "control/playing_style.h"
+#include "control/startup.h"
 #include "control/time_control.h"
 #include "control/turns.h"
 #include "engine/board.h"
@@ -21,6 +24,8 @@
 #include "platform/platform.h"
 #include "system/game_clock.h"
 #include "support/squares.h"
+#include "support/ui_harness.h"
+#include "ui/mouse_pointer.h"
 
 namespace {
 
@@ -51,6 +56,21 @@ void StartControllerForGameTests() {
   time_control.exact_seconds = 1;
   control_ui().beep = [] {};
   controller_hooks = ControllerHooks{};
+}
+
+void StartBoardInputScreen() {
+  ASSERT_NO_FATAL_FAILURE(StartEngineForControlTests());
+  StartBoardScreen();
+  StartMouse();
+  clear_startup_flag();
+  hook_clock_interrupt();
+  resume_game_clock();
+  controller_hooks = ControllerHooks{};
+  player_kind[0] = kPlayerHuman;
+  player_kind[1] = kPlayerComputer;
+  reset_game();
+  install_board_input_link();
+  show_engine_board_in_view();
 }
 
 void StopControllerForGameTests() {

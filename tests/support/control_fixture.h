@@ -20,6 +20,11 @@ void StartControllerForGameTests();
 // back to a human White against the computer.
 void StopControllerForGameTests();
 
+// The board screen worked by game control's board input: the above, the built home's board
+// screen, the mouse, start-up over, the game clock hooked and running, no controller hooks, a
+// new game of a human White against the computer, and the engine board shown.
+void StartBoardInputScreen();
+
 // Prepares the game root for the side to move as the turn does; prepare_root_search's result.
 int PrepareGameRoot(PlyRecord** root);
 

@@ -12,6 +12,8 @@ namespace test_support {
 
 // The bytes of a host file (none when it cannot be read).
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
+// The lines of a text, each without its LF or CR LF; a last line without an end counts.
+std::vector<std::string> TextLines(const std::string& text);
 
 class TempDir {
  public:

@@ -17,6 +17,7 @@
 #include "games/message_formats.h"
 #include "ui/menu_bar.h"
 #include "ui/resources.h"
+#include "support/temp_game_dir.h"
 
 namespace {
 
@@ -234,26 +235,12 @@ TEST_F(Languages, HelpTextsHaveTheTopicsAndLinksOfEnglish) {
   }
 }
 
-std::vector<std::string> text_lines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(line);
-    start = end + 1;
-  }
-  return out;
-}
-
 TEST_F(Languages, OpeningNamesFollowTheEnglishLines) {
-  const std::vector<std::string> english = text_lines(read_file(datafile("engopen.txt")));
+  const std::vector<std::string> english = test_support::TextLines(read_file(datafile("engopen.txt")));
   ASSERT_GT(english.size(), 2u);
   for (const std::string& code : languages_) {
     SCOPED_TRACE(code);
-    const std::vector<std::string> lines = text_lines(read_file(datafile(code + "open.txt")));
+    const std::vector<std::string> lines = test_support::TextLines(read_file(datafile(code + "open.txt")));
     ASSERT_EQ(lines.size(), english.size());
     int translated = 0;
     for (size_t i = 0; i < lines.size(); i += 2) {

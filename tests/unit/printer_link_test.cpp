@@ -44,22 +44,6 @@ std::vector<std::string> words(const std::string& text) {
   return out;
 }
 
-// Lines of a text file without their CR LF.
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      out.push_back(line);
-      line.clear();
-    } else if (c != '\r') {
-      line += c;
-    }
-  }
-  if (!line.empty()) out.push_back(line);
-  return out;
-}
-
 class PrinterLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -132,7 +116,7 @@ TEST_F(PrinterLinkTest, AGamePrintsAsTheGoldenFileAndPgnExtractReadsItsMoves) {
     GTEST_SKIP() << test_support::kPgnExtract << " is not installed";
   // The operator's reading of the sheet: the castling's colour letter is for the eye only.
   std::string moves;
-  for (std::string line : lines(golden)) {
+  for (std::string line : test_support::TextLines(golden)) {
     if (line.rfind("O-O", 0) == 0) line.pop_back();
     moves += line + " ";
   }
@@ -143,7 +127,7 @@ TEST_F(PrinterLinkTest, AGamePrintsAsTheGoldenFileAndPgnExtractReadsItsMoves) {
   EXPECT_EQ(log.find("rror"), std::string::npos) << log;
   EXPECT_EQ(log.find("llegal"), std::string::npos) << log;
   std::string read_back;
-  for (const std::string& line : lines(dir_.read("coords.pgn"))) {
+  for (const std::string& line : test_support::TextLines(dir_.read("coords.pgn"))) {
     if (line.empty() || line[0] == '[') continue;
     for (const std::string& w : words(line))
       if (w.find('.') == std::string::npos && w != "*")
@@ -264,7 +248,7 @@ TEST_F(PrinterLinkTest, TheMatchLogWrapsBeforeTheEightiethColumn) {
   for (char ch : std::string("q7wx")) typed_key(ch, &move);
   ASSERT_EQ(extlink_mode, 1);
   for (const std::string& m : words(kGame)) ASSERT_NO_FATAL_FAILURE(play_and_send(m));
-  const std::vector<std::string> log = lines(match_log());
+  const std::vector<std::string> log = test_support::TextLines(match_log());
   ASSERT_GE(log.size(), 4u) << match_log();
   EXPECT_EQ(log[0].rfind("New Tournament: ", 0), 0u) << log[0];
   EXPECT_EQ(log[0].size(), std::string("New Tournament: Tue Dec 15 04:45:49 2026").size());
@@ -296,7 +280,7 @@ TEST_F(PrinterLinkTest, NewGamesAlternateTheProgramsColour) {
     printer_new_game();
     EXPECT_EQ(player_kind[0], e.white);
     EXPECT_EQ(player_kind[1], e.black);
-    EXPECT_EQ(lines(match_log()).back(), e.players);
+    EXPECT_EQ(test_support::TextLines(match_log()).back(), e.players);
     EXPECT_EQ(prn(), e.prn);
     EXPECT_EQ(match_log_column, 0);
     EXPECT_EQ(platform::milliseconds() - start >= 3000, e.white == kPlayerHuman);
@@ -308,7 +292,7 @@ TEST_F(PrinterLinkTest, NewGamesAlternateTheProgramsColour) {
   printer_new_game();
   EXPECT_EQ(player_kind[0], kPlayerComputer);
   EXPECT_EQ(player_kind[1], kPlayerHuman);
-  EXPECT_EQ(lines(match_log()).back(), "Veldran - CM4000");
+  EXPECT_EQ(test_support::TextLines(match_log()).back(), "Veldran - CM4000");
   EXPECT_EQ(alternate_colours, alternate);
 }
 

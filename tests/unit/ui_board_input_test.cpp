@@ -106,18 +106,7 @@ uint32_t g_pinned_speed = 0;
 class BoardInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartEngineForControlTests());
-    StartBoardScreen();
-    StartMouse();
-    clear_startup_flag();
-    hook_clock_interrupt();
-    resume_game_clock();
-    controller_hooks = ControllerHooks{};
-    player_kind[0] = kPlayerHuman;
-    player_kind[1] = kPlayerComputer;
-    reset_game();
-    install_board_input_link();
-    show_engine_board_in_view();
+    ASSERT_NO_FATAL_FAILURE(StartBoardInputScreen());
     // The slide's speed is pinned, so the traces do not depend on the machine.
     board_links().slide_speed = [] { return g_pinned_speed; };
     g_pinned_speed = 0;

@@ -73,20 +73,9 @@ int KindOn(const char* square) { return piece_index_of_code(cell_piece(Sq(square
 class SetupPaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(StartEngineForControlTests());
-    StartBoardScreen();
+    ASSERT_NO_FATAL_FAILURE(StartBoardInputScreen());
     build_data_file_names();
     ASSERT_EQ(load_resources(resource_file_path), 0);
-    StartMouse();
-    clear_startup_flag();
-    hook_clock_interrupt();
-    resume_game_clock();
-    controller_hooks = ControllerHooks{};
-    player_kind[0] = kPlayerHuman;
-    player_kind[1] = kPlayerComputer;
-    reset_game();
-    install_board_input_link();
-    show_engine_board_in_view();
     control_ui().sync_display_pieces = SyncDisplayPieces;
     control_ui().refresh_board = [](int clear) { RefreshBoard(uint8_t(clear)); };
     control_ui().end_pointer_drag = EndPointerDrag;
