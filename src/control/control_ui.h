@@ -20,6 +20,9 @@ struct FormField {
   int item = 0;
   int32_t value = 0;
   std::string text;
+  // An edit field of free text: an empty text stays empty (otherwise an edit field without a
+  // text shows the value).
+  bool text_only = false;
 };
 
 struct ControlUi {

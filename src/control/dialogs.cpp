@@ -70,7 +70,7 @@ void fill(int form, const FormField& f) {
     set_text(form, f.item, clock_digits(f.value).c_str());
     return;
   }
-  const std::string text = f.text.empty() ? std::to_string(f.value) : f.text;
+  const std::string text = f.text.empty() && !f.text_only ? std::to_string(f.value) : f.text;
   switch (o->type) {
     case FormObjectType::Label: {
       std::string& stored = label_texts()[{form, f.item}];

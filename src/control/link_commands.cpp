@@ -136,7 +136,7 @@ bool link_connected() { return connected_now(); }
 const char* link_peer_name() { return shared_link().peer_name().c_str(); }
 
 int link_connect() {
-  FormField field{kTextObject, 0, link_directory};
+  FormField field{kTextObject, 0, link_directory, true};
   if (show_form(kFormDirectory, &field, 1) == kExitCancel) return 0;
   if (remote_protocol()) {
     link_directory = trim_link_directory(field.text);

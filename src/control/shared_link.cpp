@@ -12,6 +12,7 @@
 #include "platform/dos_files.h"
 #include "platform/platform.h"
 #include "system/report_log.h"
+#include "ui/alert_box.h"
 
 namespace {
 
@@ -39,8 +40,10 @@ constexpr uint32_t kAccessTestPauseMs = 20;
 // Numbers tried for the own file when other programs take them first.
 constexpr int kOwnFileAttempts = 20;
 
+// The header ("Message from NAME :") over the text. Both go to the box as they are: message
+// 102 has no place for a second text, so formatting through it would drop the text.
 void show_chat_alert(const std::string& header, const std::string& text) {
-  alert_message(kMsgChatFrom, kAlertPlain, header.c_str(), text.c_str());
+  AlertBox(kAlertPlain, header.c_str(), text.c_str());
 }
 
 // Text up to its first zero byte, at most `limit` characters.

@@ -108,5 +108,5 @@ enum class LinkConnectPoint : uint8_t { kCounted, kNoRendezvous };
 extern void (*link_connect_pause)(LinkConnectPoint point);
 
 // Shows a chat record: the header ("Message from NAME :") and the text. The default shows it
-// as an alert of message 102.
+// in an alert box, the header over the text.
 extern void (*link_show_chat)(const std::string& header, const std::string& text);

@@ -117,6 +117,25 @@ bool load_script_file() {
   return true;
 }
 
+// A headless run of a whole program counts its engine nodes as virtual time when
+// CHESS_NODES_PER_MS gives the rate (as `chesstool play` does), so a search at a short level
+// ends after a bounded number of nodes; unset, the clock moves by waits and polls only.
+constexpr long kMaxNodesPerMs = 100000;
+
+bool load_node_rate() {
+  const char* text = std::getenv("CHESS_NODES_PER_MS");
+  if (!text || !*text) return true;
+  char* end = nullptr;
+  const long rate = std::strtol(text, &end, 10);
+  if (*end != 0 || rate < 1 || rate > kMaxNodesPerMs) {
+    state().error = std::string("CHESS_NODES_PER_MS must be a number from 1 to ") +
+                    std::to_string(kMaxNodesPerMs) + ", not \"" + text + "\"";
+    return false;
+  }
+  headless::set_nodes_per_ms(static_cast<uint32_t>(rate));
+  return true;
+}
+
 }  // namespace
 
 bool init() {
@@ -124,7 +143,7 @@ bool init() {
   std::string name = env ? env : "";
   for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
   if (name.empty() || name == "sdl") return init(Backend::Sdl);
-  if (name == "headless") return init(Backend::Headless) && load_script_file();
+  if (name == "headless") return init(Backend::Headless) && load_script_file() && load_node_rate();
   state().error = "CHESS_PLATFORM must be \"sdl\" or \"headless\", not \"" + name + "\"";
   return false;
 }

@@ -16,6 +16,8 @@ enum class Backend { Sdl, Headless };
 
 // Start the backend chosen by CHESS_PLATFORM ("sdl" or "headless"; default sdl) unless one is
 // given. Returns false (with a message in last_error()) when it cannot start, e.g. no display.
+// Headless through the environment, it also takes its script from CHESS_SCRIPT and its engine
+// node rate from CHESS_NODES_PER_MS (see headless::set_nodes_per_ms), when they are set.
 bool init();
 bool init(Backend backend);
 bool initialised();
@@ -265,7 +267,14 @@ namespace headless {
 // - a wait holds the following steps until the virtual clock has advanced that long;
 // - quit sets quit_requested();
 // - hash appends the screen's hash (screen_hash, 16 hexadecimal digits and a new line) to a
-//   file, for tests of a whole program run.
+//   file, for tests of a whole program run; png writes the screen as a PNG file;
+// - note appends a line of text to a file (a mark another process's script can wait for);
+// - a file wait holds the following steps, in real time, until a host file exists (waitfile),
+//   no longer exists (waitgone) or holds a text (waittext). One that is not met within its
+//   limit prints "headless: gave up after ..." on stderr, drops the rest of the script and
+//   requests quit. While a file wait is due, and once a script that had one has run out, each
+//   idle wait (wait_for_interrupt with nothing delivered, sleep_ms) also sleeps 1 ms of real
+//   time, so another process gets to work; scripts without file waits never sleep.
 // A key or mouse step that the program does not take within 1,000 ms of virtual time is
 // delivered anyway (the user does not wait for ever). When the script has run out and the
 // program blocks in key_read(), quit is requested (key_read returns Esc).
@@ -279,9 +288,16 @@ void push_drag(int x0, int y0, int x1, int y1, unsigned button = kMouseLeft);
 void push_wait_ms(uint32_t ms);
 void push_quit();
 void push_hash(std::string_view path);
+void push_png(std::string_view path);
+void push_note(std::string_view path, std::string_view text);
+enum class FileCondition { Exists, Gone, Contains };
+void push_wait_file(FileCondition condition, std::string_view path, uint32_t timeout_ms,
+                    std::string_view text = {});
 // Script text, one step per line: "key 0x011B" (or a key name: "key Enter", "key Alt+X", see
 // key_from_name), "text e2e4" (the rest of the line), "mouse X Y B", "click X Y [B]",
-// "drag X0 Y0 X1 Y1 [B]", "wait MS", "quit", "hash FILE"; blank lines and lines starting with '#' are
+// "drag X0 Y0 X1 Y1 [B]", "wait MS", "quit", "hash FILE", "png FILE", "note FILE TEXT",
+// "waitfile MS FILE", "waitgone MS FILE", "waittext MS FILE TEXT" (MS: the real-time limit,
+// 1 to 600000; TEXT: the rest of the line); blank lines and lines starting with '#' are
 // skipped. Returns false with a message (naming the line) on a bad line; nothing is pushed then.
 bool load_script(std::string_view script, std::string* error = nullptr);
 bool script_done();  // every step delivered (and every mouse change read)
@@ -292,7 +308,8 @@ void advance_ms(uint32_t ms);
 void advance_units(uint64_t units);  // units of 1/1193182000 s
 uint64_t clock_units();
 constexpr uint64_t kUnitsPerSecond = 1193182000ull;
-// Deterministic searches: every `nodes_per_ms` engine nodes advance the clock by 1 ms (0: off).
+// Deterministic searches: every `nodes_per_ms` engine nodes advance the clock by 1 ms (0: off,
+// the start value unless CHESS_NODES_PER_MS gives one to a whole program run).
 void set_nodes_per_ms(uint32_t nodes_per_ms);
 void count_nodes(uint32_t nodes);
 // Spin guard: when the program polls (key_available, mouse_state, clock reads) this many times

@@ -56,6 +56,20 @@ TEST_F(DialogsTest, FieldsGoInAndComeBack) {
   EXPECT_EQ(radio[0].value, 0);
 }
 
+// The link directory's field on a first connect: empty, not the number 0, so what is typed is
+// the whole directory.
+TEST_F(DialogsTest, AnEmptyTextFieldStaysEmpty) {
+  ASSERT_EQ(load_resources("DATAFILE\\eng.rsc"), 0);
+  constexpr int kLinkDirectoryForm = 34;
+  for (const std::string& before : {std::string(), std::string("SHARED")}) {
+    FormField field{1, 0, before, true};
+    headless::push_text("\\NET");
+    headless::push_key(bios_key::kEnter);
+    EXPECT_EQ(run_form_with_fields(kLinkDirectoryForm, &field, 1), 2);
+    EXPECT_EQ(field.text, before + "\\NET");
+  }
+}
+
 TEST_F(DialogsTest, ClockFormShowsTicksAsHoursMinutesAndSeconds) {
   ASSERT_EQ(load_resources("DATAFILE\\eng.rsc"), 0);
   FormField fields[3] = {{1, 18 * 3723, ""}, {2, 18 * 59, ""}, {3, 7, "07"}};

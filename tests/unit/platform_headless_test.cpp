@@ -5,14 +5,18 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/temp_game_dir.h"
 
 namespace {
 
@@ -346,6 +350,90 @@ TEST_F(Headless, ScriptErrorsNameTheLine) {
   EXPECT_TRUE(platform::headless::load_script("\n\nmouse 1 2 3\r\n", &error)) << error;
 }
 
+TEST_F(Headless, FileStepErrorsNameTheLine) {
+  for (const char* line : {"waitfile 100", "waitfile x F", "waitfile 0 F", "waitfile 600001 F",
+                           "waitgone 100 F extra", "waittext 100 F", "note F", "png",
+                           "png A B", "waitfile -5 F"}) {
+    std::string error;
+    EXPECT_FALSE(platform::headless::load_script(std::string("key Enter\n") + line + "\n", &error))
+        << line;
+    EXPECT_NE(error.find("line 2"), std::string::npos) << line << ": " << error;
+    EXPECT_TRUE(platform::headless::script_done()) << line << ": nothing pushed";
+  }
+}
+
+// Another process (a thread here) changes a file after a while: the key after the file wait
+// arrives only then. The idle waits meanwhile give up real time, so the virtual clock stays
+// within a few seconds (without that it would run through hours in the same real time).
+TEST_F(Headless, FileWaitsHoldTheScriptUntilTheFileChanges) {
+  struct Case {
+    const char* step;
+    const char* before;  // the file's content at the start; nullptr: no file
+    std::function<void(const std::filesystem::path&)> change;
+  };
+  const Case cases[] = {
+      {"waitfile 20000 %s", nullptr, [](const auto& f) { std::ofstream(f) << "x"; }},
+      {"waitgone 20000 %s", "x", [](const auto& f) { std::filesystem::remove(f); }},
+      // "<w1>" is not in "<w10>": the wait holds until the line itself is there.
+      {"waittext 20000 %s <w1>", "<w10>\n",
+       [](const auto& f) { std::ofstream(f, std::ios::app) << "<w1>\n"; }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    test_support::TempDir dir;
+    const std::filesystem::path file = dir.path() / "peer.txt";
+    if (c.before) std::ofstream(file) << c.before;
+    char step[256];
+    std::snprintf(step, sizeof step, c.step, file.c_str());
+    std::string error;
+    ASSERT_TRUE(platform::headless::load_script(std::string(step) + "\nkey Enter\n", &error)) << error;
+    std::atomic<bool> changed{false};
+    std::thread peer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      c.change(file);
+      changed = true;
+    });
+    const uint16_t key = platform::key_read();
+    const bool seen_after_change = changed.load();
+    peer.join();
+    EXPECT_EQ(key, 0x1C0D) << step;
+    EXPECT_TRUE(seen_after_change) << step << ": the key came before the file changed";
+    EXPECT_FALSE(platform::quit_requested()) << step;
+    EXPECT_GT(platform::milliseconds(), 0u) << step;
+    EXPECT_LT(platform::milliseconds(), 60000u) << step << ": the idle waits gave up no real time";
+  }
+}
+
+TEST_F(Headless, AFileWaitThatIsNeverMetEndsTheScriptAndAsksToQuit) {
+  test_support::TempDir dir;
+  const std::string missing = (dir.path() / "never").string();
+  ASSERT_TRUE(platform::headless::load_script("waitfile 50 " + missing + "\nkey Enter\nkey F1\n"));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(platform::key_read(), 0x011B) << "Esc: the script was dropped";
+  EXPECT_TRUE(platform::quit_requested());
+  EXPECT_TRUE(platform::headless::script_done());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+}
+
+TEST_F(Headless, NoteAndPngStepsWriteFiles) {
+  test_support::TempDir dir;
+  const std::string note = (dir.path() / "marks.txt").string();
+  const std::string png = (dir.path() / "screen.png").string();
+  platform::set_video_mode(platform::VideoMode::Svga640);
+  platform::framebuffer()[640 * 3 + 5] = 9;
+  ASSERT_TRUE(platform::headless::load_script("note " + note + " <w1> done\nnote " + note +
+                                              " second\npng " + png + "\n"));
+  platform::pump_events();
+  EXPECT_TRUE(platform::headless::script_done());
+  EXPECT_EQ(dir.read("marks.txt"), "<w1> done\nsecond\n");
+  int w = 0, h = 0;
+  std::vector<png_color> palette;
+  const std::vector<uint8_t> pixels = read_png_indices(png, &w, &h, &palette);
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 480);
+  EXPECT_EQ(pixels[640 * 3 + 5], 9);
+}
+
 TEST_F(Headless, DragAndEventRoutine) {
   std::vector<std::pair<unsigned, platform::MouseState>> events;
   platform::set_video_mode(platform::VideoMode::Svga640);
@@ -555,6 +643,27 @@ TEST(PlatformLifecycle, EnvironmentChoosesTheBackend) {
   EXPECT_FALSE(platform::init());
   EXPECT_NE(platform::last_error().find("CHESS_PLATFORM"), std::string::npos);
   setenv("CHESS_PLATFORM", "headless", 1);
+}
+
+TEST(PlatformLifecycle, EnvironmentGivesTheNodeRate) {
+  platform::shutdown();
+  setenv("CHESS_PLATFORM", "headless", 1);
+  setenv("CHESS_NODES_PER_MS", "50", 1);
+  ASSERT_TRUE(platform::init()) << platform::last_error();
+  platform::count_nodes(500);
+  EXPECT_EQ(platform::milliseconds(), 10u);
+  platform::shutdown();
+  for (const char* bad : {"0", "fast", "100001", "5x"}) {
+    setenv("CHESS_NODES_PER_MS", bad, 1);
+    EXPECT_FALSE(platform::init()) << bad;
+    EXPECT_NE(platform::last_error().find("CHESS_NODES_PER_MS"), std::string::npos) << bad;
+    platform::shutdown();
+  }
+  unsetenv("CHESS_NODES_PER_MS");
+  ASSERT_TRUE(platform::init());
+  platform::count_nodes(500);
+  EXPECT_EQ(platform::milliseconds(), 0u) << "no rate unless it is given";
+  platform::shutdown();
 }
 
 TEST(PlatformLifecycle, QuickExitRestoresAndExits) {

@@ -1,13 +1,20 @@
 // The headless backend: the framebuffer stays in memory, input comes from a script, and time is
 // a virtual clock that only moves when the program waits, sleeps, reads ports, counts engine
 // nodes or spins. Timer interrupts fire synchronously as the clock passes their periods. No SDL.
+// A script may also wait in real time for a file (another process's work); while it does, and
+// after such a script has run out, every idle wait gives up a little real time.
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/internal.h"
 
@@ -27,14 +34,49 @@ void append_screen_hash(const std::string& path) {
   }
 }
 
+// The real time an idle wait gives up while the script waits for a file: short, so that the
+// virtual clock still runs well ahead of the real one, long enough to let another process work.
+constexpr auto kIdleYield = std::chrono::milliseconds(1);
+
+// A script's note step: the text and a new line appended to the file.
+void append_note(const std::string& path, const std::string& text) {
+  if (std::FILE* f = std::fopen(path.c_str(), "a")) {
+    std::fprintf(f, "%s\n", text.c_str());
+    std::fclose(f);
+  }
+}
+
+bool file_contains(const std::string& path, const std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return content.find(text) != std::string::npos;
+}
+
 struct Step {
-  enum Kind { Key, Mouse, Wait, Quit, Hash } kind = Key;
+  enum Kind { Key, Mouse, Wait, Quit, Hash, WaitFile, WaitGone, WaitText, Note, Png } kind = Key;
   uint16_t key = 0;
   int x = 0, y = 0;
   unsigned buttons = 0;
-  uint32_t ms = 0;
-  std::string path;  // Hash: the file the hash is appended to
+  uint32_t ms = 0;    // Wait: virtual time; the file waits: the real-time limit
+  std::string path;   // Hash, Png, Note and the file waits: the host file
+  std::string text;   // Note: the line written; WaitText: the text looked for
 };
+
+bool waits_in_real_time(Step::Kind kind) {
+  return kind == Step::WaitFile || kind == Step::WaitGone || kind == Step::WaitText;
+}
+
+// Whether the file step's condition holds now.
+bool file_condition_met(const Step& st) {
+  std::error_code ec;
+  switch (st.kind) {
+    case Step::WaitFile: return std::filesystem::exists(st.path, ec);
+    case Step::WaitGone: return !std::filesystem::exists(st.path, ec) && !ec;
+    case Step::WaitText: return file_contains(st.path, st.text);
+    default: return true;
+  }
+}
 
 class Headless final : public BackendImpl {
  public:
@@ -66,6 +108,7 @@ class Headless final : public BackendImpl {
   void sleep_ms(uint32_t ms) override {
     uint64_t target = now_ + uint64_t(ms) * kUnitsPerMs;
     process_script();
+    yield_real_time();
     while (now_ < target) {
       uint64_t step = target;
       uint64_t d = next_script_deadline();
@@ -79,6 +122,7 @@ class Headless final : public BackendImpl {
     uint64_t before = progress_;
     process_script();
     if (progress_ != before) return;
+    yield_real_time();
     uint64_t target = next_tick_;
     uint64_t d = next_script_deadline();
     if (d > now_ && d < target) target = d;
@@ -170,6 +214,26 @@ class Headless final : public BackendImpl {
   void push(const Step& s) {
     steps_.push_back(s);
     script_used_ = true;
+    if (waits_in_real_time(s.kind)) real_time_script_ = true;
+  }
+
+  // Only a script that waits for files in real time gives up real time: while such a wait is
+  // due, and once such a script has run out (the program then idles until the other process
+  // acts). Every other run keeps the pure virtual clock.
+  void yield_real_time() {
+    if (!real_time_script_) return;
+    if (!steps_.empty() && !(head_started_ && waits_in_real_time(steps_.front().kind))) return;
+    std::this_thread::sleep_for(kIdleYield);
+  }
+
+  // A file wait that lasted its whole limit: the rest of the script is dropped and the program
+  // is asked to quit, so that a missing peer ends the run instead of hanging it.
+  void give_up(const Step& st) {
+    std::fprintf(stderr, "headless: gave up after %u ms waiting for %s; quit requested\n",
+                 st.ms, st.path.c_str());
+    steps_.clear();
+    head_started_ = false;
+    g_quit_requested.store(true);
   }
 
   bool script_done() { return steps_.empty() && !mouse_change_pending(); }
@@ -189,6 +253,7 @@ class Headless final : public BackendImpl {
       if (!head_started_) {
         head_started_ = true;
         head_since_ = now_;
+        head_real_since_ = std::chrono::steady_clock::now();
       }
       const Step& st = steps_.front();
       bool stalled = now_ - head_since_ >= kStallUnits;
@@ -216,6 +281,20 @@ class Headless final : public BackendImpl {
         case Step::Hash:
           append_screen_hash(st.path);
           break;
+        case Step::Png:
+          write_screen_png(st.path);
+          break;
+        case Step::Note:
+          append_note(st.path, st.text);
+          break;
+        case Step::WaitFile:
+        case Step::WaitGone:
+        case Step::WaitText:
+          if (file_condition_met(st)) break;
+          if (std::chrono::steady_clock::now() - head_real_since_ >=
+              std::chrono::milliseconds(st.ms))
+            give_up(st);
+          return;
       }
       steps_.pop_front();
       head_started_ = false;
@@ -231,6 +310,7 @@ class Headless final : public BackendImpl {
     if (!head_started_) return now_;
     const Step& st = steps_.front();
     if (st.kind == Step::Wait) return head_since_ + uint64_t(st.ms) * kUnitsPerMs;
+    if (waits_in_real_time(st.kind)) return 0;  // ends by the file or the real clock only
     return head_since_ + kStallUnits;
   }
 
@@ -276,7 +356,9 @@ class Headless final : public BackendImpl {
   std::deque<Step> steps_;
   bool head_started_ = false;
   uint64_t head_since_ = 0;
+  std::chrono::steady_clock::time_point head_real_since_;
   bool script_used_ = false;
+  bool real_time_script_ = false;
   uint64_t progress_ = 0;
   uint32_t nodes_per_ms_ = 0;
   uint64_t node_acc_ = 0;
@@ -463,6 +545,39 @@ void push_hash(std::string_view path) {
   }
 }
 
+void push_wait_file(FileCondition condition, std::string_view path, uint32_t timeout_ms,
+                    std::string_view text) {
+  if (Headless* h = active()) {
+    Step s;
+    s.kind = condition == FileCondition::Exists ? Step::WaitFile
+             : condition == FileCondition::Gone ? Step::WaitGone
+                                                : Step::WaitText;
+    s.path = std::string(path);
+    s.ms = timeout_ms;
+    s.text = std::string(text);
+    h->push(s);
+  }
+}
+
+void push_note(std::string_view path, std::string_view text) {
+  if (Headless* h = active()) {
+    Step s;
+    s.kind = Step::Note;
+    s.path = std::string(path);
+    s.text = std::string(text);
+    h->push(s);
+  }
+}
+
+void push_png(std::string_view path) {
+  if (Headless* h = active()) {
+    Step s;
+    s.kind = Step::Png;
+    s.path = std::string(path);
+    h->push(s);
+  }
+}
+
 void push_quit() {
   if (Headless* h = active()) {
     Step s;
@@ -471,12 +586,22 @@ void push_quit() {
   }
 }
 
+// A file wait is bounded: at most ten minutes of real time.
+constexpr long kMaxFileWaitMs = 600000;
+
 bool load_script(std::string_view script, std::string* error) {
   // Parse everything first, so a bad line pushes nothing.
   struct Parsed {
-    int kind;  // 0 key, 1 text, 2 mouse, 3 click, 4 drag, 5 wait, 6 quit, 7 hash
+    // 0 key, 1 text, 2 mouse, 3 click, 4 drag, 5 wait, 6 quit, 7 hash, 8 png, 9 note,
+    // 10 waitfile, 11 waitgone, 12 waittext
+    int kind;
     long v[5] = {};
     std::string text;
+    std::string path;
+  };
+  // The rest of the line from `word` on (a text that may hold spaces).
+  auto rest_from = [](std::string_view line, std::string_view word) {
+    return std::string(line.substr(size_t(word.data() - line.data())));
   };
   std::vector<Parsed> parsed;
   int line_no = 0;
@@ -534,10 +659,26 @@ bool load_script(std::string_view script, std::string* error) {
     } else if (cmd == "quit") {
       if (words.size() != 1) return fail("quit takes nothing", line);
       p.kind = 6;
-    } else if (cmd == "hash") {
-      if (words.size() != 2) return fail("hash takes a file", line);
-      p.kind = 7;
+    } else if (cmd == "hash" || cmd == "png") {
+      if (words.size() != 2) return fail(std::string(cmd) + " takes a file", line);
+      p.kind = cmd == "hash" ? 7 : 8;
       p.text = std::string(words[1]);
+    } else if (cmd == "note") {
+      if (words.size() < 3) return fail("note takes a file and a text", line);
+      p.kind = 9;
+      p.path = std::string(words[1]);
+      p.text = rest_from(line, words[2]);
+    } else if (cmd == "waitfile" || cmd == "waitgone" || cmd == "waittext") {
+      const bool text = cmd == "waittext";
+      if (words.size() < (text ? 4u : 3u) || (!text && words.size() != 3))
+        return fail(std::string(cmd) + (text ? " takes milliseconds, a file and a text"
+                                             : " takes milliseconds and a file"),
+                    line);
+      if (!parse_int(words[1], &p.v[0]) || p.v[0] <= 0 || p.v[0] > kMaxFileWaitMs)
+        return fail("the limit must be 1 to " + std::to_string(kMaxFileWaitMs) + " ms", line);
+      p.kind = cmd == "waitfile" ? 10 : cmd == "waitgone" ? 11 : 12;
+      p.path = std::string(words[2]);
+      if (text) p.text = rest_from(line, words[3]);
     } else {
       return fail("unknown step", line);
     }
@@ -560,6 +701,11 @@ bool load_script(std::string_view script, std::string* error) {
       case 5: push_wait_ms(uint32_t(p.v[0])); break;
       case 6: push_quit(); break;
       case 7: push_hash(p.text); break;
+      case 8: push_png(p.text); break;
+      case 9: push_note(p.path, p.text); break;
+      case 10: push_wait_file(FileCondition::Exists, p.path, uint32_t(p.v[0])); break;
+      case 11: push_wait_file(FileCondition::Gone, p.path, uint32_t(p.v[0])); break;
+      case 12: push_wait_file(FileCondition::Contains, p.path, uint32_t(p.v[0]), p.text); break;
     }
   }
   return true;
