@@ -2,7 +2,8 @@
 // directory: driven by scripts through the menus, they connect, send a chat line each way and
 // play twenty moves through the link; each then exports its game as PGN. The scripts keep in
 // step through marks they note in files of the shared directory and through the link's own
-// files; every wait is bounded, so a stuck program fails the test instead of hanging it.
+// files; every wait is bounded, so a stuck program fails the test instead of hanging it (a
+// program alone shows that).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -303,4 +304,20 @@ TEST(LinkChessProgramsOracle, TwoProgramsConnectChatAndPlayTwentyMoves) {
     EXPECT_EQ(log.find("llegal"), std::string::npos) << log;
     EXPECT_NE(side->home.read("checked.pgn").find("Rfc8"), std::string::npos) << side->colour;
   }
+}
+
+// No other program comes: the wait for it ends at its limit, the program leaves the link
+// unmade (the rendezvous and its own record file removed) and quits instead of hanging.
+TEST(LinkChessProgramsOracle, AProgramWhosePeerNeverComesGivesUpAndLeavesNothing) {
+  TempDir shared;
+  Side white{"white", {}, shared.path() / "white-marks.txt"};
+  install(white, shared.path());
+  const std::string own = (shared.path() / "KVT000.TMP").string();
+  const auto r = run(white, started(white) + connect() + "waitfile " + std::to_string(kWaitMs) + " " + own +
+                                "\nwaitgone 1500 " + own + "\nkey Enter\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("gave up after 1500 ms waiting for " + own), std::string::npos) << r.err;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(shared.path())) left.push_back(entry.path().filename().string());
+  EXPECT_TRUE(left.empty()) << left.front();
 }
