@@ -145,43 +145,53 @@ std::string read_chat(const Side& self, const Side& other, const std::string& ma
          "\nkey Enter\n";
 }
 
+// The mark a side notes after its move `number` ("<w3>" after White's third move).
+std::string move_mark(bool white, size_t number) {
+  return std::string("<") + (white ? "w" : "b") + std::to_string(number) + ">";
+}
+
+// This side's moves of the line, each typed once the other side's last move has arrived here.
 std::string play_moves(const Side& self, const Side& other, bool white) {
   const std::vector<std::string> moves = line_moves();
   std::string script;
   for (size_t ply = white ? 0 : 1; ply < moves.size(); ply += 2) {
     const size_t number = ply / 2 + 1;
-    if (ply > 0) script += wait_mark(other, std::string("<") + (white ? "b" : "w") + std::to_string(white ? number - 1 : number) + ">") + settle();
-    script += "text " + moves[ply] + "\n" + settle();
-    script += note_mark(self, std::string("<") + (white ? "w" : "b") + std::to_string(number) + ">");
+    if (ply > 0) script += wait_mark(other, move_mark(!white, white ? number - 1 : number)) + settle();
+    script += "text " + moves[ply] + "\n" + settle() + note_mark(self, move_mark(white, number));
   }
   return script;
 }
 
-// Game, Export, Save as PGN (Alt+P) as GAME; then both quit once both have saved.
+// Game, Export, Save as PGN (Alt+P) as GAME, once the last move is here; then both quit once
+// both have saved.
 std::string export_and_quit(const Side& self, const Side& other, bool white) {
   std::string script;
-  if (white) script += wait_mark(other, "<b20>") + settle();
+  if (white) script += wait_mark(other, move_mark(false, line_moves().size() / 2)) + settle();
   script += "key Alt+P\n" + settle() + "text GAME\nkey Enter\n" + settle() + note_mark(self, "<saved>");
   return script + wait_mark(other, "<saved>") + "quit\n";
 }
 
-std::string white_script(const Side& w, const Side& b, const fs::path& shared) {
-  const std::string own = (shared / "KVT000.TMP").string();
-  return started(w) + connect() +
-         // Connected once the other program has taken the own record file.
-         "waitfile " + std::to_string(kWaitMs) + " " + own + "\nwaitgone " + std::to_string(kWaitMs) + " " +
-         own + "\n" + settle() + "key Enter\n" +
-         wait_mark(b, "<connected>") + chat(w, kWhiteChat, "<chat-white>") + read_chat(w, b, "<chat-black>") +
-         play_moves(w, b, true) + export_and_quit(w, b, true);
+std::string wait_file(const char* step, const fs::path& file) {
+  return std::string(step) + " " + std::to_string(kWaitMs) + " " + file.string() + "\n";
 }
 
+// The first program: its own record file KVT000.TMP is made when it connects and deleted by
+// the answering program as the last step of the rendezvous; then a key closes the box that
+// names the partner.
+std::string white_script(const Side& w, const Side& b, const fs::path& shared) {
+  const fs::path own = shared / "KVT000.TMP";
+  return started(w) + connect() + wait_file("waitfile", own) + wait_file("waitgone", own) + settle() +
+         "key Enter\n" + wait_mark(b, "<connected>") + chat(w, kWhiteChat, "<chat-white>") +
+         read_chat(w, b, "<chat-black>") + play_moves(w, b, true) + export_and_quit(w, b, true);
+}
+
+// The answering program: it starts once the rendezvous is offered and is connected when it
+// has deleted the first program's file.
 std::string black_script(const Side& w, const Side& b, const fs::path& shared) {
-  const std::string peer = (shared / "KVT000.TMP").string();
-  // The white program offers the rendezvous first; this one answers it.
-  return started(b) + "waitfile " + std::to_string(kWaitMs) + " " + (shared / "TEMP.TMP").string() + "\n" +
-         connect() + "waitgone " + std::to_string(kWaitMs) + " " + peer + "\n" + settle() + "key Enter\n" +
-         note_mark(b, "<connected>") + read_chat(b, w, "<chat-white>") + chat(b, kBlackChat, "<chat-black>") +
-         play_moves(b, w, false) + export_and_quit(b, w, false);
+  return started(b) + wait_file("waitfile", shared / "TEMP.TMP") + connect() +
+         wait_file("waitgone", shared / "KVT000.TMP") + settle() + "key Enter\n" + note_mark(b, "<connected>") +
+         read_chat(b, w, "<chat-white>") + chat(b, kBlackChat, "<chat-black>") + play_moves(b, w, false) +
+         export_and_quit(b, w, false);
 }
 
 // A fresh installation of the built game directory with LINK leading to the shared folder.
