@@ -209,45 +209,63 @@ inline void lift(MateBoard& b, int side, int kind, int square) {
   b.key ^= kT.piece_key[side][kind][square];
 }
 
-}  // namespace
-
-bool MateBoard::in_check() const { return king_attacked(*this, side); }
-
-int MateBoard::legal_moves(MateMove* out) const {
+// The legal moves; with kChecksOnly only those that may give check (as may_check): a man that
+// may uncover a check moves anywhere, the others only to the squares from which they would
+// check; castling, en passant and promotions are always kept.
+template <bool kChecksOnly>
+int generate(const MateBoard& b, MateMove* out) {
   MateMove* const start = out;
-  const int us = side, them = side ^ 1;
-  const Bits own = side_bits[us], enemy = side_bits[them];
-  const int k = king[us];
-  const Bits checkers = attackers(*this, k, them, occupied);
+  const int us = b.side, them = b.side ^ 1;
+  const Bits own = b.side_bits[us], enemy = b.side_bits[them], occupied = b.occupied;
+  const Bits* pieces = b.pieces[us];
+  const int k = b.king[us];
+  Bits only_to[kKinds];
+  Bits discoverers = 0;
+  if constexpr (kChecksOnly) {
+    b.check_squares(only_to);
+    discoverers = b.discoverers();
+  } else {
+    for (Bits& to : only_to) to = ~Bits{0};
+  }
+  // Where a man on `from` may go for the kind of moves wanted.
+  auto wanted = [&](int kind, int from) {
+    if constexpr (kChecksOnly) return discoverers & bit(from) ? ~Bits{0} : only_to[kind];
+    return ~Bits{0};
+  };
+  const Bits checkers = attackers(b, k, them, occupied);
   const Bits without_king = occupied ^ bit(k);
-  for (Bits to = kT.king[k] & ~own; to; to &= to - 1) {
+  for (Bits to = kT.king[k] & ~own & wanted(kKing, k); to; to &= to - 1) {
     const int square = lowest(to);
-    if (!attackers(*this, square, them, without_king)) *out++ = make_mate_move(k, square, kPlain);
+    if (!attackers(b, square, them, without_king)) *out++ = make_mate_move(k, square, kPlain);
   }
   if (several(checkers)) return static_cast<int>(out - start);
   Bits target = ~own;
   if (checkers) {
     target = checkers | kT.between[k][lowest(checkers)];
-  } else if (castling) {
-    out = add_castlings(*this, out);
+  } else if (b.castling) {
+    out = add_castlings(b, out);
   }
-  const Bits pinned = lone_blockers(*this, k, them) & own;
+  const Bits pinned = lone_blockers(b, k, them) & own;
   auto allowed = [&](int from) { return pinned & bit(from) ? kT.line[k][from] : ~Bits{0}; };
-  for (Bits from = pieces[us][kKnight] & ~pinned; from; from &= from - 1)
-    out = add_moves(out, lowest(from), kT.knight[lowest(from)] & target);
-  for (Bits from = pieces[us][kBishop] | pieces[us][kQueen]; from; from &= from - 1) {
+  for (Bits from = pieces[kKnight] & ~pinned; from; from &= from - 1) {
     const int s = lowest(from);
-    out = add_moves(out, s, bishop_attacks(s, occupied) & target & allowed(s));
+    out = add_moves(out, s, kT.knight[s] & target & wanted(kKnight, s));
   }
-  for (Bits from = pieces[us][kRook] | pieces[us][kQueen]; from; from &= from - 1) {
+  for (Bits from = pieces[kBishop] | pieces[kQueen]; from; from &= from - 1) {
     const int s = lowest(from);
-    out = add_moves(out, s, rook_attacks(s, occupied) & target & allowed(s));
+    const int kind = b.square_kind[s] - 1;
+    out = add_moves(out, s, bishop_attacks(s, occupied) & target & allowed(s) & wanted(kind, s));
+  }
+  for (Bits from = pieces[kRook] | pieces[kQueen]; from; from &= from - 1) {
+    const int s = lowest(from);
+    const int kind = b.square_kind[s] - 1;
+    out = add_moves(out, s, rook_attacks(s, occupied) & target & allowed(s) & wanted(kind, s));
   }
   const int up = us == kWhite ? kRankStep : -kRankStep;
   const Bits third = us == kWhite ? kRank3 : kRank6;
-  for (Bits from = pieces[us][kPawn]; from; from &= from - 1) {
+  for (Bits from = pieces[kPawn]; from; from &= from - 1) {
     const int s = lowest(from);
-    const Bits keep = target & allowed(s);
+    const Bits keep = target & allowed(s) & (wanted(kPawn, s) | kRank1 | kRank8);
     const int ahead = s + up;
     if (!(occupied & bit(ahead))) {
       out = add_pawn_moves(out, s, bit(ahead) & keep);
@@ -256,11 +274,11 @@ int MateBoard::legal_moves(MateMove* out) const {
         *out++ = make_mate_move(s, two, kDoubleStep);
     }
     out = add_pawn_moves(out, s, kT.pawn[us][s] & enemy & keep);
-    if (ep != kNoSquare && (kT.pawn[us][s] & bit(ep))) {
+    if (b.ep != kNoSquare && (kT.pawn[us][s] & bit(b.ep))) {
       // Rare and full of traps (the taken pawn may be the checker, or uncover the king along a
       // rank): made and tested.
-      const MateMove m = make_mate_move(s, ep, kEnPassant);
-      MateBoard after = *this;
+      const MateMove m = make_mate_move(s, b.ep, kEnPassant);
+      MateBoard after = b;
       after.make(m);
       if (!king_attacked(after, us)) *out++ = m;
     }
@@ -268,7 +286,21 @@ int MateBoard::legal_moves(MateMove* out) const {
   return static_cast<int>(out - start);
 }
 
+}  // namespace
+
+bool MateBoard::in_check() const { return king_attacked(*this, side); }
+
+int MateBoard::legal_moves(MateMove* out) const { return generate<false>(*this, out); }
+
+int MateBoard::checking_candidates(MateMove* out) const { return generate<true>(*this, out); }
+
 bool MateBoard::has_legal_move() const {
+  // A king step first: it is the common escape, and found without generating the rest.
+  const int us = side, them = side ^ 1;
+  const int k = king[us];
+  const Bits without_king = occupied ^ bit(k);
+  for (Bits to = kT.king[k] & ~side_bits[us]; to; to &= to - 1)
+    if (!attackers(*this, lowest(to), them, without_king)) return true;
   MateMove moves[kMaxMateMoves];
   return legal_moves(moves) > 0;
 }

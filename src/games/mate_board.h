@@ -52,6 +52,8 @@ struct MateBoard {
   bool in_check() const;
   // The legal moves into `out`; returns their number.
   int legal_moves(MateMove* out) const;
+  // The legal moves that may give check (those may_check keeps), into `out`.
+  int checking_candidates(MateMove* out) const;
   bool has_legal_move() const;
   // Makes a legal move (the board is copied by the caller to take it back).
   void make(MateMove m);

@@ -33,11 +33,13 @@ bool MateProver::prepare(int max_depth) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (!table_) {
-    table_.reset(static_cast<Entry*>(std::calloc(std::size_t{1} << kTableBits, sizeof(Entry))));
+  const int bits = table_bits_for(max_depth);
+  if (!table_ || bits != table_bits_) {
+    table_.reset(static_cast<Entry*>(std::calloc(std::size_t{1} << bits, sizeof(Entry))));
+    table_bits_ = table_.get() ? bits : 0;
     if (!table_) return false;
   } else {
-    std::memset(static_cast<void*>(table_.get()), 0, (std::size_t{1} << kTableBits) * sizeof(Entry));
+    std::memset(static_cast<void*>(table_.get()), 0, (std::size_t{1} << bits) * sizeof(Entry));
   }
   stopped_ = false;
   return true;
@@ -56,13 +58,13 @@ bool MateProver::poll() {
 }
 
 MateProver::Entry* MateProver::probe(uint64_t key) {
-  Entry* e = &table_[key & ((std::size_t{1} << kTableBits) - 1)];
+  Entry* e = &table_[key & ((std::size_t{1} << table_bits_) - 1)];
   return e->key == key ? e : nullptr;
 }
 
 void MateProver::store(Entry* e, uint64_t key, int plies_left, bool mates, MateMove move) {
   if (!e) {
-    e = &table_[key & ((std::size_t{1} << kTableBits) - 1)];
+    e = &table_[key & ((std::size_t{1} << table_bits_) - 1)];
     *e = Entry{};
     e->key = key;
   }
@@ -124,12 +126,8 @@ bool MateProver::defender_mated(const MateBoard& b, int ply, int plies_left) {
 
 bool MateProver::mates_in_one(const MateBoard& b) {
   MateMove moves[kMaxMateMoves];
-  const int n = b.legal_moves(moves);
-  mate_board::Bits check_squares[mate_board::kKinds];
-  b.check_squares(check_squares);
-  const mate_board::Bits discoverers = b.discoverers();
+  const int n = b.checking_candidates(moves);
   for (int i = 0; i < n; ++i) {
-    if (!b.may_check(moves[i], discoverers, check_squares)) continue;
     MateBoard next = b;
     next.make(moves[i]);
     if (next.in_check() && !next.has_legal_move()) return true;

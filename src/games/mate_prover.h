@@ -44,7 +44,12 @@ class MateProver {
     int8_t no_mate_within = -1;          // most plies proven not enough
   };
   static constexpr int8_t kUnknownMate = 127;
-  static constexpr int kTableBits = 20;
+  // The table grows with the depth, up to 2^kMaxTableBits entries (16 MB): a shallow search
+  // stores few positions, and would spend its time zeroing pages it hardly uses.
+  static constexpr int kMaxTableBits = 20;
+  static constexpr int table_bits_for(int max_depth) {
+    return max_depth * 2 + 4 < kMaxTableBits ? max_depth * 2 + 4 : kMaxTableBits;
+  }
   // Nodes with at least this many plies left use the table (below it, the work of a look-up
   // is about that of the search).
   static constexpr int kTableMinPlies = 2;
@@ -60,6 +65,7 @@ class MateProver {
   void* poll_context_;
   bool stopped_ = false;
   int max_depth_ = 1;
+  int table_bits_ = 0;  // of the table allocated
   std::vector<MateMove> killers_;  // the last refutation or mating move per ply
   struct FreeTable {
     void operator()(Entry* table) const;

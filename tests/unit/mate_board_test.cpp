@@ -65,10 +65,19 @@ std::string compare_trees(const MateBoard& b, int depth, const std::string& line
     return text;
   }
   if (b.has_legal_move() != (n > 0)) return "has_legal_move after '" + line + "'";
-  if (depth == 0) return "";
   mate_board::Bits check_squares[mate_board::kKinds];
   b.check_squares(check_squares);
   const mate_board::Bits discoverers = b.discoverers();
+  // The checking candidates are the legal moves may_check keeps.
+  std::vector<MateMove> kept, candidates;
+  for (int i = 0; i < n; ++i)
+    if (b.may_check(moves[i], discoverers, check_squares)) kept.push_back(moves[i]);
+  MateMove candidate_list[mate_board::kMaxMateMoves];
+  candidates.assign(candidate_list, candidate_list + b.checking_candidates(candidate_list));
+  std::sort(kept.begin(), kept.end());
+  std::sort(candidates.begin(), candidates.end());
+  if (kept != candidates) return "checking candidates after '" + line + "'";
+  if (depth == 0) return "";
   for (int i = 0; i < n; ++i) {
     const std::string next_line = line + (line.empty() ? "" : " ") + move_text(moves[i]);
     Move db_word = 0;
