@@ -192,7 +192,8 @@ TEST(MateBoard, RefusesPositionsNoGameReaches) {
     EXPECT_EQ(mate_board::from_db_board(db_board, &b), c.held) << c.fen;
   }
   // En-passant words the FEN reader would not set: without the pawn, onto a taken square.
-  for (const char* fen : {"4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", "4k3/8/3n4/3pP3/8/8/8/4K3 w - - 0 1"}) {
+  for (const char* fen :
+       {"4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", "4k3/8/3n4/3pP3/8/8/8/4K3 w - - 0 1"}) {
     ASSERT_TRUE(db_set_fen(fen, &error)) << fen << ": " << error;
     db_set_en_passant_file(2 * 3 + 2);
     MateBoard b;
