@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Times `chesstool mate` on sets of mates in 3 and in 4 moves, and stockfish's `go mate` on the
-# same positions in the same run. Prints one line per position and the totals per set.
+# same positions in the same run. Like for like: chesstool's time is the one it reports for its
+# search ("time: N ms" on stderr, without the program's start-up), stockfish's runs from "go" to
+# "bestmove". Prints one line per position and the totals per set.
 # Usage: bench/mate.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +32,6 @@ mate4=(
   "rnb3kr/ppp2ppp/1b6/3q4/3pN3/Q4N2/PPP2KPP/R1B1R3 w - - 0 1"
 )
 
-now() { date +%s.%N; }
 errors=$(mktemp)
 trap 'rm -f "$errors"' EXIT
 
@@ -64,17 +65,17 @@ run_set() {
   local half=$((2 * moves - 1)) total_ours=0 total_sf=0
   printf '%s (chesstool mate FEN %d)\n' "$name" "$half"
   for fen in "$@"; do
-    local t0 t1 first sf
-    t0=$(now)
-    # Progress lines on stderr stay out of the result column; they are shown on a failure.
+    local first sf
+    # Progress and time lines on stderr stay out of the result column.
     if ! out=$("$tool" mate "$fen" "$half" 2>"$errors"); then
       echo "mate.sh: chesstool mate failed on $fen: $(cat "$errors")" >&2
       exit 1
     fi
     first=$(echo "$out" | head -1)
     [ -n "$first" ] || { echo "mate.sh: chesstool mate printed nothing for $fen" >&2; exit 1; }
-    t1=$(now)
-    local ours; ours=$(echo "$t1 - $t0" | bc)
+    local ms; ms=$(sed -n 's/^time: \([0-9.]*\) ms$/\1/p' "$errors")
+    [ -n "$ms" ] || { echo "mate.sh: chesstool mate reported no time for $fen" >&2; exit 1; }
+    local ours; ours=$(echo "scale=6; $ms / 1000" | bc)
     sf=$(sf_mate "$fen" "$moves")
     local sf_time=${sf%% *}
     total_ours=$(echo "$total_ours + $ours" | bc)

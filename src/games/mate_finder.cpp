@@ -133,6 +133,9 @@ int run_mate_search(int half_moves, Search&& search) {
 }  // namespace
 
 int find_mates_here(int half_moves) {
+  // Positions no game reaches (the rules board takes them from set-up files and tests) get the
+  // plain search, which is the reference anyway.
+  if (!MateProver::holds_position()) return find_mates_plain_here(half_moves);
   return run_mate_search(half_moves, [] {
     MateProver prover(poll_prover, nullptr);
     if (!prover.prepare(mate_max_depth)) return false;
@@ -145,7 +148,7 @@ int find_mates_here(int half_moves) {
       db_move(m);
       const bool legal = db_test_move_rules(&m);
       int score = 0;
-      if (legal && !mate_stop) score = prover.root_move_score(m);
+      if (legal && !mate_stop) score = prover.root_move_score();
       db_unmove();
       if (!legal) continue;
       if (mate_stop) {

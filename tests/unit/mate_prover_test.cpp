@@ -5,6 +5,7 @@
 
 #include "engine/move_text.h"
 #include "games/db_board.h"
+#include "games/mate_board.h"
 #include "games/mate_finder.h"
 #include "games/mate_prover.h"
 #include "games/rules_fen.h"
@@ -108,11 +109,58 @@ TEST(MateProver, ShorterMatesInsideADeeperSearch) {
   for (const char* fen : fens) EXPECT_EQ(compare_with_plain(fen, 5), "") << fen;
 }
 
+TEST(MateProver, ScoresEqualThePlainSearchInSpecialPositions) {
+  // Castling, en passant, promotions, pins, double check and kings side by side, where the
+  // prover's board generates and tests moves its own way; the few-men ones deeper.
+  for (const char* fen : kSpecialPositions) EXPECT_EQ(compare_with_plain(fen, 3), "") << fen;
+  const char* const deeper[] = {
+      "8/8/8/K2pP2q/8/8/8/7k w - d6 0 1",
+      "8/8/8/2k5/3Pp3/8/8/4K2B b - d3 0 1",
+      "3r2k1/2P1P3/8/8/8/8/8/4K3 w - - 0 1",
+      "8/8/8/3k4/8/4K3/8/8 w - - 0 1",
+      "8/8/8/8/8/8/1R6/R3K2k w Q - 0 1",
+      "8/8/8/8/8/5K2/8/R3k2r b q - 0 1",
+      "8/8/8/8/4pP2/8/5K1k/6R1 b - f3 0 1",
+  };
+  for (const char* fen : deeper) EXPECT_EQ(compare_with_plain(fen, 5), "") << fen;
+}
+
+TEST(MateProver, PositionsTheProverDoesNotHoldGetThePlainSearch) {
+  // A pawn on its last rank, an en-passant word without its pawn (the FEN reader drops such a
+  // field; a caller can still set the word): the rules board searches them as they stand, and
+  // the finder gives the plain search's results.
+  const struct {
+    const char* fen;
+    int16_t en_passant;
+  } cases[] = {{"P3k3/8/4K3/8/8/8/8/7R w - - 0 1", 0},
+               {"6k1/8/6K1/4P3/8/8/8/R7 w - - 0 1", 2 * 3 + 2}};
+  for (const auto& c : cases) {
+    std::string error;
+    auto set = [&] {
+      if (!db_set_fen(c.fen, &error)) return false;
+      if (c.en_passant) db_set_en_passant_file(c.en_passant);
+      return true;
+    };
+    ASSERT_TRUE(set()) << error;
+    EXPECT_FALSE(MateProver::holds_position()) << c.fen;
+    ASSERT_EQ(find_mates_plain_here(3), 1);
+    const std::string plain = test_support::mate_results_text();
+    ASSERT_TRUE(set());
+    ASSERT_EQ(find_mates_here(3), 1);
+    EXPECT_EQ(test_support::mate_results_text(), plain) << c.fen;
+    std::vector<MateResult> sorted = mate_results_sorted();
+    ASSERT_FALSE(sorted.empty()) << c.fen;
+    EXPECT_EQ(mate_moves(sorted.front()), 1) << c.fen;
+  }
+}
+
 TEST(MateProver, PositionKeyFollowsWhatGenerationReads) {
   std::string error;
   auto key = [&](const char* fen) {
     EXPECT_TRUE(db_set_fen(fen, &error)) << error;
-    return db_position_key();
+    mate_board::MateBoard b;
+    EXPECT_TRUE(mate_board::from_db_board(db_board, &b)) << fen;
+    return b.key;
   };
   const uint64_t base = key("r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1");
   EXPECT_EQ(base, key("r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 5 40"));
@@ -121,14 +169,28 @@ TEST(MateProver, PositionKeyFollowsWhatGenerationReads) {
   EXPECT_NE(key("r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq - 0 1"),
             key("r3k2r/8/8/3pP3/8/8/8/R3K2R b KQkq - 0 1"));
   EXPECT_NE(base, key("r3k2r/8/8/3pP3/8/8/8/R3K1R1 w kq d6 0 1"));
-  // A move and its take-back leave the key as it was.
-  key("r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1");
-  Move list[kDbMaxMoves];
-  db_pseudo_moves(list);
-  for (Move* m = list; *m; ++m) {
-    db_move(*m);
-    EXPECT_NE(db_position_key(), base) << coordinate_move_text(*m);
-    db_unmove();
-    EXPECT_EQ(db_position_key(), base) << coordinate_move_text(*m);
+  // Every move keeps the key as a fresh computation gives it, two plies deep (castling, en
+  // passant, promotions with and without capture, the rights lost as kings and rooks go).
+  for (const char* fen : {"r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1",
+                          "r3k2r/1P6/8/8/8/8/6p1/R3K2R b KQkq - 0 1",
+                          "rn2k2r/1P6/8/8/2pP4/8/8/R3K2R b KQkq d3 0 1"}) {
+    key(fen);
+    mate_board::MateBoard b;
+    ASSERT_TRUE(mate_board::from_db_board(db_board, &b));
+    mate_board::MateMove moves[mate_board::kMaxMateMoves];
+    const int n = b.legal_moves(moves);
+    for (int i = 0; i < n; ++i) {
+      mate_board::MateBoard next = b;
+      next.make(moves[i]);
+      EXPECT_NE(next.key, b.key) << fen << " " << i;
+      EXPECT_EQ(next.key, mate_board::compute_key(next)) << fen << " " << i;
+      mate_board::MateMove replies[mate_board::kMaxMateMoves];
+      const int m = next.legal_moves(replies);
+      for (int j = 0; j < m; ++j) {
+        mate_board::MateBoard after = next;
+        after.make(replies[j]);
+        EXPECT_EQ(after.key, mate_board::compute_key(after)) << fen << " " << i << " " << j;
+      }
+    }
   }
 }

@@ -2,7 +2,8 @@
 // (1-50); --plain runs the plain full-width search the fast one is checked against.
 // One line per legal root move, shortest mates first: "e2e4 3" (mate in 3 moves) or
 // "e2e4 none". A search that runs longer than a few seconds reports its progress on stderr;
-// Ctrl-C stops it (exit 130, no result lines).
+// Ctrl-C stops it (exit 130, no result lines). A finished search writes its own time, without
+// the program's start-up, on stderr: "time: 12.345 ms" (bench/mate.sh reads it).
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -66,14 +67,19 @@ int run(const tool::ParsedArgs& args) {
   ToolMateUi ui;
   set_mate_finder_ui(&ui);
   tool::catch_interrupt();
+  const Clock::time_point start = Clock::now();
   const int found = args.has("--plain") ? find_mates_plain_here(static_cast<int>(n))
                                         : find_mates_here(static_cast<int>(n));
+  const double milliseconds =
+      std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   install_headless_mate_finder_ui();
   if (!found) return tool::input_error(args, "out of memory");
   if (mate_stop) {
     std::fprintf(stderr, "chesstool mate: stopped by Ctrl-C; no result\n");
     return tool::kExitInterrupted;
   }
+  // To the microsecond: short searches take a few milliseconds.
+  std::fprintf(stderr, "time: %.3f ms\n", milliseconds);
   for (const MateResult& r : mate_results_sorted()) {
     if (r.score > 0)
       std::printf("%s %d\n", coordinate_move_text(r.move).c_str(), mate_moves(r));
