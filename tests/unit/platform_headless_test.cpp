@@ -387,11 +387,13 @@ TEST_F(Headless, FileWaitsHoldTheScriptUntilTheFileChanges) {
     std::snprintf(step, sizeof step, c.step, file.c_str());
     std::string error;
     ASSERT_TRUE(platform::headless::load_script(std::string(step) + "\nkey Enter\n", &error)) << error;
+    // Set just before the change: the waiting thread may see the file before the peer
+    // thread returns from changing it.
     std::atomic<bool> changed{false};
     std::thread peer([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      c.change(file);
       changed = true;
+      c.change(file);
     });
     const uint16_t key = platform::key_read();
     const bool seen_after_change = changed.load();
