@@ -1,7 +1,6 @@
 // The attack-set primitives: adding and removing a piece's attacks and x-rays, and the ray
 // updates when a cell changes its occupant. Every attack or x-ray word they change during a move
-// is logged in the UndoLog first (a cell's attackers and x-ray words of one colour form the
-// logged pair), so that unmake_move restores them by replay. The Log = false forms serve the
+// is logged in the undo log first, so that unmake_move restores them by replay. The Log = false forms serve the
 // full rebuild, which logs nothing.
 //
 // The rules every update preserves, for each piece on the board:
@@ -21,54 +20,51 @@
 #include "engine/ray_tables.h"
 
 // ---------------------------------------------------------------- the undo log
-struct UndoLogEntry {
-  uint32_t address;    // offset of the logged word pair in the area
-  uint32_t old_value;  // the pair before the move
-};
+// One entry per change of an attack or x-ray word: the word's offset in the area (low half) and
+// its value before the change (high half). A word changed twice in one move is logged twice;
+// unmake_move replays the log backwards, so the oldest value is the one that stays.
+using UndoLogEntry = uint32_t;
+constexpr UndoLogEntry undo_log_entry(unsigned offset, uint16_t old_value) {
+  return static_cast<UndoLogEntry>(offset) | (static_cast<UndoLogEntry>(old_value) << 16);
+}
+constexpr unsigned undo_log_offset(UndoLogEntry e) { return e & 0xFFFF; }
+constexpr uint16_t undo_log_value(UndoLogEntry e) { return static_cast<uint16_t>(e >> 16); }
 
-// One move changes at most the two pairs of each of the 64 squares, and each pair is logged
-// once per move, so a move never needs more entries than this.
-constexpr int kUndoLogEntriesPerMove = 128;
+// The changes one move can make. A walk of one piece's attacks passes each cell of its lines
+// once (at most 27 for a queen); a changed occupant cell redoes, for the at most two sliders per
+// direction that reach it (the direct one and the x-ray one), the at most 7 cells beyond it,
+// once taken off and once put back (16 x 14 = 224). The largest move, castling, changes four
+// occupants and moves two pieces (each at most 27 + 27 changes plus 16 at the ends of its line):
+// 4 x 224 + 2 x 70 = 1036, and a capture or en passant stays below that.
+constexpr int kUndoLogEntriesPerMove = 1152;
+static_assert(kUndoLogSize == kUndoFrameCount * kUndoLogEntriesPerMove);
 
 extern UndoLogEntry undo_log[kUndoLogSize];
 extern UndoLogEntry* undo_log_ptr;  // the next free entry
 
-namespace attack_detail {
-// Each pair is logged once per move: the stamp of a pair is the serial of the move that last
-// logged it (64 bits: the serial never wraps).
-extern uint64_t g_log_serial;
-extern uint64_t g_log_stamp[kCellCount * 2];
-}  // namespace attack_detail
+// Sets (Add) or clears one bit of a word of the first 8 KB, logging the word first.
+template <bool Add, bool Log>
+inline void change_word_bit(uint8_t* B, unsigned offset, uint16_t bit) {
+  const uint16_t w = read_u16(B + offset);
+  if constexpr (Log) *undo_log_ptr++ = undo_log_entry(offset, w);
+  write_u16(B + offset, static_cast<uint16_t>(Add ? (w | bit) : (w & ~bit)));
+}
 
-// Starts a new logging serial (one per made move).
-void begin_logged_change();
-
-template <bool Log>
-inline void log_pair(uint8_t* B, unsigned pair_offset) {
-  if constexpr (Log) {
-    using namespace attack_detail;
-    unsigned idx = ((pair_offset >> 4) << 1) | ((pair_offset >> 3) & 1);
-    if (g_log_stamp[idx] != g_log_serial) {
-      g_log_stamp[idx] = g_log_serial;
-      *undo_log_ptr++ = UndoLogEntry{pair_offset, read_u32(B + pair_offset)};
-    }
-  }
+// Flips one bit of a word of the first 8 KB, logging the word first.
+inline void toggle_word_bit(uint8_t* B, unsigned offset, uint16_t bit) {
+  const uint16_t w = read_u16(B + offset);
+  *undo_log_ptr++ = undo_log_entry(offset, w);
+  write_u16(B + offset, static_cast<uint16_t>(w ^ bit));
 }
 
 // Sets (Add) or clears one piece bit in a colour's attackers or x-ray word of a cell.
 template <bool Add, bool Log>
 inline void change_attack_bit(uint8_t* B, unsigned cell, int colour, uint16_t bit) {
-  unsigned pair = cell + attackers_word(colour);
-  log_pair<Log>(B, pair);
-  uint16_t w = read_u16(B + pair);
-  write_u16(B + pair, static_cast<uint16_t>(Add ? (w | bit) : (w & ~bit)));
+  change_word_bit<Add, Log>(B, cell + attackers_word(colour), bit);
 }
 template <bool Add, bool Log>
 inline void change_xray_bit(uint8_t* B, unsigned cell, int colour, uint16_t bit) {
-  unsigned pair = cell + attackers_word(colour);
-  log_pair<Log>(B, pair);
-  uint16_t w = read_u16(B + pair + 2);
-  write_u16(B + pair + 2, static_cast<uint16_t>(Add ? (w | bit) : (w & ~bit)));
+  change_word_bit<Add, Log>(B, cell + xray_word(colour), bit);
 }
 
 // The part of a slider's ray from cell t onwards (t included), walked as a direct ray or, when
