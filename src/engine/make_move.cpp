@@ -61,13 +61,20 @@ inline void set_piece_place(BoardState& S, int number, unsigned cell) {
   S.piece_guard_word[number] = static_cast<uint16_t>(cell + (number < 16 ? 8 : 2));
 }
 
-// Writes the occupant words of a board cell.
-inline void put_occupant(uint8_t* B, unsigned cell, uint16_t code, uint16_t bit, uint16_t coarse) {
+// Writes the occupant words of a board cell (the occupancy is the caller's).
+inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bit,
+                           uint16_t coarse) {
   write_u16(B + cell + kCellPiece, code);
-  set_cell_occupancy(static_cast<uint16_t>(cell), code);
   write_u16(B + cell + kCellPieceCopy, code);
   write_u16(B + cell + kCellPieceBit, bit);
   write_u16(B + cell + kCellCoarse, coarse);
+}
+// The same with the cell's occupancy bit.
+inline void put_occupant(uint8_t* B, BoardState& S, unsigned cell, uint16_t code, uint16_t bit,
+                         uint16_t coarse) {
+  put_cell_words(B, cell, code, bit, coarse);
+  const uint64_t square = uint64_t{1} << square_of_cell(cell);
+  S.occupancy = code != 0 ? S.occupancy | square : S.occupancy & ~square;
 }
 
 // Takes a piece off the board for a capture: its sets, files, sum and key terms, and its entry
@@ -95,7 +102,7 @@ inline void lift_captured(uint8_t* B, BoardState& S, UndoFrame& F, unsigned cell
   S.piece_squares[number] = -1;
   S.piece_cells[number] = 0;
   S.piece_kind[number] = -1;
-  if (vacate) put_occupant(B, cell, 0, 0, 0);
+  if (vacate) put_occupant(B, S, cell, 0, 0, 0);
 }
 
 // Moves a piece from `from` to `to` (empty, or holding a piece already lifted by lift_captured),
@@ -113,7 +120,7 @@ inline void relocate_piece(uint8_t* B, BoardState& S, unsigned from, unsigned to
     clear_pawn_file_bit(S, colour, from);
     xor_pawn_key(S, colour, from, number);
   }
-  put_occupant(B, from, 0, 0, 0);
+  put_occupant(B, S, from, 0, 0, 0);
   if (new_kind != kind) {  // promotion: the pawn becomes the new piece and keeps its number
     const int k = new_kind % 6;
     S.kind_sets[kSetPawns + colour] &= static_cast<uint16_t>(~bit);
@@ -122,7 +129,7 @@ inline void relocate_piece(uint8_t* B, BoardState& S, unsigned from, unsigned to
     S.piece_kind[number] = static_cast<int8_t>(new_kind);
     S.piece_coarse_values[number] = S.coarse_values[k];
   }
-  put_occupant(B, to, new_code, bit, S.piece_coarse_values[number]);
+  put_occupant(B, S, to, new_code, bit, S.piece_coarse_values[number]);
   set_piece_place(S, number, to);
   add_pst(S, to, new_kind);
   xor_piece_key(S, new_kind, to);
@@ -172,15 +179,21 @@ class AttackUpkeep {
            sliders &= sliders - 1) {
         const int number = std::countr_zero(sliders) + 16 * colour;
         if (noted_ & (uint32_t{1} << number)) continue;
-        const int dir = kDirectionOfStep[line_step_cells(piece_cell(number), cell) + 17];
+        const unsigned from = piece_cell(number);
+        const int dir = direction_between(from, cell);
         const uint8_t dir_bit = static_cast<uint8_t>(1u << dir);
         if (dirs_noted_[number] & dir_bit) continue;
         dirs_noted_[number] |= dir_bit;
         Direction& d = directions_[direction_count_++];
-        d.number = number;
-        d.dir = dir;
+        const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[number]);
+        const int step = kDirectionSteps[dir] + 17;
+        d.number = static_cast<uint8_t>(number);
+        d.dir = static_cast<uint8_t>(dir);
+        d.square = static_cast<uint8_t>(square_of_cell(from));
+        d.mobility = kDirectionMobility[kind][step];
+        d.mask = kLineMaskByStep[step];
         d.before = Reach{};
-        add_direction(d.before, before_[colour], number, dir);
+        add_slider_direction(d.before, before_[colour], d.square, dir, d.mobility, d.mask);
       }
     }
   }
@@ -191,7 +204,7 @@ class AttackUpkeep {
     for (int i = 0; i < direction_count_; ++i) {
       const Direction& d = directions_[i];
       Reach r{};
-      add_direction(r, after[d.number >> 4], d.number, d.dir);
+      add_slider_direction(r, after[d.number >> 4], d.square, d.dir, d.mobility, d.mask);
       apply_reach_change(B_, d.number >> 4, S_.piece_bit[d.number], d.before, r);
       terms += r.terms - d.before.terms;
     }
@@ -213,8 +226,11 @@ class AttackUpkeep {
     Reach before;
   };
   struct Direction {
-    int number;
-    int dir;
+    uint8_t number;
+    uint8_t dir;
+    uint8_t square;
+    int16_t mobility;
+    uint16_t mask;
     Reach before;
   };
   // At most two sliders per direction reach a cell, and a move changes at most four cells.
@@ -224,13 +240,6 @@ class AttackUpkeep {
   int square_of_piece(int number) const {
     return static_cast<int>(square_of_cell(piece_cell(number)));
   }
-  void add_direction(Reach& r, const RayBoard& rb, int number, int dir) const {
-    const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[number]);
-    const int step = kDirectionSteps[dir];
-    add_slider_direction(r, rb, square_of_piece(number), dir, kDirectionMobility[kind][step + 17],
-                         kLineMaskByStep[step + 17]);
-  }
-
   uint8_t* B_;
   BoardState& S_;
   RayBoard before_[2];
@@ -276,6 +285,7 @@ inline UndoFrame& open_frame(const BoardState& S, Move move) {
   F.running_sum = S.running_sum;
   F.fifty_move_count = S.fifty_move_count;
   F.log_top = static_cast<uint32_t>(undo_log_ptr - undo_log);
+  F.occupancy = S.occupancy;
   F.move = move;
   return F;
 }
@@ -451,11 +461,12 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
     write_u16(B + undo_log_offset(*top), undo_log_value(*top));
   }
   undo_log_ptr = top;
+  S.occupancy = F.occupancy;
 
   const uint16_t mover = F.mover_code;
   const int number = piece_number_of(mover);
   const int colour = number >= 16 ? kBlack : kWhite;
-  put_occupant(B, to, 0, 0, 0);
+  put_cell_words(B, to, 0, 0, 0);
 
   if (flags & kMoveCapture) {
     const bool en_passant = (flags & kMoveEnPassant) == kMoveEnPassant;
@@ -466,7 +477,7 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
     const int victim_colour = 1 - colour;
     const PieceIndex victim_kind = static_cast<PieceIndex>(F.captured_kind);
     const int k = victim_kind % 6;
-    put_occupant(B, cell, victim, F.captured_bit, F.captured_coarse);
+    put_cell_words(B, cell, victim, F.captured_bit, F.captured_coarse);
     set_piece_place(S, victim_number, cell);
     S.piece_kind[victim_number] = static_cast<int8_t>(victim_kind);
     S.kind_sets[kind_set_slot(k) + victim_colour] |= F.captured_bit;
@@ -474,7 +485,7 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
     if (k == kPawn) set_pawn_file_bit(S, victim_colour, cell);
   }
 
-  put_occupant(B, from, mover, F.mover_bit, F.mover_coarse);
+  put_cell_words(B, from, mover, F.mover_bit, F.mover_coarse);
   set_piece_place(S, number, from);
   S.piece_coarse_values[number] = F.mover_coarse;
   if (flags & kMovePromotion) {
@@ -494,8 +505,8 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
     castling_rook_cells(from, to, rook_from, rook_to);
     const uint16_t rook = F.rook_code;
     const int rook_number = piece_number_of(rook);
-    put_occupant(B, rook_from, rook, S.piece_bit[rook_number], S.piece_coarse_values[rook_number]);
-    put_occupant(B, rook_to, 0, 0, 0);
+    put_cell_words(B, rook_from, rook, S.piece_bit[rook_number], S.piece_coarse_values[rook_number]);
+    put_cell_words(B, rook_to, 0, 0, 0);
     set_piece_place(S, rook_number, rook_from);
   }
 

@@ -58,6 +58,29 @@ constexpr SquareTables make_square_tables() {
   return t;
 }
 
+// Direction from one cell towards another on a common line, by their difference in cells + 119
+// (-1 when they share no line).
+constexpr std::array<int8_t, 239> make_direction_of_difference() {
+  std::array<int8_t, 239> t{};
+  for (auto& v : t) v = -1;
+  for (int d = 0; d < 8; ++d)
+    for (int i = 1; i <= 7; ++i) t[kDirectionSteps[d] * i + 119] = static_cast<int8_t>(d);
+  return t;
+}
+
+constexpr std::array<uint16_t, 64> make_cells_of_squares() {
+  std::array<uint16_t, 64> t{};
+  for (int s = 0; s < 64; ++s) t[s] = static_cast<uint16_t>(kFirstCell + (s >> 3) * 0x100 + (s & 7) * 0x10);
+  return t;
+}
+
+// The square of each board cell, by (cell - a1's cell) / 16 (border cells between unused).
+constexpr std::array<uint8_t, 0x78> make_squares_of_cells() {
+  std::array<uint8_t, 0x78> t{};
+  for (int s = 0; s < 64; ++s) t[(s >> 3) * 16 + (s & 7)] = static_cast<uint8_t>(s);
+  return t;
+}
+
 // Direction index of a unit cell step, by step + 17 (-1 for no direction).
 constexpr std::array<int8_t, 35> make_direction_of_step() {
   std::array<int8_t, 35> t{};
@@ -97,13 +120,21 @@ inline constexpr std::array<int8_t, 35> kDirectionOfStep =
     ray_reach_detail::make_direction_of_step();
 inline constexpr std::array<ray_reach_detail::SliderDirections, 12> kSliderDirections =
     ray_reach_detail::make_slider_directions();
+inline constexpr std::array<int8_t, 239> kDirectionOfDifference =
+    ray_reach_detail::make_direction_of_difference();
+inline constexpr std::array<uint16_t, 64> kCellsOfSquares = ray_reach_detail::make_cells_of_squares();
+inline constexpr std::array<uint8_t, 0x78> kSquaresOfCells = ray_reach_detail::make_squares_of_cells();
 
-// The cell of a square (the same as square_to_cell, in shifts).
-constexpr unsigned cell_of_square(unsigned square) {
-  return kFirstCell + ((square & 0x38u) << 5) + ((square & 7u) << 4);
+// The direction from cell `from` towards cell `to` on a common line (-1 when none).
+inline int direction_between(unsigned from, unsigned to) {
+  return kDirectionOfDifference[((static_cast<int>(to) - static_cast<int>(from)) >> 4) + 119];
 }
-constexpr unsigned square_of_cell(unsigned cell) {
-  return ((cell - kFirstCell) >> 5 & 0x38u) | ((cell >> 4) & 7u);
+
+// The cell of a square (the same as square_to_cell).
+inline unsigned cell_of_square(unsigned square) { return kCellsOfSquares[square]; }
+// The square of a board cell.
+inline unsigned square_of_cell(unsigned cell) {
+  return kSquaresOfCells[(cell - kFirstCell) >> 4];
 }
 
 // What a piece's attacks, or one direction of a slider's, cover.
@@ -134,7 +165,7 @@ inline RayBoard ray_board(const uint8_t* B, const BoardState& S, int colour) {
 
 // The nearest square of a non-empty set along a direction.
 inline int nearest_square(uint64_t set, int dir) {
-  return direction_ascends(dir) ? std::countr_zero(set) : 63 - std::countl_zero(set);
+  return direction_ascends(dir) ? __builtin_ctzll(set) : 63 ^ __builtin_clzll(set);
 }
 
 // One direction of a slider on `square`: the direct part up to and including the first piece
