@@ -199,7 +199,17 @@ class AttackUpkeep {
   }
 
   void finish() {
-    const RayBoard after[2] = {ray_board(B_, S_, kWhite), ray_board(B_, S_, kBlack)};
+    // The boards after the move: the new occupancy, and the kings' squares again when one moved.
+    RayBoard after[2] = {before_[kWhite], before_[kBlack]};
+    if (noted_ & kKingNumbers) {
+      after[kWhite] = ray_board(B_, S_, kWhite);
+      after[kBlack] = ray_board(B_, S_, kBlack);
+    } else {
+      for (RayBoard& rb : after) {
+        rb.stops = S_.occupancy & ~(rb.occupancy & ~rb.stops);
+        rb.occupancy = S_.occupancy;
+      }
+    }
     int terms = 0;
     for (int i = 0; i < direction_count_; ++i) {
       const Direction& d = directions_[i];
@@ -233,6 +243,8 @@ class AttackUpkeep {
     uint16_t mask;
     Reach before;
   };
+  static constexpr uint32_t kKingNumbers =
+      (uint32_t{1} << kWhiteKingNumber) | (uint32_t{1} << kBlackKingNumber);
   // At most two sliders per direction reach a cell, and a move changes at most four cells.
   static constexpr int kMaxDirections = 4 * 16;
 

@@ -26,6 +26,7 @@ struct SquareTables {
   uint64_t knight[64];
   uint64_t king[64];
   uint64_t pawn[2][64];        // the two squares a pawn of the colour attacks
+  uint64_t leaper[12][64];     // by PieceIndex: the pawn's, knight's or king's squares (0 for sliders)
 };
 
 constexpr uint64_t square_bit_at(int file, int rank) {
@@ -55,6 +56,12 @@ constexpr SquareTables make_square_tables() {
     t.pawn[kWhite][s] = square_bit_at(f - 1, r + 1) | square_bit_at(f + 1, r + 1);
     t.pawn[kBlack][s] = square_bit_at(f - 1, r - 1) | square_bit_at(f + 1, r - 1);
   }
+  for (int colour = kWhite; colour <= kBlack; ++colour)
+    for (int s = 0; s < 64; ++s) {
+      t.leaper[kPawn + 6 * colour][s] = t.pawn[colour][s];
+      t.leaper[kKnight + 6 * colour][s] = t.knight[s];
+      t.leaper[kKing + 6 * colour][s] = t.king[s];
+    }
   return t;
 }
 
@@ -197,15 +204,12 @@ inline void add_slider_direction(Reach& r, const RayBoard& rb, int square, int d
 // All attacks of a piece of PieceIndex `kind` on `square`.
 inline Reach piece_reach(const RayBoard& rb, PieceIndex kind, int square) {
   Reach r{};
-  switch (kind % 6) {
-    case kPawn: r.direct = kSquareTables.pawn[kind >= 6 ? kBlack : kWhite][square]; break;
-    case kKnight: r.direct = kSquareTables.knight[square]; break;
-    case kKing: r.direct = kSquareTables.king[square]; break;
-    default: {
-      const auto& sd = kSliderDirections[kind];
-      for (uint32_t i = 0; i < sd.count; ++i)
-        add_slider_direction(r, rb, square, sd.dir[i], sd.mobility[i], sd.xray_mask[i]);
-    }
+  const auto& sd = kSliderDirections[kind];
+  if (sd.count == 0) {
+    r.direct = kSquareTables.leaper[kind][square];
+    return r;
   }
+  for (uint32_t i = 0; i < sd.count; ++i)
+    add_slider_direction(r, rb, square, sd.dir[i], sd.mobility[i], sd.xray_mask[i]);
   return r;
 }
