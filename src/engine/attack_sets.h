@@ -40,13 +40,6 @@ static_assert(kUndoLogSize == kUndoFrameCount * kUndoLogEntriesPerMove);
 extern UndoLogEntry undo_log[kUndoLogSize];
 extern UndoLogEntry* undo_log_ptr;  // the next free entry
 
-// Flips one bit of a word of the first 8 KB, logging the word first.
-inline void toggle_word_bit(uint8_t* B, unsigned offset, uint16_t bit) {
-  const uint16_t w = read_u16(B + offset);
-  *undo_log_ptr++ = undo_log_entry(offset, w);
-  write_u16(B + offset, static_cast<uint16_t>(w ^ bit));
-}
-
 constexpr bool is_slider_kind(int kind_mod6) {
   return kind_mod6 == kBishop || kind_mod6 == kRook || kind_mod6 == kQueen;
 }

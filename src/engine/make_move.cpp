@@ -139,15 +139,24 @@ inline void relocate_piece(uint8_t* B, BoardState& S, unsigned from, unsigned to
   }
 }
 
+// Flips a bit in one word (attackers or x-ray, by its offset in the cell) of each square of a
+// set, logging each word first.
+inline void flip_words(uint8_t* B, uint64_t squares, unsigned word, uint16_t bit) {
+  UndoLogEntry* log = undo_log_ptr;
+  for (; squares; squares &= squares - 1) {
+    const unsigned offset = kCellsOfSquares[static_cast<unsigned>(__builtin_ctzll(squares))] + word;
+    const uint16_t w = read_u16(B + offset);
+    *log++ = undo_log_entry(offset, w);
+    write_u16(B + offset, static_cast<uint16_t>(w ^ bit));
+  }
+  undo_log_ptr = log;
+}
+
 // Flips a piece's bit in the attackers and x-ray words of the squares where its reach changed.
 inline void apply_reach_change(uint8_t* B, int colour, uint16_t bit, const Reach& before,
                                const Reach& after) {
-  for (uint64_t d = before.direct ^ after.direct; d; d &= d - 1)
-    toggle_word_bit(
-        B, cell_of_square(static_cast<unsigned>(std::countr_zero(d))) + attackers_word(colour), bit);
-  for (uint64_t d = before.xray ^ after.xray; d; d &= d - 1)
-    toggle_word_bit(
-        B, cell_of_square(static_cast<unsigned>(std::countr_zero(d))) + xray_word(colour), bit);
+  flip_words(B, before.direct ^ after.direct, attackers_word(colour), bit);
+  flip_words(B, before.xray ^ after.xray, xray_word(colour), bit);
 }
 
 // The attack upkeep of one move. Before the board changes, `note_cell` for every cell whose
