@@ -176,7 +176,7 @@ void rebuild_board_state() {
       S.pawn_files[colour][cell_file(cell)] |= static_cast<uint8_t>(1u << cell_rank(cell));
       xor_pawn_key(S, colour, cell, n);
     }
-    update_piece_attacks<true, false>(B, S, kind, bit, cell);
+    add_piece_attacks(B, S, kind, bit, cell);
     S.running_sum = static_cast<uint16_t>(S.running_sum + pst_entry(static_cast<uint16_t>(cell), kind));
     xor_piece_key(S, kind, cell);
     S.piece_cells[n] = static_cast<uint16_t>(cell);

@@ -200,9 +200,19 @@ inline uint16_t cell_piece_bit(uint16_t cell) { return area_word(cell + kCellPie
 inline uint16_t cell_coarse_value(uint16_t cell) { return area_word(cell + kCellCoarse); }
 
 // PieceSquareTable entries, seen from Black's side: a White entry is the negated value.
+namespace engine_data_detail {
+constexpr std::array<uint16_t, 12> make_pst_kind_offsets() {
+  std::array<uint16_t, 12> t{};
+  for (int k = 0; k < 12; ++k)
+    t[k] = static_cast<uint16_t>((k >= 6 ? kPstBlackOffset : kPstWhiteOffset) + 2 * (k % 6));
+  return t;
+}
+}  // namespace engine_data_detail
+// The offset of a kind's entry from the cell, by PieceIndex.
+inline constexpr std::array<uint16_t, 12> kPstKindOffsets =
+    engine_data_detail::make_pst_kind_offsets();
 inline uint16_t pst_offset(uint16_t cell, PieceIndex kind) {
-  return static_cast<uint16_t>(cell + (kind >= 6 ? kPstBlackOffset : kPstWhiteOffset) +
-                               2 * (kind % 6));
+  return static_cast<uint16_t>(cell + kPstKindOffsets[kind]);
 }
 inline int16_t pst_entry(uint16_t cell, PieceIndex kind) {
   return static_cast<int16_t>(area_word(pst_offset(cell, kind)));

@@ -3,6 +3,7 @@
 
 #include "engine/attack_sets.h"
 #include "engine/position_keys.h"
+#include "engine/ray_reach.h"
 
 UndoLogEntry undo_log[kUndoLogSize];
 UndoLogEntry* undo_log_ptr = undo_log;
@@ -11,13 +12,6 @@ int undo_frame_ptr = 0;
 KeyHistoryEntry key_history[kKeyHistorySize];
 int null_move_count = 0;
 int current_ply = 0;
-
-namespace attack_detail {
-uint64_t g_log_serial = 1;
-uint64_t g_log_stamp[kCellCount * 2];
-}  // namespace attack_detail
-
-void begin_logged_change() { ++attack_detail::g_log_serial; }
 
 void reset_key_history() {
   BoardState& S = board_state();
@@ -67,9 +61,25 @@ inline void set_piece_place(BoardState& S, int number, unsigned cell) {
   S.piece_guard_word[number] = static_cast<uint16_t>(cell + (number < 16 ? 8 : 2));
 }
 
-// Takes a piece off the board for a capture: its attacks, sets, files, sum and key terms, and
-// its entry in the piece tables. Its word stays on the cell until the caller replaces it (an
-// ordinary capture) or `vacate` empties the cell (en passant).
+// Writes the occupant words of a board cell (the occupancy is the caller's).
+inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bit,
+                           uint16_t coarse) {
+  write_u16(B + cell + kCellPiece, code);
+  write_u16(B + cell + kCellPieceCopy, code);
+  write_u16(B + cell + kCellPieceBit, bit);
+  write_u16(B + cell + kCellCoarse, coarse);
+}
+// The same with the cell's occupancy bit.
+inline void put_occupant(uint8_t* B, BoardState& S, unsigned cell, uint16_t code, uint16_t bit,
+                         uint16_t coarse) {
+  put_cell_words(B, cell, code, bit, coarse);
+  const uint64_t square = uint64_t{1} << square_of_cell(cell);
+  S.occupancy = code != 0 ? S.occupancy | square : S.occupancy & ~square;
+}
+
+// Takes a piece off the board for a capture: its sets, files, sum and key terms, and its entry
+// in the piece tables (its attacks are the caller's). Its word stays on the cell until the
+// caller replaces it (an ordinary capture) or `vacate` empties the cell (en passant).
 inline void lift_captured(uint8_t* B, BoardState& S, UndoFrame& F, unsigned cell, bool vacate) {
   const uint16_t code = read_u16(B + cell);
   const int number = piece_number_of(code);
@@ -80,7 +90,6 @@ inline void lift_captured(uint8_t* B, BoardState& S, UndoFrame& F, unsigned cell
   F.captured_kind = kind;
   F.captured_coarse = read_u16(B + cell + kCellCoarse);
   F.captured_bit = bit;
-  update_piece_attacks<false, true>(B, S, kind, bit, cell);
   const int k = kind % 6;
   S.kind_sets[kind_set_slot(k) + colour] &= static_cast<uint16_t>(~bit);
   if (is_slider_kind(k)) S.kind_sets[kSetSliders + colour] &= static_cast<uint16_t>(~bit);
@@ -93,11 +102,11 @@ inline void lift_captured(uint8_t* B, BoardState& S, UndoFrame& F, unsigned cell
   S.piece_squares[number] = -1;
   S.piece_cells[number] = 0;
   S.piece_kind[number] = -1;
-  if (vacate) change_cell_occupant<true>(B, S, cell, 0, 0, 0);
+  if (vacate) put_occupant(B, S, cell, 0, 0, 0);
 }
 
 // Moves a piece from `from` to `to` (empty, or holding a piece already lifted by lift_captured),
-// as the kind `new_kind` with the word `new_code`.
+// as the kind `new_kind` with the word `new_code`; its attacks are the caller's.
 inline void relocate_piece(uint8_t* B, BoardState& S, unsigned from, unsigned to,
                            PieceIndex new_kind, uint16_t new_code) {
   const uint16_t code = read_u16(B + from);
@@ -105,29 +114,13 @@ inline void relocate_piece(uint8_t* B, BoardState& S, unsigned from, unsigned to
   const int colour = number >= 16 ? kBlack : kWhite;
   const PieceIndex kind = static_cast<PieceIndex>(S.piece_kind[number]);
   const uint16_t bit = S.piece_bit[number];
-
-  // A slider moving along one of its own lines keeps its rays along that line: they change
-  // only at the two ends (below). All its other rays are taken off here and walked again from
-  // the new cell.
-  int line = 0;
-  if (is_slider_kind(kind % 6) && new_kind == kind) {
-    const int step = line_step_cells(from, to);
-    if (step != 0 && (kLineMaskByStep[step + 17] & kKindBits[kind])) line = step;
-  }
-  if (line) {
-    S.running_sum = static_cast<uint16_t>(
-        S.running_sum - slider_rays_off_line<false, true>(B, kind, bit, from, line));
-  } else {
-    update_piece_attacks<false, true>(B, S, kind, bit, from);
-  }
   sub_pst(S, from, kind);
   xor_piece_key(S, kind, from);
   if (kind % 6 == kPawn) {
     clear_pawn_file_bit(S, colour, from);
     xor_pawn_key(S, colour, from, number);
   }
-  change_cell_occupant<true>(B, S, from, 0, 0, 0, number);
-
+  put_occupant(B, S, from, 0, 0, 0);
   if (new_kind != kind) {  // promotion: the pawn becomes the new piece and keeps its number
     const int k = new_kind % 6;
     S.kind_sets[kSetPawns + colour] &= static_cast<uint16_t>(~bit);
@@ -136,8 +129,7 @@ inline void relocate_piece(uint8_t* B, BoardState& S, unsigned from, unsigned to
     S.piece_kind[number] = static_cast<int8_t>(new_kind);
     S.piece_coarse_values[number] = S.coarse_values[k];
   }
-  const uint16_t victim = read_u16(B + to);
-  change_cell_occupant<true>(B, S, to, new_code, bit, S.piece_coarse_values[number], number);
+  put_occupant(B, S, to, new_code, bit, S.piece_coarse_values[number]);
   set_piece_place(S, number, to);
   add_pst(S, to, new_kind);
   xor_piece_key(S, new_kind, to);
@@ -145,29 +137,140 @@ inline void relocate_piece(uint8_t* B, BoardState& S, unsigned from, unsigned to
     set_pawn_file_bit(S, colour, to);
     xor_pawn_key(S, colour, to, number);
   }
-  if (!line) {
-    update_piece_attacks<true, true>(B, S, new_kind, bit, to);
-    return;
-  }
-  int terms = slider_rays_off_line<true, true>(B, kind, bit, to, line);
-  // Along the line the old cell becomes attacked and the new one not; the cells between stay
-  // attacked (and empty), so the mobility moves from the new cell to the old one. Beyond the
-  // new cell nothing changes, unless a piece was captured there: then the ray went no further
-  // (or on as an x-ray) and now goes on.
-  change_attack_bit<true, true>(B, from, colour, bit);
-  change_attack_bit<false, true>(B, to, colour, bit);
-  if (victim != 0) {
-    const int step_bytes = cell_step_bytes(line);
-    const int mobility = kDirectionMobility[kind][line + 17];
-    const uint16_t mask = kLineMaskByStep[line + 17];
-    terms += mobility;
-    terms -= apply_ray_effect<false, true>(B, ray_effect(victim, colour, mask), bit, colour, to,
-                                           step_bytes, mobility, mask);
-    terms += slider_ray_from<true, true>(B, bit, colour, to + step_bytes, step_bytes, mobility,
-                                         mask, false);
-  }
-  S.running_sum = static_cast<uint16_t>(S.running_sum + terms);
 }
+
+// Flips a bit in one word (attackers or x-ray, by its offset in the cell) of each square of a
+// set, logging each word first.
+inline void flip_words(uint8_t* B, uint64_t squares, unsigned word, uint16_t bit) {
+  UndoLogEntry* log = undo_log_ptr;
+  for (; squares; squares &= squares - 1) {
+    const unsigned offset = kCellsOfSquares[static_cast<unsigned>(__builtin_ctzll(squares))] + word;
+    const uint16_t w = read_u16(B + offset);
+    *log++ = undo_log_entry(offset, w);
+    write_u16(B + offset, static_cast<uint16_t>(w ^ bit));
+  }
+  undo_log_ptr = log;
+}
+
+// Flips a piece's bit in the attackers and x-ray words of the squares where its reach changed.
+inline void apply_reach_change(uint8_t* B, int colour, uint16_t bit, const Reach& before,
+                               const Reach& after) {
+  flip_words(B, before.direct ^ after.direct, attackers_word(colour), bit);
+  flip_words(B, before.xray ^ after.xray, xray_word(colour), bit);
+}
+
+// The attack upkeep of one move. Before the board changes, `note_cell` for every cell whose
+// occupant changes and `note_piece` for every piece that moves, is captured or promotes; then,
+// after the change, `finish` brings the attack words and the running sum in line. A piece noted
+// whole has its attacks worked out again from its new place; every other slider that reaches a
+// changed cell (directly or as an x-ray) has that one direction worked out again. Only these can
+// change: a slider's direction depends on nothing but the cells it reaches.
+class AttackUpkeep {
+ public:
+  AttackUpkeep(uint8_t* B, BoardState& S) : B_(B), S_(S) {
+    before_[kWhite] = ray_board(B, S, kWhite);
+    before_[kBlack] = ray_board(B, S, kBlack);
+  }
+
+  void note_piece(int number) {
+    Whole& w = wholes_[whole_count_++];
+    w.number = number;
+    w.before = piece_reach(before_[number >> 4], static_cast<PieceIndex>(S_.piece_kind[number]),
+                           square_of_piece(number));
+    noted_ |= uint32_t{1} << number;
+  }
+
+  void note_cell(unsigned cell) {
+    for (int colour = kWhite; colour <= kBlack; ++colour) {
+      const uint16_t reach = static_cast<uint16_t>(
+          read_u16(B_ + cell + attackers_word(colour)) | read_u16(B_ + cell + xray_word(colour)));
+      for (unsigned sliders = reach & S_.kind_sets[kSetSliders + colour]; sliders;
+           sliders &= sliders - 1) {
+        const int number = std::countr_zero(sliders) + 16 * colour;
+        if (noted_ & (uint32_t{1} << number)) continue;
+        const unsigned from = piece_cell(number);
+        const int dir = direction_between(from, cell);
+        const uint8_t dir_bit = static_cast<uint8_t>(1u << dir);
+        if (dirs_noted_[number] & dir_bit) continue;
+        dirs_noted_[number] |= dir_bit;
+        Direction& d = directions_[direction_count_++];
+        const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[number]);
+        const int step = kDirectionSteps[dir] + 17;
+        d.number = static_cast<uint8_t>(number);
+        d.dir = static_cast<uint8_t>(dir);
+        d.square = static_cast<uint8_t>(square_of_cell(from));
+        d.mobility = kDirectionMobility[kind][step];
+        d.mask = kLineMaskByStep[step];
+        d.before = Reach{};
+        add_slider_direction(d.before, before_[colour], d.square, dir, d.mobility, d.mask);
+      }
+    }
+  }
+
+  void finish() {
+    // The boards after the move: the new occupancy, and the kings' squares again when one moved.
+    RayBoard after[2] = {before_[kWhite], before_[kBlack]};
+    if (noted_ & kKingNumbers) {
+      after[kWhite] = ray_board(B_, S_, kWhite);
+      after[kBlack] = ray_board(B_, S_, kBlack);
+    } else {
+      for (RayBoard& rb : after) {
+        rb.stops = S_.occupancy & ~(rb.occupancy & ~rb.stops);
+        rb.occupancy = S_.occupancy;
+      }
+    }
+    int terms = 0;
+    for (int i = 0; i < direction_count_; ++i) {
+      const Direction& d = directions_[i];
+      Reach r{};
+      add_slider_direction(r, after[d.number >> 4], d.square, d.dir, d.mobility, d.mask);
+      apply_reach_change(B_, d.number >> 4, S_.piece_bit[d.number], d.before, r);
+      terms += r.terms - d.before.terms;
+    }
+    for (int i = 0; i < whole_count_; ++i) {
+      const Whole& w = wholes_[i];
+      Reach r{};
+      if (S_.piece_squares[w.number] >= 0)
+        r = piece_reach(after[w.number >> 4], static_cast<PieceIndex>(S_.piece_kind[w.number]),
+                        square_of_piece(w.number));
+      apply_reach_change(B_, w.number >> 4, S_.piece_bit[w.number], w.before, r);
+      terms += r.terms - w.before.terms;
+    }
+    S_.running_sum = static_cast<uint16_t>(S_.running_sum + terms);
+  }
+
+ private:
+  struct Whole {
+    int number;
+    Reach before;
+  };
+  struct Direction {
+    uint8_t number;
+    uint8_t dir;
+    uint8_t square;
+    int16_t mobility;
+    uint16_t mask;
+    Reach before;
+  };
+  static constexpr uint32_t kKingNumbers =
+      (uint32_t{1} << kWhiteKingNumber) | (uint32_t{1} << kBlackKingNumber);
+  // At most two sliders per direction reach a cell, and a move changes at most four cells.
+  static constexpr int kMaxDirections = 4 * 16;
+
+  unsigned piece_cell(int number) const { return static_cast<uint16_t>(S_.piece_squares[number]); }
+  int square_of_piece(int number) const {
+    return static_cast<int>(square_of_cell(piece_cell(number)));
+  }
+  uint8_t* B_;
+  BoardState& S_;
+  RayBoard before_[2];
+  uint32_t noted_ = 0;
+  uint8_t dirs_noted_[32] = {};
+  Whole wholes_[3];
+  int whole_count_ = 0;
+  Direction directions_[kMaxDirections];
+  int direction_count_ = 0;
+};
 
 // The fifty-move and repetition test of the position just reached.
 inline bool position_is_draw(const BoardState& S) {
@@ -203,6 +306,7 @@ inline UndoFrame& open_frame(const BoardState& S, Move move) {
   F.running_sum = S.running_sum;
   F.fifty_move_count = S.fifty_move_count;
   F.log_top = static_cast<uint32_t>(undo_log_ptr - undo_log);
+  F.occupancy = S.occupancy;
   F.move = move;
   return F;
 }
@@ -299,7 +403,19 @@ MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
   F.captured_bit = 0;
   F.promotion_kind = kNoPiece;
   F.rook_code = rook;
-  begin_logged_change();
+
+  // The pieces noted whole first: a direction of one of them is not noted again.
+  AttackUpkeep upkeep(B, S);
+  upkeep.note_piece(number);
+  if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)));
+  if (castling) upkeep.note_piece(piece_number_of(rook));
+  upkeep.note_cell(from);
+  upkeep.note_cell(to);
+  if (en_passant) upkeep.note_cell(capture_cell);
+  if (castling) {
+    upkeep.note_cell(rook_from);
+    upkeep.note_cell(rook_to);
+  }
 
   if (castling) {
     const int rook_number = piece_number_of(rook);
@@ -317,6 +433,7 @@ MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
   }
   if (castling) new_code |= kPcCastled;
   relocate_piece(B, S, from, to, new_kind, new_code);
+  upkeep.finish();
 
   // Key terms of the move itself.
   if ((mover & kPcKing) && !(mover & kPcMoved)) {
@@ -362,22 +479,15 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
   UndoLogEntry* const bottom = undo_log + F.log_top;
   while (top > bottom) {
     --top;
-    write_u32(B + top->address, top->old_value);
+    write_u16(B + undo_log_offset(*top), undo_log_value(*top));
   }
   undo_log_ptr = top;
-
-  auto put_occupant = [B](unsigned cell, uint16_t code, uint16_t bit, uint16_t coarse) {
-    write_u16(B + cell + kCellPiece, code);
-    set_cell_occupancy(static_cast<uint16_t>(cell), code);
-    write_u16(B + cell + kCellPieceCopy, code);
-    write_u16(B + cell + kCellPieceBit, bit);
-    write_u16(B + cell + kCellCoarse, coarse);
-  };
+  S.occupancy = F.occupancy;
 
   const uint16_t mover = F.mover_code;
   const int number = piece_number_of(mover);
   const int colour = number >= 16 ? kBlack : kWhite;
-  put_occupant(to, 0, 0, 0);
+  put_cell_words(B, to, 0, 0, 0);
 
   if (flags & kMoveCapture) {
     const bool en_passant = (flags & kMoveEnPassant) == kMoveEnPassant;
@@ -388,7 +498,7 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
     const int victim_colour = 1 - colour;
     const PieceIndex victim_kind = static_cast<PieceIndex>(F.captured_kind);
     const int k = victim_kind % 6;
-    put_occupant(cell, victim, F.captured_bit, F.captured_coarse);
+    put_cell_words(B, cell, victim, F.captured_bit, F.captured_coarse);
     set_piece_place(S, victim_number, cell);
     S.piece_kind[victim_number] = static_cast<int8_t>(victim_kind);
     S.kind_sets[kind_set_slot(k) + victim_colour] |= F.captured_bit;
@@ -396,7 +506,7 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
     if (k == kPawn) set_pawn_file_bit(S, victim_colour, cell);
   }
 
-  put_occupant(from, mover, F.mover_bit, F.mover_coarse);
+  put_cell_words(B, from, mover, F.mover_bit, F.mover_coarse);
   set_piece_place(S, number, from);
   S.piece_coarse_values[number] = F.mover_coarse;
   if (flags & kMovePromotion) {
@@ -416,8 +526,8 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
     castling_rook_cells(from, to, rook_from, rook_to);
     const uint16_t rook = F.rook_code;
     const int rook_number = piece_number_of(rook);
-    put_occupant(rook_from, rook, S.piece_bit[rook_number], S.piece_coarse_values[rook_number]);
-    put_occupant(rook_to, 0, 0, 0);
+    put_cell_words(B, rook_from, rook, S.piece_bit[rook_number], S.piece_coarse_values[rook_number]);
+    put_cell_words(B, rook_to, 0, 0, 0);
     set_piece_place(S, rook_number, rook_from);
   }
 

@@ -34,6 +34,7 @@ struct UndoFrame {
   // the move on top of the stack.
   Move move;
   uint16_t rook_code;  // castling: the rook's word before the move
+  uint64_t occupancy;  // the occupancy bitboard before the move
 };
 
 // The Move word of a null move in the key history and its frame.

@@ -3,6 +3,7 @@
 // words of position keys), so the table and the terms must stay exactly as they are.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/engine_data.h"
@@ -26,10 +27,20 @@ uint8_t random_key_table_checksum();
 constexpr uint8_t kRandomKeyTableChecksum = 0xF4;
 
 // Byte offset in key_random_table of the term of a piece of PieceIndex kind on a cell.
+namespace position_keys_detail {
+constexpr std::array<uint16_t, 12> make_kind_key_offsets() {
+  std::array<uint16_t, 12> t{};
+  for (int kind = 0; kind < 12; ++kind) {
+    const int k = kind % 6;
+    t[kind] = static_cast<uint16_t>((kind >= 6 ? 0x80 : 0) + (k == kKing ? 1 : 2 * k));
+  }
+  return t;
+}
+}  // namespace position_keys_detail
+inline constexpr std::array<uint16_t, 12> kKindKeyOffsets =
+    position_keys_detail::make_kind_key_offsets();
 inline uint16_t piece_key_offset(PieceIndex kind, unsigned cell) {
-  unsigned base = cell - kFirstCell + (kind >= 6 ? 0x80u : 0u);
-  unsigned k = kind % 6;
-  return static_cast<uint16_t>(k == kKing ? base + 1 : base + 2 * k);
+  return static_cast<uint16_t>(cell - kFirstCell + kKindKeyOffsets[kind]);
 }
 
 inline void xor_key_pair(uint32_t* key, uint16_t table_offset) {

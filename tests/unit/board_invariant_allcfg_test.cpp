@@ -1,11 +1,13 @@
 // Over random games: after every make the incrementally kept state (cells, occupancy, attack
 // and x-ray sets, kind sets, pawn files, running sum, keys, piece tables) equals a full rebuild of the
-// new position, and after every unmake the data area is byte for byte what it was.
+// new position, the move logged no more attack word changes than a move may, and after every
+// unmake the data area is byte for byte what it was.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "engine/attack_sets.h"
 #include "engine/position_keys.h"
 #include "support/engine_line.h"
 #include "system/random.h"
@@ -44,7 +46,9 @@ void random_game(const char* fen, uint32_t seed, int plies) {
       const std::vector<uint8_t> before = engine_area_bytes();
       const int side = side_to_move();
       Move copy = m;
+      const UndoLogEntry* const log_before = undo_log_ptr;
       ASSERT_NE(make_move(&copy, line.ply()), MakeResult::Refused) << coordinate_move_text(m);
+      ASSERT_LE(undo_log_ptr - log_before, kUndoLogEntriesPerMove) << coordinate_move_text(m);
       ASSERT_EQ(board_state().occupancy, occupancy_of_cells())
           << board_to_fen(line.previous_move()) << " after " << coordinate_move_text(m);
       const std::string difference = compare_with_rebuild(m);
@@ -73,6 +77,8 @@ TEST(BoardInvariant, IncrementalStateEqualsRebuildAlongRandomGames) {
       "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
       "8/PPP4k/8/8/8/8/4Kppp/8 w - - 0 1",
       "r3k2r/8/8/8/3pPp2/8/8/R3K2R b KQkq e3 0 1",
+      // Crowded with queens: many sliders reach every changed cell.
+      "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1",
   };
   uint32_t seed = 7;
   for (const char* fen : starts) {

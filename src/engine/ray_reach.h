@@ -1,0 +1,215 @@
+// What a piece's attacks cover, worked out from the occupancy bitboard instead of walked cell by
+// cell: per piece (or per slider direction) the squares it attacks directly, the squares of its
+// x-rays and its running-sum terms, by the same rules as the walks of attack_sets.h. make_move
+// works out these sets before and after a move for the pieces the move concerns and changes the
+// attack words of only the squares whose membership changed.
+//
+// Squares are a1 = 0 ... h8 = 63 (rank * 8 + file); bit s of a set is square s.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "engine/engine_data.h"
+#include "engine/ray_tables.h"
+
+// The eight directions, in cell steps: up, up-right, right, down-right, down, down-left, left,
+// up-left. Directions 0, 1, 2 and 7 go towards higher square numbers.
+inline constexpr int kDirectionSteps[8] = {16, 17, 1, -15, -16, -17, -1, 15};
+constexpr bool direction_ascends(int dir) { return dir <= 2 || dir == 7; }
+
+namespace ray_reach_detail {
+struct SquareTables {
+  uint64_t rays[8][64];        // the squares from a square to the edge in a direction (it excluded)
+  uint8_t ray_length[8][64];   // their number
+  uint64_t knight[64];
+  uint64_t king[64];
+  uint64_t pawn[2][64];        // the two squares a pawn of the colour attacks
+  uint64_t leaper[12][64];     // by PieceIndex: the pawn's, knight's or king's squares (0 for sliders)
+};
+
+constexpr uint64_t square_bit_at(int file, int rank) {
+  return (file < 0 || file > 7 || rank < 0 || rank > 7) ? 0 : uint64_t{1} << (rank * 8 + file);
+}
+
+constexpr SquareTables make_square_tables() {
+  SquareTables t{};
+  constexpr int knight_steps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2},
+                                      {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+  for (int s = 0; s < 64; ++s) {
+    const int f = s & 7, r = s >> 3;
+    for (int d = 0; d < 8; ++d) {
+      const int step = kDirectionSteps[d];
+      const int df = step == 17 || step == 1 || step == -15 ? 1
+                     : step == -17 || step == -1 || step == 15 ? -1 : 0;
+      const int dr = step >= 15 ? 1 : step <= -15 ? -1 : 0;
+      for (int i = 1;; ++i) {
+        const uint64_t b = square_bit_at(f + i * df, r + i * dr);
+        if (b == 0) break;
+        t.rays[d][s] |= b;
+        ++t.ray_length[d][s];
+      }
+      t.king[s] |= square_bit_at(f + df, r + dr);
+    }
+    for (const auto& k : knight_steps) t.knight[s] |= square_bit_at(f + k[0], r + k[1]);
+    t.pawn[kWhite][s] = square_bit_at(f - 1, r + 1) | square_bit_at(f + 1, r + 1);
+    t.pawn[kBlack][s] = square_bit_at(f - 1, r - 1) | square_bit_at(f + 1, r - 1);
+  }
+  for (int colour = kWhite; colour <= kBlack; ++colour)
+    for (int s = 0; s < 64; ++s) {
+      t.leaper[kPawn + 6 * colour][s] = t.pawn[colour][s];
+      t.leaper[kKnight + 6 * colour][s] = t.knight[s];
+      t.leaper[kKing + 6 * colour][s] = t.king[s];
+    }
+  return t;
+}
+
+// Direction from one cell towards another on a common line, by their difference in cells + 119
+// (-1 when they share no line).
+constexpr std::array<int8_t, 239> make_direction_of_difference() {
+  std::array<int8_t, 239> t{};
+  for (auto& v : t) v = -1;
+  for (int d = 0; d < 8; ++d)
+    for (int i = 1; i <= 7; ++i) t[kDirectionSteps[d] * i + 119] = static_cast<int8_t>(d);
+  return t;
+}
+
+constexpr std::array<uint16_t, 64> make_cells_of_squares() {
+  std::array<uint16_t, 64> t{};
+  for (int s = 0; s < 64; ++s) t[s] = static_cast<uint16_t>(kFirstCell + (s >> 3) * 0x100 + (s & 7) * 0x10);
+  return t;
+}
+
+// The square of each board cell, by (cell - a1's cell) / 16 (border cells between unused).
+constexpr std::array<uint8_t, 0x78> make_squares_of_cells() {
+  std::array<uint8_t, 0x78> t{};
+  for (int s = 0; s < 64; ++s) t[(s >> 3) * 16 + (s & 7)] = static_cast<uint8_t>(s);
+  return t;
+}
+
+// Direction index of a unit cell step, by step + 17 (-1 for no direction).
+constexpr std::array<int8_t, 35> make_direction_of_step() {
+  std::array<int8_t, 35> t{};
+  for (auto& v : t) v = -1;
+  for (int d = 0; d < 8; ++d) t[kDirectionSteps[d] + 17] = static_cast<int8_t>(d);
+  return t;
+}
+
+// Per PieceIndex: the slider's directions with their mobility and x-ray kind bit.
+struct SliderDirections {
+  uint32_t count;
+  uint8_t dir[8];
+  int16_t mobility[8];
+  uint16_t xray_mask[8];
+};
+constexpr std::array<SliderDirections, 12> make_slider_directions() {
+  std::array<SliderDirections, 12> t{};
+  auto dir_of = make_direction_of_step();
+  for (int k = 0; k < 12; ++k) {
+    const int kind = k % 6;
+    if (kind != kBishop && kind != kRook && kind != kQueen) continue;
+    const RayDescriptor& d = kRayDescriptors[k];
+    t[k].count = d.count;
+    for (uint32_t i = 0; i < d.count; ++i) {
+      t[k].dir[i] = static_cast<uint8_t>(dir_of[d.steps[i] + 17]);
+      t[k].mobility[i] = d.mobility[i];
+      t[k].xray_mask[i] = d.xray_masks[i];
+    }
+  }
+  return t;
+}
+}  // namespace ray_reach_detail
+
+inline constexpr ray_reach_detail::SquareTables kSquareTables =
+    ray_reach_detail::make_square_tables();
+inline constexpr std::array<int8_t, 35> kDirectionOfStep =
+    ray_reach_detail::make_direction_of_step();
+inline constexpr std::array<ray_reach_detail::SliderDirections, 12> kSliderDirections =
+    ray_reach_detail::make_slider_directions();
+inline constexpr std::array<int8_t, 239> kDirectionOfDifference =
+    ray_reach_detail::make_direction_of_difference();
+inline constexpr std::array<uint16_t, 64> kCellsOfSquares = ray_reach_detail::make_cells_of_squares();
+inline constexpr std::array<uint8_t, 0x78> kSquaresOfCells = ray_reach_detail::make_squares_of_cells();
+
+// The direction from cell `from` towards cell `to` on a common line (-1 when none).
+inline int direction_between(unsigned from, unsigned to) {
+  return kDirectionOfDifference[((static_cast<int>(to) - static_cast<int>(from)) >> 4) + 119];
+}
+
+// The cell of a square (the same as square_to_cell).
+inline unsigned cell_of_square(unsigned square) { return kCellsOfSquares[square]; }
+// The square of a board cell.
+inline unsigned square_of_cell(unsigned cell) {
+  return kSquaresOfCells[(cell - kFirstCell) >> 4];
+}
+
+// What a piece's attacks, or one direction of a slider's, cover.
+// (No member initialisers: the move's work lists of them are left uninitialised; start one
+// with Reach{}.)
+struct Reach {
+  uint64_t direct;  // squares whose attackers word holds the piece
+  uint64_t xray;    // squares whose x-ray word holds it
+  int terms;        // running-sum terms (mobility and self-block)
+};
+
+// The board facts a slider's rays depend on, for one colour of slider.
+struct RayBoard {
+  const uint8_t* B;
+  uint64_t occupancy;      // every occupied square
+  uint64_t stops;          // the occupied squares but the enemy king's (a direct ray passes it)
+  uint16_t own_colour;     // kPcBlack for a black slider, else 0
+  int16_t self_block;
+};
+
+inline RayBoard ray_board(const uint8_t* B, const BoardState& S, int colour) {
+  const int16_t king_cell = S.piece_squares[colour == kWhite ? kBlackKingNumber : kWhiteKingNumber];
+  const uint64_t king =
+      king_cell >= 0 ? uint64_t{1} << square_of_cell(static_cast<uint16_t>(king_cell)) : 0;
+  return RayBoard{B, S.occupancy, S.occupancy & ~king,
+                  static_cast<uint16_t>(colour == kWhite ? 0 : kPcBlack), self_block_value(colour)};
+}
+
+// The nearest square of a non-empty set along a direction.
+inline int nearest_square(uint64_t set, int dir) {
+  return direction_ascends(dir) ? __builtin_ctzll(set) : 63 ^ __builtin_clzll(set);
+}
+
+// One direction of a slider on `square`: the direct part up to and including the first piece
+// that is not the enemy king (mobility for each square before it); beyond a piece of the
+// direction's line kind the x-ray up to and including the next piece; before an own piece of
+// another kind the self-block value.
+inline void add_slider_direction(Reach& r, const RayBoard& rb, int square, int dir,
+                                 int mobility, uint16_t xray_mask) {
+  const uint64_t ray = kSquareTables.rays[dir][square];
+  const uint64_t blockers = ray & rb.stops;
+  if (blockers == 0) {
+    r.direct |= ray;
+    r.terms += mobility * kSquareTables.ray_length[dir][square];
+    return;
+  }
+  const int b = nearest_square(blockers, dir);
+  const uint64_t beyond = kSquareTables.rays[dir][b];
+  r.direct |= ray & ~beyond;
+  r.terms += mobility * (kSquareTables.ray_length[dir][square] - kSquareTables.ray_length[dir][b] - 1);
+  const uint16_t code = read_u16(rb.B + cell_of_square(static_cast<unsigned>(b)));
+  if (code & xray_mask) {
+    const uint64_t next = beyond & rb.occupancy;
+    r.xray |= next ? beyond & ~kSquareTables.rays[dir][nearest_square(next, dir)] : beyond;
+  } else if ((code & kPcBlack) == rb.own_colour) {
+    r.terms += rb.self_block;
+  }
+}
+
+// All attacks of a piece of PieceIndex `kind` on `square`.
+inline Reach piece_reach(const RayBoard& rb, PieceIndex kind, int square) {
+  Reach r{};
+  const auto& sd = kSliderDirections[kind];
+  if (sd.count == 0) {
+    r.direct = kSquareTables.leaper[kind][square];
+    return r;
+  }
+  for (uint32_t i = 0; i < sd.count; ++i)
+    add_slider_direction(r, rb, square, sd.dir[i], sd.mobility[i], sd.xray_mask[i]);
+  return r;
+}
