@@ -104,8 +104,10 @@ inline int lowest_bit(PieceSet s) { return s ? __builtin_ctz(s) : -1; }
 // Occupant tests.
 inline bool cell_empty(uint16_t cell) { return cell_piece(cell) == 0; }
 inline bool holds_colour(uint16_t cell, int colour) {
-  uint16_t code = cell_piece(cell);
-  return code != 0 && !(code & kBorderCode) && colour_of(code) == colour;
+  const uint16_t code = cell_piece(cell);
+  // A piece word without the border bit; Black's has the colour bit.
+  if (colour == kBlack) return (code & (kBorderCode | kPcBlack)) == kPcBlack;
+  return code != 0 && (code & (kBorderCode | kPcBlack)) == 0;
 }
 inline bool holds_pawn(uint16_t cell, int colour) {
   return (cell_piece(cell) & (kBorderCode | kPcPawn | kPcBlack)) ==
@@ -145,6 +147,7 @@ inline int coarse_sum(int colour, PieceSet s) {
 inline int coarse_of(int colour, int b) { return bs().piece_coarse_values[b + 16 * colour]; }
 // The cheapest piece of a set by coarse value (ties: lowest number), -1 when empty.
 inline int cheapest_piece(int colour, PieceSet s) {
+  if (s != 0 && (s & (s - 1)) == 0) return __builtin_ctz(s);  // a single piece
   int best = -1, value = 0x7FFF;
   while (s) {
     int b = __builtin_ctz(s);
