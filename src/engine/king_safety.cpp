@@ -1,5 +1,6 @@
 #include "engine/king_safety.h"
 
+#include <array>
 #include <bit>
 
 #include "engine/candidate_moves.h"
@@ -22,10 +23,16 @@ constexpr int kMinorUnitCoarse = by_set(44, 51);
 
 // Byte steps of the eight neighbours (White's view; rank steps mirrored through K::up).
 template <class K>
-constexpr int neighbour_step(int i) {
+constexpr std::array<int, 8> kNeighbourSteps = [] {
   constexpr int files[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
   constexpr int ranks[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
-  return ranks[i] * K::up + files[i] * 0x10;
+  std::array<int, 8> steps{};
+  for (int i = 0; i < 8; ++i) steps[i] = ranks[i] * K::up + files[i] * 0x10;
+  return steps;
+}();
+template <class K>
+constexpr int neighbour_step(int i) {
+  return kNeighbourSteps<K>[i];
 }
 
 bool switch_on(int word, uint32_t bit) { return (engine_switches[word] & bit) != 0; }
