@@ -175,38 +175,6 @@ PieceSet king_zone_attackers() {
 }
 
 template <class K>
-int zone_cell(uint16_t n) {
-  constexpr int us = K::us, them = K::them;
-  KingSafetyScratch& S = king_scratch;
-  if (!on_board(n)) return 0;
-  const PieceSet a = static_cast<PieceSet>(attackers_of(n, them) & ~pinned_of(them));
-  int cost = 0;
-  if (a != 0) {
-    const PieceSet own = static_cast<PieceSet>(attackers_of(n, us) & ~kKingBit & ~pinned_of(us));
-    if (own != 0) {
-      S.backed_attackers |= a;
-    } else {
-      S.direct_attackers |= a;
-      if (!S.in_check) {
-        const PieceSet q = queens_of(them);
-        bool contested = false;
-        if (a == (a & q))
-          contested = gen_moves_to_square<K>(n, static_cast<PieceSet>(~kKingBit & ~pinned_of(us)),
-                                             true, false, 0, 0, 0) != 0;
-        else if (!(a & q) && queens_of(us))
-          contested = gen_moves_to_square<K>(n, queens_of(us), true, false, 0, 0, 0) != 0;
-        if (contested) cost = S.enemy_flag ? 64 : 129;
-      }
-    }
-  }
-  if (cell_empty(n) || holds_colour(n, them)) {
-    ++S.free_cells;
-    if (a != 0) ++S.attacked_free_cells;
-  }
-  return -cost;
-}
-
-template <class K>
 int zone_attack_value() {
   constexpr int them = K::them;
   const KingSafetyScratch& S = king_scratch;
@@ -811,7 +779,6 @@ PieceSet defender_routes(uint16_t target, uint16_t attacker, PieceSet pieces) {
   template int enemy_king_safety<C>();                                                     \
   template int king_shelter<C>(uint16_t);                                                  \
   template PieceSet king_zone_attackers<C>();                                              \
-  template int zone_cell<C>(uint16_t);                                                     \
   template int zone_attack_value<C>();                                                     \
   template int king_escape_value<C>(uint16_t);                                             \
   template int knight_check_threats<C>(uint16_t);                                          \
