@@ -162,7 +162,8 @@ int centre_control() {
           space -= enemy_weight;
         else if (bv > wv)
           space += own_weight;
-        if (count_bits(w) == 1 && count_bits(b) == 1) continue;
+        // One piece on each side: nothing more to weigh.
+        if ((w & (w - 1)) == 0 && (b & (b - 1)) == 0) continue;
         for (PieceSet s = static_cast<PieceSet>(b & ~set_bit_of_number(bc)); s; s &= static_cast<PieceSet>(s - 1))
           if (coarse_of(them, __builtin_ctz(s)) > wv) ++space;
         for (PieceSet s = static_cast<PieceSet>(w & ~set_bit_of_number(wc)); s; s &= static_cast<PieceSet>(s - 1))

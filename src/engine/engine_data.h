@@ -250,11 +250,16 @@ inline uint64_t occupancy_of_cells() {
   return occupancy;
 }
 
-// Number of pieces in a set (0-16), without relying on a population-count instruction.
+// Number of pieces in a set (0-16), without relying on a population-count instruction: the
+// counts of its two bytes from a table.
+namespace engine_data_detail {
+constexpr std::array<uint8_t, 256> byte_bit_counts() {
+  std::array<uint8_t, 256> counts{};
+  for (int i = 1; i < 256; ++i) counts[i] = static_cast<uint8_t>((i & 1) + counts[i >> 1]);
+  return counts;
+}
+inline constexpr std::array<uint8_t, 256> kByteBitCounts = byte_bit_counts();
+}  // namespace engine_data_detail
 constexpr int count_bits(PieceSet set) {
-  unsigned x = set;
-  x = x - ((x >> 1) & 0x5555u);
-  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
-  x = (x + (x >> 4)) & 0x0F0Fu;
-  return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+  return engine_data_detail::kByteBitCounts[set & 0xFF] + engine_data_detail::kByteBitCounts[set >> 8];
 }

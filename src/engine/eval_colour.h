@@ -91,10 +91,12 @@ inline uint16_t cell_of_piece(int colour, int b) {
   return s < 0 ? 0 : static_cast<uint16_t>(s);
 }
 inline uint16_t king_cell(int colour) { return cell_of_piece(colour, 15); }
+// The kind (kPawn..kKing) of a PieceIndex 0-11.
+constexpr int kind_of_index(int index) { return index >= 6 ? index - 6 : index; }
 // The kind (kPawn..kKing) of piece bit b of a colour, -1 when absent.
 inline int kind_of_piece(int colour, int b) {
   int8_t k = bs().piece_kind[b + 16 * colour];
-  return k < 0 ? -1 : k % 6;
+  return k < 0 ? -1 : kind_of_index(k);
 }
 // The lowest piece of a set (its cheapest, by numbering): bit index, or -1.
 inline int lowest_bit(PieceSet s) { return s ? __builtin_ctz(s) : -1; }
@@ -102,8 +104,10 @@ inline int lowest_bit(PieceSet s) { return s ? __builtin_ctz(s) : -1; }
 // Occupant tests.
 inline bool cell_empty(uint16_t cell) { return cell_piece(cell) == 0; }
 inline bool holds_colour(uint16_t cell, int colour) {
-  uint16_t code = cell_piece(cell);
-  return code != 0 && !(code & kBorderCode) && colour_of(code) == colour;
+  const uint16_t code = cell_piece(cell);
+  // A piece word without the border bit; Black's has the colour bit.
+  if (colour == kBlack) return (code & (kBorderCode | kPcBlack)) == kPcBlack;
+  return code != 0 && (code & (kBorderCode | kPcBlack)) == 0;
 }
 inline bool holds_pawn(uint16_t cell, int colour) {
   return (cell_piece(cell) & (kBorderCode | kPcPawn | kPcBlack)) ==
@@ -113,7 +117,7 @@ inline bool holds_pawn(uint16_t cell, int colour) {
 inline int occupant_kind(uint16_t cell) {
   uint16_t code = cell_piece(cell);
   if (code == 0 || (code & kBorderCode)) return -1;
-  return bs().piece_kind[piece_number_of(code)] % 6;
+  return kind_of_index(bs().piece_kind[piece_number_of(code)]);
 }
 inline bool holds_kind(uint16_t cell, int colour, int kind) {
   return holds_colour(cell, colour) && occupant_kind(cell) == kind;
@@ -143,6 +147,7 @@ inline int coarse_sum(int colour, PieceSet s) {
 inline int coarse_of(int colour, int b) { return bs().piece_coarse_values[b + 16 * colour]; }
 // The cheapest piece of a set by coarse value (ties: lowest number), -1 when empty.
 inline int cheapest_piece(int colour, PieceSet s) {
+  if (s != 0 && (s & (s - 1)) == 0) return __builtin_ctz(s);  // a single piece
   int best = -1, value = 0x7FFF;
   while (s) {
     int b = __builtin_ctz(s);

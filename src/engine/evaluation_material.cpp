@@ -89,7 +89,7 @@ int files_with(int colour, PieceSet pawns) {
   unsigned mask = 0;
   for (PieceSet s = pawns; s; s &= static_cast<PieceSet>(s - 1))
     mask |= 1u << cell_file(cell_of_piece(colour, __builtin_ctz(s)));
-  return __builtin_popcount(mask);
+  return count_bits(static_cast<PieceSet>(mask));
 }
 // Distance of a king to the nearer of the two corners of a square colour (a1/h8 dark, a8/h1
 // light).

@@ -10,6 +10,7 @@
 // from K's side: "up" is towards the enemy, the first rank is K's back rank.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/eval_colour.h"
@@ -27,12 +28,20 @@ enum LineDirection : int {
 };
 constexpr bool straight_direction(int dir) { return dir < 4; }
 
-// The byte step of a direction for side K (up is K::up).
+// The byte steps of the directions for side K (up is K::up), as a table: the walks take the
+// direction from a loop.
 template <class K>
-constexpr int line_step(int dir) {
+inline constexpr std::array<int, 8> kSideLineSteps = [] {
   constexpr int files[8] = {-1, 0, 1, 0, -1, 1, -1, 1};
   constexpr int ranks[8] = {0, 1, 0, -1, 1, -1, -1, 1};
-  return ranks[dir] * K::up + files[dir] * 0x10;
+  std::array<int, 8> steps{};
+  for (int dir = 0; dir < 8; ++dir) steps[dir] = ranks[dir] * K::up + files[dir] * 0x10;
+  return steps;
+}();
+// The byte step of a direction for side K.
+template <class K>
+constexpr int line_step(int dir) {
+  return kSideLineSteps<K>[dir];
 }
 // White's steps of the eight directions (for walks that take every direction alike).
 inline constexpr int kLineSteps[8] = {-0x10, 0x100, 0x10, -0x100, 0xF0, -0xF0, -0x110, 0x110};

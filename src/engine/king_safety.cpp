@@ -1,5 +1,6 @@
 #include "engine/king_safety.h"
 
+#include <array>
 #include <bit>
 
 #include "engine/candidate_moves.h"
@@ -22,10 +23,16 @@ constexpr int kMinorUnitCoarse = by_set(44, 51);
 
 // Byte steps of the eight neighbours (White's view; rank steps mirrored through K::up).
 template <class K>
-constexpr int neighbour_step(int i) {
+constexpr std::array<int, 8> kNeighbourSteps = [] {
   constexpr int files[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
   constexpr int ranks[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
-  return ranks[i] * K::up + files[i] * 0x10;
+  std::array<int, 8> steps{};
+  for (int i = 0; i < 8; ++i) steps[i] = ranks[i] * K::up + files[i] * 0x10;
+  return steps;
+}();
+template <class K>
+constexpr int neighbour_step(int i) {
+  return kNeighbourSteps<K>[i];
 }
 
 bool switch_on(int word, uint32_t bit) { return (engine_switches[word] & bit) != 0; }
@@ -78,6 +85,22 @@ constexpr bool square_steps_match_line_steps() {
   return true;
 }
 static_assert(square_steps_match_line_steps());
+
+// The cells on the lines through a square that nothing stands between it and: along each
+// direction up to and including the first occupied cell.
+uint64_t open_lines_from(int square, uint64_t occupancy) {
+  uint64_t open = 0;
+  for (int d = 0; d < 8; ++d) {
+    uint64_t ray = kSquareMasks.ray[square][d];
+    if (const uint64_t blockers = ray & occupancy) {
+      const int blocker = kSquareSteps[d] > 0 ? std::countr_zero(blockers)
+                                              : 63 - std::countl_zero(blockers);
+      ray &= ~kSquareMasks.ray[blocker][d];
+    }
+    open |= ray;
+  }
+  return open;
+}
 
 }  // namespace
 
@@ -149,38 +172,6 @@ PieceSet king_zone_attackers() {
   S.zone_attack_set = static_cast<PieceSet>(direct & keep);
   S.zone_reach_set = static_cast<PieceSet>(reach & keep);
   return S.zone_attack_set;
-}
-
-template <class K>
-int zone_cell(uint16_t n) {
-  constexpr int us = K::us, them = K::them;
-  KingSafetyScratch& S = king_scratch;
-  if (!on_board(n)) return 0;
-  const PieceSet a = static_cast<PieceSet>(attackers_of(n, them) & ~pinned_of(them));
-  int cost = 0;
-  if (a != 0) {
-    const PieceSet own = static_cast<PieceSet>(attackers_of(n, us) & ~kKingBit & ~pinned_of(us));
-    if (own != 0) {
-      S.backed_attackers |= a;
-    } else {
-      S.direct_attackers |= a;
-      if (!S.in_check) {
-        const PieceSet q = queens_of(them);
-        bool contested = false;
-        if (a == (a & q))
-          contested = gen_moves_to_square<K>(n, static_cast<PieceSet>(~kKingBit & ~pinned_of(us)),
-                                             true, false, 0, 0, 0) != 0;
-        else if (!(a & q) && queens_of(us))
-          contested = gen_moves_to_square<K>(n, queens_of(us), true, false, 0, 0, 0) != 0;
-        if (contested) cost = S.enemy_flag ? 64 : 129;
-      }
-    }
-  }
-  if (cell_empty(n) || holds_colour(n, them)) {
-    ++S.free_cells;
-    if (a != 0) ++S.attacked_free_cells;
-  }
-  return -cost;
 }
 
 template <class K>
@@ -536,6 +527,43 @@ int king_safety_terms() {
 }
 
 // ---------------------------------------------------------------- move finders
+namespace {
+// The sliders of `sliders` (C's) that can move to one of the open cells of the target's lines
+// (straight ones for rooks and queens, diagonal ones for bishops and queens) that is safe for
+// them: a slider reaches an open cell when its attack word has the slider and nothing stands
+// between them (the attack words pass through the enemy king, a move does not).
+template <class C>
+PieceSet slider_movers(uint16_t target, PieceSet sliders, uint64_t straight_open,
+                       uint64_t diagonal_open, bool pin_corrected) {
+  constexpr int us = C::us;
+  const uint64_t occupancy = board_state().occupancy;
+  PieceSet movers = 0;
+  for (uint64_t cells = straight_open | diagonal_open; cells; cells &= cells - 1) {
+    const int square = std::countr_zero(cells);
+    const uint16_t to = square_to_cell(square);
+    PieceSet reaching = static_cast<PieceSet>(attackers_of(to, us) & sliders & ~movers);
+    if (!reaching || holds_colour(to, us)) continue;
+    const DeltaEntry& e = delta_entry(target, to);
+    const bool straight = e.slider_bit == 0x2000, diag = e.slider_bit == 0x0400;
+    for (; reaching; reaching &= static_cast<PieceSet>(reaching - 1)) {
+      const int b = __builtin_ctz(reaching);
+      const int k = kind_of_piece(us, b);
+      if (!((straight && k != kBishop) || (diag && k != kRook))) continue;
+      const int from_square = cell_to_square(cell_of_piece(us, b));
+      if (kBetweenMasks.mask[from_square][square] & occupancy) continue;
+      SafeForm f = safe_form_for_kind(k);
+      if (pin_corrected) {
+        if (f == SafeForm::Minor) f = SafeForm::MinorPinCorrected;
+        else if (f == SafeForm::Rook) f = SafeForm::RookPinCorrected;
+        else f = SafeForm::QueenPinCorrected;
+      }
+      if (safe_square<C>(to, f)) movers |= static_cast<PieceSet>(1u << b);
+    }
+  }
+  return movers;
+}
+}  // namespace
+
 template <class C>
 PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool generate,
                              int value, int sub_kind, int kind, uint16_t* landing,
@@ -604,13 +632,31 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
   const uint64_t straight_lines = masked ? kSquareMasks.straight[target_square] : ~uint64_t{0};
   const uint64_t diagonal_lines = masked ? kSquareMasks.diagonal[target_square] : ~uint64_t{0};
   const uint64_t occupancy = board_state().occupancy;
-  for (PieceSet s = static_cast<PieceSet>(pieces & sliders_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
+  const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
+  // The cells of the target's lines with nothing between them and the target: only from one of
+  // them can a slider reach the target.
+  const uint64_t open = sliders && masked ? open_lines_from(target_square, occupancy) : ~uint64_t{0};
+  PieceSet walked_sliders = sliders;
+  if (sliders && masked) {
+    // Which sliders have a route: the open cells are looked at once for all sliders.
+    const PieceSet movers = slider_movers<C>(target, sliders, straight_lines & open,
+                                             diagonal_lines & open, pin_corrected);
+    // Only the set counts (a query takes the lowest, as the walks below would find it first).
+    if (!generate && !landing) {
+      if (query) return static_cast<PieceSet>(movers & -movers);
+      return static_cast<PieceSet>(found | movers);
+    }
+    // The routes themselves, in their order: only the sliders that have one are walked.
+    walked_sliders = movers;
+  }
+  for (PieceSet s = walked_sliders; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const uint16_t from = cell_of_piece(us, b);
     const int k = kind_of_piece(us, b);
-    const uint64_t lines = (k != kBishop ? straight_lines : 0) | (k != kRook ? diagonal_lines : 0);
+    const uint64_t lines =
+        ((k != kBishop ? straight_lines : 0) | (k != kRook ? diagonal_lines : 0)) & open;
     const int from_square = cell_to_square(from);
-    // No ray of the piece meets a line of the target: nothing to walk.
+    // No ray of the piece meets an open line of the target: nothing to walk.
     if (!(kSquareMasks.any_ray[from_square] & lines)) continue;
     const PieceSet piece_bit = static_cast<PieceSet>(1u << b);
     // Straight directions are 0-3, diagonal ones 4-7.
@@ -619,6 +665,7 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
       // The cells the piece reaches along the ray: up to the first occupied one, which
       // counts unless it holds an own piece; of them, those on a line of the target.
       const uint64_t ray = kSquareMasks.ray[from_square][d];
+      if (!(ray & lines)) continue;
       uint64_t reach = ray;
       if (const uint64_t blockers = ray & occupancy) {
         const int blocker = kSquareSteps[d] > 0 ? std::countr_zero(blockers)
@@ -635,7 +682,7 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
         const DeltaEntry& e = delta_entry(target, to);
         const bool straight = e.slider_bit == 0x2000, diag = e.slider_bit == 0x0400;
         const bool fits = (straight && k != kBishop) || (diag && k != kRook);
-        if (to != target && fits && clear_line(to, target, 0) && safe_for(to, k)) {
+        if (to != target && fits && (masked || clear_line(to, target, 0)) && safe_for(to, k)) {
           if (route(b, from, to, 0)) return found;
           if (set_only) break;
         }
@@ -737,7 +784,6 @@ PieceSet defender_routes(uint16_t target, uint16_t attacker, PieceSet pieces) {
   template int enemy_king_safety<C>();                                                     \
   template int king_shelter<C>(uint16_t);                                                  \
   template PieceSet king_zone_attackers<C>();                                              \
-  template int zone_cell<C>(uint16_t);                                                     \
   template int zone_attack_value<C>();                                                     \
   template int king_escape_value<C>(uint16_t);                                             \
   template int knight_check_threats<C>(uint16_t);                                          \

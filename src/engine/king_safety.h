@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "engine/eval_colour.h"
+#include "engine/tactical_tests.h"
 
 // The record of one king's measurement.
 struct KingSafetyScratch {
@@ -56,8 +57,9 @@ template <class K>
 int king_shelter(uint16_t k);
 template <class K>
 PieceSet king_zone_attackers();
+// One cell of K's king zone (defined below, inline: the king lines call it for every line).
 template <class K>
-int zone_cell(uint16_t n);
+inline int zone_cell(uint16_t n);
 template <class K>
 int zone_attack_value();
 template <class K>
@@ -92,3 +94,35 @@ PieceSet escape_square(uint16_t cell, int* count, uint16_t* out);
 // block its line: pawns stepping beside it, knights by their routes, sliders along their lines.
 template <class C>
 PieceSet defender_routes(uint16_t target, uint16_t attacker, PieceSet pieces);
+
+template <class K>
+[[gnu::always_inline]] inline int zone_cell(uint16_t n) {
+  constexpr int us = K::us, them = K::them;
+  KingSafetyScratch& S = king_scratch;
+  if (!on_board(n)) return 0;
+  const PieceSet a = static_cast<PieceSet>(attackers_of(n, them) & ~pinned_of(them));
+  int cost = 0;
+  if (a != 0) {
+    const PieceSet own = static_cast<PieceSet>(attackers_of(n, us) & ~kKingBit & ~pinned_of(us));
+    if (own != 0) {
+      S.backed_attackers |= a;
+    } else {
+      S.direct_attackers |= a;
+      if (!S.in_check) {
+        const PieceSet q = queens_of(them);
+        bool contested = false;
+        if (a == (a & q))
+          contested = gen_moves_to_square<K>(n, static_cast<PieceSet>(~kKingBit & ~pinned_of(us)),
+                                             true, false, 0, 0, 0) != 0;
+        else if (!(a & q) && queens_of(us))
+          contested = gen_moves_to_square<K>(n, queens_of(us), true, false, 0, 0, 0) != 0;
+        if (contested) cost = S.enemy_flag ? 64 : 129;
+      }
+    }
+  }
+  if (cell_empty(n) || holds_colour(n, them)) {
+    ++S.free_cells;
+    if (a != 0) ++S.attacked_free_cells;
+  }
+  return -cost;
+}

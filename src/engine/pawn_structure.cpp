@@ -116,7 +116,7 @@ int pawn_structure(PawnHashEntry& entry, int to_move) {
     const uint16_t q = rel_cell<C>(f, front_rel);
     const uint16_t stop = cell_add(q, C::up);
     const PieceSet q_bit = cell_piece_bit(q);
-    const int on_file = __builtin_popcount(own);
+    const int on_file = count_bits(static_cast<PieceSet>(own));
     const bool q_attacked = enemy_pawn_attacks<C>(q);
     bool isolated = false;
 
@@ -255,7 +255,7 @@ void pawn_structure_prepare() {
   }
   g_current = entry;
   E.pawnless_files = entry->pawnless_files;
-  E.pawnless_file_count = __builtin_popcount(entry->pawnless_files);
+  E.pawnless_file_count = count_bits(entry->pawnless_files);
   E.pawn_centre_file = entry->pawn_centre_file;
 }
 

@@ -267,7 +267,7 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
   constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
   PieceThreatSummary& S = threat_summary[role];
-  S = PieceThreatSummary{};
+  S.clear();
   const bool check = check_given() && role == 0;
   const PieceSet enemy_pinned = pinned_of(them);
   const PieceSet own_pinners = pinners_against(them);  // C's sliders pinning enemy pieces

@@ -4,7 +4,9 @@
 // mover); the other side is the side to move.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/eval_colour.h"
 
@@ -30,11 +32,16 @@ struct PieceThreatSummary {
   PieceSet skewered = 0;            // pieces skewered by an enemy slider
   PieceSet skewer_sliders = 0;      // the enemy sliders doing it
   int skewer_gain = 0;
-  ExchangeEntry entries[kExchangeEntries];
   int entry_count = 0;
   PieceSet needed_union = 0;
   PieceSet attacker_union = 0;
   int double_threat[2] = {};  // the side to move's summary only
+  // Last: clear() leaves the entries as they are (those from entry_count on are never read).
+  ExchangeEntry entries[kExchangeEntries];
+
+  // Empties the summary for a new analysis: every field before the entries back to zero, its
+  // initial value.
+  void clear() { std::memset(static_cast<void*>(this), 0, offsetof(PieceThreatSummary, entries)); }
 };
 
 // [0] the mover's pieces, [1] the side to move's; rebuilt on every evaluation.

@@ -96,7 +96,8 @@ TEST(KingSafety, GenMovesToSquareFindsAKnightRoute) {
 
 // Asked only for the set of movers, the finder stops looking at a piece once it has a route;
 // with a landing cell to report it walks every route. Both must give the same set, for every
-// target of many game positions, both sides, several piece sets and both safety forms.
+// target of many game positions, both sides, several piece sets and both safety forms; and a
+// query (the first mover found) must name the same piece with or without a landing cell.
 template <class C>
 void expect_mover_sets_agree(const std::string& fen) {
   constexpr int us = C::us;
@@ -113,6 +114,12 @@ void expect_mover_sets_agree(const std::string& fen) {
                                                          nullptr, pin_corrected);
         ASSERT_EQ(set_only, walked) << fen << " target " << square << " pieces " << pieces
                                     << (pin_corrected ? " pin-corrected" : "");
+        const PieceSet first_walked = gen_moves_to_square<C>(target, pieces, true, false, 0, 0,
+                                                             0, &landing, pin_corrected);
+        const PieceSet first = gen_moves_to_square<C>(target, pieces, true, false, 0, 0, 0,
+                                                      nullptr, pin_corrected);
+        ASSERT_EQ(first, first_walked) << fen << " target " << square << " pieces " << pieces
+                                       << (pin_corrected ? " pin-corrected" : "") << " (query)";
       }
     }
   }
