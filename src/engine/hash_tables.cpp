@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "engine/transposition_table.h"
 #include "system/heap.h"
@@ -18,6 +19,7 @@ uint32_t hash_probe_count = 0;
 uint32_t hash_found_count = 0;
 uint32_t hash_overwrite_count = 0;
 PawnHashCounts pawn_hash_counts{};
+HashLineMarks hash_line_marks{};
 
 namespace {
 
@@ -29,6 +31,67 @@ void* main_block = nullptr;
 void* pawn_block = nullptr;
 
 bool (*collection_screen_shown)() = nullptr;
+
+// The line marks of the main table (host memory, beside the table's heap block).
+std::vector<uint8_t> line_marks;
+
+constexpr uint32_t kLineBytes = 1u << kHashLineShift;
+constexpr uint32_t kEntriesPerLine = kLineBytes / sizeof(HashEntry);
+
+// Starts the marks for the table just allocated, every line owing every clearing (the heap
+// block's contents are unknown).
+void track_main_table() {
+  line_marks.assign(hash_table.size / kLineBytes, kLineWritten);
+  hash_line_marks = {reinterpret_cast<uintptr_t>(hash_table.table), line_marks.data(),
+                     static_cast<uint32_t>(line_marks.size())};
+}
+
+void untrack_main_table() {
+  line_marks.clear();
+  line_marks.shrink_to_fit();
+  hash_line_marks = {};
+}
+
+// Whether the marks belong to the table in use (tests may put a table of their own in place).
+bool main_table_tracked() {
+  return hash_line_marks.lines != 0 &&
+         hash_line_marks.base == reinterpret_cast<uintptr_t>(hash_table.table) &&
+         uint64_t{hash_line_marks.lines} * kLineBytes == hash_table.size;
+}
+
+// Calls clear(line) for every line of the main table that owes `owed`, and takes that bit off
+// its mark; every line when the table is untracked.
+template <class Clear>
+void clear_owing_lines(uint8_t owed, Clear clear) {
+  const uint32_t lines = hash_table.size / kLineBytes;
+  if (!main_table_tracked()) {
+    for (uint32_t i = 0; i < lines; ++i) clear(i);
+    return;
+  }
+  uint8_t* marks = hash_line_marks.marks;
+  constexpr uint64_t kBytes = 0x0101010101010101ull;
+  const uint64_t pattern = kBytes * owed;
+  uint32_t i = 0;
+  for (; i + 8 <= lines; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, marks + i, sizeof word);
+    if (!(word & pattern)) continue;
+    for (uint32_t j = i; j < i + 8; ++j) {
+      if (!(marks[j] & owed)) continue;
+      clear(j);
+      marks[j] = static_cast<uint8_t>(marks[j] & ~owed);
+    }
+  }
+  for (; i < lines; ++i) {
+    if (!(marks[i] & owed)) continue;
+    clear(i);
+    marks[i] = static_cast<uint8_t>(marks[i] & ~owed);
+  }
+}
+
+HashEntry* line_entries(uint32_t line) {
+  return reinterpret_cast<HashEntry*>(hash_table.table + size_t{line} * kLineBytes);
+}
 
 bool on_collection_screen() { return collection_screen_shown && collection_screen_shown(); }
 
@@ -89,6 +152,7 @@ void free_hash_tables() {
   free_block(main_block);
   free_block(pawn_block);
   main_block = pawn_block = nullptr;
+  untrack_main_table();
   hash_table = {};
   pawn_hash_table = {};
 }
@@ -108,6 +172,7 @@ void allocate_hash_tables() {
   if (got) {
     const uint32_t low_bits = kBuild.release ? 0xF : 0x1F;
     hash_table = {got, (got - 1) & ~low_bits, table, (got / 32) & ~0x7FFu};
+    track_main_table();
   }
 
   const uint32_t pawn_size =
@@ -120,24 +185,35 @@ void allocate_hash_tables() {
   clear_hash_tables();
 }
 
+void mark_hash_table_written() {
+  if (main_table_tracked()) std::memset(hash_line_marks.marks, kLineWritten, hash_line_marks.lines);
+}
+
 void clear_hash_tables() {
-  if (hash_table.table) std::memset(hash_table.table, 0, hash_table.size);
+  if (hash_table.table)
+    clear_owing_lines(kLineWritten, [](uint32_t line) {
+      std::memset(line_entries(line), 0, kLineBytes);
+    });
   if (pawn_hash_table.table) std::memset(pawn_hash_table.table, 0, pawn_hash_table.size);
 }
 
 void start_search_tables(bool pondering) {
   if (hash_table.table) {
-    auto* e = reinterpret_cast<HashEntry*>(hash_table.table);
-    auto* end = reinterpret_cast<HashEntry*>(hash_table.table + hash_table.size);
     if (pondering) {
-      for (; e != end; ++e) {
-        e->key_depth = 0;
-        e->score = kHashScoreNone;
-        e->best_move = 0;
-        e->second_move = 0;
-      }
+      clear_owing_lines(kLinePonderOwed, [](uint32_t line) {
+        HashEntry* e = line_entries(line);
+        for (uint32_t i = 0; i < kEntriesPerLine; ++i) {
+          e[i].key_depth = 0;
+          e[i].score = kHashScoreNone;
+          e[i].best_move = 0;
+          e[i].second_move = 0;
+        }
+      });
     } else {
-      for (; e != end; ++e) e->key_depth = e->key_high = 0;
+      clear_owing_lines(kLineKeysOwed, [](uint32_t line) {
+        HashEntry* e = line_entries(line);
+        for (uint32_t i = 0; i < kEntriesPerLine; ++i) e[i].key_depth = e[i].key_high = 0;
+      });
     }
   }
   if (pawn_hash_table.table) std::memset(pawn_hash_table.table, 0, pawn_hash_table.size);

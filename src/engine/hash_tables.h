@@ -95,6 +95,34 @@ void clear_hash_tables();
 // table.
 void start_search_tables(bool pondering);
 
+// ---------------------------------------------------------------- written lines
+// The clearings above give the whole table, but they only touch the 64-byte lines of the main
+// table written since the same clearing last ran (every other line already reads as that
+// clearing leaves it). Whatever writes an entry therefore marks its line; the probe and store
+// functions do. A line's mark has one bit per clearing still owed to it.
+constexpr uint8_t kLineKeysOwed = 0x01;   // start_search_tables(false)
+constexpr uint8_t kLinePonderOwed = 0x02; // start_search_tables(true)
+constexpr uint8_t kLineZeroOwed = 0x04;   // clear_hash_tables
+constexpr uint8_t kLineWritten = kLineKeysOwed | kLinePonderOwed | kLineZeroOwed;
+constexpr unsigned kHashLineShift = 6;
+
+// The marks of the table at `base` (one byte per line); no lines when untracked.
+struct HashLineMarks {
+  uintptr_t base;
+  uint8_t* marks;
+  uint32_t lines;
+};
+extern HashLineMarks hash_line_marks;
+
+// Marks the line of a main-table entry about to be written.
+inline void mark_hash_line_written(const void* entry) {
+  const uintptr_t line = (reinterpret_cast<uintptr_t>(entry) - hash_line_marks.base) >> kHashLineShift;
+  if (line < hash_line_marks.lines) hash_line_marks.marks[line] = kLineWritten;
+}
+// For code that writes the main table's memory by other means: marks every line, so that the
+// next clearing of each kind walks the whole table again.
+void mark_hash_table_written();
+
 // The collection screen (view mode 5) holds the memory while it runs. The screen layer installs
 // the test; without one the collection screen is never shown.
 void set_collection_screen_test(bool (*shown)());
