@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/transposition_table.h"
+#include "platform/memory_hints.h"
 #include "system/heap.h"
 #include "system/program_exit.h"
 #include "system/program_settings.h"
@@ -20,6 +21,7 @@ uint32_t hash_found_count = 0;
 uint32_t hash_overwrite_count = 0;
 PawnHashCounts pawn_hash_counts{};
 HashLineMarks hash_line_marks{};
+HashLineMarks pawn_line_marks{};
 
 namespace {
 
@@ -32,65 +34,72 @@ void* pawn_block = nullptr;
 
 bool (*collection_screen_shown)() = nullptr;
 
-// The line marks of the main table (host memory, beside the table's heap block).
-std::vector<uint8_t> line_marks;
-
 constexpr uint32_t kLineBytes = 1u << kHashLineShift;
-constexpr uint32_t kEntriesPerLine = kLineBytes / sizeof(HashEntry);
 
-// Starts the marks for the table just allocated, every line owing every clearing (the heap
-// block's contents are unknown).
-void track_main_table() {
-  line_marks.assign(hash_table.size / kLineBytes, kLineWritten);
-  hash_line_marks = {reinterpret_cast<uintptr_t>(hash_table.table), line_marks.data(),
-                     static_cast<uint32_t>(line_marks.size())};
-}
+// The line marks of a table (host memory, beside the table's heap block).
+struct LineTracker {
+  HashLineMarks& published;
+  std::vector<uint8_t> marks;
 
-void untrack_main_table() {
-  line_marks.clear();
-  line_marks.shrink_to_fit();
-  hash_line_marks = {};
-}
+  // Starts the marks for a table just allocated, every line owing every clearing (the heap
+  // block's contents are unknown).
+  void track(const uint8_t* table, uint32_t size) {
+    marks.assign(size / kLineBytes, kLineWritten);
+    published = {reinterpret_cast<uintptr_t>(table), marks.data(),
+                 static_cast<uint32_t>(marks.size())};
+  }
+  void untrack() {
+    marks.clear();
+    marks.shrink_to_fit();
+    published = {};
+  }
+  // Whether the marks belong to this table (tests may put a table of their own in place).
+  bool tracks(const uint8_t* table, uint32_t size) const {
+    return published.lines != 0 && published.base == reinterpret_cast<uintptr_t>(table) &&
+           uint64_t{published.lines} * kLineBytes == size;
+  }
+  void mark_all() {
+    if (published.lines) std::memset(published.marks, kLineWritten, published.lines);
+  }
+};
+LineTracker main_lines{hash_line_marks, {}};
+LineTracker pawn_lines{pawn_line_marks, {}};
 
-// Whether the marks belong to the table in use (tests may put a table of their own in place).
-bool main_table_tracked() {
-  return hash_line_marks.lines != 0 &&
-         hash_line_marks.base == reinterpret_cast<uintptr_t>(hash_table.table) &&
-         uint64_t{hash_line_marks.lines} * kLineBytes == hash_table.size;
-}
-
-// Calls clear(line) for every line of the main table that owes `owed`, and takes that bit off
-// its mark; every line when the table is untracked.
+// Calls clear(start, bytes) for every line of the table that owes `owed`, and takes that bit
+// off its mark; once for the whole table when it is untracked.
 template <class Clear>
-void clear_owing_lines(uint8_t owed, Clear clear) {
-  const uint32_t lines = hash_table.size / kLineBytes;
-  if (!main_table_tracked()) {
-    for (uint32_t i = 0; i < lines; ++i) clear(i);
+void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size, uint8_t owed,
+                       Clear clear) {
+  if (!tracker.tracks(table, size)) {
+    clear(table, size);
     return;
   }
-  uint8_t* marks = hash_line_marks.marks;
-  constexpr uint64_t kBytes = 0x0101010101010101ull;
-  const uint64_t pattern = kBytes * owed;
+  const uint32_t lines = size / kLineBytes;
+  uint8_t* marks = tracker.published.marks;
+  auto visit = [&](uint32_t i) {
+    if (!(marks[i] & owed)) return;
+    clear(table + size_t{i} * kLineBytes, kLineBytes);
+    marks[i] = static_cast<uint8_t>(marks[i] & ~owed);
+  };
+  // Eight marks at a time: most lines owe nothing.
+  constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+  const uint64_t pattern = kEveryByte * owed;
   uint32_t i = 0;
   for (; i + 8 <= lines; i += 8) {
     uint64_t word;
     std::memcpy(&word, marks + i, sizeof word);
     if (!(word & pattern)) continue;
-    for (uint32_t j = i; j < i + 8; ++j) {
-      if (!(marks[j] & owed)) continue;
-      clear(j);
-      marks[j] = static_cast<uint8_t>(marks[j] & ~owed);
-    }
+    for (uint32_t j = i; j < i + 8; ++j) visit(j);
   }
-  for (; i < lines; ++i) {
-    if (!(marks[i] & owed)) continue;
-    clear(i);
-    marks[i] = static_cast<uint8_t>(marks[i] & ~owed);
-  }
+  for (; i < lines; ++i) visit(i);
 }
 
-HashEntry* line_entries(uint32_t line) {
-  return reinterpret_cast<HashEntry*>(hash_table.table + size_t{line} * kLineBytes);
+void zero_bytes(uint8_t* start, uint32_t bytes) { std::memset(start, 0, bytes); }
+
+void clear_pawn_table() {
+  if (pawn_hash_table.table)
+    clear_owing_lines(pawn_lines, pawn_hash_table.table, pawn_hash_table.size, kLineWritten,
+                      zero_bytes);
 }
 
 bool on_collection_screen() { return collection_screen_shown && collection_screen_shown(); }
@@ -107,6 +116,8 @@ uint8_t* allocate_table(uint32_t size, void** block) {
     return nullptr;
   }
   *block = b;
+  // Every probe lands somewhere else in the table: large pages spare the address lookups.
+  platform::advise_large_pages(reinterpret_cast<void*>(aligned), size);
   return reinterpret_cast<uint8_t*>(aligned);
 }
 
@@ -152,7 +163,8 @@ void free_hash_tables() {
   free_block(main_block);
   free_block(pawn_block);
   main_block = pawn_block = nullptr;
-  untrack_main_table();
+  main_lines.untrack();
+  pawn_lines.untrack();
   hash_table = {};
   pawn_hash_table = {};
 }
@@ -172,7 +184,7 @@ void allocate_hash_tables() {
   if (got) {
     const uint32_t low_bits = kBuild.release ? 0xF : 0x1F;
     hash_table = {got, (got - 1) & ~low_bits, table, (got / 32) & ~0x7FFu};
-    track_main_table();
+    main_lines.track(hash_table.table, hash_table.size);
   }
 
   const uint32_t pawn_size =
@@ -180,41 +192,41 @@ void allocate_hash_tables() {
   if (pawn_size) {
     const uint32_t pawn_got = allocate_with_halving(pawn_size, kPawnHashLimits.minimum, &table,
                                                     &pawn_block);
-    if (pawn_got) pawn_hash_table = {pawn_got, (pawn_got - 1) & ~0x1Fu, table};
+    if (pawn_got) {
+      pawn_hash_table = {pawn_got, (pawn_got - 1) & ~0x1Fu, table};
+      pawn_lines.track(pawn_hash_table.table, pawn_hash_table.size);
+    }
   }
   clear_hash_tables();
 }
 
 void mark_hash_table_written() {
-  if (main_table_tracked()) std::memset(hash_line_marks.marks, kLineWritten, hash_line_marks.lines);
+  main_lines.mark_all();
+  pawn_lines.mark_all();
 }
 
 void clear_hash_tables() {
   if (hash_table.table)
-    clear_owing_lines(kLineWritten, [](uint32_t line) {
-      std::memset(line_entries(line), 0, kLineBytes);
-    });
-  if (pawn_hash_table.table) std::memset(pawn_hash_table.table, 0, pawn_hash_table.size);
+    clear_owing_lines(main_lines, hash_table.table, hash_table.size, kLineWritten, zero_bytes);
+  clear_pawn_table();
 }
 
 void start_search_tables(bool pondering) {
   if (hash_table.table) {
-    if (pondering) {
-      clear_owing_lines(kLinePonderOwed, [](uint32_t line) {
-        HashEntry* e = line_entries(line);
-        for (uint32_t i = 0; i < kEntriesPerLine; ++i) {
+    const uint8_t owed = pondering ? kLinePonderOwed : kLineKeysOwed;
+    clear_owing_lines(main_lines, hash_table.table, hash_table.size, owed, [=](uint8_t* start, uint32_t bytes) {
+      auto* e = reinterpret_cast<HashEntry*>(start);
+      for (uint32_t i = 0; i < bytes / sizeof(HashEntry); ++i) {
+        if (pondering) {
           e[i].key_depth = 0;
           e[i].score = kHashScoreNone;
           e[i].best_move = 0;
           e[i].second_move = 0;
+        } else {
+          e[i].key_depth = e[i].key_high = 0;
         }
-      });
-    } else {
-      clear_owing_lines(kLineKeysOwed, [](uint32_t line) {
-        HashEntry* e = line_entries(line);
-        for (uint32_t i = 0; i < kEntriesPerLine; ++i) e[i].key_depth = e[i].key_high = 0;
-      });
-    }
+      }
+    });
   }
-  if (pawn_hash_table.table) std::memset(pawn_hash_table.table, 0, pawn_hash_table.size);
+  clear_pawn_table();
 }

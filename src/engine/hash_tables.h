@@ -96,13 +96,14 @@ void clear_hash_tables();
 void start_search_tables(bool pondering);
 
 // ---------------------------------------------------------------- written lines
-// The clearings above give the whole table, but they only touch the 64-byte lines of the main
-// table written since the same clearing last ran (every other line already reads as that
-// clearing leaves it). Whatever writes an entry therefore marks its line; the probe and store
-// functions do. A line's mark has one bit per clearing still owed to it.
+// The clearings above give the whole tables, but they only touch the 64-byte lines written
+// since the same clearing last ran (every other line already reads as that clearing leaves
+// it). Whatever writes a table therefore marks the line: the probe and store functions of the
+// main table, and the pawn term when it hands out a slot. A line's mark has one bit per
+// clearing still owed to it; in the pawn table both clearings zero, so one bit serves both.
 constexpr uint8_t kLineKeysOwed = 0x01;   // start_search_tables(false)
 constexpr uint8_t kLinePonderOwed = 0x02; // start_search_tables(true)
-constexpr uint8_t kLineZeroOwed = 0x04;   // clear_hash_tables
+constexpr uint8_t kLineZeroOwed = 0x04;   // clear_hash_tables (and the pawn table's clearings)
 constexpr uint8_t kLineWritten = kLineKeysOwed | kLinePonderOwed | kLineZeroOwed;
 constexpr unsigned kHashLineShift = 6;
 
@@ -113,14 +114,18 @@ struct HashLineMarks {
   uint32_t lines;
 };
 extern HashLineMarks hash_line_marks;
+extern HashLineMarks pawn_line_marks;
 
-// Marks the line of a main-table entry about to be written.
-inline void mark_hash_line_written(const void* entry) {
-  const uintptr_t line = (reinterpret_cast<uintptr_t>(entry) - hash_line_marks.base) >> kHashLineShift;
-  if (line < hash_line_marks.lines) hash_line_marks.marks[line] = kLineWritten;
+inline void mark_line_written(const HashLineMarks& m, const void* place) {
+  const uintptr_t line = (reinterpret_cast<uintptr_t>(place) - m.base) >> kHashLineShift;
+  if (line < m.lines) m.marks[line] = kLineWritten;
 }
-// For code that writes the main table's memory by other means: marks every line, so that the
-// next clearing of each kind walks the whole table again.
+// Marks the line of a main-table entry about to be written.
+inline void mark_hash_line_written(const void* entry) { mark_line_written(hash_line_marks, entry); }
+// Marks the line of a pawn slot that may be written.
+inline void mark_pawn_line_written(const void* slot) { mark_line_written(pawn_line_marks, slot); }
+// For code that writes the tables' memory by other means: marks every line, so that the next
+// clearing of each kind walks the whole tables again.
 void mark_hash_table_written();
 
 // The collection screen (view mode 5) holds the memory while it runs. The screen layer installs
