@@ -213,8 +213,7 @@ void clear_hash_tables() {
 
 void start_search_tables(bool pondering) {
   if (hash_table.table) {
-    const uint8_t owed = pondering ? kLinePonderOwed : kLineKeysOwed;
-    clear_owing_lines(main_lines, hash_table.table, hash_table.size, owed, [=](uint8_t* start, uint32_t bytes) {
+    auto invalidate = [pondering](uint8_t* start, uint32_t bytes) {
       auto* e = reinterpret_cast<HashEntry*>(start);
       for (uint32_t i = 0; i < bytes / sizeof(HashEntry); ++i) {
         if (pondering) {
@@ -226,7 +225,9 @@ void start_search_tables(bool pondering) {
           e[i].key_depth = e[i].key_high = 0;
         }
       }
-    });
+    };
+    clear_owing_lines(main_lines, hash_table.table, hash_table.size,
+                      pondering ? kLinePonderOwed : kLineKeysOwed, invalidate);
   }
   clear_pawn_table();
 }

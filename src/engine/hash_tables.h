@@ -61,9 +61,9 @@ struct HashTableLimits {
   uint32_t automatic_maximum;  // largest table for the automatic setting
 };
 // The automatic setting takes all the free memory it is given. The emulated machine can be
-// configured far larger than the program was made for, and every new position and every search
-// walks the whole table, so automatic sizes stop at 16 MB and 4 MB (the release's own limits,
-// 8 MB and 4 MB, are lower still). Explicit settings keep the full limits.
+// configured far larger than the program was made for, so automatic sizes stop at 16 MB and
+// 4 MB (the release's own limits, 8 MB and 4 MB, are lower still). Explicit settings keep the
+// full limits.
 inline constexpr HashTableLimits kMainHashLimits{
     0x8000, kBuild.release ? 0x800000u : 0x8000000u, kBuild.release ? 0x800000u : 0x1000000u};
 inline constexpr HashTableLimits kPawnHashLimits{
