@@ -122,7 +122,7 @@ inline void mark_line_written(const HashLineMarks& m, const void* place) {
 }
 // Marks the line of a main-table entry about to be written.
 inline void mark_hash_line_written(const void* entry) { mark_line_written(hash_line_marks, entry); }
-// Marks the line of a pawn slot that may be written.
+// Marks the line of a pawn slot about to be written.
 inline void mark_pawn_line_written(const void* slot) { mark_line_written(pawn_line_marks, slot); }
 // For code that writes the tables' memory by other means: marks every line, so that the next
 // clearing of each kind walks the whole tables again.
