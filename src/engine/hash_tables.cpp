@@ -2,8 +2,10 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "engine/transposition_table.h"
+#include "platform/memory_hints.h"
 #include "system/heap.h"
 #include "system/program_exit.h"
 #include "system/program_settings.h"
@@ -18,6 +20,8 @@ uint32_t hash_probe_count = 0;
 uint32_t hash_found_count = 0;
 uint32_t hash_overwrite_count = 0;
 PawnHashCounts pawn_hash_counts{};
+HashLineMarks hash_line_marks{};
+HashLineMarks pawn_line_marks{};
 
 namespace {
 
@@ -29,6 +33,74 @@ void* main_block = nullptr;
 void* pawn_block = nullptr;
 
 bool (*collection_screen_shown)() = nullptr;
+
+constexpr uint32_t kLineBytes = 1u << kHashLineShift;
+
+// The line marks of a table (host memory, beside the table's heap block).
+struct LineTracker {
+  HashLineMarks& published;
+  std::vector<uint8_t> marks;
+
+  // Starts the marks for a table just allocated, every line owing every clearing (the heap
+  // block's contents are unknown).
+  void track(const uint8_t* table, uint32_t size) {
+    marks.assign(size / kLineBytes, kLineWritten);
+    published = {reinterpret_cast<uintptr_t>(table), marks.data(),
+                 static_cast<uint32_t>(marks.size())};
+  }
+  void untrack() {
+    marks.clear();
+    marks.shrink_to_fit();
+    published = {};
+  }
+  // Whether the marks belong to this table (tests may put a table of their own in place).
+  bool tracks(const uint8_t* table, uint32_t size) const {
+    return published.lines != 0 && published.base == reinterpret_cast<uintptr_t>(table) &&
+           uint64_t{published.lines} * kLineBytes == size;
+  }
+  void mark_all() {
+    if (published.lines) std::memset(published.marks, kLineWritten, published.lines);
+  }
+};
+LineTracker main_lines{hash_line_marks, {}};
+LineTracker pawn_lines{pawn_line_marks, {}};
+
+// Calls clear(start, bytes) for every line of the table that owes `owed`, and takes that bit
+// off its mark; once for the whole table when it is untracked.
+template <class Clear>
+void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size, uint8_t owed,
+                       Clear clear) {
+  if (!tracker.tracks(table, size)) {
+    clear(table, size);
+    return;
+  }
+  const uint32_t lines = size / kLineBytes;
+  uint8_t* marks = tracker.published.marks;
+  auto visit = [&](uint32_t i) {
+    if (!(marks[i] & owed)) return;
+    clear(table + size_t{i} * kLineBytes, kLineBytes);
+    marks[i] = static_cast<uint8_t>(marks[i] & ~owed);
+  };
+  // Eight marks at a time: most lines owe nothing.
+  constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+  const uint64_t pattern = kEveryByte * owed;
+  uint32_t i = 0;
+  for (; i + 8 <= lines; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, marks + i, sizeof word);
+    if (!(word & pattern)) continue;
+    for (uint32_t j = i; j < i + 8; ++j) visit(j);
+  }
+  for (; i < lines; ++i) visit(i);
+}
+
+void zero_bytes(uint8_t* start, uint32_t bytes) { std::memset(start, 0, bytes); }
+
+void clear_pawn_table() {
+  if (pawn_hash_table.table)
+    clear_owing_lines(pawn_lines, pawn_hash_table.table, pawn_hash_table.size, kLineWritten,
+                      zero_bytes);
+}
 
 bool on_collection_screen() { return collection_screen_shown && collection_screen_shown(); }
 
@@ -44,6 +116,8 @@ uint8_t* allocate_table(uint32_t size, void** block) {
     return nullptr;
   }
   *block = b;
+  // Every probe lands somewhere else in the table: large pages spare the address lookups.
+  platform::advise_large_pages(reinterpret_cast<void*>(aligned), size);
   return reinterpret_cast<uint8_t*>(aligned);
 }
 
@@ -89,6 +163,8 @@ void free_hash_tables() {
   free_block(main_block);
   free_block(pawn_block);
   main_block = pawn_block = nullptr;
+  main_lines.untrack();
+  pawn_lines.untrack();
   hash_table = {};
   pawn_hash_table = {};
 }
@@ -108,6 +184,7 @@ void allocate_hash_tables() {
   if (got) {
     const uint32_t low_bits = kBuild.release ? 0xF : 0x1F;
     hash_table = {got, (got - 1) & ~low_bits, table, (got / 32) & ~0x7FFu};
+    main_lines.track(hash_table.table, hash_table.size);
   }
 
   const uint32_t pawn_size =
@@ -115,30 +192,42 @@ void allocate_hash_tables() {
   if (pawn_size) {
     const uint32_t pawn_got = allocate_with_halving(pawn_size, kPawnHashLimits.minimum, &table,
                                                     &pawn_block);
-    if (pawn_got) pawn_hash_table = {pawn_got, (pawn_got - 1) & ~0x1Fu, table};
+    if (pawn_got) {
+      pawn_hash_table = {pawn_got, (pawn_got - 1) & ~0x1Fu, table};
+      pawn_lines.track(pawn_hash_table.table, pawn_hash_table.size);
+    }
   }
   clear_hash_tables();
 }
 
+void mark_hash_table_written() {
+  main_lines.mark_all();
+  pawn_lines.mark_all();
+}
+
 void clear_hash_tables() {
-  if (hash_table.table) std::memset(hash_table.table, 0, hash_table.size);
-  if (pawn_hash_table.table) std::memset(pawn_hash_table.table, 0, pawn_hash_table.size);
+  if (hash_table.table)
+    clear_owing_lines(main_lines, hash_table.table, hash_table.size, kLineWritten, zero_bytes);
+  clear_pawn_table();
 }
 
 void start_search_tables(bool pondering) {
   if (hash_table.table) {
-    auto* e = reinterpret_cast<HashEntry*>(hash_table.table);
-    auto* end = reinterpret_cast<HashEntry*>(hash_table.table + hash_table.size);
-    if (pondering) {
-      for (; e != end; ++e) {
-        e->key_depth = 0;
-        e->score = kHashScoreNone;
-        e->best_move = 0;
-        e->second_move = 0;
+    auto invalidate = [pondering](uint8_t* start, uint32_t bytes) {
+      auto* e = reinterpret_cast<HashEntry*>(start);
+      for (uint32_t i = 0; i < bytes / sizeof(HashEntry); ++i) {
+        if (pondering) {
+          e[i].key_depth = 0;
+          e[i].score = kHashScoreNone;
+          e[i].best_move = 0;
+          e[i].second_move = 0;
+        } else {
+          e[i].key_depth = e[i].key_high = 0;
+        }
       }
-    } else {
-      for (; e != end; ++e) e->key_depth = e->key_high = 0;
-    }
+    };
+    clear_owing_lines(main_lines, hash_table.table, hash_table.size,
+                      pondering ? kLinePonderOwed : kLineKeysOwed, invalidate);
   }
-  if (pawn_hash_table.table) std::memset(pawn_hash_table.table, 0, pawn_hash_table.size);
+  clear_pawn_table();
 }

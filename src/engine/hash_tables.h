@@ -61,9 +61,9 @@ struct HashTableLimits {
   uint32_t automatic_maximum;  // largest table for the automatic setting
 };
 // The automatic setting takes all the free memory it is given. The emulated machine can be
-// configured far larger than the program was made for, and every new position and every search
-// walks the whole table, so automatic sizes stop at 16 MB and 4 MB (the release's own limits,
-// 8 MB and 4 MB, are lower still). Explicit settings keep the full limits.
+// configured far larger than the program was made for, so automatic sizes stop at 16 MB and
+// 4 MB (the release's own limits, 8 MB and 4 MB, are lower still). Explicit settings keep the
+// full limits.
 inline constexpr HashTableLimits kMainHashLimits{
     0x8000, kBuild.release ? 0x800000u : 0x8000000u, kBuild.release ? 0x800000u : 0x1000000u};
 inline constexpr HashTableLimits kPawnHashLimits{
@@ -94,6 +94,39 @@ void clear_hash_tables();
 // when pondering the first key word, the score and the move words instead) and zeroes the pawn
 // table.
 void start_search_tables(bool pondering);
+
+// ---------------------------------------------------------------- written lines
+// The clearings above give the whole tables, but they only touch the 64-byte lines written
+// since the same clearing last ran (every other line already reads as that clearing leaves
+// it). Whatever writes a table therefore marks the line: the probe and store functions of the
+// main table, and the pawn term when it hands out a slot. A line's mark has one bit per
+// clearing still owed to it; in the pawn table both clearings zero, so one bit serves both.
+constexpr uint8_t kLineKeysOwed = 0x01;   // start_search_tables(false)
+constexpr uint8_t kLinePonderOwed = 0x02; // start_search_tables(true)
+constexpr uint8_t kLineZeroOwed = 0x04;   // clear_hash_tables (and the pawn table's clearings)
+constexpr uint8_t kLineWritten = kLineKeysOwed | kLinePonderOwed | kLineZeroOwed;
+constexpr unsigned kHashLineShift = 6;
+
+// The marks of the table at `base` (one byte per line); no lines when untracked.
+struct HashLineMarks {
+  uintptr_t base;
+  uint8_t* marks;
+  uint32_t lines;
+};
+extern HashLineMarks hash_line_marks;
+extern HashLineMarks pawn_line_marks;
+
+inline void mark_line_written(const HashLineMarks& m, const void* place) {
+  const uintptr_t line = (reinterpret_cast<uintptr_t>(place) - m.base) >> kHashLineShift;
+  if (line < m.lines) m.marks[line] = kLineWritten;
+}
+// Marks the line of a main-table entry about to be written.
+inline void mark_hash_line_written(const void* entry) { mark_line_written(hash_line_marks, entry); }
+// Marks the line of a pawn slot about to be written.
+inline void mark_pawn_line_written(const void* slot) { mark_line_written(pawn_line_marks, slot); }
+// For code that writes the tables' memory by other means: marks every line, so that the next
+// clearing of each kind walks the whole tables again.
+void mark_hash_table_written();
 
 // The collection screen (view mode 5) holds the memory while it runs. The screen layer installs
 // the test; without one the collection screen is never shown.

@@ -245,6 +245,7 @@ void pawn_structure_prepare() {
     if (!hit) ++pawn_hash_counts.misses;
   }
   if (!hit) {
+    if (slot) mark_pawn_line_written(slot);
     g_files = FileCounters{};
     const int s = pawn_structure<C>(*entry, 0) - pawn_structure<typename C::Other>(*entry, 1);
     entry->static_score = static_cast<int16_t>(compress_pawn_score(s));

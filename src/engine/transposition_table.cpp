@@ -49,6 +49,7 @@ inline uint16_t without_root_bias(uint16_t s) {
 }
 
 void claim(HashEntry* e, uint32_t low, uint32_t high, uint8_t depth) {
+  mark_hash_line_written(e);
   e->key_depth = (low & kKeyBits) | depth;
   e->key_high = high;
   e->score = kHashScoreSearching;
@@ -94,10 +95,12 @@ HashEntry* make_room(HashEntry** places, uint8_t required) {
           (stored_depth(e) == stored_depth(target) && bound_bits(e) >= candidate_bounds))
         target = e;
     }
-    if (target && stored_depth(target) < stored_depth(candidate))
+    if (target && stored_depth(target) < stored_depth(candidate)) {
+      mark_hash_line_written(target);
       *target = *candidate;
-    else
+    } else {
       ++hash_overwrite_count;
+    }
     return candidate;
   }
 }
@@ -137,6 +140,7 @@ bool use_entry(PlyRecord* node, HashEntry* e, int* verdict, uint16_t* score, Mov
   }
   // The node searches the position now: the entry is its own until it releases it, so that no
   // other probe takes it over while the search runs below.
+  mark_hash_line_written(e);
   e->score = kHashScoreSearching;
 
   if (e->best_move & kPackedSquaresMask) {
@@ -198,6 +202,7 @@ bool probe_hash(PlyRecord* node, int* verdict, uint16_t* score, Move* move) {
 void store_hash(PlyRecord* node, int bound_kind, uint16_t score) {
   HashEntry* e = node->hash_entry;
   if (!e) return;
+  mark_hash_line_written(e);
   const PlyRecord* child = node + 1;
   const uint8_t depth = hash_required_depth(node);
   const uint16_t bound = bound_kind == kHashLowerBound   ? kHashBoundLower
@@ -252,7 +257,10 @@ void store_hash(PlyRecord* node, int bound_kind, uint16_t score) {
 
 void release_hash_entry(PlyRecord* node) {
   HashEntry* e = node->hash_entry;
-  if (e && e->score == kHashScoreSearching) e->score = kHashScoreNone;
+  if (e && e->score == kHashScoreSearching) {
+    mark_hash_line_written(e);
+    e->score = kHashScoreNone;
+  }
 }
 
 void hash_best_move(Move* move) {
@@ -278,6 +286,7 @@ void hash_seed_move(const Move* move) {
   probe_places(low, places);
   for (HashEntry* e : places) {
     if (stored_depth(e) != 0 && keys_match(e, low, high)) {
+      mark_hash_line_written(e);
       e->best_move = static_cast<PackedMove>(pack_move(*move) | bound_bits(e));
       return;
     }

@@ -215,6 +215,7 @@ TEST_F(HashMemory, ClearingAndTheStartOfASearch) {
   auto fill = [] {
     std::memset(hash_table.table, 0x5A, hash_table.size);
     std::memset(pawn_hash_table.table, 0x5A, pawn_hash_table.size);
+    mark_hash_table_written();
   };
   fill();
   clear_hash_tables();

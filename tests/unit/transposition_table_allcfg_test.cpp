@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -80,6 +82,7 @@ class TranspositionTable : public testing::Test {
   }
   static void put(HashEntry* e, uint32_t low, uint32_t high, uint8_t depth, uint16_t score,
                   uint16_t best = 0, uint8_t kind = 0) {
+    mark_hash_line_written(e);
     *e = HashEntry{};
     e->key_depth = (low & 0xFFFFFF00u) | depth;
     e->key_high = high;
@@ -719,4 +722,95 @@ TEST_F(TranspositionTable, WithoutATableNothingIsFoundOrKept) {
   hash_seed_move(&m);
   hash_best_move(&m);
   EXPECT_EQ(m, 0u);
+}
+
+namespace {
+
+// The three clearings done the plain way, entry by entry over the whole table.
+enum class Clearing { Search, PonderingSearch, Whole };
+void clear_every_entry(std::vector<uint8_t>& table, Clearing kind) {
+  auto* e = reinterpret_cast<HashEntry*>(table.data());
+  for (size_t i = 0; i < table.size() / sizeof(HashEntry); ++i) {
+    if (kind == Clearing::Whole) {
+      e[i] = HashEntry{};
+    } else if (kind == Clearing::Search) {
+      e[i].key_depth = e[i].key_high = 0;
+    } else {
+      e[i].key_depth = 0;
+      e[i].score = kHashScoreNone;
+      e[i].best_move = e[i].second_move = 0;
+    }
+  }
+}
+void run_clearing(Clearing kind) {
+  if (kind == Clearing::Whole) clear_hash_tables();
+  else start_search_tables(kind == Clearing::PonderingSearch);
+}
+
+}  // namespace
+
+// The clearings touch only the lines written since they last ran: after any mix of probes,
+// stores, releases (some left out, as after an interrupted search), seeds and clearings, each
+// clearing leaves the table byte for byte as the walk over every entry does.
+TEST_F(TranspositionTable, ClearingsLeaveTheTableAsAWalkOverEveryEntry) {
+  for (int32_t bytes : {0x8000, 0x10000}) {
+    use_table(bytes);
+    std::mt19937 random(static_cast<uint32_t>(bytes));
+    std::vector<uint8_t> expected(hash_table.size);
+    const Clearing kinds[] = {Clearing::Search, Clearing::PonderingSearch, Clearing::Whole};
+    for (int round = 0; round < 300; ++round) {
+      const int operations = static_cast<int>(random() % 40);
+      for (int i = 0; i < operations; ++i) {
+        set_key(random() % 64 * 0x10100u, random() % 3);  // few positions: matches and moves
+        set_required_depth(1 + static_cast<int>(random() % 30));
+        node_->alpha = static_cast<uint16_t>(random());
+        node_->opponent_bound = static_cast<uint16_t>(random());
+        const ProbeResult r = probe();
+        if (r.verdict != kHashVerdictCutoff && random() % 4 != 0) {
+          child_->best_move = (random() & 1) ? kE2E4 : 0;
+          child_->best_child_move = kD7D5;
+          store_hash(node_, static_cast<int>(random() % 3), static_cast<uint16_t>(random()));
+          if (random() % 3 != 0) release_hash_entry(node_);
+        }
+        if (random() % 5 == 0) {
+          Move m = kG1F3;
+          hash_seed_move(&m);
+        }
+      }
+      const Clearing kind = kinds[random() % 3];
+      std::memcpy(expected.data(), hash_table.table, hash_table.size);
+      clear_every_entry(expected, kind);
+      run_clearing(kind);
+      ASSERT_EQ(std::memcmp(expected.data(), hash_table.table, hash_table.size), 0)
+          << "table " << bytes << " round " << round << " clearing " << static_cast<int>(kind);
+    }
+  }
+}
+
+// Memory written by other means counts once it is announced; a table the marks were not made
+// for (one put in place by hand) is walked whole.
+TEST_F(TranspositionTable, ClearingsOfMemoryWrittenOutsideTheProbes) {
+  const Clearing kinds[] = {Clearing::Search, Clearing::PonderingSearch, Clearing::Whole};
+  std::vector<uint8_t> expected(hash_table.size);
+  for (Clearing kind : kinds) {
+    std::memset(hash_table.table, 0x5A, hash_table.size);
+    mark_hash_table_written();
+    expected.assign(hash_table.table, hash_table.table + hash_table.size);
+    clear_every_entry(expected, kind);
+    run_clearing(kind);
+    EXPECT_EQ(std::memcmp(expected.data(), hash_table.table, hash_table.size), 0)
+        << static_cast<int>(kind);
+  }
+
+  const HashTable own_table = hash_table;
+  std::vector<uint8_t> other(0x8000);
+  hash_table.table = other.data();
+  for (Clearing kind : kinds) {
+    std::fill(other.begin(), other.end(), 0x5A);
+    expected = other;
+    clear_every_entry(expected, kind);
+    run_clearing(kind);
+    EXPECT_EQ(expected, other) << static_cast<int>(kind);
+  }
+  hash_table = own_table;
 }
