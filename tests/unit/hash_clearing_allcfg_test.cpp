@@ -8,27 +8,17 @@
 
 #include "engine/hash_tables.h"
 #include "engine/transposition_table.h"
+#include "support/hash_clearing_reference.h"
 #include "support/search_fixture.h"
 
 namespace {
 
-enum class Clearing { Search, PonderingSearch, Whole };
+using test_support::Clearing;
 
 // The main table as the clearing leaves it, done entry by entry over the whole table.
 std::vector<uint8_t> main_table_after(Clearing kind) {
   std::vector<uint8_t> table(hash_table.table, hash_table.table + hash_table.size);
-  auto* e = reinterpret_cast<HashEntry*>(table.data());
-  for (size_t i = 0; i < table.size() / sizeof(HashEntry); ++i) {
-    if (kind == Clearing::Whole) {
-      e[i] = HashEntry{};
-    } else if (kind == Clearing::Search) {
-      e[i].key_depth = e[i].key_high = 0;
-    } else {
-      e[i].key_depth = 0;
-      e[i].score = kHashScoreNone;
-      e[i].best_move = e[i].second_move = 0;
-    }
-  }
+  test_support::clear_every_entry(table, kind);
   return table;
 }
 

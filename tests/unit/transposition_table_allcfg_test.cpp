@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/engine_data.h"
+#include "support/hash_clearing_reference.h"
 #include "system/build_config.h"
 
 namespace {
@@ -726,22 +727,9 @@ TEST_F(TranspositionTable, WithoutATableNothingIsFoundOrKept) {
 
 namespace {
 
-// The three clearings done the plain way, entry by entry over the whole table.
-enum class Clearing { Search, PonderingSearch, Whole };
-void clear_every_entry(std::vector<uint8_t>& table, Clearing kind) {
-  auto* e = reinterpret_cast<HashEntry*>(table.data());
-  for (size_t i = 0; i < table.size() / sizeof(HashEntry); ++i) {
-    if (kind == Clearing::Whole) {
-      e[i] = HashEntry{};
-    } else if (kind == Clearing::Search) {
-      e[i].key_depth = e[i].key_high = 0;
-    } else {
-      e[i].key_depth = 0;
-      e[i].score = kHashScoreNone;
-      e[i].best_move = e[i].second_move = 0;
-    }
-  }
-}
+using test_support::Clearing;
+using test_support::clear_every_entry;
+
 void run_clearing(Clearing kind) {
   if (kind == Clearing::Whole) clear_hash_tables();
   else start_search_tables(kind == Clearing::PonderingSearch);
