@@ -400,12 +400,9 @@ MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
   F.mover_code = mover;
   F.mover_coarse = read_u16(B + from + kCellCoarse);
   F.mover_bit = read_u16(B + from + kCellPieceBit);
-  F.captured_code = 0;
-  F.captured_kind = kNoPiece;
-  F.captured_coarse = 0;
-  F.captured_bit = 0;
-  F.promotion_kind = kNoPiece;
-  F.rook_code = rook;
+  // The capture, promotion and castling words are written only by moves of those kinds: unmake
+  // reads each only under its flag.
+  if (castling) F.rook_code = rook;
 
   // The pieces noted whole first: a direction of one of them is not noted again.
   AttackUpkeep upkeep(B, S);
