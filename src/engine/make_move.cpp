@@ -181,29 +181,32 @@ class AttackUpkeep {
   }
 
   void note_cell(unsigned cell) {
-    for (int colour = kWhite; colour <= kBlack; ++colour) {
-      const uint16_t reach = static_cast<uint16_t>(
-          read_u16(B_ + cell + attackers_word(colour)) | read_u16(B_ + cell + xray_word(colour)));
-      for (unsigned sliders = reach & S_.kind_sets[kSetSliders + colour]; sliders;
-           sliders &= sliders - 1) {
-        const int number = std::countr_zero(sliders) + 16 * colour;
-        if (noted_ & (uint32_t{1} << number)) continue;
-        const unsigned from = piece_cell(number);
-        const int dir = direction_between(from, cell);
-        const uint8_t dir_bit = static_cast<uint8_t>(1u << dir);
-        if (dirs_noted_[number] & dir_bit) continue;
-        dirs_noted_[number] |= dir_bit;
-        Direction& d = directions_[direction_count_++];
-        const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[number]);
-        const int step = kDirectionSteps[dir] + 17;
-        d.number = static_cast<uint8_t>(number);
-        d.dir = static_cast<uint8_t>(dir);
-        d.square = static_cast<uint8_t>(square_of_cell(from));
-        d.mobility = kDirectionMobility[kind][step];
-        d.mask = kLineMaskByStep[step];
-        d.before = Reach{};
-        add_slider_direction(d.before, before_[colour], d.square, dir, d.mobility, d.mask);
-      }
+    // The sliders of both colours reaching the cell, white in the low half and black in the
+    // high half (bit = piece number), without the pieces noted whole.
+    const uint32_t reach =
+        (read_u16(B_ + cell + kCellWhiteAttackers) | read_u16(B_ + cell + kCellWhiteXray)) |
+        (uint32_t{static_cast<uint16_t>(read_u16(B_ + cell + kCellBlackAttackers) |
+                                        read_u16(B_ + cell + kCellBlackXray))}
+         << 16);
+    const uint32_t sliders = uint32_t{S_.kind_sets[kSetSliders + kWhite]} |
+                             (uint32_t{S_.kind_sets[kSetSliders + kBlack]} << 16);
+    for (uint32_t set = reach & sliders & ~noted_; set; set &= set - 1) {
+      const int number = std::countr_zero(set);
+      const unsigned from = piece_cell(number);
+      const int dir = direction_between(from, cell);
+      const uint8_t dir_bit = static_cast<uint8_t>(1u << dir);
+      if (dirs_noted_[number] & dir_bit) continue;
+      dirs_noted_[number] |= dir_bit;
+      Direction& d = directions_[direction_count_++];
+      const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[number]);
+      const int step = kDirectionSteps[dir] + 17;
+      d.number = static_cast<uint8_t>(number);
+      d.dir = static_cast<uint8_t>(dir);
+      d.square = static_cast<uint8_t>(square_of_cell(from));
+      d.mobility = kDirectionMobility[kind][step];
+      d.mask = kLineMaskByStep[step];
+      d.before = Reach{};
+      add_slider_direction(d.before, before_[number >> 4], d.square, dir, d.mobility, d.mask);
     }
   }
 
@@ -397,12 +400,9 @@ MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
   F.mover_code = mover;
   F.mover_coarse = read_u16(B + from + kCellCoarse);
   F.mover_bit = read_u16(B + from + kCellPieceBit);
-  F.captured_code = 0;
-  F.captured_kind = kNoPiece;
-  F.captured_coarse = 0;
-  F.captured_bit = 0;
-  F.promotion_kind = kNoPiece;
-  F.rook_code = rook;
+  // The capture, promotion and castling words are written only by moves of those kinds: unmake
+  // reads each only under its flag.
+  if (castling) F.rook_code = rook;
 
   // The pieces noted whole first: a direction of one of them is not noted again.
   AttackUpkeep upkeep(B, S);

@@ -22,13 +22,14 @@ struct UndoFrame {
   uint16_t running_sum;
   uint32_t log_top;  // undo_log_ptr before the move
   uint16_t mover_code;
+  // The captured piece (written by captures only).
   uint16_t captured_code;
   uint32_t captured_kind;  // PieceIndex
   uint16_t captured_coarse;
   uint16_t captured_bit;
   uint16_t mover_coarse;
   uint16_t mover_bit;
-  uint32_t promotion_kind;  // PieceIndex, kNoPiece without promotion
+  uint32_t promotion_kind;  // PieceIndex of the new piece (written by promotions only)
   uint16_t fifty_move_count;
   // The move made with this frame (kNullMoveWord for a null move): unmake_move takes back only
   // the move on top of the stack.

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/engine_data.h"
 
@@ -43,9 +45,16 @@ inline uint16_t piece_key_offset(PieceIndex kind, unsigned cell) {
   return static_cast<uint16_t>(cell - kFirstCell + kKindKeyOffsets[kind]);
 }
 
+// The key pair's two dwords are the table's dwords at the offset and 4 bytes on: both come from
+// one 8-byte read (the little-endian order of the low then the high word).
 inline void xor_key_pair(uint32_t* key, uint16_t table_offset) {
-  key[0] ^= key_random_dword(table_offset);
-  key[1] ^= key_random_dword(static_cast<uint16_t>(table_offset + 4));
+  static_assert(std::endian::native == std::endian::little);
+  uint64_t term;
+  uint64_t pair;
+  std::memcpy(&term, g_engine_area->key_random_table + table_offset, sizeof term);
+  std::memcpy(&pair, key, sizeof pair);
+  pair ^= term;
+  std::memcpy(key, &pair, sizeof pair);
 }
 // The position-key term of a piece, and the pawn-key term of a pawn (offset by its number).
 inline void xor_piece_key(BoardState& S, PieceIndex kind, unsigned cell) {
