@@ -85,11 +85,9 @@ inline PieceSet minors_and_sliders_of(int colour) {
 }
 constexpr PieceSet kKingBit = 0x8000;
 
-// The cell of piece (bit index b) of a colour; 0 when the piece is not on the board.
-inline uint16_t cell_of_piece(int colour, int b) {
-  int16_t s = bs().piece_squares[b + 16 * colour];
-  return s < 0 ? 0 : static_cast<uint16_t>(s);
-}
+// The cell of piece (bit index b) of a colour; 0 when the piece is not on the board (the
+// piece_cells copy of piece_squares, kept with it, holds exactly that).
+inline uint16_t cell_of_piece(int colour, int b) { return bs().piece_cells[b + 16 * colour]; }
 inline uint16_t king_cell(int colour) { return cell_of_piece(colour, 15); }
 // The kind (kPawn..kKing) of a PieceIndex 0-11.
 constexpr int kind_of_index(int index) { return index >= 6 ? index - 6 : index; }
