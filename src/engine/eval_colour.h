@@ -159,6 +159,20 @@ inline int cheapest_piece(int colour, PieceSet s) {
   return best;
 }
 
+// Whether each piece of a colour has the kind its number starts with (pawns 0-7, knights 8-9,
+// bishops 10-11, rooks 12-13, the queen 14): no promoted piece and no extra piece of a set-up.
+// Then coarse values rise with the numbers, and a set's lowest number is its cheapest piece.
+inline bool numbered_by_value(int colour) {
+  return ((pawns_of(colour) & ~0x00FFu) | (knights_of(colour) & ~0x0300u) |
+          (bishops_of(colour) & ~0x0C00u) | (rooks_of(colour) & ~0x3000u) |
+          (queens_of(colour) & ~0x4000u)) == 0;
+}
+// cheapest_piece, by the lowest number when `by_number` (numbered_by_value of the colour).
+inline int cheapest_piece(int colour, PieceSet s, bool by_number) {
+  if (by_number) return lowest_bit(s);
+  return cheapest_piece(colour, s);
+}
+
 // Files of a colour's pawns: the pawn_files byte of a file (bit r for a pawn on rank r).
 inline uint8_t pawn_file_byte(int colour, int file) { return bs().pawn_files[colour][file]; }
 inline bool file_has_pawn(int colour, int file) {
