@@ -942,6 +942,8 @@ int king_line_threats(uint16_t k) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   int sum = 0;
+  // Unrolled: each direction's step and kind of line fixed.
+#pragma GCC unroll 8
   for (int dir = 0; dir < 8; ++dir) {
     const int step = line_step<K>(dir);
     const uint16_t n = cell_add(k, step);
