@@ -139,10 +139,14 @@ int centre_control() {
   int total = 0;
 
   if (!(board_state().phase_flags & 0x04)) {
+    const bool us_by_number = numbered_by_value(us), them_by_number = numbered_by_value(them);
     int space = 0;
+    // Unrolled: the 36 cells at fixed offsets.
+#pragma GCC unroll 6
     for (int rel = 1; rel <= 6; ++rel) {
       const int own_weight = rel == 1 ? 1 : rel <= 3 ? 2 : 3;
       const int enemy_weight = rel <= 3 ? 3 : rel <= 5 ? 2 : 1;
+#pragma GCC unroll 6
       for (int file = 1; file <= 6; ++file) {
         const uint16_t x = rel_cell<C>(file, rel);
         if (!cell_empty(x)) continue;
@@ -156,7 +160,7 @@ int centre_control() {
           space += own_weight;
           continue;
         }
-        const int wc = cheapest_piece(us, w), bc = cheapest_piece(them, b);
+        const int wc = cheapest_piece(us, w, us_by_number), bc = cheapest_piece(them, b, them_by_number);
         const int wv = coarse_of(us, wc), bv = coarse_of(them, bc);
         if (bv < wv)
           space -= enemy_weight;

@@ -85,11 +85,9 @@ inline PieceSet minors_and_sliders_of(int colour) {
 }
 constexpr PieceSet kKingBit = 0x8000;
 
-// The cell of piece (bit index b) of a colour; 0 when the piece is not on the board.
-inline uint16_t cell_of_piece(int colour, int b) {
-  int16_t s = bs().piece_squares[b + 16 * colour];
-  return s < 0 ? 0 : static_cast<uint16_t>(s);
-}
+// The cell of piece (bit index b) of a colour; 0 when the piece is not on the board (the
+// piece_cells copy of piece_squares, kept with it, holds exactly that).
+inline uint16_t cell_of_piece(int colour, int b) { return bs().piece_cells[b + 16 * colour]; }
 inline uint16_t king_cell(int colour) { return cell_of_piece(colour, 15); }
 // The kind (kPawn..kKing) of a PieceIndex 0-11.
 constexpr int kind_of_index(int index) { return index >= 6 ? index - 6 : index; }
@@ -159,6 +157,20 @@ inline int cheapest_piece(int colour, PieceSet s) {
     }
   }
   return best;
+}
+
+// Whether each piece of a colour has the kind its number starts with (pawns 0-7, knights 8-9,
+// bishops 10-11, rooks 12-13, the queen 14): no promoted piece and no extra piece of a set-up.
+// Then coarse values rise with the numbers, and a set's lowest number is its cheapest piece.
+inline bool numbered_by_value(int colour) {
+  return ((pawns_of(colour) & ~0x00FFu) | (knights_of(colour) & ~0x0300u) |
+          (bishops_of(colour) & ~0x0C00u) | (rooks_of(colour) & ~0x3000u) |
+          (queens_of(colour) & ~0x4000u)) == 0;
+}
+// cheapest_piece, by the lowest number when `by_number` (numbered_by_value of the colour).
+inline int cheapest_piece(int colour, PieceSet s, bool by_number) {
+  if (by_number) return lowest_bit(s);
+  return cheapest_piece(colour, s);
 }
 
 // Files of a colour's pawns: the pawn_files byte of a file (bit r for a pawn on rank r).

@@ -941,7 +941,12 @@ template <class K>
 int king_line_threats(uint16_t k) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
+  // The evaluation leaves the pieces and pin sets as they are: read them once.
+  const PieceSet enemy_pinned = pinned_of(them);
+  const PieceSet free_sliders = static_cast<PieceSet>(sliders_of(them) & ~enemy_pinned);
   int sum = 0;
+  // Unrolled: each direction's step and kind of line fixed.
+#pragma GCC unroll 8
   for (int dir = 0; dir < 8; ++dir) {
     const int step = line_step<K>(dir);
     const uint16_t n = cell_add(k, step);
@@ -949,11 +954,10 @@ int king_line_threats(uint16_t k) {
     sum += zone_cell<K>(n);
     for (uint16_t x = n; on_board(x); x = cell_add(x, step)) {
       if (cell_empty(x)) {
-        PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & sliders_of(them) &
-                                           ~pinned_of(them));
+        PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & free_sliders);
         if (rel_rank_of<K>(x) == 0) {
           const uint16_t above = cell_add(x, K::up);
-          if (on_board(above) && holds_pawn(above, them) && !(pinned_of(them) & piece_bit_at(above)))
+          if (on_board(above) && holds_pawn(above, them) && !(enemy_pinned & piece_bit_at(above)))
             a |= piece_bit_at(above);
         }
         if (a) sum += check_threat_value<K>(k, x, dir, a);
@@ -963,7 +967,7 @@ int king_line_threats(uint16_t k) {
       if (attackers_of(x, them)) {
         if (holds_colour(x, them)) {
           const PieceSet pb = piece_bit_at(x);
-          if (!(pinned_of(them) & pb)) {
+          if (!(enemy_pinned & pb)) {
             uint16_t sc = cell_add(x, step);
             while (on_board(sc) && cell_empty(sc)) sc = cell_add(sc, step);
             const PieceSet kind_set =

@@ -886,8 +886,15 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
             (knights_of(them) | sliders_of(them) | pawns_of(them)) & ~attackers_of(cell, them));
         const int att = count_bits(attackers_of(cell, them)) +
                         count_bits(gen_moves_to_square<O>(cell, enemy_pieces, false, false, 0, 0, 0));
-        const int def = count_bits(attackers_of(cell, us)) +
-                        count_bits(gen_moves_to_square<C>(cell, own_pieces, false, false, 0, 0, 0));
+        const int held = count_bits(attackers_of(cell, us));
+        // The defenders are only counted as far as the comparison needs them: with no attacker
+        // nothing applies, and with as many attackers as present defenders only whether one
+        // more defender can come matters (the queries have no side effects).
+        int def = held;
+        if (att > held)
+          def += count_bits(gen_moves_to_square<C>(cell, own_pieces, false, false, 0, 0, 0));
+        else if (att > 0 && gen_moves_to_square<C>(cell, own_pieces, true, false, 0, 0, 0) != 0)
+          ++def;
         const bool enemy_to_move = flag == 0;
         if (att > def)
           v -= enemy_to_move ? 159 : 58;

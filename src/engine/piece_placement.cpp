@@ -105,6 +105,7 @@ int trapped_piece(uint16_t cell, int kind) {
   const PieceSet bit = cell_piece_bit(cell);
   int moves = 0;
   if (kind == kKnight) {
+#pragma GCC unroll 8
     for (int step : kKnightSteps) {
       const uint16_t t = cell_add(cell, step);
       if (on_board(t) && safe_move<C>(t, kind, bit) && ++moves >= 2) return 0;

@@ -105,6 +105,16 @@ void add_board_words(Fingerprint& f) {
   f.add(S.running_sum);
 }
 
+// The evaluation reads a piece's cell from piece_cells: after every move it must be the
+// piece_squares entry, or 0 for a piece off the board.
+void expect_piece_cells_agree() {
+  const BoardState& S = board_state();
+  for (int n = 0; n < 32; ++n) {
+    const uint16_t expected = S.piece_squares[n] < 0 ? 0 : static_cast<uint16_t>(S.piece_squares[n]);
+    ASSERT_EQ(S.piece_cells[n], expected) << "piece number " << n;
+  }
+}
+
 // The search's windows: open, or a window of a deterministic width somewhere around the level.
 struct Window {
   uint16_t alpha;
@@ -167,6 +177,7 @@ class Walk {
     const MakeResult made = make_move(&m, node);
     if (made == MakeResult::Refused) return;
     child->move = m;
+    expect_piece_cells_agree();
     bool check = false;
     const uint16_t score = evaluate_node(node, &m, &check, made);
     fingerprint_.add(score);
