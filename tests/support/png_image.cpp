@@ -22,6 +22,11 @@ IndexedImage ReadIndexedPng(const std::filesystem::path& path) {
   if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8) {
     image.width = int(png_get_image_width(png, info));
     image.height = int(png_get_image_height(png, info));
+    png_colorp plte = nullptr;
+    int entries = 0;
+    png_get_PLTE(png, info, &plte, &entries);
+    for (int i = 0; i < entries; ++i)
+      image.palette.push_back({plte[i].red, plte[i].green, plte[i].blue});
     image.pixels.resize(size_t(image.width) * size_t(image.height));
     for (int y = 0; y < image.height; ++y)
       png_read_row(png, image.pixels.data() + size_t(y) * size_t(image.width), nullptr);

@@ -1,7 +1,6 @@
 // The headless backend: virtual clock and timer interrupts, scripted input, palette, ports,
 // devices, life cycle.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/png_image.h"
 #include "support/temp_game_dir.h"
 
 namespace {
@@ -229,36 +229,6 @@ TEST_F(Headless, ModesAndFramebuffers) {
   EXPECT_EQ(platform::width(), 640);
 }
 
-std::vector<uint8_t> read_png_indices(const std::string& path, int* w, int* h,
-                                      std::vector<png_color>* palette) {
-  std::vector<uint8_t> pixels;
-  std::FILE* volatile f = std::fopen(path.c_str(), "rb");
-  if (!f) return pixels;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return {};
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  *w = int(png_get_image_width(png, info));
-  *h = int(png_get_image_height(png, info));
-  EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_PALETTE);
-  EXPECT_EQ(png_get_bit_depth(png, info), 8);
-  png_colorp plte = nullptr;
-  int n = 0;
-  png_get_PLTE(png, info, &plte, &n);
-  palette->assign(plte, plte + n);
-  pixels.resize(size_t(*w) * size_t(*h));
-  for (int y = 0; y < *h; ++y) png_read_row(png, pixels.data() + size_t(y) * size_t(*w), nullptr);
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  return pixels;
-}
-
 TEST_F(Headless, PngRoundTrip) {
   platform::set_video_mode(platform::VideoMode::Vga320);
   uint8_t* fb = platform::framebuffer();
@@ -269,18 +239,15 @@ TEST_F(Headless, PngRoundTrip) {
   platform::set_palette(0, 256, pal);
   std::string path = ::testing::TempDir() + "platform_roundtrip.png";
   ASSERT_TRUE(platform::headless::write_png(path));
-  int w = 0, h = 0;
-  std::vector<png_color> plte;
-  std::vector<uint8_t> back = read_png_indices(path, &w, &h, &plte);
-  ASSERT_EQ(w, 320);
-  ASSERT_EQ(h, 200);
-  ASSERT_EQ(plte.size(), 256u);
-  EXPECT_TRUE(std::equal(back.begin(), back.end(), fb));
+  const test_support::IndexedImage back = test_support::ReadIndexedPng(path);
+  ASSERT_TRUE(back.ok()) << "an 8-bit palette PNG";
+  ASSERT_EQ(back.width, 320);
+  ASSERT_EQ(back.height, 200);
+  ASSERT_EQ(back.palette.size(), 256u);
+  EXPECT_TRUE(std::equal(back.pixels.begin(), back.pixels.end(), fb));
   for (int i = 0; i < 256; ++i) {
     auto eight = [](uint8_t v) { return uint8_t((v << 2) | (v >> 4)); };
-    EXPECT_EQ(plte[i].red, eight(pal[i * 3]));
-    EXPECT_EQ(plte[i].green, eight(pal[i * 3 + 1]));
-    EXPECT_EQ(plte[i].blue, eight(pal[i * 3 + 2]));
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(back.palette[i][c], eight(pal[i * 3 + c]));
   }
   std::filesystem::remove(path);
 }
@@ -428,12 +395,10 @@ TEST_F(Headless, NoteAndPngStepsWriteFiles) {
   platform::pump_events();
   EXPECT_TRUE(platform::headless::script_done());
   EXPECT_EQ(dir.read("marks.txt"), "<w1> done\nsecond\n");
-  int w = 0, h = 0;
-  std::vector<png_color> palette;
-  const std::vector<uint8_t> pixels = read_png_indices(png, &w, &h, &palette);
-  ASSERT_EQ(w, 640);
-  ASSERT_EQ(h, 480);
-  EXPECT_EQ(pixels[640 * 3 + 5], 9);
+  const test_support::IndexedImage image = test_support::ReadIndexedPng(png);
+  ASSERT_EQ(image.width, 640);
+  ASSERT_EQ(image.height, 480);
+  EXPECT_EQ(image.at(5, 3), 9);
 }
 
 TEST_F(Headless, DragAndEventRoutine) {
