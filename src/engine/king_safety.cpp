@@ -528,20 +528,42 @@ int king_safety_terms() {
 
 // ---------------------------------------------------------------- move finders
 namespace {
+// The cells of the lines (of their kind) of C's sliders in `sliders`: a slider's attack bit is
+// only on cells of its own lines.
+template <class C>
+uint64_t lines_of_sliders(PieceSet sliders) {
+  uint64_t lines = 0;
+  for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const uint16_t from = cell_of_piece(C::us, b);
+    if (!from) continue;
+    const int k = kind_of_piece(C::us, b);
+    const int from_square = cell_to_square(from);
+    if (k != kBishop) lines |= kSquareMasks.straight[from_square];
+    if (k != kRook) lines |= kSquareMasks.diagonal[from_square];
+  }
+  return lines;
+}
+
 // The sliders of `sliders` (C's) that can move to one of the open cells of the target's lines
 // (straight ones for rooks and queens, diagonal ones for bishops and queens) that is safe for
 // them: a slider reaches an open cell when its attack word has the slider and nothing stands
-// between them (the attack words pass through the enemy king, a move does not).
+// between them (the attack words pass through the enemy king, a move does not). The open cells
+// off `slider_lines` (lines_of_sliders) have no slider to reach them.
+// With `lowest_only` the result is the lowest-numbered mover alone (or 0), and a piece numbered
+// above a mover already found is not looked at.
 template <class C>
 PieceSet slider_movers(uint16_t target, PieceSet sliders, uint64_t straight_open,
-                       uint64_t diagonal_open, bool pin_corrected) {
+                       uint64_t diagonal_open, uint64_t slider_lines, bool pin_corrected,
+                       bool lowest_only) {
   constexpr int us = C::us;
   const uint64_t occupancy = board_state().occupancy;
   PieceSet movers = 0;
-  for (uint64_t cells = straight_open | diagonal_open; cells; cells &= cells - 1) {
+  PieceSet wanted = sliders;  // the sliders still worth a look
+  for (uint64_t cells = (straight_open | diagonal_open) & slider_lines; cells; cells &= cells - 1) {
     const int square = std::countr_zero(cells);
     const uint16_t to = square_to_cell(square);
-    PieceSet reaching = static_cast<PieceSet>(attackers_of(to, us) & sliders & ~movers);
+    PieceSet reaching = static_cast<PieceSet>(attackers_of(to, us) & wanted & ~movers);
     if (!reaching || holds_colour(to, us)) continue;
     const DeltaEntry& e = delta_entry(target, to);
     const bool straight = e.slider_bit == 0x2000, diag = e.slider_bit == 0x0400;
@@ -557,10 +579,17 @@ PieceSet slider_movers(uint16_t target, PieceSet sliders, uint64_t straight_open
         else if (f == SafeForm::Rook) f = SafeForm::RookPinCorrected;
         else f = SafeForm::QueenPinCorrected;
       }
-      if (safe_square<C>(to, f)) movers |= static_cast<PieceSet>(1u << b);
+      if (!safe_square<C>(to, f)) continue;
+      movers |= static_cast<PieceSet>(1u << b);
+      if (lowest_only) {
+        // Only lower-numbered sliders can still change the answer.
+        wanted &= static_cast<PieceSet>((1u << b) - 1);
+        if (!wanted) return static_cast<PieceSet>(1u << b);
+        break;
+      }
     }
   }
-  return movers;
+  return lowest_only ? static_cast<PieceSet>(movers & -movers) : movers;
 }
 }  // namespace
 
@@ -640,7 +669,9 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
   if (sliders && masked) {
     // Which sliders have a route: the open cells are looked at once for all sliders.
     const PieceSet movers = slider_movers<C>(target, sliders, straight_lines & open,
-                                             diagonal_lines & open, pin_corrected);
+                                             diagonal_lines & open, lines_of_sliders<C>(sliders),
+                                             pin_corrected,
+                                             query && !generate && !landing);
     // Only the set counts (a query takes the lowest, as the walks below would find it first).
     if (!generate && !landing) {
       if (query) return static_cast<PieceSet>(movers & -movers);
