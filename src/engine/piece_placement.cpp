@@ -64,62 +64,22 @@ bool enemy_pawn_can_reach(uint16_t x) {
   return pawn != 0 && safe_square<O>(x, SafeForm::Pawn, pawn);
 }
 
-// Whether moves of S's piece (bit `bit`, kind `kind`) to a cell count as safe. The sets that
-// safe_square reads for every target are read once per piece: the same test, fewer loads.
+// Whether a move of S's piece (bit `bit`, kind `kind`) to cell t counts as safe.
 template <class S>
-class SafeMoveTest {
- public:
-  SafeMoveTest(int kind, PieceSet bit)
-      : kind_(kind),
-        enemy_pinned_(pinned_of(S::them)),
-        cheaper_(cheaper_for(kind)),
-        own_excluded_(static_cast<PieceSet>(pinned_of(S::us) | bit)) {}
-
-  bool operator()(uint16_t t) const {
-    if (holds_colour(t, S::us)) return false;
-    if (cell_empty(t)) return safe(t);
+bool safe_move(uint16_t t, int kind, PieceSet bit) {
+  if (holds_colour(t, S::us)) return false;
+  if (!cell_empty(t)) {
     // A capture of a piece worth at least the mover's is safe whatever the test says.
-    if (captures_enough(t)) return true;
-    return safe(t);
-  }
-
- private:
-  static PieceSet cheaper_for(int kind) {
-    constexpr int them = S::them;
-    switch (kind) {
-      case kPawn: return pawns_of(them);
-      case kKnight:
-      case kBishop: return static_cast<PieceSet>(pawns_of(them) | knights_of(them) | bishops_of(them));
-      case kRook:
-        return static_cast<PieceSet>(pawns_of(them) | knights_of(them) | bishops_of(them) | rooks_of(them));
-      default: return static_cast<PieceSet>(pawns_of(them) | knights_of(them) | sliders_of(them));
-    }
-  }
-
-  bool captures_enough(uint16_t t) const {
     const int value = cell_coarse_value(t);
-    switch (kind_) {
-      case kBishop: return value >= kCoarseValues[kBishop];
-      case kRook: return value >= kCoarseValues[kRook];
-      case kQueen: return value >= kCoarseValues[kQueen];
-      default: return false;
+    switch (kind) {
+      case kBishop: if (value >= kCoarseValues[kBishop]) return true; break;
+      case kRook: if (value >= kCoarseValues[kRook]) return true; break;
+      case kQueen: if (value >= kCoarseValues[kQueen]) return true; break;
+      default: break;
     }
   }
-
-  // safe_square<S>(t, safe_form_for_kind(kind), bit) with the sets read once.
-  bool safe(uint16_t t) const {
-    const PieceSet a = static_cast<PieceSet>((attackers_of(t, S::them) | xrays_of(t, S::them)) & ~enemy_pinned_);
-    if (a == 0) return true;
-    if (a & cheaper_) return false;
-    const PieceSet defenders = static_cast<PieceSet>(attackers_and_xrays(t, S::us) & ~own_excluded_);
-    return count_bits(defenders) > count_bits(a);
-  }
-
-  int kind_;
-  PieceSet enemy_pinned_;
-  PieceSet cheaper_;
-  PieceSet own_excluded_;
-};
+  return safe_square<S>(t, safe_form_for_kind(kind), bit);
+}
 
 // Rook on a file with pawns of S only on its second rank and the rook above its first rank
 // counts as a file free of own pawns.
@@ -143,20 +103,20 @@ int minor_on_pawnless_file(uint16_t cell) {
 
 template <class C>
 int trapped_piece(uint16_t cell, int kind) {
-  const SafeMoveTest<C> safe_move(kind, cell_piece_bit(cell));
+  const PieceSet bit = cell_piece_bit(cell);
   int moves = 0;
   if (kind == kKnight) {
 #pragma GCC unroll 8
     for (int step : kKnightSteps) {
       const uint16_t t = cell_add(cell, step);
-      if (on_board(t) && safe_move(t) && ++moves >= 2) return 0;
+      if (on_board(t) && safe_move<C>(t, kind, bit) && ++moves >= 2) return 0;
     }
   } else {
     const int first = kind == kRook ? 0 : kind == kBishop ? 1 : 0;
     const int stride = kind == kQueen ? 1 : 2;
     for (int i = first; i < 8; i += stride) {
       for (uint16_t t = cell_add(cell, kKingSteps[i]); on_board(t); t = cell_add(t, kKingSteps[i])) {
-        if (safe_move(t) && ++moves >= 2) return 0;
+        if (safe_move<C>(t, kind, bit) && ++moves >= 2) return 0;
         if (!cell_empty(t)) break;
       }
     }
