@@ -68,16 +68,17 @@ bool enemy_pawn_can_reach(uint16_t x) {
 template <class S>
 bool safe_move(uint16_t t, int kind, PieceSet bit) {
   if (holds_colour(t, S::us)) return false;
-  const bool safe = safe_square<S>(t, safe_form_for_kind(kind), bit);
-  if (cell_empty(t)) return safe;
-  if (safe) return true;
-  const int value = cell_coarse_value(t);
-  switch (kind) {
-    case kBishop: return value >= kCoarseValues[kBishop];
-    case kRook: return value >= kCoarseValues[kRook];
-    case kQueen: return value >= kCoarseValues[kQueen];
-    default: return false;
+  if (!cell_empty(t)) {
+    // A capture of a piece worth at least the mover's is safe whatever the test says.
+    const int value = cell_coarse_value(t);
+    switch (kind) {
+      case kBishop: if (value >= kCoarseValues[kBishop]) return true; break;
+      case kRook: if (value >= kCoarseValues[kRook]) return true; break;
+      case kQueen: if (value >= kCoarseValues[kQueen]) return true; break;
+      default: break;
+    }
   }
+  return safe_square<S>(t, safe_form_for_kind(kind), bit);
 }
 
 // Rook on a file with pawns of S only on its second rank and the rook above its first rank
