@@ -58,17 +58,21 @@ void StartControllerForGameTests() {
   controller_hooks = ControllerHooks{};
 }
 
-void StartBoardInputScreen() {
-  ASSERT_NO_FATAL_FAILURE(StartEngineForControlTests());
-  StartBoardScreen();
-  StartMouse();
+void StartNewControlGame(uint8_t black) {
   clear_startup_flag();
   hook_clock_interrupt();
   resume_game_clock();
   controller_hooks = ControllerHooks{};
   player_kind[0] = kPlayerHuman;
-  player_kind[1] = kPlayerComputer;
+  player_kind[1] = black;
   reset_game();
+}
+
+void StartBoardInputScreen() {
+  ASSERT_NO_FATAL_FAILURE(StartEngineForControlTests());
+  StartBoardScreen();
+  StartMouse();
+  StartNewControlGame();
   install_board_input_link();
   show_engine_board_in_view();
 }

@@ -4,7 +4,10 @@
 // own players, clock, hooks and game.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "control/player_kinds.h"
 
 struct PlyRecord;
 
@@ -20,9 +23,13 @@ void StartControllerForGameTests();
 // back to a human White against the computer.
 void StopControllerForGameTests();
 
-// The board screen worked by game control's board input: the above, the built home's board
-// screen, the mouse, start-up over, the game clock hooked and running, no controller hooks, a
-// new game of a human White against the computer, and the engine board shown.
+// A new game under game control on the started engine: start-up over, the game clock hooked
+// and running, no controller hooks, and a human White against the computer (or `black`).
+void StartNewControlGame(uint8_t black = kPlayerComputer);
+
+// The board screen worked by game control's board input: the engine started, the built home's
+// board screen, the mouse, a new game of a human White against the computer as
+// StartNewControlGame starts it, and the engine board shown.
 void StartBoardInputScreen();
 
 // Prepares the game root for the side to move as the turn does; prepare_root_search's result.

@@ -33,11 +33,7 @@ class ReplayLinksTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartEngineForControlTests());
     install_replay_links();
-    clear_startup_flag();
-    controller_hooks = ControllerHooks{};
-    player_kind[0] = kPlayerHuman;
-    player_kind[1] = kPlayerHuman;
-    reset_game();
+    StartNewControlGame(kPlayerHuman);
     prepare();
   }
   void TearDown() override {
@@ -47,6 +43,7 @@ class ReplayLinksTest : public ::testing::Test {
     game_clock_side = 0;
     reset_game();
     pause_game_clock();
+    unhook_clock_interrupt();
     platform::shutdown();
   }
   void prepare() { PrepareGameRoot(&root_); }

@@ -57,12 +57,7 @@ class SetupModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartEngineForControlTests());
-    hook_clock_interrupt();
-    resume_game_clock();
-    controller_hooks = ControllerHooks{};
-    player_kind[0] = kPlayerHuman;
-    player_kind[1] = kPlayerComputer;
-    reset_game();
+    StartNewControlGame();
     install_setup_mode();
     // No screen here: the palette is not drawn (as in the 3D view).
     saved_view_mode_ = view_mode;

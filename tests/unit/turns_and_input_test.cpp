@@ -48,13 +48,7 @@ class TurnsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartEngineForControlTests());
-    clear_startup_flag();
-    hook_clock_interrupt();
-    resume_game_clock();
-    controller_hooks = ControllerHooks{};
-    player_kind[0] = kPlayerHuman;
-    player_kind[1] = kPlayerComputer;
-    reset_game();
+    StartNewControlGame();
     draw_setting = 0x8010;
     play_to_the_end = 0;
     prepare();
