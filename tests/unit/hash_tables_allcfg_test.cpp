@@ -150,6 +150,25 @@ TEST_F(HashMemory, ReallocationFreesTheOldTablesFirst) {
   EXPECT_EQ(heap_free_total(), before);
 }
 
+TEST_F(HashMemory, NewTablesAreZeroOnMemoryLeftDirty) {
+  // Small tables come back on the very memory just freed; large ones on fresh host memory,
+  // or, once the allocator has raised its threshold, on reused memory too.
+  const int32_t kSizes[][2] = {{0x8000, 0x2000}, {0x10000, 0x4000}, {0x100000, 0x100000}};
+  for (const auto& size : kSizes) {
+    for (int round = 0; round < 3; ++round) {
+      allocate(size[0], size[1]);
+      ASSERT_NE(hash_table.table, nullptr);
+      ASSERT_NE(pawn_hash_table.table, nullptr);
+      ASSERT_FALSE(nonzero_byte_in(hash_table.table, hash_table.size)) << size[0] << " " << round;
+      ASSERT_FALSE(nonzero_byte_in(pawn_hash_table.table, pawn_hash_table.size))
+          << size[1] << " " << round;
+      std::memset(hash_table.table, 0x5A, hash_table.size);
+      std::memset(pawn_hash_table.table, 0x5A, pawn_hash_table.size);
+      free_hash_tables();
+    }
+  }
+}
+
 TEST_F(HashMemory, FailedAllocationHalvesThenLeavesThatTableOut) {
   // Room for a 32 KB main table only: 64 KB is tried first; the pawn table finds nothing.
   leave_free(32 * KB + 200);
