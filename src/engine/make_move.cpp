@@ -1,5 +1,7 @@
 #include "engine/make_move.h"
 
+#include <cstring>
+#include <type_traits>
 
 #include "engine/attack_sets.h"
 #include "engine/position_keys.h"
@@ -9,6 +11,7 @@ UndoLogEntry undo_log[kUndoLogSize];
 UndoLogEntry* undo_log_ptr = undo_log;
 UndoFrame undo_frames[kUndoFrameCount];
 int undo_frame_ptr = 0;
+bool move_upkeep_pending = false;
 KeyHistoryEntry key_history[kKeyHistorySize];
 int null_move_count = 0;
 int current_ply = 0;
@@ -22,6 +25,7 @@ void reset_key_history() {
 void reset_undo_stacks() {
   undo_log_ptr = undo_log;
   undo_frame_ptr = 0;
+  move_upkeep_pending = false;
 }
 
 namespace {
@@ -39,12 +43,41 @@ inline bool double_step_beside_enemy_pawn(const uint8_t* B, unsigned to, int col
          is_enemy_pawn_code(read_u16(B + to + kFileBytes), colour);
 }
 
-inline void add_pst(BoardState& S, unsigned cell, PieceIndex kind) {
-  S.running_sum = static_cast<uint16_t>(S.running_sum + pst_entry(static_cast<uint16_t>(cell), kind));
+// The keys, the running sum and the occupancy while a move changes them, kept apart from the
+// area until the pieces are placed (the cell writes could otherwise alias them).
+struct MoveTerms {
+  uint64_t key;       // position_key, low word in the low half
+  uint64_t pawn_key;
+  uint64_t occupancy;
+  uint16_t sum;
+};
+
+inline uint64_t key_term(uint16_t table_offset) {
+  uint64_t term;
+  std::memcpy(&term, g_engine_area->key_random_table + table_offset, sizeof term);
+  return term;
 }
-inline void sub_pst(BoardState& S, unsigned cell, PieceIndex kind) {
-  S.running_sum = static_cast<uint16_t>(S.running_sum - pst_entry(static_cast<uint16_t>(cell), kind));
+// The pawn-key term's offset of a pawn (as xor_pawn_key).
+inline uint16_t pawn_key_offset(int colour, unsigned cell, int number) {
+  return static_cast<uint16_t>(cell - kFirstCell + (colour == kBlack ? 0x80 : 0) + (number & 15));
 }
+inline void toggle_piece(MoveTerms& T, PieceIndex kind, unsigned cell) {
+  T.key ^= key_term(piece_key_offset(kind, cell));
+}
+inline void toggle_pawn(MoveTerms& T, int colour, unsigned cell, int number) {
+  T.pawn_key ^= key_term(pawn_key_offset(colour, cell, number));
+}
+inline void add_pst(MoveTerms& T, unsigned cell, PieceIndex kind) {
+  T.sum = static_cast<uint16_t>(T.sum + pst_entry(static_cast<uint16_t>(cell), kind));
+}
+inline void sub_pst(MoveTerms& T, unsigned cell, PieceIndex kind) {
+  T.sum = static_cast<uint16_t>(T.sum - pst_entry(static_cast<uint16_t>(cell), kind));
+}
+// A {low, high} key term as one 64-bit value.
+constexpr uint64_t key_pair(const uint32_t* term) {
+  return uint64_t{term[0]} | (uint64_t{term[1]} << 32);
+}
+inline uint64_t square_bit_of_cell(unsigned cell) { return uint64_t{1} << square_of_cell(cell); }
 
 inline void set_pawn_file_bit(BoardState& S, int colour, unsigned cell) {
   S.pawn_files[colour][cell_file(static_cast<uint16_t>(cell))] |=
@@ -69,18 +102,12 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   write_u16(B + cell + kCellPieceBit, bit);
   write_u16(B + cell + kCellCoarse, coarse);
 }
-// The same with the cell's occupancy bit.
-inline void put_occupant(uint8_t* B, BoardState& S, unsigned cell, uint16_t code, uint16_t bit,
-                         uint16_t coarse) {
-  put_cell_words(B, cell, code, bit, coarse);
-  const uint64_t square = uint64_t{1} << square_of_cell(cell);
-  S.occupancy = code != 0 ? S.occupancy | square : S.occupancy & ~square;
-}
 
 // Takes a piece off the board for a capture: its sets, files, sum and key terms, and its entry
 // in the piece tables (its attacks are the caller's). Its word stays on the cell until the
 // caller replaces it (an ordinary capture) or `vacate` empties the cell (en passant).
-inline void lift_captured(uint8_t* B, BoardState& S, UndoFrame& F, unsigned cell, bool vacate) {
+[[gnu::always_inline]] inline void lift_captured(uint8_t* B, BoardState& S, MoveTerms& T,
+                                                 UndoFrame& F, unsigned cell, bool vacate) {
   const uint16_t code = read_u16(B + cell);
   const int number = piece_number_of(code);
   const int colour = number >= 16 ? kBlack : kWhite;
@@ -95,32 +122,36 @@ inline void lift_captured(uint8_t* B, BoardState& S, UndoFrame& F, unsigned cell
   if (is_slider_kind(k)) S.kind_sets[kSetSliders + colour] &= static_cast<uint16_t>(~bit);
   if (k == kPawn) {
     clear_pawn_file_bit(S, colour, cell);
-    xor_pawn_key(S, colour, cell, number);
+    toggle_pawn(T, colour, cell, number);
   }
-  sub_pst(S, cell, kind);
-  xor_piece_key(S, kind, cell);
+  sub_pst(T, cell, kind);
+  toggle_piece(T, kind, cell);
   S.piece_squares[number] = -1;
   S.piece_cells[number] = 0;
   S.piece_kind[number] = -1;
-  if (vacate) put_occupant(B, S, cell, 0, 0, 0);
+  if (vacate) {
+    put_cell_words(B, cell, 0, 0, 0);
+    T.occupancy &= ~square_bit_of_cell(cell);
+  }
 }
 
 // Moves a piece from `from` to `to` (empty, or holding a piece already lifted by lift_captured),
 // as the kind `new_kind` with the word `new_code`; its attacks are the caller's.
-inline void relocate_piece(uint8_t* B, BoardState& S, unsigned from, unsigned to,
-                           PieceIndex new_kind, uint16_t new_code) {
+[[gnu::always_inline]] inline void relocate_piece(uint8_t* B, BoardState& S, MoveTerms& T,
+                                                  unsigned from, unsigned to, PieceIndex new_kind,
+                                                  uint16_t new_code) {
   const uint16_t code = read_u16(B + from);
   const int number = piece_number_of(code);
   const int colour = number >= 16 ? kBlack : kWhite;
   const PieceIndex kind = static_cast<PieceIndex>(S.piece_kind[number]);
   const uint16_t bit = S.piece_bit[number];
-  sub_pst(S, from, kind);
-  xor_piece_key(S, kind, from);
+  sub_pst(T, from, kind);
+  toggle_piece(T, kind, from);
   if (kind % 6 == kPawn) {
     clear_pawn_file_bit(S, colour, from);
-    xor_pawn_key(S, colour, from, number);
+    toggle_pawn(T, colour, from, number);
   }
-  put_occupant(B, S, from, 0, 0, 0);
+  put_cell_words(B, from, 0, 0, 0);
   if (new_kind != kind) {  // promotion: the pawn becomes the new piece and keeps its number
     const int k = new_kind % 6;
     S.kind_sets[kSetPawns + colour] &= static_cast<uint16_t>(~bit);
@@ -129,13 +160,14 @@ inline void relocate_piece(uint8_t* B, BoardState& S, unsigned from, unsigned to
     S.piece_kind[number] = static_cast<int8_t>(new_kind);
     S.piece_coarse_values[number] = S.coarse_values[k];
   }
-  put_occupant(B, S, to, new_code, bit, S.piece_coarse_values[number]);
+  put_cell_words(B, to, new_code, bit, S.piece_coarse_values[number]);
+  T.occupancy = (T.occupancy & ~square_bit_of_cell(from)) | square_bit_of_cell(to);
   set_piece_place(S, number, to);
-  add_pst(S, to, new_kind);
-  xor_piece_key(S, new_kind, to);
+  add_pst(T, to, new_kind);
+  toggle_piece(T, new_kind, to);
   if (new_kind % 6 == kPawn) {
     set_pawn_file_bit(S, colour, to);
-    xor_pawn_key(S, colour, to, number);
+    toggle_pawn(T, colour, to, number);
   }
 }
 
@@ -171,12 +203,21 @@ class AttackUpkeep {
     before_[kWhite] = ray_board(B, S, kWhite);
     before_[kBlack] = ray_board(B, S, kBlack);
   }
+  // With the boards before the move given (the live board has already changed).
+  AttackUpkeep(uint8_t* B, BoardState& S, const RayBoard& white, const RayBoard& black)
+      : B_(B), S_(S) {
+    before_[kWhite] = white;
+    before_[kBlack] = black;
+  }
 
   void note_piece(int number) {
+    note_piece(number, static_cast<PieceIndex>(S_.piece_kind[number]), square_of_piece(number));
+  }
+  // A piece that stood on `square` as `kind` before the move.
+  void note_piece(int number, PieceIndex kind, int square) {
     Whole& w = wholes_[whole_count_++];
     w.number = number;
-    w.before = piece_reach(before_[number >> 4], static_cast<PieceIndex>(S_.piece_kind[number]),
-                           square_of_piece(number));
+    w.before = piece_reach(before_[number >> 4], kind, square);
     noted_ |= uint32_t{1} << number;
   }
 
@@ -275,6 +316,14 @@ class AttackUpkeep {
   int direction_count_ = 0;
 };
 
+// In place of AttackUpkeep when the upkeep is left pending.
+struct NoUpkeep {
+  NoUpkeep(uint8_t*, BoardState&) {}
+  void note_piece(int) {}
+  void note_cell(unsigned) {}
+  void finish() {}
+};
+
 // The fifty-move and repetition test of the position just reached.
 inline bool position_is_draw(const BoardState& S) {
   if (S.fifty_move_count >= 100) return true;
@@ -302,10 +351,8 @@ inline bool stacks_have_room(const BoardState& S) {
 // The next frame with what every move restores: keys, sum, fifty count, the log top.
 inline UndoFrame& open_frame(const BoardState& S, Move move) {
   UndoFrame& F = undo_frames[undo_frame_ptr];
-  F.key_low = S.position_key[0];
-  F.key_high = S.position_key[1];
-  F.pawn_key_low = S.pawn_key[0];
-  F.pawn_key_high = S.pawn_key[1];
+  std::memcpy(F.key, S.position_key, sizeof F.key);
+  std::memcpy(F.pawn_key, S.pawn_key, sizeof F.pawn_key);
   F.running_sum = S.running_sum;
   F.fifty_move_count = S.fifty_move_count;
   F.log_top = static_cast<uint32_t>(undo_log_ptr - undo_log);
@@ -345,7 +392,12 @@ void apply_en_passant_key_bit(Move previous_move) {
     S.position_key[1] &= ~kNoEnPassantBit;
 }
 
-MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
+namespace {
+
+// make_move, with the attack upkeep run at once or (Deferred) left to complete_move_upkeep.
+template <bool Deferred>
+inline MakeResult make_move_with(Move* move_ptr) {
+  if (move_upkeep_pending) complete_move_upkeep();
   const Move move = *move_ptr;
   const unsigned flags = move & 0xFFFF;
   const unsigned from = move & 0x0F70;
@@ -405,7 +457,7 @@ MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
   if (castling) F.rook_code = rook;
 
   // The pieces noted whole first: a direction of one of them is not noted again.
-  AttackUpkeep upkeep(B, S);
+  std::conditional_t<Deferred, NoUpkeep, AttackUpkeep> upkeep(B, S);
   upkeep.note_piece(number);
   if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)));
   if (castling) upkeep.note_piece(piece_number_of(rook));
@@ -417,12 +469,17 @@ MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
     upkeep.note_cell(rook_to);
   }
 
+  MoveTerms T;
+  std::memcpy(&T.key, S.position_key, sizeof T.key);
+  std::memcpy(&T.pawn_key, S.pawn_key, sizeof T.pawn_key);
+  T.occupancy = S.occupancy;
+  T.sum = S.running_sum;
   if (castling) {
     const int rook_number = piece_number_of(rook);
-    relocate_piece(B, S, rook_from, rook_to, static_cast<PieceIndex>(S.piece_kind[rook_number]),
+    relocate_piece(B, S, T, rook_from, rook_to, static_cast<PieceIndex>(S.piece_kind[rook_number]),
                    static_cast<uint16_t>(rook | kPcMoved));
   }
-  if (capture) lift_captured(B, S, F, capture_cell, en_passant);
+  if (capture) lift_captured(B, S, T, F, capture_cell, en_passant);
 
   PieceIndex new_kind = kind;
   uint16_t new_code = static_cast<uint16_t>(mover | kPcMoved);
@@ -432,35 +489,114 @@ MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
     new_code = static_cast<uint16_t>(kKindBits[new_kind] | (number << 1) | kPcMoved);
   }
   if (castling) new_code |= kPcCastled;
-  relocate_piece(B, S, from, to, new_kind, new_code);
+  relocate_piece(B, S, T, from, to, new_kind, new_code);
+  S.occupancy = T.occupancy;
+  S.running_sum = T.sum;
   upkeep.finish();
+  if constexpr (Deferred) move_upkeep_pending = true;
 
   // Key terms of the move itself.
   if ((mover & kPcKing) && !(mover & kPcMoved)) {
     const uint32_t* term = castling ? kKingCastledKey[colour] : kKingMovedKey[colour];
-    S.position_key[0] ^= term[0];
-    S.position_key[1] ^= term[1];
+    T.key ^= key_pair(term);
   }
-  S.position_key[0] ^= kBlackToMoveKey[0];
-  S.position_key[1] ^= kBlackToMoveKey[1];
+  T.key ^= key_pair(kBlackToMoveKey);
   if (capture || (mover & kPcPawn))
     S.fifty_move_count = 0;
   else
     ++S.fifty_move_count;
-  S.position_key[1] |= kNoEnPassantBit;
+  T.key |= uint64_t{kNoEnPassantBit} << 32;
   if ((flags & kMoveEnPassant) == kMoveDoubleStep && (mover & kPcPawn) &&
       double_step_beside_enemy_pawn(B, to, colour))
-    S.position_key[1] &= ~kNoEnPassantBit;
+    T.key &= ~(uint64_t{kNoEnPassantBit} << 32);
+  std::memcpy(S.position_key, &T.key, sizeof T.key);
+  std::memcpy(S.pawn_key, &T.pawn_key, sizeof T.pawn_key);
 
   push_key_history(S, move);
   ++undo_frame_ptr;
   return position_is_draw(S) ? MakeResult::Draw : MakeResult::Made;
 }
 
+}  // namespace
+
+MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) { return make_move_with<false>(move_ptr); }
+
+MakeResult make_move_deferred(Move* move_ptr, PlyRecord* /*ply*/) {
+  return make_move_with<true>(move_ptr);
+}
+
+void complete_move_upkeep() {
+  if (!move_upkeep_pending) return;
+  move_upkeep_pending = false;
+  const UndoFrame& F = undo_frames[undo_frame_ptr - 1];
+  uint8_t* B = board_base();
+  BoardState& S = board_state();
+  const Move move = F.move;
+  const unsigned flags = move & 0xFFFF;
+  const unsigned from = move & 0x0F70;
+  const unsigned to = move >> 16;
+  const uint16_t mover = F.mover_code;
+  const int number = piece_number_of(mover);
+  const int colour = number >= 16 ? kBlack : kWhite;
+  const bool capture = (flags & kMoveCapture) != 0;
+  const bool en_passant = (flags & kMoveEnPassant) == kMoveEnPassant;
+  const bool castling = (flags & kMoveCastle) != 0;
+  const unsigned capture_cell =
+      en_passant ? to - (colour == kWhite ? 1 : -1) * static_cast<int>(kRankBytes) : to;
+  unsigned rook_from = 0, rook_to = 0;
+  if (castling) castling_rook_cells(from, to, rook_from, rook_to);
+
+  // The slider reach before the move reads the piece words of the cells it changed: put the
+  // old words there while it is worked out.
+  const uint16_t to_code = read_u16(B + to);
+  const uint16_t rook_to_code = castling ? read_u16(B + rook_to) : 0;
+  write_u16(B + from, mover);
+  write_u16(B + to, capture && !en_passant ? F.captured_code : 0);
+  if (en_passant) write_u16(B + capture_cell, F.captured_code);
+  if (castling) {
+    write_u16(B + rook_from, F.rook_code);
+    write_u16(B + rook_to, 0);
+  }
+
+  int16_t king_cells[2] = {S.piece_squares[kWhiteKingNumber], S.piece_squares[kBlackKingNumber]};
+  if (mover & kPcKing) king_cells[colour] = static_cast<int16_t>(from);
+  AttackUpkeep upkeep(B, S, ray_board(B, F.occupancy, king_cells[kBlack], kWhite),
+                      ray_board(B, F.occupancy, king_cells[kWhite], kBlack));
+  const PieceIndex kind = (flags & kMovePromotion) ? piece_index(kPawn, colour)
+                                                   : static_cast<PieceIndex>(S.piece_kind[number]);
+  upkeep.note_piece(number, kind, static_cast<int>(square_of_cell(from)));
+  if (capture)
+    upkeep.note_piece(piece_number_of(F.captured_code), static_cast<PieceIndex>(F.captured_kind),
+                      static_cast<int>(square_of_cell(capture_cell)));
+  if (castling) {
+    const int rook_number = piece_number_of(F.rook_code);
+    upkeep.note_piece(rook_number, static_cast<PieceIndex>(S.piece_kind[rook_number]),
+                      static_cast<int>(square_of_cell(rook_from)));
+  }
+  upkeep.note_cell(from);
+  upkeep.note_cell(to);
+  if (en_passant) upkeep.note_cell(capture_cell);
+  if (castling) {
+    upkeep.note_cell(rook_from);
+    upkeep.note_cell(rook_to);
+  }
+
+  write_u16(B + from, 0);
+  write_u16(B + to, to_code);
+  if (en_passant) write_u16(B + capture_cell, 0);
+  if (castling) {
+    write_u16(B + rook_from, 0);
+    write_u16(B + rook_to, rook_to_code);
+  }
+  upkeep.finish();
+}
+
 bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
   if (undo_frame_ptr == 0) return false;
   UndoFrame& F = undo_frames[undo_frame_ptr - 1];
   if (F.move != *move_ptr || F.move == kNullMoveWord) return false;
+  // A move whose upkeep never ran logged nothing: the replay below restores no words.
+  move_upkeep_pending = false;
 
   uint8_t* B = board_base();
   BoardState& S = board_state();
@@ -471,10 +607,8 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
 
   S.running_sum = F.running_sum;
   S.fifty_move_count = F.fifty_move_count;
-  S.position_key[0] = F.key_low;
-  S.position_key[1] = F.key_high;
-  S.pawn_key[0] = F.pawn_key_low;
-  S.pawn_key[1] = F.pawn_key_high;
+  std::memcpy(S.position_key, F.key, sizeof F.key);
+  std::memcpy(S.pawn_key, F.pawn_key, sizeof F.pawn_key);
   UndoLogEntry* top = undo_log_ptr;
   UndoLogEntry* const bottom = undo_log + F.log_top;
   while (top > bottom) {
@@ -537,6 +671,7 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
 }
 
 MakeResult make_null_move() {
+  if (move_upkeep_pending) complete_move_upkeep();
   BoardState& S = board_state();
   if (!stacks_have_room(S)) return MakeResult::Refused;
   open_frame(S, kNullMoveWord);
@@ -553,8 +688,7 @@ bool unmake_null_move() {
   UndoFrame& F = undo_frames[undo_frame_ptr - 1];
   if (F.move != kNullMoveWord) return false;
   BoardState& S = board_state();
-  S.position_key[0] = F.key_low;
-  S.position_key[1] = F.key_high;
+  std::memcpy(S.position_key, F.key, sizeof F.key);
   S.fifty_move_count = F.fifty_move_count;
   --S.key_history_index;
   --undo_frame_ptr;

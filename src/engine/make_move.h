@@ -15,10 +15,8 @@
 
 // One per made move or null move.
 struct UndoFrame {
-  uint32_t key_low;
-  uint32_t key_high;
-  uint32_t pawn_key_low;
-  uint32_t pawn_key_high;
+  uint32_t key[2];  // position_key
+  uint32_t pawn_key[2];
   uint16_t running_sum;
   uint32_t log_top;  // undo_log_ptr before the move
   uint16_t mover_code;
@@ -60,6 +58,7 @@ inline int key_history_ply() { return board_state().key_history_index; }
 void reset_key_history();
 
 // Empties the frame and log stacks: before the controller makes a move at the root of the game.
+// A pending upkeep is dropped with them (complete it first to keep the position).
 void reset_undo_stacks();
 
 // Set by the search: the null-move count of the line (selects the null-move key term) and the
@@ -81,6 +80,19 @@ MakeResult make_move(Move* move, PlyRecord* ply);
 // Takes back the last make_move, which must have been made with this move word. Returns false
 // (and changes nothing) when the top frame is not that move's.
 bool unmake_move(Move* move, PlyRecord* ply);
+
+// make_move with the attack upkeep left pending: pieces, cells, occupancy, piece tables, kind
+// sets, pawn files, keys and the piece-square part of the running sum are those after the
+// move; the attackers and x-ray words and the mobility terms of the running sum are still
+// those before it. Until complete_move_upkeep runs, nothing may read them (square_attacked of
+// ray_reach.h tests a king without them). unmake_move takes back a pending move as well, and
+// every make (or null move) completes a pending one first.
+MakeResult make_move_deferred(Move* move, PlyRecord* ply);
+// Brings the attack words and the running sum in line with the move on top when its upkeep is
+// pending; does nothing otherwise.
+void complete_move_upkeep();
+// Whether the move on top has its upkeep pending.
+extern bool move_upkeep_pending;
 
 // Passes the turn inside the search; the caller flips the side bit. Draw when the fifty-move
 // count reaches 100; Refused when the stacks are full.

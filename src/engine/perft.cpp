@@ -5,6 +5,7 @@
 #include "engine/make_move.h"
 #include "engine/move_generation.h"
 #include "engine/ply_record.h"
+#include "engine/ray_reach.h"
 
 namespace {
 
@@ -20,22 +21,37 @@ PlyRecord* prepare_root(Move previous_move) {
   return root;
 }
 
-// Makes the move; true when it does not leave the mover's king attacked.
-inline bool make_legal(Move* move, PlyRecord* ply, int side) {
-  if (make_move(move, ply) == MakeResult::Refused)
+// The side to move at a node, its king's cell and whether the king is attacked (the node's
+// upkeep is complete, so its attack words are read).
+struct NodeKing {
+  int side;
+  unsigned cell;
+  bool in_check;
+};
+
+inline NodeKing node_king() {
+  const int side = side_to_move();
+  const auto cell = static_cast<uint16_t>(board_state().piece_squares[kWhiteKingNumber + 16 * side]);
+  return NodeKing{side, cell, cell_attackers(cell, 1 - side) != 0};
+}
+
+// Makes the move, its attack upkeep left pending; true when it does not leave the mover's king
+// attacked (tested without the attack words).
+inline bool make_legal(Move* move, PlyRecord* ply, const NodeKing& king) {
+  if (make_move_deferred(move, ply) == MakeResult::Refused)
     internal_error("perft: a generated move was refused");
-  const BoardState& S = board_state();
-  const auto king = static_cast<uint16_t>(S.piece_squares[kWhiteKingNumber + 16 * side]);
-  return cell_attackers(king, 1 - side) == 0;
+  return !move_exposes_king(board_base(), board_state(), *move, king.side, king.cell,
+                            king.in_check);
 }
 
 uint64_t perft_node(PlyRecord* ply, int depth) {
+  complete_move_upkeep();
   generate_moves(ply);
-  const int side = side_to_move();
+  const NodeKing king = node_king();
   PlyRecord* child = ply + 1;
   uint64_t nodes = 0;
   for (Move* p = (ply - 1)->next_list; *p != 0; ++p) {
-    if (make_legal(p, ply, side)) {
+    if (make_legal(p, ply, king)) {
       if (depth <= 1) {
         ++nodes;
       } else {
@@ -67,10 +83,10 @@ std::vector<PerftDivideEntry> perft_divide(int depth, Move previous_move) {
   reset_undo_stacks();
   PlyRecord* root = prepare_root(previous_move);
   generate_moves(root);
-  const int side = side_to_move();
+  const NodeKing king = node_king();
   PlyRecord* child = root + 1;
   for (Move* p = g_plies[0].next_list; *p != 0; ++p) {
-    if (make_legal(p, root, side)) {
+    if (make_legal(p, root, king)) {
       uint64_t nodes = 1;
       if (depth > 1) {
         child->move = *p;

@@ -162,12 +162,18 @@ struct RayBoard {
   int16_t self_block;
 };
 
-inline RayBoard ray_board(const uint8_t* B, const BoardState& S, int colour) {
-  const int16_t king_cell = S.piece_squares[colour == kWhite ? kBlackKingNumber : kWhiteKingNumber];
-  const uint64_t king =
-      king_cell >= 0 ? uint64_t{1} << square_of_cell(static_cast<uint16_t>(king_cell)) : 0;
-  return RayBoard{B, S.occupancy, S.occupancy & ~king,
+// The board of one colour's sliders for an occupancy and the enemy king's cell (-1 when none).
+inline RayBoard ray_board(const uint8_t* B, uint64_t occupancy, int16_t enemy_king_cell,
+                          int colour) {
+  const uint64_t king = enemy_king_cell >= 0
+                            ? uint64_t{1} << square_of_cell(static_cast<uint16_t>(enemy_king_cell))
+                            : 0;
+  return RayBoard{B, occupancy, occupancy & ~king,
                   static_cast<uint16_t>(colour == kWhite ? 0 : kPcBlack), self_block_value(colour)};
+}
+inline RayBoard ray_board(const uint8_t* B, const BoardState& S, int colour) {
+  return ray_board(B, S.occupancy,
+                   S.piece_squares[colour == kWhite ? kBlackKingNumber : kWhiteKingNumber], colour);
 }
 
 // The nearest square of a non-empty set along a direction.
@@ -212,4 +218,70 @@ inline Reach piece_reach(const RayBoard& rb, PieceIndex kind, int square) {
   for (uint32_t i = 0; i < sd.count; ++i)
     add_slider_direction(r, rb, square, sd.dir[i], sd.mobility[i], sd.xray_mask[i]);
   return r;
+}
+
+// Whether a piece of colour `by` attacks `square`, from the piece words, the piece tables and
+// the occupancy alone (the attack words are not read): what a non-zero attackers word of the
+// square means.
+inline bool square_attacked(const uint8_t* B, const BoardState& S, int square, int by) {
+  const uint64_t target = uint64_t{1} << square;
+  // Pawns stand where a pawn of the other colour on the square would attack.
+  for (uint64_t set = kSquareTables.pawn[1 - by][square]; set; set &= set - 1) {
+    const uint16_t code = read_u16(B + cell_of_square(static_cast<unsigned>(__builtin_ctzll(set))));
+    if ((code & (kPcPawn | kPcBlack)) == (by == kWhite ? kPcPawn : kPcPawn | kPcBlack)) return true;
+  }
+  const int16_t king = S.piece_squares[kWhiteKingNumber + 16 * by];
+  if (king >= 0 && (kSquareTables.king[square_of_cell(static_cast<uint16_t>(king))] & target))
+    return true;
+  for (unsigned set = S.kind_sets[kSetKnights + by]; set; set &= set - 1) {
+    const auto cell = static_cast<uint16_t>(S.piece_squares[std::countr_zero(set) + 16 * by]);
+    if (kSquareTables.knight[square_of_cell(cell)] & target) return true;
+  }
+  // A slider's ray goes on past the king of the other colour, as in the words.
+  const int16_t their_king = S.piece_squares[kWhiteKingNumber + 16 * (1 - by)];
+  uint64_t stops = S.occupancy;
+  if (their_king >= 0) stops &= ~(uint64_t{1} << square_of_cell(static_cast<uint16_t>(their_king)));
+  const unsigned square_cell = cell_of_square(static_cast<unsigned>(square));
+  for (unsigned set = S.kind_sets[kSetSliders + by]; set; set &= set - 1) {
+    const auto cell = static_cast<uint16_t>(S.piece_squares[std::countr_zero(set) + 16 * by]);
+    const int dir = direction_between(square_cell, cell);
+    if (dir < 0) continue;
+    // Even directions are straight, odd ones diagonal.
+    if (!(read_u16(B + cell) & ((dir & 1) ? kPcDiagonal : kPcStraight))) continue;
+    const unsigned from = square_of_cell(cell);
+    // The squares from the target's neighbour up to the slider: only the slider is occupied.
+    const uint64_t path = kSquareTables.rays[dir][square] ^ kSquareTables.rays[dir][from];
+    if ((path & stops) == (uint64_t{1} << from)) return true;
+  }
+  return false;
+}
+
+// Whether a slider of colour `by` reaches `square` through `opened`, a square on a line from it
+// that a move has just emptied: the nearest piece beyond `square` on that line is such a slider.
+// For a move that neither moved the king on `square` nor took en passant, from a position where
+// the king was not attacked, this is square_attacked after the move.
+inline bool line_opened_to(const uint8_t* B, const BoardState& S, int square, int opened, int by) {
+  const int dir = direction_between(cell_of_square(static_cast<unsigned>(square)),
+                                    cell_of_square(static_cast<unsigned>(opened)));
+  if (dir < 0) return false;
+  const uint64_t blockers = kSquareTables.rays[dir][square] & S.occupancy;
+  if (blockers == 0) return false;
+  const uint16_t code =
+      read_u16(B + cell_of_square(static_cast<unsigned>(nearest_square(blockers, dir))));
+  return colour_of(code) == by && (code & ((dir & 1) ? kPcDiagonal : kPcStraight)) != 0;
+}
+
+// Whether `move`, just made by `side`, leaves that side's king attacked, from the occupancy and
+// the piece tables. `king_cell` is the king's cell before the move and `in_check` whether it was
+// attacked there. Out of check, a move of another piece than the king (en passant aside) can
+// only open a line through its from-square.
+inline bool move_exposes_king(const uint8_t* B, const BoardState& S, Move move, int side,
+                              unsigned king_cell, bool in_check) {
+  const unsigned from = move & 0x0F70;
+  if (in_check || from == king_cell || (move & kMoveEnPassant) == kMoveEnPassant) {
+    const auto cell = static_cast<uint16_t>(S.piece_squares[kWhiteKingNumber + 16 * side]);
+    return square_attacked(B, S, static_cast<int>(square_of_cell(cell)), 1 - side);
+  }
+  return line_opened_to(B, S, static_cast<int>(square_of_cell(king_cell)),
+                        static_cast<int>(square_of_cell(from)), 1 - side);
 }
