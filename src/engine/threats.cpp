@@ -165,14 +165,28 @@ void keep_largest(int* list, int n, int v) {
 }
 
 namespace {
+// The squares on the ranks and files, and on the diagonals, through a square (itself left out).
+struct LineMasks {
+  uint64_t straight[64];
+  uint64_t diagonal[64];
+};
+constexpr LineMasks make_line_masks() {
+  LineMasks m{};
+  for (int s = 0; s < 64; ++s) {
+    const auto& r = kSquareTables.rays;
+    m.straight[s] = r[0][s] | r[2][s] | r[4][s] | r[6][s];
+    m.diagonal[s] = r[1][s] | r[3][s] | r[5][s] | r[7][s];
+  }
+  return m;
+}
+constexpr LineMasks kLineMasks = make_line_masks();
+
 // The cells along the lines of one kind through a square (straight: directions 0, 2, 4, 6;
-// diagonal: 1, 3, 5, 7), each up to and including its first occupied cell; `wanted` passes over
-// the directions that meet none of its cells.
-inline uint64_t open_cells(int square, uint64_t occupancy, int first_dir, uint64_t wanted) {
+// diagonal: 1, 3, 5, 7), each up to and including its first occupied cell.
+inline uint64_t open_cells(int square, uint64_t occupancy, int first_dir) {
   uint64_t open = 0;
   for (int d = first_dir; d < 8; d += 2) {
     uint64_t ray = kSquareTables.rays[d][square];
-    if (!(ray & wanted)) continue;
     if (const uint64_t blockers = ray & occupancy)
       ray &= ~kSquareTables.rays[d][nearest_square(blockers, d)];
     open |= ray;
@@ -213,23 +227,30 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
       break;
     }
   }
-  // Sliders: onto a cell they reach that sees the target along a line of their kind.
+  // Sliders: onto a cell of their lines with nothing between, that sees the target along a
+  // line of their kind (the target's lines of a kind only when a slider moves along them).
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
   if (!sliders) return found;
   const uint64_t occupancy = board_state().occupancy;
-  const uint64_t straight = open_cells(t, occupancy, 0, ~uint64_t{0});
-  const uint64_t diagonal = open_cells(t, occupancy, 1, ~uint64_t{0});
+  const PieceSet queens = queens_of(us);
+  const uint64_t straight =
+      (sliders & (rooks_of(us) | queens)) ? open_cells(t, occupancy, 0) : 0;
+  const uint64_t diagonal =
+      (sliders & (bishops_of(us) | queens)) ? open_cells(t, occupancy, 1) : 0;
   for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const int k = kind_of_piece(us, b);
     const int from = cell_to_square(cell_of_piece(us, b));
     const uint64_t wanted = (k != kBishop ? straight : 0) | (k != kRook ? diagonal : 0);
-    uint64_t cells = 0;
-    if (k != kBishop) cells |= open_cells(from, occupancy, 0, wanted);
-    if (k != kRook) cells |= open_cells(from, occupancy, 1, wanted);
+    const uint64_t lines = (k != kBishop ? kLineMasks.straight[from] : 0) |
+                           (k != kRook ? kLineMasks.diagonal[from] : 0);
+    uint64_t cells = lines & wanted;
+    if (!cells) continue;
     const SafeForm form = safe_form_for_kind(k);
-    for (cells &= wanted; cells; cells &= cells - 1) {
-      const uint16_t to = square_to_cell(__builtin_ctzll(cells));
+    for (; cells; cells &= cells - 1) {
+      const int square = __builtin_ctzll(cells);
+      if (kBetweenMasks.mask[from][square] & occupancy) continue;
+      const uint16_t to = square_to_cell(square);
       // The attack word must agree (a caller may have emptied a cell without its words).
       if (!(attackers_of(to, us) & bit_of(b))) continue;
       if (holds_colour(to, us) || !safe_square<C>(to, form)) continue;
