@@ -132,7 +132,7 @@ PieceSet enemy_pieces_coming_to(uint16_t target, PieceSet pieces) {
   using O = typename C::Other;
   PieceSet found = 0;
   const PieceSet movers = static_cast<PieceSet>(pieces & ~kKingBit);
-  if (movers) found = gen_moves_to_square<O>(target, movers, false, false, 0, 0, 0);
+  if (movers) found = movers_attacking<O>(target, movers);
   if ((pieces & kKingBit) && enemy_king_comes_to<C>(target)) found |= kKingBit;
   return found;
 }
@@ -885,15 +885,15 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
         const PieceSet enemy_pieces = static_cast<PieceSet>(
             (knights_of(them) | sliders_of(them) | pawns_of(them)) & ~attackers_of(cell, them));
         const int att = count_bits(attackers_of(cell, them)) +
-                        count_bits(gen_moves_to_square<O>(cell, enemy_pieces, false, false, 0, 0, 0));
+                        count_bits(movers_attacking<O>(cell, enemy_pieces));
         const int held = count_bits(attackers_of(cell, us));
         // The defenders are only counted as far as the comparison needs them: with no attacker
         // nothing applies, and with as many attackers as present defenders only whether one
         // more defender can come matters (the queries have no side effects).
         int def = held;
         if (att > held)
-          def += count_bits(gen_moves_to_square<C>(cell, own_pieces, false, false, 0, 0, 0));
-        else if (att > 0 && gen_moves_to_square<C>(cell, own_pieces, true, false, 0, 0, 0) != 0)
+          def += count_bits(movers_attacking<C>(cell, own_pieces));
+        else if (att > 0 && movers_attacking<C>(cell, own_pieces, true) != 0)
           ++def;
         const bool enemy_to_move = flag == 0;
         if (att > def)

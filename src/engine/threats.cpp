@@ -6,6 +6,7 @@
 #include "engine/evaluation_terms.h"
 #include "engine/king_safety.h"
 #include "engine/ply_record.h"
+#include "engine/ray_reach.h"
 #include "engine/ray_tables.h"
 #include "engine/static_exchange.h"
 #include "engine/style_words.h"
@@ -163,6 +164,104 @@ void keep_largest(int* list, int n, int v) {
     }
 }
 
+namespace {
+// The squares on the ranks and files, and on the diagonals, through a square (itself left out).
+struct LineMasks {
+  uint64_t straight[64];
+  uint64_t diagonal[64];
+};
+constexpr LineMasks make_line_masks() {
+  LineMasks m{};
+  for (int s = 0; s < 64; ++s) {
+    const auto& r = kSquareTables.rays;
+    m.straight[s] = r[0][s] | r[2][s] | r[4][s] | r[6][s];
+    m.diagonal[s] = r[1][s] | r[3][s] | r[5][s] | r[7][s];
+  }
+  return m;
+}
+constexpr LineMasks kLineMasks = make_line_masks();
+
+// The cells along the lines of one kind through a square (straight: directions 0, 2, 4, 6;
+// diagonal: 1, 3, 5, 7), each up to and including its first occupied cell.
+inline uint64_t open_cells(int square, uint64_t occupancy, int first_dir) {
+  uint64_t open = 0;
+  for (int d = first_dir; d < 8; d += 2) {
+    uint64_t ray = kSquareTables.rays[d][square];
+    if (const uint64_t blockers = ray & occupancy)
+      ray &= ~kSquareTables.rays[d][nearest_square(blockers, d)];
+    open |= ray;
+  }
+  return open;
+}
+}  // namespace
+
+template <class C>
+PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
+  constexpr int us = C::us;
+  if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
+  PieceSet found = 0;
+  // Pawns: onto an empty cell from which they attack the target, by a step or a double step.
+  for (int f = -1; f <= 1; f += 2) {
+    const uint16_t to = cell_add(target, -C::up + f * 0x10);
+    if (!on_board(to) || !cell_empty(to)) continue;
+    const uint16_t p1 = cell_add(to, -C::up);
+    if (!on_board(p1)) continue;
+    uint16_t pawn = 0;
+    if (holds_pawn(p1, us)) pawn = p1;
+    else if (cell_empty(p1) && rel_rank_of<C>(to) == 3) pawn = cell_add(p1, -C::up);
+    if (pawn && holds_pawn(pawn, us) && (pieces & cell_piece_bit(pawn))) {
+      found |= cell_piece_bit(pawn);
+      if (any_one) return found;
+    }
+  }
+  const int t = cell_to_square(target);
+  // Knights: onto a cell a jump away from both.
+  for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const int from = cell_to_square(cell_of_piece(us, b));
+    for (uint64_t cells = kSquareTables.knight[from] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
+      const uint16_t to = square_to_cell(__builtin_ctzll(cells));
+      if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
+      found |= bit_of(b);
+      if (any_one) return found;
+      break;
+    }
+  }
+  // Sliders: onto a cell of their lines with nothing between, that sees the target along a
+  // line of their kind (the target's lines of a kind only when a slider moves along them).
+  const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
+  if (!sliders) return found;
+  const uint64_t occupancy = board_state().occupancy;
+  const PieceSet queens = queens_of(us);
+  const uint64_t straight =
+      (sliders & (rooks_of(us) | queens)) ? open_cells(t, occupancy, 0) : 0;
+  const uint64_t diagonal =
+      (sliders & (bishops_of(us) | queens)) ? open_cells(t, occupancy, 1) : 0;
+  for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const int k = kind_of_piece(us, b);
+    const int from = cell_to_square(cell_of_piece(us, b));
+    const uint64_t wanted = (k != kBishop ? straight : 0) | (k != kRook ? diagonal : 0);
+    const uint64_t lines = (k != kBishop ? kLineMasks.straight[from] : 0) |
+                           (k != kRook ? kLineMasks.diagonal[from] : 0);
+    uint64_t cells = lines & wanted;
+    if (!cells) continue;
+    const SafeForm form = safe_form_for_kind(k);
+    for (; cells; cells &= cells - 1) {
+      const int square = __builtin_ctzll(cells);
+      if (kBetweenMasks.mask[from][square] & occupancy) continue;
+      const uint16_t to = square_to_cell(square);
+      // The attack word must agree (a caller may have emptied a cell without its words).
+      if (!(attackers_of(to, us) & bit_of(b))) continue;
+      if (holds_colour(to, us) || !safe_square<C>(to, form)) continue;
+      found |= bit_of(b);
+      if (any_one) return found;
+      break;
+    }
+  }
+  return found;
+}
+
 template <class C>
 PieceSet pawn_attack_in_one(uint16_t y) {
   constexpr int us = C::us, them = C::them;
@@ -221,11 +320,11 @@ int exchange_threat(uint16_t x, PieceSet a, PieceSet d, int role) {
     const int b = pop_lowest(s);
     const uint16_t dc = cell_of_bit(us, b);
     // A needed knight that an enemy pawn can attack by a safe pawn move.
-    if ((knights_of(us) & bit_of(b)) && pawn_threats_on<typename C::Other>(dc, false, 0)) {
-      const int v = value < kNeededKnightCap ? value : kNeededKnightCap;
-      keep_largest(S.pawn_fork, 2, v);
-      if (candidates) pawn_threats_on<typename C::Other>(dc, true, v);
-    }
+    // (One look: with candidates they are appended as the pawns are found.)
+    const int knight_threat = value < kNeededKnightCap ? value : kNeededKnightCap;
+    if ((knights_of(us) & bit_of(b)) &&
+        pawn_threats_on<typename C::Other>(dc, candidates, knight_threat))
+      keep_largest(S.pawn_fork, 2, knight_threat);
     // A needed defender hit by another enemy piece: the overload.
     PieceSet hitters = static_cast<PieceSet>(attackers_of(dc, them) & ~a & ~pinned_of(them));
     while (hitters) {
@@ -402,13 +501,12 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
       }
     }
     // 7. Pawn attacks on pieces: the threat is the piece's value less the pawn's.
-    if (!(pawns_of(us) & bit_of(b)) && pawn_threats_on<typename C::Other>(x, false, 0)) {
-      const int pv = v - kPawnCoarse;
+    // (One look: the mover's candidates are appended as the pawns are found.)
+    const int pv = v - kPawnCoarse;
+    if (!(pawns_of(us) & bit_of(b)) &&
+        pawn_threats_on<typename C::Other>(x, role == 0 && !check_given(), pv)) {
       keep_largest(S.pawn_fork, 2, pv);
-      if (role == 0) {
-        E.check_word |= 0x08;
-        if (!check_given()) pawn_threats_on<typename C::Other>(x, true, pv);
-      }
+      if (role == 0) E.check_word |= 0x08;
     }
     // A rook forked by an enemy knight together with a rook or queen.
     if (rooks_of(us) & bit_of(b)) score += knight_forks<C>(x, role);
@@ -491,8 +589,11 @@ int pinned_piece_threats(int flag) {
       const int b = pop_lowest(p);
       const uint16_t x = cell_of_bit(us, b);
       if (x == 0) continue;
+      // Only the pieces that have a route give candidates.
+      const PieceSet movers = movers_attacking<E>(x, raiders);
+      if (!movers) continue;
       MoveListEntry* start = candidate_mark();
-      if (!gen_moves_to_square<E>(x, raiders, false, true, -1, 3, 2)) continue;
+      gen_moves_to_square<E>(x, movers, false, true, -1, 3, 2);
       // A piece stepping onto the pin line between x and the pinner blocks its own pin.
       const uint16_t pinner = first_beyond(k, x);
       if (pinner == 0) continue;
@@ -514,7 +615,8 @@ int pinned_piece_threats(int flag) {
       if (x == 0) continue;
       const int v = coarse_of(us, b);
       MoveListEntry* start = candidate_mark();
-      const PieceSet movers = gen_moves_to_square<E>(x, raiders, false, generate, -1, 3, 2);
+      const PieceSet movers = movers_attacking<E>(x, raiders);
+      if (generate && movers) gen_moves_to_square<E>(x, movers, false, true, -1, 3, 2);
       int moves = count_bits(movers);
       if (generate && movers) ++moves;
       // The piece stays on its line (it is treated as pinned): its escapes only count.
@@ -574,7 +676,10 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
   raiders &= static_cast<PieceSet>(~attackers_and_xrays(dc, them) & ~attackers_and_xrays(e.cell, them));
   raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit);
   if (!raiders) return 0;
-  return gen_moves_to_square<E>(dc, raiders, false, true, -1, 2, 2);
+  // Only the pieces that have a route give candidates.
+  const PieceSet movers = movers_attacking<E>(dc, raiders);
+  if (!movers) return 0;
+  return gen_moves_to_square<E>(dc, movers, false, true, -1, 2, 2);
 }
 }  // namespace
 
@@ -672,7 +777,7 @@ bool can_save(uint16_t x, PieceSet a, bool common_defence) {
   const uint16_t ac = cell_of_piece(them, ab);
   const PieceSet helpers = static_cast<PieceSet>(~kKingBit & ~pinned_of(us));
   if ((d == 0 || coarse_of(us, lowest_bit(d)) <= av) && count_bits(a) <= count_bits(d) + 1 &&
-      gen_moves_to_square<O>(x, helpers, true, false, 0, 0, 0))
+      movers_attacking<O>(x, helpers, true))
     return true;
   if (common_defence && defender_routes<O>(x, ac, helpers)) return true;
   if (!(pinned_of(us) & cell_piece_bit(x))) {
@@ -716,8 +821,7 @@ int threat_defence() {
       const PieceSet d = static_cast<PieceSet>(attackers_of(x, them) & ~pinned_of(them));
       const bool answered =
           (d && coarse_of(them, lowest_bit(d)) < av) ||
-          gen_moves_to_square<O>(x, static_cast<PieceSet>(~kKingBit & ~pinned_of(them)), true,
-                                 false, 0, 0, 0);
+          movers_attacking<O>(x, static_cast<PieceSet>(~kKingBit & ~pinned_of(them)), true);
       if (answered) continue;
       bool exploited = false;
       for (PieceSet h = static_cast<PieceSet>(a & holders); h && !exploited;) {
@@ -922,6 +1026,7 @@ void threat_analysis() {
 
 #define INSTANTIATE_THREATS(C)                                           \
   template PieceSet pawn_attack_in_one<C>(uint16_t);                     \
+  template PieceSet movers_attacking<C>(uint16_t, PieceSet, bool);       \
   template int exchange_threat<C>(uint16_t, PieceSet, PieceSet, int);    \
   template int threats_of_mover<C>(uint16_t);                            \
   template int threats_of_opponent<C>(PieceSet);                         \

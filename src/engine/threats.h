@@ -76,6 +76,12 @@ int exchange_threat(uint16_t x, PieceSet attackers, PieceSet defenders, int role
 // none.
 template <class C>
 PieceSet pawn_attack_in_one(uint16_t y);
+// C's pieces of `pieces` that can reach, with one move, a safe cell from which they attack the
+// board cell `target`: the set gen_moves_to_square returns when it only counts (no query, no
+// moves, no landing cell, no pin correction), worked out from the occupancy. With `any_one` it
+// stops at the first piece found (a non-empty answer is then one piece of that set).
+template <class C>
+PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one = false);
 // Penalties for C's pinned pieces that are attacked (flag 0: C the mover, 1: C to move).
 template <class C>
 int pinned_piece_threats(int flag);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "control/playing_style.h"
 #include "engine/candidate_moves.h"
+#include "engine/king_safety.h"
 #include "engine/threats.h"
+#include "support/corpus_positions.h"
 #include "support/eval_fixture.h"
 #include "support/fen_mirror.h"
 #include "support/squares.h"
@@ -354,6 +357,55 @@ TEST(Threats, KeepLargest) {
   EXPECT_EQ(list[0], 9);
   EXPECT_EQ(list[1], 9);
   EXPECT_EQ(list[2], 7);
+}
+
+// The movers found from the occupancy must be the move finder's set for every target, piece set
+// and side; the first-found form must name one of them, and none only when the set is empty.
+// Also with a pawn lifted off its cell (piece word and occupancy, not the attack words), as the
+// promotion test does: a slider's reach must still follow its attack word.
+template <class C>
+void expect_movers_agree(const std::string& fen, const std::string& lifted) {
+  constexpr int us = C::us;
+  const PieceSet sets[] = {static_cast<PieceSet>(pawns_of(us) | minors_and_sliders_of(us)),
+                           static_cast<PieceSet>(0xFFFF & ~pinned_of(us) & ~kKingBit),
+                           sliders_of(us), knights_of(us), pawns_of(us)};
+  for (int square = 0; square < 64; ++square) {
+    const uint16_t target = square_to_cell(square);
+    for (const PieceSet pieces : sets) {
+      const PieceSet expected = gen_moves_to_square<C>(target, pieces, false, false, 0, 0, 0);
+      ASSERT_EQ(movers_attacking<C>(target, pieces), expected)
+          << fen << lifted << " target " << square << " pieces " << pieces;
+      const PieceSet one = movers_attacking<C>(target, pieces, true);
+      ASSERT_EQ(one != 0, expected != 0) << fen << lifted << " target " << square;
+      ASSERT_EQ(one & ~expected, 0) << fen << lifted << " target " << square;
+    }
+  }
+}
+
+TEST(Threats, MoversAttackingMatchesTheMoveFinder) {
+  const std::vector<std::string> positions = test_support::corpus_positions(80, 7);
+  if (positions.empty()) GTEST_SKIP() << "the game corpus is not there: " << CHESS_SHARED_DIR;
+  EvalFixture f;
+  for (const std::string& fen : positions) {
+    ASSERT_TRUE(f.set(fen, 0x01));
+    f.evaluate();  // the pin sets of the position
+    expect_movers_agree<WhiteSide>(fen, "");
+    expect_movers_agree<BlackSide>(fen, "");
+    for (int colour : {kWhite, kBlack}) {
+      const PieceSet pawns = pawns_of(colour);
+      if (!pawns) continue;
+      const uint16_t cell = cell_of_piece(colour, __builtin_ctz(pawns));
+      const uint16_t saved = cell_piece(cell);
+      set_area_word(static_cast<uint16_t>(cell + kCellPiece), 0);
+      set_cell_occupancy(cell, 0);
+      const std::string lifted = " lifted " + std::to_string(cell_to_square(cell));
+      expect_movers_agree<WhiteSide>(fen, lifted);
+      expect_movers_agree<BlackSide>(fen, lifted);
+      set_area_word(static_cast<uint16_t>(cell + kCellPiece), saved);
+      set_cell_occupancy(cell, saved);
+    }
+    if (HasFatalFailure()) return;
+  }
 }
 
 }  // namespace
