@@ -21,18 +21,11 @@ constexpr int kDecidedBalance = by_set(385, 449);
 constexpr int kPawnUnitCoarse = by_set(12, 14);
 constexpr int kMinorUnitCoarse = by_set(44, 51);
 
-// Byte steps of the eight neighbours (White's view; rank steps mirrored through K::up).
-template <class K>
-constexpr std::array<int, 8> kNeighbourSteps = [] {
-  constexpr int files[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
-  constexpr int ranks[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
-  std::array<int, 8> steps{};
-  for (int i = 0; i < 8; ++i) steps[i] = ranks[i] * K::up + files[i] * 0x10;
-  return steps;
-}();
+// The king's eight neighbours are the first cells of the eight lines (king_lines.h): the
+// walks over them count or collect, so the order of the directions does not matter.
 template <class K>
 constexpr int neighbour_step(int i) {
-  return kNeighbourSteps<K>[i];
+  return line_step<K>(i);
 }
 
 bool switch_on(int word, uint32_t bit) { return (engine_switches[word] & bit) != 0; }
@@ -52,11 +45,13 @@ struct SquareMasks {
   uint64_t any_ray[64];  // the union of a square's eight rays
 };
 // The kLineSteps directions as steps on the 64-square board.
-constexpr int kSquareSteps[8] = {-1, 8, 1, -8, 7, -7, -9, 9};
+constexpr std::array<int, 8> kSquareSteps = [] {
+  std::array<int, 8> steps{};
+  for (int d = 0; d < 8; ++d) steps[d] = kLineRankSteps[d] * 8 + kLineFileSteps[d];
+  return steps;
+}();
 constexpr SquareMasks make_square_masks() {
   SquareMasks m{};
-  constexpr int files[8] = {-1, 0, 1, 0, -1, 1, -1, 1};
-  constexpr int ranks[8] = {0, 1, 0, -1, 1, -1, -1, 1};
   for (int sq = 0; sq < 64; ++sq) {
     const int f = sq & 7, r = sq >> 3;
     for (int other = 0; other < 64; ++other) {
@@ -66,25 +61,14 @@ constexpr SquareMasks make_square_masks() {
       if (of - f == orank - r || of - f == r - orank) m.diagonal[sq] |= uint64_t{1} << other;
     }
     for (int d = 0; d < 8; ++d)
-      for (int tf = f + files[d], tr = r + ranks[d]; tf >= 0 && tf < 8 && tr >= 0 && tr < 8;
-           tf += files[d], tr += ranks[d])
+      for (int tf = f + kLineFileSteps[d], tr = r + kLineRankSteps[d];
+           tf >= 0 && tf < 8 && tr >= 0 && tr < 8; tf += kLineFileSteps[d], tr += kLineRankSteps[d])
         m.ray[sq][d] |= uint64_t{1} << (tr * 8 + tf);
     for (int d = 0; d < 8; ++d) m.any_ray[sq] |= m.ray[sq][d];
   }
   return m;
 }
 constexpr SquareMasks kSquareMasks = make_square_masks();
-static_assert(kLineSteps[0] == -0x10 && kLineSteps[1] == 0x100 && kLineSteps[4] == 0xF0 &&
-              kLineSteps[7] == 0x110);
-constexpr bool square_steps_match_line_steps() {
-  for (int d = 0; d < 8; ++d) {
-    const int files = (((kLineSteps[d] + 0x880) >> 4) & 0xF) - 8;
-    const int ranks = ((kLineSteps[d] + 0x880) >> 8) - 8;
-    if (kSquareSteps[d] != ranks * 8 + files) return false;
-  }
-  return true;
-}
-static_assert(square_steps_match_line_steps());
 
 // The cells on the lines through a square that nothing stands between it and: along each
 // direction up to and including the first occupied cell.
