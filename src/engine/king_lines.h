@@ -28,14 +28,16 @@ enum LineDirection : int {
 };
 constexpr bool straight_direction(int dir) { return dir < 4; }
 
+// The file and rank parts of the directions' unit steps (rank +1 is up).
+inline constexpr std::array<int, 8> kLineFileSteps = {-1, 0, 1, 0, -1, 1, -1, 1};
+inline constexpr std::array<int, 8> kLineRankSteps = {0, 1, 0, -1, 1, -1, -1, 1};
 // The byte steps of the directions for side K (up is K::up), as a table: the walks take the
-// direction from a loop.
+// direction from a loop, and every walk over the king's neighbours uses it too.
 template <class K>
 inline constexpr std::array<int, 8> kSideLineSteps = [] {
-  constexpr int files[8] = {-1, 0, 1, 0, -1, 1, -1, 1};
-  constexpr int ranks[8] = {0, 1, 0, -1, 1, -1, -1, 1};
   std::array<int, 8> steps{};
-  for (int dir = 0; dir < 8; ++dir) steps[dir] = ranks[dir] * K::up + files[dir] * 0x10;
+  for (int dir = 0; dir < 8; ++dir)
+    steps[dir] = kLineRankSteps[dir] * K::up + kLineFileSteps[dir] * 0x10;
   return steps;
 }();
 // The byte step of a direction for side K.
@@ -44,7 +46,9 @@ constexpr int line_step(int dir) {
   return kSideLineSteps<K>[dir];
 }
 // White's steps of the eight directions (for walks that take every direction alike).
-inline constexpr int kLineSteps[8] = {-0x10, 0x100, 0x10, -0x100, 0xF0, -0xF0, -0x110, 0x110};
+inline constexpr std::array<int, 8> kLineSteps = kSideLineSteps<WhiteSide>;
+static_assert(kLineSteps[kLineLeft] == -0x10 && kLineSteps[kLineUp] == 0x100 &&
+              kLineSteps[kLineUpLeft] == 0xF0 && kLineSteps[kLineUpRight] == 0x110);
 
 // What the valuation of the last checking cell found (read by the tests and the knight checks).
 struct LineCellState {

@@ -7,6 +7,7 @@
 #include "engine/evaluation_state.h"
 #include "engine/king_lines.h"
 #include "engine/ply_record.h"
+#include "engine/ray_reach.h"
 #include "engine/style_words.h"
 #include "engine/tactical_tests.h"
 
@@ -21,18 +22,11 @@ constexpr int kDecidedBalance = by_set(385, 449);
 constexpr int kPawnUnitCoarse = by_set(12, 14);
 constexpr int kMinorUnitCoarse = by_set(44, 51);
 
-// Byte steps of the eight neighbours (White's view; rank steps mirrored through K::up).
-template <class K>
-constexpr std::array<int, 8> kNeighbourSteps = [] {
-  constexpr int files[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
-  constexpr int ranks[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
-  std::array<int, 8> steps{};
-  for (int i = 0; i < 8; ++i) steps[i] = ranks[i] * K::up + files[i] * 0x10;
-  return steps;
-}();
+// The king's eight neighbours are the first cells of the eight lines (king_lines.h): the
+// walks over them count or collect, so the order of the directions does not matter.
 template <class K>
 constexpr int neighbour_step(int i) {
-  return kNeighbourSteps<K>[i];
+  return line_step<K>(i);
 }
 
 bool switch_on(int word, uint32_t bit) { return (engine_switches[word] & bit) != 0; }
@@ -52,11 +46,13 @@ struct SquareMasks {
   uint64_t any_ray[64];  // the union of a square's eight rays
 };
 // The kLineSteps directions as steps on the 64-square board.
-constexpr int kSquareSteps[8] = {-1, 8, 1, -8, 7, -7, -9, 9};
+constexpr std::array<int, 8> kSquareSteps = [] {
+  std::array<int, 8> steps{};
+  for (int d = 0; d < 8; ++d) steps[d] = kLineRankSteps[d] * 8 + kLineFileSteps[d];
+  return steps;
+}();
 constexpr SquareMasks make_square_masks() {
   SquareMasks m{};
-  constexpr int files[8] = {-1, 0, 1, 0, -1, 1, -1, 1};
-  constexpr int ranks[8] = {0, 1, 0, -1, 1, -1, -1, 1};
   for (int sq = 0; sq < 64; ++sq) {
     const int f = sq & 7, r = sq >> 3;
     for (int other = 0; other < 64; ++other) {
@@ -66,25 +62,14 @@ constexpr SquareMasks make_square_masks() {
       if (of - f == orank - r || of - f == r - orank) m.diagonal[sq] |= uint64_t{1} << other;
     }
     for (int d = 0; d < 8; ++d)
-      for (int tf = f + files[d], tr = r + ranks[d]; tf >= 0 && tf < 8 && tr >= 0 && tr < 8;
-           tf += files[d], tr += ranks[d])
+      for (int tf = f + kLineFileSteps[d], tr = r + kLineRankSteps[d];
+           tf >= 0 && tf < 8 && tr >= 0 && tr < 8; tf += kLineFileSteps[d], tr += kLineRankSteps[d])
         m.ray[sq][d] |= uint64_t{1} << (tr * 8 + tf);
     for (int d = 0; d < 8; ++d) m.any_ray[sq] |= m.ray[sq][d];
   }
   return m;
 }
 constexpr SquareMasks kSquareMasks = make_square_masks();
-static_assert(kLineSteps[0] == -0x10 && kLineSteps[1] == 0x100 && kLineSteps[4] == 0xF0 &&
-              kLineSteps[7] == 0x110);
-constexpr bool square_steps_match_line_steps() {
-  for (int d = 0; d < 8; ++d) {
-    const int files = (((kLineSteps[d] + 0x880) >> 4) & 0xF) - 8;
-    const int ranks = ((kLineSteps[d] + 0x880) >> 8) - 8;
-    if (kSquareSteps[d] != ranks * 8 + files) return false;
-  }
-  return true;
-}
-static_assert(square_steps_match_line_steps());
 
 // The cells on the lines through a square that nothing stands between it and: along each
 // direction up to and including the first occupied cell.
@@ -528,68 +513,58 @@ int king_safety_terms() {
 
 // ---------------------------------------------------------------- move finders
 namespace {
-// The cells of the lines (of their kind) of C's sliders in `sliders`: a slider's attack bit is
-// only on cells of its own lines.
-template <class C>
-uint64_t lines_of_sliders(PieceSet sliders) {
-  uint64_t lines = 0;
-  for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
-    const uint16_t from = cell_of_piece(C::us, b);
-    if (!from) continue;
-    const int k = kind_of_piece(C::us, b);
-    const int from_square = cell_to_square(from);
-    if (k != kBishop) lines |= kSquareMasks.straight[from_square];
-    if (k != kRook) lines |= kSquareMasks.diagonal[from_square];
-  }
-  return lines;
-}
-
 // The sliders of `sliders` (C's) that can move to one of the open cells of the target's lines
 // (straight ones for rooks and queens, diagonal ones for bishops and queens) that is safe for
-// them: a slider reaches an open cell when its attack word has the slider and nothing stands
-// between them (the attack words pass through the enemy king, a move does not). The open cells
-// off `slider_lines` (lines_of_sliders) have no slider to reach them.
-// With `lowest_only` the result is the lowest-numbered mover alone (or 0), and a piece numbered
-// above a mover already found is not looked at.
+// them. Each slider looks only at the open cells on its own lines: it reaches
+// one when its attack word has the slider and the enemy king does not stand between them (the
+// attack words pass through the enemy king, a move does not; every other cell between is
+// empty), that is when the cell is not beyond the king on the slider's line to it.
+// With `lowest_only` the result is the lowest-numbered mover alone (or 0): the sliders are
+// looked at in the order of their numbers and the first mover ends the search.
 template <class C>
-PieceSet slider_movers(uint16_t target, PieceSet sliders, uint64_t straight_open,
-                       uint64_t diagonal_open, uint64_t slider_lines, bool pin_corrected,
-                       bool lowest_only) {
+PieceSet slider_movers(PieceSet sliders, uint64_t straight_open, uint64_t diagonal_open,
+                       bool pin_corrected, bool lowest_only) {
   constexpr int us = C::us;
-  const uint64_t occupancy = board_state().occupancy;
+  const uint16_t enemy_king = king_cell(C::them);
   PieceSet movers = 0;
-  PieceSet wanted = sliders;  // the sliders still worth a look
-  for (uint64_t cells = (straight_open | diagonal_open) & slider_lines; cells; cells &= cells - 1) {
-    const int square = std::countr_zero(cells);
-    const uint16_t to = square_to_cell(square);
-    PieceSet reaching = static_cast<PieceSet>(attackers_of(to, us) & wanted & ~movers);
-    if (!reaching || holds_colour(to, us)) continue;
-    const DeltaEntry& e = delta_entry(target, to);
-    const bool straight = e.slider_bit == 0x2000, diag = e.slider_bit == 0x0400;
-    for (; reaching; reaching &= static_cast<PieceSet>(reaching - 1)) {
-      const int b = __builtin_ctz(reaching);
-      const int k = kind_of_piece(us, b);
-      if (!((straight && k != kBishop) || (diag && k != kRook))) continue;
-      const int from_square = cell_to_square(cell_of_piece(us, b));
-      if (kBetweenMasks.mask[from_square][square] & occupancy) continue;
-      SafeForm f = safe_form_for_kind(k);
-      if (pin_corrected) {
-        if (f == SafeForm::Minor) f = SafeForm::MinorPinCorrected;
-        else if (f == SafeForm::Rook) f = SafeForm::RookPinCorrected;
-        else f = SafeForm::QueenPinCorrected;
-      }
-      if (!safe_square<C>(to, f)) continue;
-      movers |= static_cast<PieceSet>(1u << b);
-      if (lowest_only) {
-        // Only lower-numbered sliders can still change the answer.
-        wanted &= static_cast<PieceSet>((1u << b) - 1);
-        if (!wanted) return static_cast<PieceSet>(1u << b);
-        break;
-      }
+  for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const uint16_t from = cell_of_piece(us, b);
+    if (!from) continue;
+    const int k = kind_of_piece(us, b);
+    const int from_square = cell_to_square(from);
+    // A rook lands on a straight line of the target from its own straight line, a bishop on a
+    // diagonal from a diagonal; a queen on either from either.
+    uint64_t cells;
+    if (k == kRook)
+      cells = straight_open & kSquareMasks.straight[from_square];
+    else if (k == kBishop)
+      cells = diagonal_open & kSquareMasks.diagonal[from_square];
+    else
+      cells = (straight_open | diagonal_open) &
+              (kSquareMasks.straight[from_square] | kSquareMasks.diagonal[from_square]);
+    if (!cells) continue;
+    if (enemy_king) {
+      const int d = direction_between(from, enemy_king);
+      if (d >= 0) cells &= ~kSquareTables.rays[d][cell_to_square(enemy_king)];
+    }
+    const PieceSet bit = static_cast<PieceSet>(1u << b);
+    SafeForm f = safe_form_for_kind(k);
+    if (pin_corrected) {
+      if (f == SafeForm::Minor) f = SafeForm::MinorPinCorrected;
+      else if (f == SafeForm::Rook) f = SafeForm::RookPinCorrected;
+      else f = SafeForm::QueenPinCorrected;
+    }
+    for (; cells; cells &= cells - 1) {
+      const uint16_t to = square_to_cell(std::countr_zero(cells));
+      if (!(attackers_of(to, us) & bit) || holds_colour(to, us) || !safe_square<C>(to, f))
+        continue;
+      movers |= bit;
+      if (lowest_only) return bit;
+      break;
     }
   }
-  return lowest_only ? static_cast<PieceSet>(movers & -movers) : movers;
+  return movers;
 }
 }  // namespace
 
@@ -667,10 +642,9 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
   const uint64_t open = sliders && masked ? open_lines_from(target_square, occupancy) : ~uint64_t{0};
   PieceSet walked_sliders = sliders;
   if (sliders && masked) {
-    // Which sliders have a route: the open cells are looked at once for all sliders.
-    const PieceSet movers = slider_movers<C>(target, sliders, straight_lines & open,
-                                             diagonal_lines & open, lines_of_sliders<C>(sliders),
-                                             pin_corrected,
+    // Which sliders have a route: each looks at the open cells of its own lines.
+    const PieceSet movers = slider_movers<C>(sliders, straight_lines & open,
+                                             diagonal_lines & open, pin_corrected,
                                              query && !generate && !landing);
     // Only the set counts (a query takes the lowest, as the walks below would find it first).
     if (!generate && !landing) {

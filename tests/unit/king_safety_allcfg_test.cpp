@@ -94,6 +94,44 @@ TEST(KingSafety, GenMovesToSquareFindsAKnightRoute) {
   EXPECT_TRUE(landing == cell_offset(3, 1) || landing == cell_offset(2, 2));
 }
 
+// A slider's landing cells: the attack words pass through the enemy king, a move does not, so a
+// slider whose only cell on an open line of the target lies beyond the king has no route (with
+// the king off its line the same cell is one); and a queen lands on a line of one kind from a
+// line of the other. The walked form, the set of movers and the query must agree.
+TEST(KingSafety, GenMovesToSquareSliderLandingCells) {
+  struct Case {
+    const char* fen;
+    int target_square;
+    bool reaches;
+  } cases[] = {
+      // Rook a4, black king d4: of the f6 lines only f4 is open to the rook, beyond the king.
+      {"8/8/4p3/8/R2k4/8/8/7K b - - 0 1", 45, false},
+      {"8/8/4p3/8/R7/3k4/8/7K b - - 0 1", 45, true},
+      // Bishop b2, black king d4: of the h6 lines only g7, beyond the king.
+      {"8/8/8/8/3k4/4p3/1B6/7K b - - 0 1", 47, false},
+      {"8/8/8/3k4/8/4p3/1B6/7K b - - 0 1", 47, true},
+      // Queen b1, target f6: a1 and b2 (diagonal cells) from its rank and file, f5 and g6
+      // (straight cells) from its diagonal; no route keeps to one kind of line.
+      {"k7/8/8/8/1p6/5p2/8/1Q5K b - - 0 1", 45, true},
+  };
+  EvalFixture f;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(f.set(c.fen, 0x01)) << c.fen;
+    f.evaluate();
+    const uint16_t target = square_to_cell(c.target_square);
+    const PieceSet sliders = sliders_of(kWhite);
+    const PieceSet expected = c.reaches ? sliders : PieceSet{0};
+    uint16_t landing = 0;
+    EXPECT_EQ(gen_moves_to_square<WhiteSide>(target, sliders, false, false, 0, 0, 0), expected)
+        << c.fen;
+    EXPECT_EQ(gen_moves_to_square<WhiteSide>(target, sliders, true, false, 0, 0, 0), expected)
+        << c.fen;
+    EXPECT_EQ(gen_moves_to_square<WhiteSide>(target, sliders, false, false, 0, 0, 0, &landing),
+              expected)
+        << c.fen;
+  }
+}
+
 // Asked only for the set of movers, the finder stops looking at a piece once it has a route;
 // with a landing cell to report it walks every route. Both must give the same set, for every
 // target of many game positions, both sides, several piece sets and both safety forms; and a
