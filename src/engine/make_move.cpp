@@ -379,6 +379,44 @@ inline void castling_rook_cells(unsigned king_from, unsigned king_to, unsigned& 
   }
 }
 
+// The cells whose occupant a move changes.
+struct ChangedCells {
+  unsigned from, to;
+  bool en_passant, castling;
+  unsigned capture_cell;  // the captured piece's cell (the to-cell but for en passant)
+  unsigned rook_from, rook_to;  // castling only
+};
+
+// The same for a made move, from its word and the mover's colour, with its flags.
+struct MoveCells : ChangedCells {
+  unsigned flags;
+  bool capture;
+
+  MoveCells(Move move, int colour) {
+    flags = move_from(move);
+    from = move_from_cell(move);
+    to = move_to(move);
+    capture = (flags & kMoveCapture) != 0;
+    en_passant = (flags & kMoveEnPassant) == kMoveEnPassant;
+    castling = (flags & kMoveCastle) != 0;
+    capture_cell = en_passant ? to - (colour == kWhite ? 1 : -1) * static_cast<int>(kRankBytes) : to;
+    rook_from = rook_to = 0;
+    if (castling) castling_rook_cells(from, to, rook_from, rook_to);
+  }
+};
+
+// Notes for the upkeep every cell whose occupant the move changes.
+template <class Upkeep>
+inline void note_changed_cells(Upkeep& upkeep, const ChangedCells& m) {
+  upkeep.note_cell(m.from);
+  upkeep.note_cell(m.to);
+  if (m.en_passant) upkeep.note_cell(m.capture_cell);
+  if (m.castling) {
+    upkeep.note_cell(m.rook_from);
+    upkeep.note_cell(m.rook_to);
+  }
+}
+
 }  // namespace
 
 void apply_en_passant_key_bit(Move previous_move) {
@@ -461,13 +499,8 @@ inline MakeResult make_move_with(Move* move_ptr) {
   upkeep.note_piece(number);
   if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)));
   if (castling) upkeep.note_piece(piece_number_of(rook));
-  upkeep.note_cell(from);
-  upkeep.note_cell(to);
-  if (en_passant) upkeep.note_cell(capture_cell);
-  if (castling) {
-    upkeep.note_cell(rook_from);
-    upkeep.note_cell(rook_to);
-  }
+  note_changed_cells(upkeep, ChangedCells{from, to, en_passant, castling, capture_cell, rook_from,
+                                          rook_to});
 
   MoveTerms T;
   std::memcpy(&T.key, S.position_key, sizeof T.key);
@@ -531,20 +564,13 @@ void complete_move_upkeep() {
   const UndoFrame& F = undo_frames[undo_frame_ptr - 1];
   uint8_t* B = board_base();
   BoardState& S = board_state();
-  const Move move = F.move;
-  const unsigned flags = move & 0xFFFF;
-  const unsigned from = move & 0x0F70;
-  const unsigned to = move >> 16;
   const uint16_t mover = F.mover_code;
   const int number = piece_number_of(mover);
   const int colour = number >= 16 ? kBlack : kWhite;
-  const bool capture = (flags & kMoveCapture) != 0;
-  const bool en_passant = (flags & kMoveEnPassant) == kMoveEnPassant;
-  const bool castling = (flags & kMoveCastle) != 0;
-  const unsigned capture_cell =
-      en_passant ? to - (colour == kWhite ? 1 : -1) * static_cast<int>(kRankBytes) : to;
-  unsigned rook_from = 0, rook_to = 0;
-  if (castling) castling_rook_cells(from, to, rook_from, rook_to);
+  const MoveCells m(F.move, colour);
+  const unsigned flags = m.flags, from = m.from, to = m.to;
+  const bool capture = m.capture, en_passant = m.en_passant, castling = m.castling;
+  const unsigned capture_cell = m.capture_cell, rook_from = m.rook_from, rook_to = m.rook_to;
 
   // The slider reach before the move reads the piece words of the cells it changed: put the
   // old words there while it is worked out.
@@ -573,13 +599,7 @@ void complete_move_upkeep() {
     upkeep.note_piece(rook_number, static_cast<PieceIndex>(S.piece_kind[rook_number]),
                       static_cast<int>(square_of_cell(rook_from)));
   }
-  upkeep.note_cell(from);
-  upkeep.note_cell(to);
-  if (en_passant) upkeep.note_cell(capture_cell);
-  if (castling) {
-    upkeep.note_cell(rook_from);
-    upkeep.note_cell(rook_to);
-  }
+  note_changed_cells(upkeep, m);
 
   write_u16(B + from, 0);
   write_u16(B + to, to_code);
@@ -600,11 +620,6 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
 
   uint8_t* B = board_base();
   BoardState& S = board_state();
-  const Move move = F.move;
-  const unsigned flags = move & 0xFFFF;
-  const unsigned from = move & 0x0F70;
-  const unsigned to = move >> 16;
-
   S.running_sum = F.running_sum;
   S.fifty_move_count = F.fifty_move_count;
   std::memcpy(S.position_key, F.key, sizeof F.key);
@@ -621,12 +636,12 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
   const uint16_t mover = F.mover_code;
   const int number = piece_number_of(mover);
   const int colour = number >= 16 ? kBlack : kWhite;
+  const MoveCells m(F.move, colour);
+  const unsigned flags = m.flags, from = m.from, to = m.to;
   put_cell_words(B, to, 0, 0, 0);
 
-  if (flags & kMoveCapture) {
-    const bool en_passant = (flags & kMoveEnPassant) == kMoveEnPassant;
-    const unsigned cell =
-        en_passant ? to - (colour == kWhite ? 1 : -1) * static_cast<int>(kRankBytes) : to;
+  if (m.capture) {
+    const unsigned cell = m.capture_cell;
     const uint16_t victim = F.captured_code;
     const int victim_number = piece_number_of(victim);
     const int victim_colour = 1 - colour;
@@ -655,9 +670,8 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
     set_pawn_file_bit(S, colour, from);
   }
 
-  if (flags & kMoveCastle) {
-    unsigned rook_from, rook_to;
-    castling_rook_cells(from, to, rook_from, rook_to);
+  if (m.castling) {
+    const unsigned rook_from = m.rook_from, rook_to = m.rook_to;
     const uint16_t rook = F.rook_code;
     const int rook_number = piece_number_of(rook);
     put_cell_words(B, rook_from, rook, S.piece_bit[rook_number], S.piece_coarse_values[rook_number]);
