@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/attack_maps.h"
 #include "engine/evaluation_state.h"
 #include "engine/make_move.h"
 #include "engine/tactical_tests.h"
@@ -20,6 +21,43 @@ struct CentreSquare {
 };
 constexpr CentreSquare kCentre[8] = {{3, 3, 10, 21}, {4, 3, 10, 21}, {2, 3, 7, 21}, {5, 3, 7, 21},
                                      {3, 4, 21, 10}, {4, 4, 21, 10}, {2, 4, 21, 7}, {5, 4, 21, 7}};
+
+// The space count's cells: files b-g of ranks 2-7 (as squares), and their weights by the
+// mover's relative rank for a cell held by the mover alone or by the other side alone.
+constexpr uint64_t kSpaceCells = 0x007E7E7E7E7E7E00ull;
+constexpr int kOwnSpaceWeight[8] = {0, 1, 2, 2, 3, 3, 3, 0};
+constexpr int kEnemySpaceWeight[8] = {0, 3, 3, 3, 2, 2, 1, 0};
+
+// The weights as three sets of relative ranks (bit r for relative rank r): a cell counts once
+// for each set its rank is in.
+struct RankSets {
+  uint8_t sets[3];
+};
+constexpr RankSets kOwnSpaceRanks = {{0x7E, 0x7C, 0x70}};
+constexpr RankSets kEnemySpaceRanks = {{0x7E, 0x3E, 0x0E}};
+
+constexpr int count_bits64(uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555ull);
+  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((v * 0x0101010101010101ull) >> 56);
+}
+
+// The squares of the ranks in a set of C's relative ranks.
+template <class C>
+constexpr uint64_t rank_squares(uint8_t rel_ranks) {
+  uint64_t squares = 0;
+  for (int rel = 0; rel < 8; ++rel)
+    if ((rel_ranks >> rel) & 1) squares |= uint64_t{0xFF} << (8 * C::abs_rank(rel));
+  return squares;
+}
+
+// The cells of a set counted by their weights.
+template <class C>
+constexpr int weighted_count(uint64_t cells, const RankSets& w) {
+  return count_bits64(cells & rank_squares<C>(w.sets[0])) + count_bits64(cells & rank_squares<C>(w.sets[1])) +
+         count_bits64(cells & rank_squares<C>(w.sets[2]));
+}
 
 bool own_unmoved_pawn(int colour, uint16_t cell) {
   return holds_pawn(cell, colour) && !(cell_piece(cell) & kPcMoved);
@@ -141,38 +179,34 @@ int centre_control() {
   if (!(board_state().phase_flags & 0x04)) {
     const bool us_by_number = numbered_by_value(us), them_by_number = numbered_by_value(them);
     int space = 0;
-    // Unrolled: the 36 cells at fixed offsets.
-#pragma GCC unroll 6
-    for (int rel = 1; rel <= 6; ++rel) {
-      const int own_weight = rel == 1 ? 1 : rel <= 3 ? 2 : 3;
-      const int enemy_weight = rel <= 3 ? 3 : rel <= 5 ? 2 : 1;
-#pragma GCC unroll 6
-      for (int file = 1; file <= 6; ++file) {
-        const uint16_t x = rel_cell<C>(file, rel);
-        if (!cell_empty(x)) continue;
-        const PieceSet w = static_cast<PieceSet>(attackers_and_xrays(x, us) & m);
-        const PieceSet b = attackers_and_xrays(x, them);
-        if (w == 0) {
-          if (b != 0) space -= enemy_weight;
-          continue;
-        }
-        if (b == 0) {
-          space += own_weight;
-          continue;
-        }
-        const int wc = cheapest_piece(us, w, us_by_number), bc = cheapest_piece(them, b, them_by_number);
-        const int wv = coarse_of(us, wc), bv = coarse_of(them, bc);
-        if (bv < wv)
-          space -= enemy_weight;
-        else if (bv > wv)
-          space += own_weight;
-        // One piece on each side: nothing more to weigh.
-        if ((w & (w - 1)) == 0 && (b & (b - 1)) == 0) continue;
-        for (PieceSet s = static_cast<PieceSet>(b & ~set_bit_of_number(bc)); s; s &= static_cast<PieceSet>(s - 1))
-          if (coarse_of(them, __builtin_ctz(s)) > wv) ++space;
-        for (PieceSet s = static_cast<PieceSet>(w & ~set_bit_of_number(wc)); s; s &= static_cast<PieceSet>(s - 1))
-          if (coarse_of(us, __builtin_ctz(s)) > bv) --space;
-      }
+    // The empty cells each side reaches; those held by one side only count by their rank's
+    // weight, those both sides reach are weighed after, by their cheapest pieces.
+    const ReachMaps maps = reach_maps(1, 6, us == kWhite ? m : 0xFFFF, us == kBlack ? m : 0xFFFF);
+    const uint64_t empty = kSpaceCells & ~board_state().occupancy;
+    const uint64_t held_us = (us == kWhite ? maps.white : maps.black) & empty;
+    const uint64_t held_them = (us == kWhite ? maps.black : maps.white) & empty;
+    uint64_t contested = held_us & held_them;
+    space += weighted_count<C>(held_us & ~held_them, kOwnSpaceRanks) -
+             weighted_count<C>(held_them & ~held_us, kEnemySpaceRanks);
+    for (; contested; contested &= contested - 1) {
+      const int sq = __builtin_ctzll(contested);
+      const uint16_t x = square_to_cell(sq);
+      const int rel = C::rel_rank(sq >> 3);
+      const int own_weight = kOwnSpaceWeight[rel], enemy_weight = kEnemySpaceWeight[rel];
+      const PieceSet w = static_cast<PieceSet>(attackers_and_xrays(x, us) & m);
+      const PieceSet b = attackers_and_xrays(x, them);
+      const int wc = cheapest_piece(us, w, us_by_number), bc = cheapest_piece(them, b, them_by_number);
+      const int wv = coarse_of(us, wc), bv = coarse_of(them, bc);
+      if (bv < wv)
+        space -= enemy_weight;
+      else if (bv > wv)
+        space += own_weight;
+      // One piece on each side: nothing more to weigh.
+      if ((w & (w - 1)) == 0 && (b & (b - 1)) == 0) continue;
+      for (PieceSet s = static_cast<PieceSet>(b & ~set_bit_of_number(bc)); s; s &= static_cast<PieceSet>(s - 1))
+        if (coarse_of(them, __builtin_ctz(s)) > wv) ++space;
+      for (PieceSet s = static_cast<PieceSet>(w & ~set_bit_of_number(wc)); s; s &= static_cast<PieceSet>(s - 1))
+        if (coarse_of(us, __builtin_ctz(s)) > bv) --space;
     }
     total += kSpaceUnit * space;
   }
