@@ -14,13 +14,11 @@ constexpr int kOutpostLoose = by_set(17);
 constexpr int kOutpostPawnInFront = by_set(34);
 constexpr int kOutpostLost = by_set(8);
 
-// The centre squares as (file, relative rank) for the mover, with the mover's and the other
-// side's weights.
-struct CentreSquare {
-  int file, rel, own, enemy;
-};
-constexpr CentreSquare kCentre[8] = {{3, 3, 10, 21}, {4, 3, 10, 21}, {2, 3, 7, 21}, {5, 3, 7, 21},
-                                     {3, 4, 21, 10}, {4, 4, 21, 10}, {2, 4, 21, 7}, {5, 4, 21, 7}};
+// The weights of the centre squares, files c-f of a side's fourth rank then of its fifth: for
+// a piece of that side, and for a piece of the other side (the weights of the same squares seen
+// from the other side's ranks).
+constexpr int16_t kCentreOwn[8] = {7, 10, 10, 7, 21, 21, 21, 21};
+constexpr int16_t kCentreEnemy[8] = {21, 21, 21, 21, 7, 10, 10, 7};
 
 // The space count's cells: files b-g of ranks 2-7 (as squares), and their weights by the
 // mover's relative rank for a cell held by the mover alone or by the other side alone.
@@ -211,12 +209,30 @@ int centre_control() {
     total += kSpaceUnit * space;
   }
 
-  const PieceSet own_pieces = static_cast<PieceSet>(minors_and_sliders_of(us) & m);
-  const PieceSet enemy_pieces = minors_and_sliders_of(them);
-  for (const CentreSquare& sq : kCentre) {
-    const uint16_t x = rel_cell<C>(sq.file, sq.rel);
-    total += sq.own * count_bits(attackers_and_xrays(x, us) & own_pieces);
-    total -= sq.enemy * count_bits(attackers_and_xrays(x, them) & enemy_pieces);
+  {
+    // The centre squares: the mover's and the other side's pieces bearing on each, counted by
+    // the square's weight. Fourth and fifth rank are the mover's (White's 4 and 5, Black's 5
+    // and 4); masked by the pieces (no king bit) the sets pack into 16-bit lanes unsaturated.
+    const __m128i own_pieces = _mm_set1_epi32(static_cast<PieceSet>(minors_and_sliders_of(us) & m));
+    const __m128i enemy_pieces = _mm_set1_epi32(minors_and_sliders_of(them));
+    __m128i white_lower, black_lower, white_upper, black_upper;
+    reach_sets4(board_base() + cell_offset(2, 3), white_lower, black_lower);
+    reach_sets4(board_base() + cell_offset(2, 4), white_upper, black_upper);
+    const __m128i own_lower = _mm_and_si128(us == kWhite ? white_lower : black_lower, own_pieces);
+    const __m128i own_upper = _mm_and_si128(us == kWhite ? white_upper : black_upper, own_pieces);
+    const __m128i enemy_lower = _mm_and_si128(us == kWhite ? black_lower : white_lower, enemy_pieces);
+    const __m128i enemy_upper = _mm_and_si128(us == kWhite ? black_upper : white_upper, enemy_pieces);
+    // Lanes in the mover's rank order.
+    const __m128i own = us == kWhite ? _mm_packs_epi32(own_lower, own_upper) : _mm_packs_epi32(own_upper, own_lower);
+    const __m128i enemy =
+        us == kWhite ? _mm_packs_epi32(enemy_lower, enemy_upper) : _mm_packs_epi32(enemy_upper, enemy_lower);
+    const __m128i own_weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCentreOwn));
+    const __m128i enemy_weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCentreEnemy));
+    __m128i sum = _mm_sub_epi32(_mm_madd_epi16(count_bits16(own), own_weights),
+                                _mm_madd_epi16(count_bits16(enemy), enemy_weights));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    total += _mm_cvtsi128_si32(sum);
   }
 
   const PieceSet own_minors = static_cast<PieceSet>(knights_of(us) | bishops_of(us));
