@@ -195,16 +195,12 @@ int centre_control() {
       const PieceSet b = attackers_and_xrays(x, them);
       const int wc = cheapest_piece(us, w, us_by_number), bc = cheapest_piece(them, b, them_by_number);
       const int wv = coarse_of(us, wc), bv = coarse_of(them, bc);
-      if (bv < wv)
-        space -= enemy_weight;
-      else if (bv > wv)
-        space += own_weight;
-      // One piece on each side: nothing more to weigh.
-      if ((w & (w - 1)) == 0 && (b & (b - 1)) == 0) continue;
+      space += (bv > wv ? own_weight : 0) - (bv < wv ? enemy_weight : 0);
+      // Every further piece of a side worth more than the other side's cheapest.
       for (PieceSet s = static_cast<PieceSet>(b & ~set_bit_of_number(bc)); s; s &= static_cast<PieceSet>(s - 1))
-        if (coarse_of(them, __builtin_ctz(s)) > wv) ++space;
+        space += coarse_of(them, __builtin_ctz(s)) > wv;
       for (PieceSet s = static_cast<PieceSet>(w & ~set_bit_of_number(wc)); s; s &= static_cast<PieceSet>(s - 1))
-        if (coarse_of(us, __builtin_ctz(s)) > bv) --space;
+        space -= coarse_of(us, __builtin_ctz(s)) > bv;
     }
     total += kSpaceUnit * space;
   }
