@@ -3,6 +3,9 @@
 // some attackers out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/attack_maps.h"
 #include "engine/ray_reach.h"
 #include "support/engine_line.h"
@@ -47,5 +50,19 @@ TEST(AttackMaps, ReachMasksEqualTheCellWords) {
           EXPECT_EQ(maps.black, reached_cells(kBlack, black, band.first, band.last))
               << fen << " ranks " << band.first << "-" << band.last << " black set " << black;
         }
+  }
+}
+
+TEST(AttackMaps, LaneBitCountsEqualTheTableCounts) {
+  // Full and empty sets, single bits at both ends, and sets that carry between nibbles and bytes.
+  const uint16_t values[] = {0x0000, 0xFFFF, 0x0001, 0x8000, 0x7FFF, 0x00FF, 0xFF00, 0x0F0F,
+                             0xF0F0, 0x5555, 0xAAAA, 0x1248, 0x8421, 0x7F00, 0x00F8, 0xC003};
+  for (size_t at = 0; at < std::size(values); at += 8) {
+    alignas(16) uint16_t lanes[8];
+    std::copy(values + at, values + at + 8, lanes);
+    alignas(16) uint16_t counts[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(counts),
+                    count_bits16(_mm_load_si128(reinterpret_cast<const __m128i*>(lanes))));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(counts[i], count_bits(lanes[i])) << std::hex << lanes[i];
   }
 }
