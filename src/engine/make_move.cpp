@@ -556,52 +556,60 @@ inline MakeResult make_accepted_move(Move move) {
   return position_is_draw(S) ? MakeResult::Draw : MakeResult::Made;
 }
 
-// The captured piece or castling rook of a pending move: its words and sets out of the way.
-[[gnu::noinline]] uint16_t pend_special_move(uint8_t* B, BoardState& S, UndoFrame& F,
-                                             uint64_t& occupancy) {
-  const uint16_t mover = F.mover_code;
-  const int colour = colour_of(mover);
-  const MoveCells m(F.move, colour);
-  if (m.capture) {
-    const uint16_t victim = read_u16(B + m.capture_cell);
-    const uint16_t bit = static_cast<uint16_t>(1u << (piece_number_of(victim) & 15));
-    const int them = 1 - colour;
-    F.captured_code = victim;
-    F.pending_sets[0] = S.kind_sets[kSetKnights + them];
-    F.pending_sets[1] = S.kind_sets[kSetSliders + them];
-    S.kind_sets[kSetKnights + them] &= static_cast<uint16_t>(~bit);
-    S.kind_sets[kSetSliders + them] &= static_cast<uint16_t>(~bit);
-    if (m.en_passant) {
-      write_u16(B + m.capture_cell, 0);
-      occupancy &= ~square_bit_of_cell(m.capture_cell);
+// make_move_deferred of an accepted move; Special for captures, castling and promotions.
+template <bool Special>
+[[gnu::always_inline]] inline MakeResult pend_move(Move move) {
+  uint8_t* B = board_base();
+  BoardState& S = board_state();
+  const unsigned from = move & 0x0F70;
+  const unsigned to = move >> 16;
+  const uint16_t mover = read_u16(B + from);
+  UndoFrame& F = undo_frames[undo_frame_ptr++];
+  F.move = move;
+  F.mover_code = mover;
+  F.occupancy = S.occupancy;
+  uint64_t occupancy = (S.occupancy & ~square_bit_of_cell(from)) | square_bit_of_cell(to);
+  uint16_t landing = static_cast<uint16_t>(mover | kPcMoved);
+  if constexpr (Special) {
+    // The captured piece out of the knight and slider sets, the castling rook moved.
+    const int colour = colour_of(mover);
+    const MoveCells m(move, colour);
+    if (m.capture) {
+      const uint16_t victim = read_u16(B + m.capture_cell);
+      const uint16_t bit = static_cast<uint16_t>(1u << (piece_number_of(victim) & 15));
+      const int them = 1 - colour;
+      F.captured_code = victim;
+      F.pending_sets[0] = S.kind_sets[kSetKnights + them];
+      F.pending_sets[1] = S.kind_sets[kSetSliders + them];
+      S.kind_sets[kSetKnights + them] &= static_cast<uint16_t>(~bit);
+      S.kind_sets[kSetSliders + them] &= static_cast<uint16_t>(~bit);
+      if (m.en_passant) {
+        write_u16(B + m.capture_cell, 0);
+        occupancy &= ~square_bit_of_cell(m.capture_cell);
+      }
     }
+    if (m.castling) {
+      const uint16_t rook = read_u16(B + m.rook_from);
+      F.rook_code = rook;
+      write_u16(B + m.rook_from, 0);
+      write_u16(B + m.rook_to, static_cast<uint16_t>(rook | kPcMoved));
+      occupancy = (occupancy & ~square_bit_of_cell(m.rook_from)) | square_bit_of_cell(m.rook_to);
+    }
+    landing = landing_code(mover, m, colour);
   }
-  if (m.castling) {
-    const uint16_t rook = read_u16(B + m.rook_from);
-    F.rook_code = rook;
-    write_u16(B + m.rook_from, 0);
-    write_u16(B + m.rook_to, static_cast<uint16_t>(rook | kPcMoved));
-    occupancy = (occupancy & ~square_bit_of_cell(m.rook_from)) | square_bit_of_cell(m.rook_to);
-  }
-  return landing_code(mover, m, colour);
+  write_u16(B + from, 0);
+  write_u16(B + to, landing);
+  S.piece_squares[piece_number_of(mover)] = static_cast<int16_t>(to);
+  S.occupancy = occupancy;
+  move_upkeep_pending = true;
+  return MakeResult::Made;
 }
 
-[[gnu::noinline]] void take_back_pending_special(uint8_t* B, BoardState& S, const UndoFrame& F) {
-  const int colour = colour_of(F.mover_code);
-  const MoveCells m(F.move, colour);
-  if (m.capture) {
-    write_u16(B + m.capture_cell, F.captured_code);
-    S.kind_sets[kSetKnights + 1 - colour] = F.pending_sets[0];
-    S.kind_sets[kSetSliders + 1 - colour] = F.pending_sets[1];
-  }
-  if (m.castling) {
-    write_u16(B + m.rook_from, F.rook_code);
-    write_u16(B + m.rook_to, 0);
-  }
-}
+[[gnu::noinline]] MakeResult pend_special_move(Move move) { return pend_move<true>(move); }
 
 // Takes back the pending move on top: the words make_move_deferred changed, from its frame.
-inline void take_back_pending(const UndoFrame& F) {
+template <bool Special>
+[[gnu::always_inline]] inline void take_back_pending_move(const UndoFrame& F) {
   uint8_t* B = board_base();
   BoardState& S = board_state();
   const Move move = F.move;
@@ -609,12 +617,40 @@ inline void take_back_pending(const UndoFrame& F) {
   const uint16_t mover = F.mover_code;
   write_u16(B + from, mover);
   write_u16(B + (move >> 16), 0);
-  if (move & (kMoveCapture | kMoveCastle)) [[unlikely]]
-    take_back_pending_special(B, S, F);
+  if constexpr (Special) {
+    const int colour = colour_of(mover);
+    const MoveCells m(move, colour);
+    if (m.capture) {
+      write_u16(B + m.capture_cell, F.captured_code);
+      S.kind_sets[kSetKnights + 1 - colour] = F.pending_sets[0];
+      S.kind_sets[kSetSliders + 1 - colour] = F.pending_sets[1];
+    }
+    if (m.castling) {
+      write_u16(B + m.rook_from, F.rook_code);
+      write_u16(B + m.rook_to, 0);
+    }
+  }
   S.piece_squares[piece_number_of(mover)] = static_cast<int16_t>(from);
   S.occupancy = F.occupancy;
   move_upkeep_pending = false;
   --undo_frame_ptr;
+}
+
+[[gnu::noinline]] void take_back_pending_special(const UndoFrame& F) {
+  take_back_pending_move<true>(F);
+}
+
+inline void take_back_pending(const UndoFrame& F) {
+  if (F.move & (kMoveCapture | kMoveCastle))
+    take_back_pending_special(F);
+  else
+    take_back_pending_move<false>(F);
+}
+
+// A make_move_deferred on a pending move: the pending one completed first.
+[[gnu::noinline]] MakeResult complete_and_pend(Move* move_ptr) {
+  complete_move_upkeep();
+  return make_move_deferred(move_ptr, nullptr);
 }
 
 }  // namespace
@@ -627,30 +663,15 @@ MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
 }
 
 MakeResult make_move_deferred(Move* move_ptr, PlyRecord* /*ply*/) {
+  // The common case calls nothing.
   if (move_upkeep_pending) [[unlikely]]
-    complete_move_upkeep();
-  uint8_t* B = board_base();
-  BoardState& S = board_state();
-  if (!stacks_have_room(S)) [[unlikely]]
+    return complete_and_pend(move_ptr);
+  if (!stacks_have_room(board_state())) [[unlikely]]
     return MakeResult::Refused;
   const Move move = *move_ptr;
-  const unsigned from = move & 0x0F70;
-  const unsigned to = move >> 16;
-  const uint16_t mover = read_u16(B + from);
-  UndoFrame& F = undo_frames[undo_frame_ptr++];
-  F.move = move;
-  F.mover_code = mover;
-  F.occupancy = S.occupancy;
-  uint64_t occupancy = (S.occupancy & ~square_bit_of_cell(from)) | square_bit_of_cell(to);
-  uint16_t landing = static_cast<uint16_t>(mover | kPcMoved);
   if (move & (kMoveCapture | kMoveCastle | kMovePromotion)) [[unlikely]]
-    landing = pend_special_move(B, S, F, occupancy);
-  write_u16(B + from, 0);
-  write_u16(B + to, landing);
-  S.piece_squares[piece_number_of(mover)] = static_cast<int16_t>(to);
-  S.occupancy = occupancy;
-  move_upkeep_pending = true;
-  return MakeResult::Made;
+    return pend_special_move(move);
+  return pend_move<false>(move);
 }
 
 void complete_move_upkeep() {
@@ -738,10 +759,13 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
   if (undo_frame_ptr == 0) return false;
   const UndoFrame& F = undo_frames[undo_frame_ptr - 1];
   if (F.move != *move_ptr || F.move == kNullMoveWord) return false;
-  if (move_upkeep_pending)
-    take_back_pending(F);
-  else
+  // The common case (a pending quiet move) calls nothing.
+  if (!move_upkeep_pending) [[unlikely]]
     take_back_made_move(F);
+  else if (F.move & (kMoveCapture | kMoveCastle)) [[unlikely]]
+    take_back_pending_special(F);
+  else
+    take_back_pending_move<false>(F);
   return true;
 }
 
