@@ -1,11 +1,11 @@
 #include "engine/make_move.h"
 
 #include <cstring>
-#include <type_traits>
 
 #include "engine/attack_sets.h"
 #include "engine/position_keys.h"
 #include "engine/ray_reach.h"
+#include "system/program_exit.h"
 
 UndoLogEntry undo_log[kUndoLogSize];
 UndoLogEntry* undo_log_ptr = undo_log;
@@ -203,12 +203,6 @@ class AttackUpkeep {
     before_[kWhite] = ray_board(B, S, kWhite);
     before_[kBlack] = ray_board(B, S, kBlack);
   }
-  // With the boards before the move given (the live board has already changed).
-  AttackUpkeep(uint8_t* B, BoardState& S, const RayBoard& white, const RayBoard& black)
-      : B_(B), S_(S) {
-    before_[kWhite] = white;
-    before_[kBlack] = black;
-  }
 
   void note_piece(int number) {
     note_piece(number, static_cast<PieceIndex>(S_.piece_kind[number]), square_of_piece(number));
@@ -314,14 +308,6 @@ class AttackUpkeep {
   int whole_count_ = 0;
   Direction directions_[kMaxDirections];
   int direction_count_ = 0;
-};
-
-// In place of AttackUpkeep when the upkeep is left pending.
-struct NoUpkeep {
-  NoUpkeep(uint8_t*, BoardState&) {}
-  void note_piece(int) {}
-  void note_cell(unsigned) {}
-  void finish() {}
 };
 
 // The fifty-move and repetition test of the position just reached.
@@ -432,21 +418,65 @@ void apply_en_passant_key_bit(Move previous_move) {
 
 namespace {
 
-// make_move, with the attack upkeep run at once or (Deferred) left to complete_move_upkeep.
-template <bool Deferred>
-inline MakeResult make_move_with(Move* move_ptr) {
-  if (move_upkeep_pending) complete_move_upkeep();
-  const Move move = *move_ptr;
+// Whether make_move refuses the move (the cases listed in make_move.h); reads the board only.
+[[gnu::always_inline]] inline bool move_refused(const uint8_t* B, const BoardState& S, Move move) {
   const unsigned flags = move & 0xFFFF;
   const unsigned from = move & 0x0F70;
   const unsigned to = move >> 16;
-  if (flags & kMoveMarked) return MakeResult::Refused;
-  if (from == to || !is_board_cell(from) || !is_board_cell(to)) return MakeResult::Refused;
+  if (flags & kMoveMarked) return true;
+  if (from == to || !is_board_cell(from) || !is_board_cell(to)) return true;
+  const uint16_t mover = read_u16(B + from);
+  if (mover == 0) return true;
+  const int colour = colour_of(mover);
+  const bool capture = (flags & kMoveCapture) != 0;
+  const bool en_passant = (flags & kMoveEnPassant) == kMoveEnPassant;
+  const bool promotion = (flags & kMovePromotion) != 0;
+  const uint16_t target = read_u16(B + to);
+  if (target != 0 && !capture) return true;
+  // Moves the board cannot take without losing its consistency are refused as well.
+  if (capture) {
+    unsigned capture_cell = to;
+    if (en_passant) {
+      capture_cell = to - (colour == kWhite ? 1 : -1) * static_cast<int>(kRankBytes);
+      if (target != 0 || !(mover & kPcPawn)) return true;
+    }
+    const uint16_t victim = read_u16(B + capture_cell);
+    if (victim == 0 || colour_of(victim) == colour || (victim & kPcKing)) return true;
+    if (en_passant && !(victim & kPcPawn)) return true;
+  }
+  const bool last_rank = cell_rank(static_cast<uint16_t>(to)) == (colour == kWhite ? 7 : 0);
+  if ((mover & kPcPawn) && last_rank != promotion) return true;
+  if (promotion && !(mover & kPcPawn)) return true;
+  if (flags & kMoveCastle) {
+    if (capture || !(mover & kPcKing) || (mover & kPcMoved)) return true;
+    if (to != from + 2 * kFileBytes && to != from - 2 * kFileBytes) return true;
+    unsigned rook_from, rook_to;
+    castling_rook_cells(from, to, rook_from, rook_to);
+    const uint16_t rook = read_u16(B + rook_from);
+    if (rook == 0 || (rook & kBorderCode) || !(rook & kPcStraight) || (rook & kPcDiagonal) ||
+        colour_of(rook) != colour || read_u16(B + rook_to) != 0)
+      return true;
+  }
+  return !stacks_have_room(S);
+}
 
+// The word a moving piece leaves on its destination.
+inline uint16_t landing_code(uint16_t mover, const MoveCells& m, int colour) {
+  if (m.flags & kMovePromotion) {
+    const auto kind = static_cast<PieceIndex>(1 + (m.flags & 3) + 6 * colour);
+    return static_cast<uint16_t>(kKindBits[kind] | (piece_number_of(mover) << 1) | kPcMoved);
+  }
+  return static_cast<uint16_t>(mover | kPcMoved | (m.castling ? kPcCastled : 0));
+}
+
+// make_move with the attack upkeep run at once; the move is one move_refused accepts.
+inline MakeResult make_accepted_move(Move move) {
+  const unsigned flags = move & 0xFFFF;
+  const unsigned from = move & 0x0F70;
+  const unsigned to = move >> 16;
   uint8_t* B = board_base();
   BoardState& S = board_state();
   const uint16_t mover = read_u16(B + from);
-  if (mover == 0) return MakeResult::Refused;
   const int colour = colour_of(mover);
   const int number = piece_number_of(mover);
   const PieceIndex kind = static_cast<PieceIndex>(S.piece_kind[number]);
@@ -454,37 +484,14 @@ inline MakeResult make_move_with(Move* move_ptr) {
   const bool en_passant = (flags & kMoveEnPassant) == kMoveEnPassant;
   const bool castling = (flags & kMoveCastle) != 0;
   const bool promotion = (flags & kMovePromotion) != 0;
-  const uint16_t target = read_u16(B + to);
-  if (target != 0 && !capture) return MakeResult::Refused;
-
-  // Moves the board cannot take without losing its consistency are refused as well.
   const int forward = colour == kWhite ? 1 : -1;
-  unsigned capture_cell = to;
-  if (capture) {
-    if (en_passant) {
-      capture_cell = to - forward * static_cast<int>(kRankBytes);
-      if (target != 0 || !(mover & kPcPawn)) return MakeResult::Refused;
-    }
-    const uint16_t victim = read_u16(B + capture_cell);
-    if (victim == 0 || colour_of(victim) == colour || (victim & kPcKing)) return MakeResult::Refused;
-    if (en_passant && !(victim & kPcPawn)) return MakeResult::Refused;
-  }
-  const int to_rank = cell_rank(static_cast<uint16_t>(to));
-  const bool last_rank = to_rank == (colour == kWhite ? 7 : 0);
-  if ((mover & kPcPawn) && last_rank != promotion) return MakeResult::Refused;
-  if (promotion && !(mover & kPcPawn)) return MakeResult::Refused;
+  const unsigned capture_cell = en_passant ? to - forward * static_cast<int>(kRankBytes) : to;
   unsigned rook_from = 0, rook_to = 0;
   uint16_t rook = 0;
   if (castling) {
-    if (capture || !(mover & kPcKing) || (mover & kPcMoved)) return MakeResult::Refused;
-    if (to != from + 2 * kFileBytes && to != from - 2 * kFileBytes) return MakeResult::Refused;
     castling_rook_cells(from, to, rook_from, rook_to);
     rook = read_u16(B + rook_from);
-    if (rook == 0 || (rook & kBorderCode) || !(rook & kPcStraight) || (rook & kPcDiagonal) ||
-        colour_of(rook) != colour || read_u16(B + rook_to) != 0)
-      return MakeResult::Refused;
   }
-  if (!stacks_have_room(S)) return MakeResult::Refused;
 
   UndoFrame& F = open_frame(S, move);
   F.mover_code = mover;
@@ -495,7 +502,7 @@ inline MakeResult make_move_with(Move* move_ptr) {
   if (castling) F.rook_code = rook;
 
   // The pieces noted whole first: a direction of one of them is not noted again.
-  std::conditional_t<Deferred, NoUpkeep, AttackUpkeep> upkeep(B, S);
+  AttackUpkeep upkeep(B, S);
   upkeep.note_piece(number);
   if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)));
   if (castling) upkeep.note_piece(piece_number_of(rook));
@@ -526,7 +533,6 @@ inline MakeResult make_move_with(Move* move_ptr) {
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
   upkeep.finish();
-  if constexpr (Deferred) move_upkeep_pending = true;
 
   // Key terms of the move itself.
   if ((mover & kPcKing) && !(mover & kPcMoved)) {
@@ -550,74 +556,138 @@ inline MakeResult make_move_with(Move* move_ptr) {
   return position_is_draw(S) ? MakeResult::Draw : MakeResult::Made;
 }
 
+// make_move_deferred of an accepted move; Special for captures, castling and promotions.
+template <bool Special>
+[[gnu::always_inline]] inline MakeResult pend_move(Move move) {
+  uint8_t* B = board_base();
+  BoardState& S = board_state();
+  const unsigned from = move & 0x0F70;
+  const unsigned to = move >> 16;
+  const uint16_t mover = read_u16(B + from);
+  UndoFrame& F = undo_frames[undo_frame_ptr++];
+  F.move = move;
+  F.mover_code = mover;
+  F.occupancy = S.occupancy;
+  uint64_t occupancy = (S.occupancy & ~square_bit_of_cell(from)) | square_bit_of_cell(to);
+  uint16_t landing = static_cast<uint16_t>(mover | kPcMoved);
+  if constexpr (Special) {
+    // The captured piece out of the knight and slider sets, the castling rook moved.
+    const int colour = colour_of(mover);
+    const MoveCells m(move, colour);
+    if (m.capture) {
+      const uint16_t victim = read_u16(B + m.capture_cell);
+      const uint16_t bit = static_cast<uint16_t>(1u << (piece_number_of(victim) & 15));
+      const int them = 1 - colour;
+      F.captured_code = victim;
+      F.pending_sets[0] = S.kind_sets[kSetKnights + them];
+      F.pending_sets[1] = S.kind_sets[kSetSliders + them];
+      S.kind_sets[kSetKnights + them] &= static_cast<uint16_t>(~bit);
+      S.kind_sets[kSetSliders + them] &= static_cast<uint16_t>(~bit);
+      if (m.en_passant) {
+        write_u16(B + m.capture_cell, 0);
+        occupancy &= ~square_bit_of_cell(m.capture_cell);
+      }
+    }
+    if (m.castling) {
+      const uint16_t rook = read_u16(B + m.rook_from);
+      F.rook_code = rook;
+      write_u16(B + m.rook_from, 0);
+      write_u16(B + m.rook_to, static_cast<uint16_t>(rook | kPcMoved));
+      occupancy = (occupancy & ~square_bit_of_cell(m.rook_from)) | square_bit_of_cell(m.rook_to);
+    }
+    landing = landing_code(mover, m, colour);
+  }
+  write_u16(B + from, 0);
+  write_u16(B + to, landing);
+  S.piece_squares[piece_number_of(mover)] = static_cast<int16_t>(to);
+  S.occupancy = occupancy;
+  move_upkeep_pending = true;
+  return MakeResult::Made;
+}
+
+[[gnu::noinline]] MakeResult pend_special_move(Move move) { return pend_move<true>(move); }
+
+// Takes back the pending move on top: the words make_move_deferred changed, from its frame.
+template <bool Special>
+[[gnu::always_inline]] inline void take_back_pending_move(const UndoFrame& F) {
+  uint8_t* B = board_base();
+  BoardState& S = board_state();
+  const Move move = F.move;
+  const unsigned from = move & 0x0F70;
+  const uint16_t mover = F.mover_code;
+  write_u16(B + from, mover);
+  write_u16(B + (move >> 16), 0);
+  if constexpr (Special) {
+    const int colour = colour_of(mover);
+    const MoveCells m(move, colour);
+    if (m.capture) {
+      write_u16(B + m.capture_cell, F.captured_code);
+      S.kind_sets[kSetKnights + 1 - colour] = F.pending_sets[0];
+      S.kind_sets[kSetSliders + 1 - colour] = F.pending_sets[1];
+    }
+    if (m.castling) {
+      write_u16(B + m.rook_from, F.rook_code);
+      write_u16(B + m.rook_to, 0);
+    }
+  }
+  S.piece_squares[piece_number_of(mover)] = static_cast<int16_t>(from);
+  S.occupancy = F.occupancy;
+  move_upkeep_pending = false;
+  --undo_frame_ptr;
+}
+
+[[gnu::noinline]] void take_back_pending_special(const UndoFrame& F) {
+  take_back_pending_move<true>(F);
+}
+
+inline void take_back_pending(const UndoFrame& F) {
+  if (F.move & (kMoveCapture | kMoveCastle))
+    take_back_pending_special(F);
+  else
+    take_back_pending_move<false>(F);
+}
+
+// A make_move_deferred on a pending move: the pending one completed first.
+[[gnu::noinline]] MakeResult complete_and_pend(Move* move_ptr) {
+  complete_move_upkeep();
+  return make_move_deferred(move_ptr, nullptr);
+}
+
 }  // namespace
 
-MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) { return make_move_with<false>(move_ptr); }
+MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
+  if (move_upkeep_pending) complete_move_upkeep();
+  const Move move = *move_ptr;
+  if (move_refused(board_base(), board_state(), move)) return MakeResult::Refused;
+  return make_accepted_move(move);
+}
 
 MakeResult make_move_deferred(Move* move_ptr, PlyRecord* /*ply*/) {
-  return make_move_with<true>(move_ptr);
+  // The common case calls nothing.
+  if (move_upkeep_pending) [[unlikely]]
+    return complete_and_pend(move_ptr);
+  if (!stacks_have_room(board_state())) [[unlikely]]
+    return MakeResult::Refused;
+  const Move move = *move_ptr;
+  if (move & (kMoveCapture | kMoveCastle | kMovePromotion)) [[unlikely]]
+    return pend_special_move(move);
+  return pend_move<false>(move);
 }
 
 void complete_move_upkeep() {
   if (!move_upkeep_pending) return;
-  move_upkeep_pending = false;
-  const UndoFrame& F = undo_frames[undo_frame_ptr - 1];
-  uint8_t* B = board_base();
-  BoardState& S = board_state();
-  const uint16_t mover = F.mover_code;
-  const int number = piece_number_of(mover);
-  const int colour = number >= 16 ? kBlack : kWhite;
-  const MoveCells m(F.move, colour);
-  const unsigned flags = m.flags, from = m.from, to = m.to;
-  const bool capture = m.capture, en_passant = m.en_passant, castling = m.castling;
-  const unsigned capture_cell = m.capture_cell, rook_from = m.rook_from, rook_to = m.rook_to;
-
-  // The slider reach before the move reads the piece words of the cells it changed: put the
-  // old words there while it is worked out.
-  const uint16_t to_code = read_u16(B + to);
-  const uint16_t rook_to_code = castling ? read_u16(B + rook_to) : 0;
-  write_u16(B + from, mover);
-  write_u16(B + to, capture && !en_passant ? F.captured_code : 0);
-  if (en_passant) write_u16(B + capture_cell, F.captured_code);
-  if (castling) {
-    write_u16(B + rook_from, F.rook_code);
-    write_u16(B + rook_to, 0);
-  }
-
-  int16_t king_cells[2] = {S.piece_squares[kWhiteKingNumber], S.piece_squares[kBlackKingNumber]};
-  if (mover & kPcKing) king_cells[colour] = static_cast<int16_t>(from);
-  AttackUpkeep upkeep(B, S, ray_board(B, F.occupancy, king_cells[kBlack], kWhite),
-                      ray_board(B, F.occupancy, king_cells[kWhite], kBlack));
-  const PieceIndex kind = (flags & kMovePromotion) ? piece_index(kPawn, colour)
-                                                   : static_cast<PieceIndex>(S.piece_kind[number]);
-  upkeep.note_piece(number, kind, static_cast<int>(square_of_cell(from)));
-  if (capture)
-    upkeep.note_piece(piece_number_of(F.captured_code), static_cast<PieceIndex>(F.captured_kind),
-                      static_cast<int>(square_of_cell(capture_cell)));
-  if (castling) {
-    const int rook_number = piece_number_of(F.rook_code);
-    upkeep.note_piece(rook_number, static_cast<PieceIndex>(S.piece_kind[rook_number]),
-                      static_cast<int>(square_of_cell(rook_from)));
-  }
-  note_changed_cells(upkeep, m);
-
-  write_u16(B + from, 0);
-  write_u16(B + to, to_code);
-  if (en_passant) write_u16(B + capture_cell, 0);
-  if (castling) {
-    write_u16(B + rook_from, 0);
-    write_u16(B + rook_to, rook_to_code);
-  }
-  upkeep.finish();
+  // Back to the position before the move, and the move made again in full.
+  const Move move = undo_frames[undo_frame_ptr - 1].move;
+  take_back_pending(undo_frames[undo_frame_ptr - 1]);
+  if (move_refused(board_base(), board_state(), move))
+    internal_error("a pending move the board cannot take");
+  make_accepted_move(move);
 }
 
-bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
-  if (undo_frame_ptr == 0) return false;
-  UndoFrame& F = undo_frames[undo_frame_ptr - 1];
-  if (F.move != *move_ptr || F.move == kNullMoveWord) return false;
-  // A move whose upkeep never ran logged nothing: the replay below restores no words.
-  move_upkeep_pending = false;
+namespace {
 
+// unmake_move of a move made in full.
+[[gnu::noinline]] void take_back_made_move(const UndoFrame& F) {
   uint8_t* B = board_base();
   BoardState& S = board_state();
   S.running_sum = F.running_sum;
@@ -681,6 +751,21 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
 
   --S.key_history_index;
   --undo_frame_ptr;
+}
+
+}  // namespace
+
+bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
+  if (undo_frame_ptr == 0) return false;
+  const UndoFrame& F = undo_frames[undo_frame_ptr - 1];
+  if (F.move != *move_ptr || F.move == kNullMoveWord) return false;
+  // The common case (a pending quiet move) calls nothing.
+  if (!move_upkeep_pending) [[unlikely]]
+    take_back_made_move(F);
+  else if (F.move & (kMoveCapture | kMoveCastle)) [[unlikely]]
+    take_back_pending_special(F);
+  else
+    take_back_pending_move<false>(F);
   return true;
 }
 

@@ -34,6 +34,8 @@ struct UndoFrame {
   Move move;
   uint16_t rook_code;  // castling: the rook's word before the move
   uint64_t occupancy;  // the occupancy bitboard before the move
+  // A pending capture: the enemy's knight and slider sets before it.
+  uint16_t pending_sets[2];
 };
 
 // The Move word of a null move in the key history and its frame.
@@ -58,7 +60,8 @@ inline int key_history_ply() { return board_state().key_history_index; }
 void reset_key_history();
 
 // Empties the frame and log stacks: before the controller makes a move at the root of the game.
-// A pending upkeep is dropped with them (complete it first to keep the position).
+// A pending move is dropped with them, its board half made: take it back or complete it first
+// unless the board is set up anew.
 void reset_undo_stacks();
 
 // Set by the search: the null-move count of the line (selects the null-move key term) and the
@@ -81,15 +84,18 @@ MakeResult make_move(Move* move, PlyRecord* ply);
 // (and changes nothing) when the top frame is not that move's.
 bool unmake_move(Move* move, PlyRecord* ply);
 
-// make_move with the attack upkeep left pending: pieces, cells, occupancy, piece tables, kind
-// sets, pawn files, keys and the piece-square part of the running sum are those after the
-// move; the attackers and x-ray words and the mobility terms of the running sum are still
-// those before it. Until complete_move_upkeep runs, nothing may read them (square_attacked of
-// ray_reach.h tests a king without them). unmake_move takes back a pending move as well, and
-// every make (or null move) completes a pending one first.
+// make_move with only what a king test needs (a leaf of perft): the piece words of the cells
+// the move changes, the occupancy, the mover's entry in piece_squares and, for a capture, the
+// captured piece out of its colour's knight and slider sets are those after the move; all else
+// (attack words, keys, sums, the other piece tables, the key history) is still as before it,
+// and nothing may read it until complete_move_upkeep runs (square_attacked and
+// move_exposes_king of ray_reach.h read only the former). The move must be one the generator
+// made for the position on the board: it is checked only when completed. Refused only when the
+// stacks are full; never Draw (no key is known yet). unmake_move takes back a pending move as
+// well, and every make (or null move) completes a pending one first.
 MakeResult make_move_deferred(Move* move, PlyRecord* ply);
-// Brings the attack words and the running sum in line with the move on top when its upkeep is
-// pending; does nothing otherwise.
+// Brings the board in line with the pending move on top (as make_move leaves it, the key
+// history included); does nothing when none is pending.
 void complete_move_upkeep();
 // Whether the move on top has its upkeep pending.
 extern bool move_upkeep_pending;

@@ -29,8 +29,9 @@ inline Move move_word(unsigned from, unsigned flags, unsigned to) {
 
 // One colour's generator: White, or its twin for Black with every step negated. The captures
 // form (Captures = true) yields the captures and promotions of the full list, in its order, and
-// skips the quiet moves with their judgements.
-template <int C, bool Captures = false>
+// skips the quiet moves with their judgements. The unordered form (Unordered = true) yields the
+// moves of the full list without judging them, in the order they are found.
+template <int C, bool Captures = false, bool Unordered = false>
 class Generator {
  public:
   static constexpr int kThem = 1 - C;
@@ -57,6 +58,15 @@ class Generator {
     return S_.piece_coarse_values[std::countr_zero(set) + 16 * colour];
   }
   static int step(int cells) { return cell_step_bytes(cells * kForward); }
+  // The list a judged move goes to: all to the output when unordered.
+  Move*& good() {
+    if constexpr (Unordered) return out_;
+    return good_;
+  }
+  Move*& bad() {
+    if constexpr (Unordered) return out_;
+    return bad_;
+  }
 
   // --- threat test
   bool counts_as_threat(unsigned cell, int mover_kind) const {
@@ -118,37 +128,45 @@ class Generator {
   // --- judgements
   void capture_by_piece(unsigned from, unsigned to, uint16_t mover_value) {
     const Move m = move_word(from, kMoveCapture, to);
+    if constexpr (Unordered) {
+      *out_++ = m;
+      return;
+    }
     const uint16_t target_value = read_u16(B_ + to + kCellCoarse);
     const uint16_t defenders = both(to, kThem);
     if (defenders != 0 && target_value < mover_value &&
         (cheapest(defenders, kThem) < mover_value || count_bits(both(to, C)) == 1))
-      *bad_++ = m;
+      *bad()++ = m;
     else
-      *good_++ = m;
+      *good()++ = m;
   }
 
   void quiet_by_piece(unsigned from, unsigned to, int kind, uint16_t bit, uint16_t mover_value) {
     if constexpr (Captures) return;
     const Move m = move_word(from, 0, to);
+    if constexpr (Unordered) {
+      *out_++ = m;
+      return;
+    }
     const uint16_t enemies = both(to, kThem);
     if (enemies != 0) {
       const uint16_t cheapest_enemy = cheapest(enemies, kThem);
       if (cheapest_enemy < mover_value) {
-        *bad_++ = m;
+        *bad()++ = m;
         return;
       }
       const uint16_t defenders = static_cast<uint16_t>(both(to, C) & ~bit);
       const int nd = count_bits(defenders);
       const int ne = count_bits(enemies);
       if (nd < ne && (nd < 2 || cheapest_enemy < mover_value + cheapest(defenders, C))) {
-        *bad_++ = m;
+        *bad()++ = m;
         return;
       }
     }
     if (threat(from, to, kind, bit))
       *out_++ = m;
     else
-      *good_++ = m;
+      *good()++ = m;
   }
 
   // Rooks and queens of `colour` among `set` that stand on the pawn's file behind it.
@@ -170,6 +188,10 @@ class Generator {
   void push(unsigned from, unsigned to, unsigned flags) {
     if constexpr (Captures) return;
     const Move m = move_word(from, flags, to);
+    if constexpr (Unordered) {
+      *out_++ = m;
+      return;
+    }
     const uint16_t enemies = both(to, kThem);
     if (enemies != 0 || straight_behind(from, kThem, att(from, kThem)) != 0) {
       const int a = count_bits(static_cast<uint16_t>(att(to, C) & S_.kind_sets[kSetPawns + C]));
@@ -181,14 +203,14 @@ class Generator {
           static_cast<uint16_t>(enemies | straight_behind(from, kThem, both(from, kThem))));
       const bool safe = b < a || (b == a && l >= n) || (b == a + 1 && l > n);
       if (!safe) {
-        *bad_++ = m;
+        *bad()++ = m;
         return;
       }
     }
     if (is_enemy(code(to + step(15))) || is_enemy(code(to + step(17))))
       *out_++ = m;
     else
-      *good_++ = m;
+      *good()++ = m;
   }
 
   // --- pieces
@@ -199,11 +221,11 @@ class Generator {
     const unsigned one = s + step(16);
     if (relative_rank == 6) {
       if (code(one) == 0)
-        for (unsigned p = 4; p-- > 0;) *good_++ = move_word(s, kMovePromotion | p, one);
+        for (unsigned p = 4; p-- > 0;) *good()++ = move_word(s, kMovePromotion | p, one);
       for (int side : {15, 17}) {
         const unsigned t = s + step(side);
         if (is_enemy(code(t)))
-          for (unsigned p = 4; p-- > 0;) *good_++ = move_word(s, kMoveCapture | kMovePromotion | p, t);
+          for (unsigned p = 4; p-- > 0;) *good()++ = move_word(s, kMoveCapture | kMovePromotion | p, t);
       }
       return;
     }
@@ -214,7 +236,7 @@ class Generator {
     }
     for (int side : {15, 17}) {
       const unsigned t = s + step(side);
-      if (is_enemy(code(t))) *good_++ = move_word(s, kMoveCapture, t);
+      if (is_enemy(code(t))) *good()++ = move_word(s, kMoveCapture, t);
     }
     if (relative_rank == 4) {
       const Move previous = ply_->move;
@@ -222,7 +244,7 @@ class Generator {
         const unsigned beside = previous >> 16;
         if ((beside == s + kFile || beside == s - kFile) && is_enemy(code(beside)) &&
             (code(beside) & kPcPawn) && code(beside + step(16)) == 0)
-          *good_++ = move_word(s, kMoveEnPassant, beside + step(16));
+          *good()++ = move_word(s, kMoveEnPassant, beside + step(16));
       }
     }
   }
@@ -265,7 +287,7 @@ class Generator {
       if (c & kBorderCode) continue;
       if (is_own(c) || att(t, kThem) != 0) continue;
       if (Captures && c == 0) continue;
-      *good_++ = move_word(s, c ? kMoveCapture : 0, t);
+      *good()++ = move_word(s, c ? kMoveCapture : 0, t);
     }
   }
 
@@ -279,11 +301,11 @@ class Generator {
     };
     if (code(k + kFile) == 0 && code(k + 2 * kFile) == 0 && att(k + kFile, kThem) == 0 &&
         att(k + 2 * kFile, kThem) == 0 && unmoved_rook(k + 3 * kFile))
-      *good_++ = move_word(k, kMoveCastle, k + 2 * kFile);
+      *good()++ = move_word(k, kMoveCastle, k + 2 * kFile);
     if (code(k - kFile) == 0 && code(k - 2 * kFile) == 0 && code(k - 3 * kFile) == 0 &&
         att(k - kFile, kThem) == 0 && att(k - 2 * kFile, kThem) == 0 &&
         unmoved_rook(k - 4 * kFile))
-      *good_++ = move_word(k, kMoveCastle, k - 2 * kFile);
+      *good()++ = move_word(k, kMoveCastle, k - 2 * kFile);
   }
 
   template <typename Fn>
@@ -319,6 +341,7 @@ class Generator {
   }
 
   void append_work_lists() {
+    if constexpr (Unordered) return;
     const size_t g = static_cast<size_t>(good_ - g_good);
     const size_t b = static_cast<size_t>(bad_ - g_bad);
     std::memcpy(out_, g_good, g * sizeof(Move));
@@ -389,9 +412,9 @@ class Generator {
         const unsigned from = static_cast<uint16_t>(S_.piece_squares[n]);
         if ((S_.piece_kind[n] % 6) == kPawn && last_rank) {
           for (unsigned p = 4; p-- > 0;)
-            *good_++ = move_word(from, kMoveCapture | kMovePromotion | p, checker);
+            *good()++ = move_word(from, kMoveCapture | kMovePromotion | p, checker);
         } else {
-          *good_++ = move_word(from, kMoveCapture, checker);
+          *good()++ = move_word(from, kMoveCapture, checker);
         }
       });
       // Interpositions on the line between the king and a checking slider.
@@ -416,7 +439,7 @@ class Generator {
             }
           }
           const int able = count_bits(movers) + (pawn_from ? 1 : 0);
-          Move*& list = able > count_bits(both(t, kThem)) ? good_ : bad_;
+          Move*& list = Unordered || able > count_bits(both(t, kThem)) ? good() : bad();
           if constexpr (!Captures)
             each_piece(movers, [&](int n) {
               *list++ = move_word(static_cast<uint16_t>(S_.piece_squares[n]), 0, t);
@@ -449,9 +472,9 @@ class Generator {
   Move* bad_;
 };
 
-template <int C, bool Captures>
+template <int C, bool Captures, bool Unordered = false>
 int generate_for(PlyRecord* ply, Move* start) {
-  Generator<C, Captures> gen(ply, start);
+  Generator<C, Captures, Unordered> gen(ply, start);
   const unsigned king = static_cast<uint16_t>(board_state().piece_squares[15 + 16 * C]);
   const bool in_check = gen.att(king, 1 - C) != 0;
   const bool after_double_step = (ply->move & kMoveEnPassant) == kMoveDoubleStep;
@@ -532,6 +555,14 @@ int generate_moves(PlyRecord* ply) {
     internal_error("move list stack full");
   return side_to_move() == kWhite ? generate_for<kWhite, false>(ply, start)
                                   : generate_for<kBlack, false>(ply, start);
+}
+
+int generate_moves_unordered(PlyRecord* ply) {
+  Move* start = (ply - 1)->next_list;
+  if (start < move_list_stack || start + kMaxMovesPerList > move_list_stack_end())
+    internal_error("move list stack full");
+  return side_to_move() == kWhite ? generate_for<kWhite, false, true>(ply, start)
+                                  : generate_for<kBlack, false, true>(ply, start);
 }
 
 int generate_captures(PlyRecord* ply) {

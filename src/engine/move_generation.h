@@ -20,6 +20,9 @@ inline Move* move_list_stack_end() { return move_list_stack + kMoveStackSize; }
 // moves). Writes the terminating 0, the count in moves_generated and next_list; returns the
 // count. Needs the record before `ply` (its next_list) and `ply->move`, the move that led here.
 int generate_moves(PlyRecord* ply);
+// The moves of the same list in another order, without the safety judgements that order them
+// (perft). Sets the count and next_list the same way.
+int generate_moves_unordered(PlyRecord* ply);
 // The same list with only its captures (en passant included) and promotions, in the same order;
 // the quiet moves and their judgements are skipped. Sets the count and next_list the same way.
 int generate_captures(PlyRecord* ply);

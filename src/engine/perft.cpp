@@ -21,33 +21,26 @@ PlyRecord* prepare_root(Move previous_move) {
   return root;
 }
 
-// The side to move at a node, its king's cell and whether the king is attacked (the node's
-// upkeep is complete, so its attack words are read).
-struct NodeKing {
-  int side;
-  unsigned cell;
-  bool in_check;
-};
-
-inline NodeKing node_king() {
+// The side to move's king at a node (the node's upkeep is complete, so its attack words tell
+// whether the king is attacked).
+inline KingWatch node_king() {
   const int side = side_to_move();
   const auto cell = static_cast<uint16_t>(board_state().piece_squares[kWhiteKingNumber + 16 * side]);
-  return NodeKing{side, cell, cell_attackers(cell, 1 - side) != 0};
+  return watch_king(board_base(), board_state(), side, cell_attackers(cell, 1 - side) != 0);
 }
 
-// Makes the move, its attack upkeep left pending; true when it does not leave the mover's king
-// attacked (tested without the attack words).
-inline bool make_legal(Move* move, PlyRecord* ply, const NodeKing& king) {
+// Makes the move with only what the king test needs; true when it does not leave the mover's
+// king attacked (tested without the attack words).
+inline bool make_legal(Move* move, PlyRecord* ply, const KingWatch& king) {
   if (make_move_deferred(move, ply) == MakeResult::Refused)
     internal_error("perft: a generated move was refused");
-  return !move_exposes_king(board_base(), board_state(), *move, king.side, king.cell,
-                            king.in_check);
+  return !move_exposes_king(board_base(), board_state(), *move, king);
 }
 
 uint64_t perft_node(PlyRecord* ply, int depth) {
   complete_move_upkeep();
-  generate_moves(ply);
-  const NodeKing king = node_king();
+  generate_moves_unordered(ply);
+  const KingWatch king = node_king();
   PlyRecord* child = ply + 1;
   uint64_t nodes = 0;
   for (Move* p = (ply - 1)->next_list; *p != 0; ++p) {
@@ -83,7 +76,7 @@ std::vector<PerftDivideEntry> perft_divide(int depth, Move previous_move) {
   reset_undo_stacks();
   PlyRecord* root = prepare_root(previous_move);
   generate_moves(root);
-  const NodeKing king = node_king();
+  const KingWatch king = node_king();
   PlyRecord* child = root + 1;
   for (Move* p = g_plies[0].next_list; *p != 0; ++p) {
     if (make_legal(p, root, king)) {

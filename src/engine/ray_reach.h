@@ -271,17 +271,42 @@ inline bool line_opened_to(const uint8_t* B, const BoardState& S, int square, in
   return colour_of(code) == by && (code & ((dir & 1) ? kPcDiagonal : kPcStraight)) != 0;
 }
 
-// Whether `move`, just made by `side`, leaves that side's king attacked, from the occupancy and
-// the piece tables. `king_cell` is the king's cell before the move and `in_check` whether it was
-// attacked there. Out of check, a move of another piece than the king (en passant aside) can
-// only open a line through its from-square.
-inline bool move_exposes_king(const uint8_t* B, const BoardState& S, Move move, int side,
-                              unsigned king_cell, bool in_check) {
-  const unsigned from = move & 0x0F70;
-  if (in_check || from == king_cell || (move & kMoveEnPassant) == kMoveEnPassant) {
-    const auto cell = static_cast<uint16_t>(S.piece_squares[kWhiteKingNumber + 16 * side]);
-    return square_attacked(B, S, static_cast<int>(square_of_cell(cell)), 1 - side);
+// What the king test of the moves of one position reads about the side to move's king, taken
+// before any of them is made.
+struct KingWatch {
+  int side;
+  unsigned cell;      // the king's cell
+  int square;
+  bool in_check;      // whether it is attacked
+  uint64_t pin_lines;  // the squares between it and each enemy slider that moves along their line
+};
+
+inline KingWatch watch_king(const uint8_t* B, const BoardState& S, int side, bool in_check) {
+  const auto cell = static_cast<uint16_t>(S.piece_squares[kWhiteKingNumber + 16 * side]);
+  const int square = static_cast<int>(square_of_cell(cell));
+  uint64_t lines = 0;
+  for (unsigned set = S.kind_sets[kSetSliders + 1 - side]; set; set &= set - 1) {
+    const auto slider = static_cast<uint16_t>(S.piece_squares[std::countr_zero(set) + 16 * (1 - side)]);
+    const int dir = direction_between(cell, slider);
+    if (dir < 0 || !(read_u16(B + slider) & ((dir & 1) ? kPcDiagonal : kPcStraight))) continue;
+    lines |= kSquareTables.rays[dir][square] & ~kSquareTables.rays[dir][square_of_cell(slider)] &
+             ~(uint64_t{1} << square_of_cell(slider));
   }
-  return line_opened_to(B, S, static_cast<int>(square_of_cell(king_cell)),
-                        static_cast<int>(square_of_cell(from)), 1 - side);
+  return KingWatch{side, cell, square, in_check, lines};
+}
+
+// Whether `move`, just made by the side of `king` (watched before the move), leaves its king
+// attacked, from the occupancy and the piece tables. Out of check, a move of another piece than
+// the king (en passant aside) can only open a line through its from-square, and only a line to
+// a slider of that line's kind beyond it.
+inline bool move_exposes_king(const uint8_t* B, const BoardState& S, Move move,
+                              const KingWatch& king) {
+  const unsigned from = move & 0x0F70;
+  if (king.in_check || from == king.cell || (move & kMoveEnPassant) == kMoveEnPassant) {
+    const auto cell = static_cast<uint16_t>(S.piece_squares[kWhiteKingNumber + 16 * king.side]);
+    return square_attacked(B, S, static_cast<int>(square_of_cell(cell)), 1 - king.side);
+  }
+  const int from_square = static_cast<int>(square_of_cell(from));
+  if (!(king.pin_lines & (uint64_t{1} << from_square))) return false;
+  return line_opened_to(B, S, king.square, from_square, 1 - king.side);
 }

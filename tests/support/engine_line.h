@@ -43,10 +43,10 @@ class EngineLine {
   PlyRecord* ply() { return &plies_[ply_]; }
   Move previous_move() const { return plies_[ply_].move; }
 
-  // The generated list of the current ply, in order.
-  std::vector<Move> generated() {
+  // The generated list of the current ply, in order (or from another generator entry).
+  std::vector<Move> generated(int (*generate)(PlyRecord*) = generate_moves) {
     plies_[ply_ - 1].next_list = move_list_stack;
-    generate_moves(ply());
+    generate(ply());
     std::vector<Move> list;
     for (Move* p = plies_[ply_ - 1].next_list; *p; ++p) list.push_back(*p);
     return list;

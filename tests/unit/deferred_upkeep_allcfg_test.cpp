@@ -1,9 +1,11 @@
-// make_move_deferred against make_move: once its upkeep is completed the data area is byte for
-// byte what the eager make leaves; a pending move and a completed one are both taken back
-// exactly; square_attacked and move_exposes_king (occupancy and piece tables) say what the
-// attackers words say.
+// make_move_deferred against make_move: a pending move shows the king test what the eager make
+// shows it; once completed the data area is byte for byte what the eager make leaves; a pending
+// move and a completed one are both taken back exactly; square_attacked and move_exposes_king
+// (occupancy and piece tables) say what the attackers words say; the unordered generator gives
+// the generator's moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,12 @@ const char* const kPositions[] = {
     "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
     "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
     "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1",
+    // A rook pinned on its file, a knight shielding a bishop's file (no pin), a bishop pinned
+    // on a diagonal next to its king, and a queen beside the king on a rook's rank.
+    "4k3/4q3/8/8/8/8/4R3/4K3 w - - 0 1",
+    "4k3/4b3/8/8/4N3/8/8/4K3 w - - 0 1",
+    "7k/8/8/8/8/2q5/3B4/4K3 w - - 0 1",
+    "8/8/8/8/8/8/8/r2QK2k w - - 0 1",
 };
 
 // Whether the attackers words hold a piece of `by` on the square.
@@ -59,23 +67,51 @@ int king_square(int colour) {
       static_cast<uint16_t>(board_state().piece_squares[kWhiteKingNumber + 16 * colour])));
 }
 
+// What the king test of a move by `side` reads of the board: the piece word of every square,
+// the occupancy, the kings' cells and the other side's knight and slider sets.
+struct KingTestView {
+  std::vector<uint16_t> words;
+  uint64_t occupancy;
+  int16_t kings[2];
+  uint16_t sets[2];
+  bool operator==(const KingTestView&) const = default;
+};
+KingTestView king_test_view(int side) {
+  const BoardState& S = board_state();
+  KingTestView v{{}, S.occupancy, {S.piece_squares[kWhiteKingNumber], S.piece_squares[kBlackKingNumber]},
+                 {S.kind_sets[kSetKnights + 1 - side], S.kind_sets[kSetSliders + 1 - side]}};
+  for (unsigned square = 0; square < 64; ++square)
+    v.words.push_back(cell_piece(static_cast<uint16_t>(cell_of_square(square))));
+  return v;
+}
+
+std::vector<Move> sorted(std::vector<Move> moves) {
+  std::sort(moves.begin(), moves.end());
+  return moves;
+}
+
 // Every generated move of the position on the board, made eagerly, made deferred and taken
 // back pending, made deferred and completed, taken back; the deferred make's king test on the
 // pending board against the eager board's words. Returns the legal moves.
 std::vector<Move> check_every_move(EngineLine& line) {
   std::vector<Move> legal;
-  for (Move m : line.generated()) {
+  const std::vector<Move> generated = line.generated();
+  EXPECT_EQ(sorted(line.generated(generate_moves_unordered)), sorted(generated))
+      << board_to_fen(line.previous_move());
+  for (Move m : generated) {
     SCOPED_TRACE(board_to_fen(line.previous_move()) + " move " + coordinate_move_text(m));
     const int side = side_to_move();
     const auto king_cell =
         static_cast<uint16_t>(board_state().piece_squares[kWhiteKingNumber + 16 * side]);
-    const bool in_check = cell_attackers(king_cell, 1 - side) != 0;
+    const KingWatch watch =
+        watch_king(board_base(), board_state(), side, cell_attackers(king_cell, 1 - side) != 0);
     const std::vector<uint8_t> before = engine_area_bytes();
     const UndoLogEntry* const log_before = undo_log_ptr;
 
     Move copy = m;
     EXPECT_NE(make_move(&copy, line.ply()), MakeResult::Refused);
     const std::vector<uint8_t> eager = engine_area_bytes();
+    const KingTestView eager_view = king_test_view(side);
     const auto eager_log = undo_log_ptr - log_before;
     const bool eager_in_check = words_say_attacked(king_square(side), 1 - side);
     EXPECT_TRUE(unmake_move(&copy, line.ply()));
@@ -83,9 +119,10 @@ std::vector<Move> check_every_move(EngineLine& line) {
     EXPECT_NE(make_move_deferred(&copy, line.ply()), MakeResult::Refused);
     EXPECT_TRUE(move_upkeep_pending);
     EXPECT_EQ(undo_log_ptr, log_before);
+    EXPECT_TRUE(king_test_view(side) == eager_view) << "pending board";
     EXPECT_EQ(square_attacked(board_base(), board_state(), king_square(side), 1 - side),
               eager_in_check);
-    EXPECT_EQ(move_exposes_king(board_base(), board_state(), m, side, king_cell, in_check),
+    EXPECT_EQ(move_exposes_king(board_base(), board_state(), m, watch),
               eager_in_check);
     EXPECT_TRUE(unmake_move(&copy, line.ply()));
     EXPECT_FALSE(move_upkeep_pending);
