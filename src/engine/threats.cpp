@@ -1,5 +1,7 @@
 #include "engine/threats.h"
 
+#include <cstring>
+
 #include "engine/candidate_moves.h"
 #include "engine/evaluation.h"
 #include "engine/evaluation_state.h"
@@ -71,8 +73,39 @@ void add_captures(int colour, PieceSet pieces, uint16_t to, int score, int sub_k
 
 // The pawns of E (the enemy of the piece on x) that can attack x by a safe pawn move; with
 // `append`, a candidate for each of them (kind 2, sub-kind 3, both scores `score`).
+// The squares (file * 8 + rank, the layout of the pawn_files bytes) of the pawns of a colour
+// that could attack a square with one pawn move: two ranks behind it on the five files around
+// it (a step or a capture), three ranks behind on the two files beside it (a double step).
+struct PawnSourceMasks {
+  uint64_t mask[2][64];
+};
+constexpr PawnSourceMasks make_pawn_source_masks() {
+  PawnSourceMasks m{};
+  for (int colour = 0; colour < 2; ++colour)
+    for (int s = 0; s < 64; ++s) {
+      const int f = s & 7, r = s >> 3, back = colour == kWhite ? -1 : 1;
+      auto add = [&](int file, int rank) {
+        if (file >= 0 && file < 8 && rank >= 0 && rank < 8)
+          m.mask[colour][s] |= uint64_t{1} << (file * 8 + rank);
+      };
+      for (int df = -2; df <= 2; ++df) add(f + df, r + 2 * back);
+      add(f - 1, r + 3 * back);
+      add(f + 1, r + 3 * back);
+    }
+  return m;
+}
+constexpr PawnSourceMasks kPawnSourceMasks = make_pawn_source_masks();
+// A colour's pawns by file and rank (bit file * 8 + rank).
+inline uint64_t pawns_by_file(int colour) {
+  uint64_t pawns;
+  std::memcpy(&pawns, board_state().pawn_files[colour], sizeof pawns);
+  return pawns;
+}
+
 template <class E>
 PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
+  // No pawn of E stands where one move could bring it to attack x.
+  if (!(pawns_by_file(E::us) & kPawnSourceMasks.mask[E::us][cell_to_square(x)])) return 0;
   PieceSet all = 0;
   for (int side : {-16, 16}) {
     const uint16_t y = cell_add(x, side - E::up);  // where an E pawn attacks x from
@@ -183,16 +216,25 @@ constexpr LineMasks kLineMasks = make_line_masks();
 
 // The cells along the lines of one kind through a square (straight: directions 0, 2, 4, 6;
 // diagonal: 1, 3, 5, 7), each up to and including its first occupied cell.
+// Without branches: a far corner whose ray in the direction is empty stands in for a missing
+// blocker.
 inline uint64_t open_cells(int square, uint64_t occupancy, int first_dir) {
   uint64_t open = 0;
   for (int d = first_dir; d < 8; d += 2) {
-    uint64_t ray = kSquareTables.rays[d][square];
-    if (const uint64_t blockers = ray & occupancy)
-      ray &= ~kSquareTables.rays[d][nearest_square(blockers, d)];
-    open |= ray;
+    const uint64_t ray = kSquareTables.rays[d][square];
+    const uint64_t blockers = ray & occupancy;
+    const int stop = direction_ascends(d) ? __builtin_ctzll(blockers | (uint64_t{1} << 63))
+                                          : 63 ^ __builtin_clzll(blockers | 1);
+    open |= ray & ~kSquareTables.rays[d][stop];
   }
   return open;
 }
+constexpr bool corners_end_rays() {
+  for (int d = 0; d < 8; ++d)
+    if (kSquareTables.rays[d][direction_ascends(d) ? 63 : 0] != 0) return false;
+  return true;
+}
+static_assert(corners_end_rays());
 }  // namespace
 
 template <class C>
@@ -240,7 +282,8 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const int k = kind_of_piece(us, b);
-    const int from = cell_to_square(cell_of_piece(us, b));
+    const uint16_t from_cell = cell_of_piece(us, b);
+    const int from = cell_to_square(from_cell);
     const uint64_t wanted = (k != kBishop ? straight : 0) | (k != kRook ? diagonal : 0);
     const uint64_t lines = (k != kBishop ? kLineMasks.straight[from] : 0) |
                            (k != kRook ? kLineMasks.diagonal[from] : 0);
@@ -249,11 +292,16 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
     const SafeForm form = safe_form_for_kind(k);
     for (; cells; cells &= cells - 1) {
       const int square = __builtin_ctzll(cells);
-      if (kBetweenMasks.mask[from][square] & occupancy) continue;
       const uint16_t to = square_to_cell(square);
-      // The attack word must agree (a caller may have emptied a cell without its words).
-      if (!(attackers_of(to, us) & bit_of(b))) continue;
-      if (holds_colour(to, us) || !safe_square<C>(to, form)) continue;
+      // The attack word and the occupancy must agree (a caller may have emptied a cell
+      // without its words; the words pass through the enemy king). The word first: it sits
+      // with the cell's piece word, and a blocked line fails it.
+      if (!(attackers_of(to, us) & bit_of(b)) || holds_colour(to, us)) continue;
+      // The squares from the slider up to the cell, the cell left out, must be empty.
+      const int dir = direction_between(from_cell, to);
+      const uint64_t path = kSquareTables.rays[dir][from] ^ kSquareTables.rays[dir][square];
+      if (path & occupancy & ~(uint64_t{1} << square)) continue;
+      if (!safe_square<C>(to, form)) continue;
       found |= bit_of(b);
       if (any_one) return found;
       break;
@@ -374,15 +422,22 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
   const PieceSet enemy_pinners = pinners_against(us);
   const bool late = (board_state().phase_flags & 0x08) != 0;
   int score = 0;
-  PieceSet pieces = static_cast<PieceSet>(0x7FFF);
-  for (int b = 14; b >= 0; --b) {
-    if (!(pieces & bit_of(b))) continue;
+  // The pieces on the board (the king aside) with an attacker of the mask, the answered one
+  // left out, found first without branching; the loop then visits them highest number first.
+  PieceSet attacked = 0;
+  const uint16_t answered = answered_threat_cell;
+  for (int b = 0; b < 15; ++b) {
     const uint16_t x = cell_of_bit(us, b);
-    if (x == 0) continue;
+    const bool hit = (x != 0) & (x != answered) & ((attackers_of(x, them) & mask) != 0);
+    attacked |= static_cast<PieceSet>(static_cast<unsigned>(hit) << b);
+  }
+  while (attacked) {
+    const int b = 31 - __builtin_clz(attacked);
+    attacked &= static_cast<PieceSet>(~bit_of(b));
+    const uint16_t x = cell_of_bit(us, b);
     // 1. Attackers and defenders.
     PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & mask);
     PieceSet d = attackers_and_xrays(x, us);
-    if (a == 0 || x == answered_threat_cell) continue;
     if ((a & enemy_pinned) && !(own_pinners & bit_of(b))) {
       a &= static_cast<PieceSet>(~enemy_pinned);
       if (a == 0) continue;

@@ -2,6 +2,7 @@
 // for White's and (on mirrored positions) Black's form.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,55 @@ TEST(Threats, TermsOfWholeEvaluations) {
       EXPECT_EQ(E.threat_term, c.threat_term) << c.name << " side " << side;
       EXPECT_EQ(eval_flags & c.flags, c.flags) << c.name << " side " << side;
       EXPECT_EQ(eval_flags & c.no_flags, 0u) << c.name << " side " << side;
+    }
+  }
+}
+
+// A piece of the mover under attack that an enemy pawn can also hit with one safe pawn move: the
+// pawn-and-fork list holds the piece's value less a pawn, and the pawn move is a candidate.
+// Every way a pawn gets there: a step or a double step from either side file, a capture from
+// the piece's own file and from two files away on either side.
+struct PawnHitCase {
+  const char* name;
+  const char* fen;   // White has just moved; its knight on e4 is attacked and held
+  const char* from;  // Black's pawn move, "" when none may hit the knight
+  const char* to;
+};
+
+const PawnHitCase kPawnHits[] = {
+    {"step from the left", "4r2k/8/3p4/8/4N3/5P2/8/7K b - - 0 1", "d6", "d5"},
+    {"step from the right", "4r2k/8/5p2/8/4N3/5P2/8/7K b - - 0 1", "f6", "f5"},
+    {"double step", "4r2k/3p4/8/8/4N3/5P2/8/7K b - - 0 1", "d7", "d5"},
+    {"double step on the right", "4r2k/5p2/8/8/4N3/5P2/8/7K b - - 0 1", "f7", "f5"},
+    {"capture from two files left", "4r2k/8/2p5/3P4/4N3/5P2/8/7K b - - 0 1", "c6", "d5"},
+    {"capture from two files right", "4r2k/8/6p1/5P2/4N3/5P2/8/7K b - - 0 1", "g6", "f5"},
+    {"capture from the piece's file", "7k/8/4p3/3P4/r3N3/5P2/8/7K b - - 0 1", "e6", "d5"},
+    {"pawn on the piece's file", "7k/4p3/8/8/r3N3/5P2/8/7K b - - 0 1", "", ""},
+    {"double step blocked", "7k/3p4/3b4/8/r3N3/5P2/8/7K b - - 0 1", "", ""},
+};
+
+TEST(Threats, PawnMovesThatHitAnAttackedPiece) {
+  for (const PawnHitCase& c : kPawnHits) {
+    for (int side = 0; side < 2; ++side) {
+      EvalFixture f;
+      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      f.evaluate();
+      const std::string label = std::string(c.name) + (side ? " mirrored" : "");
+      const PieceThreatSummary& m = threat_summary[0];
+      if (*c.from == 0) {
+        EXPECT_EQ(m.pawn_fork[0], 0) << label;
+        continue;
+      }
+      auto cell = [&](const char* name) {
+        return side == 0 ? sq(name) : test_support::mirrored_square_cell(name);
+      };
+      EXPECT_EQ(m.pawn_fork[0], N - P) << label;
+      EXPECT_TRUE(eval_state.check_word & 0x08) << label;
+      const Found move = candidate(cell(c.from), cell(c.to));
+      ASSERT_TRUE(move.any) << label;
+      EXPECT_EQ(move.entry.kind, 2) << label;
+      EXPECT_EQ(move.entry.sub_kind, 3) << label;
+      EXPECT_EQ(move.entry.score, N - P) << label;
     }
   }
 }
@@ -382,9 +432,17 @@ void expect_movers_agree(const std::string& fen, const std::string& lifted) {
   }
 }
 
+// Sliders giving check: their attack words go on past the king, their moves do not.
+const char* const kCheckingSliders[] = {
+    "8/8/8/8/R2k4/8/8/7K b - - 0 1",
+    "7k/8/8/8/3K4/8/1b6/8 w - - 0 1",
+    "3r3k/8/8/8/8/8/3K4/8 w - - 0 1",
+};
+
 TEST(Threats, MoversAttackingMatchesTheMoveFinder) {
-  const std::vector<std::string> positions = test_support::corpus_positions(80, 7);
+  std::vector<std::string> positions = test_support::corpus_positions(80, 7);
   if (positions.empty()) GTEST_SKIP() << "the game corpus is not there: " << CHESS_SHARED_DIR;
+  positions.insert(positions.begin(), std::begin(kCheckingSliders), std::end(kCheckingSliders));
   EvalFixture f;
   for (const std::string& fen : positions) {
     ASSERT_TRUE(f.set(fen, 0x01));
