@@ -16,7 +16,8 @@ struct ReachMaps {
 };
 
 // The attack and x-ray sets of the four cells from `p` on (four cells of one rank, in file
-// order): lane i of `white` and `black` holds cell i's set of that colour (its upper half 0).
+// order): the low half of lane i of `white` and `black` holds cell i's set of that colour (the
+// upper half is left as it comes: mask it off).
 inline void reach_sets4(const uint8_t* p, __m128i& white, __m128i& black) {
   // A cell as four 32-bit lanes: piece | white attackers << 16, white x-rays | piece copy << 16,
   // black attackers | black x-rays << 16, piece bit | coarse value << 16.
@@ -32,9 +33,8 @@ inline void reach_sets4(const uint8_t* p, __m128i& white, __m128i& black) {
   const __m128i first = _mm_castps_si128(_mm_shuffle_ps(lo01, lo23, _MM_SHUFFLE(2, 0, 2, 0)));
   const __m128i second = _mm_castps_si128(_mm_shuffle_ps(lo01, lo23, _MM_SHUFFLE(3, 1, 3, 1)));
   const __m128i third = _mm_castps_si128(_mm_shuffle_ps(hi01, hi23, _MM_SHUFFLE(2, 0, 2, 0)));
-  const __m128i low = _mm_set1_epi32(0xFFFF);
-  white = _mm_and_si128(_mm_or_si128(_mm_srli_epi32(first, 16), second), low);
-  black = _mm_and_si128(_mm_or_si128(_mm_srli_epi32(third, 16), third), low);
+  white = _mm_or_si128(_mm_srli_epi32(first, 16), second);
+  black = _mm_or_si128(_mm_srli_epi32(third, 16), third);
 }
 
 // The number of set bits of each 16-bit lane.
@@ -53,7 +53,8 @@ inline ReachMaps reach_maps(int first_rank, int last_rank, PieceSet white_pieces
   const __m128i white_keep = _mm_set1_epi32(white_pieces);
   const __m128i black_keep = _mm_set1_epi32(black_pieces);
   const __m128i zero = _mm_setzero_si128();
-  ReachMaps maps{0, 0};
+  // The cells reached by none, complemented at the end.
+  uint64_t white_none = 0, black_none = 0;
   for (int rank = first_rank; rank <= last_rank; ++rank) {
     const uint8_t* row = B + cell_offset(0, rank);
     for (int half = 0; half < 2; ++half) {
@@ -61,12 +62,11 @@ inline ReachMaps reach_maps(int first_rank, int last_rank, PieceSet white_pieces
       reach_sets4(row + half * 4 * kCellSize, white, black);
       white = _mm_and_si128(white, white_keep);
       black = _mm_and_si128(black, black_keep);
-      const unsigned white_none = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(white, zero))));
-      const unsigned black_none = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(black, zero))));
       const int shift = rank * 8 + half * 4;
-      maps.white |= static_cast<uint64_t>(~white_none & 0xF) << shift;
-      maps.black |= static_cast<uint64_t>(~black_none & 0xF) << shift;
+      white_none |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(white, zero)))) << shift;
+      black_none |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(black, zero)))) << shift;
     }
   }
-  return maps;
+  const uint64_t band = (~uint64_t{0} >> (8 * (7 - last_rank))) & (~uint64_t{0} << (8 * first_rank));
+  return ReachMaps{~white_none & band, ~black_none & band};
 }
