@@ -97,7 +97,7 @@ MakeResult make_move_deferred(Move* move, PlyRecord* ply);
 // Brings the board in line with the pending move on top (as make_move leaves it, the key
 // history included); does nothing when none is pending.
 void complete_move_upkeep();
-// Whether the move on top has its upkeep pending.
+// Whether the move on top is pending (made by make_move_deferred, not completed).
 extern bool move_upkeep_pending;
 
 // Passes the turn inside the search; the caller flips the side bit. Draw when the fifty-move

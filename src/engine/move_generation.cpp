@@ -225,7 +225,8 @@ class Generator {
       for (int side : {15, 17}) {
         const unsigned t = s + step(side);
         if (is_enemy(code(t)))
-          for (unsigned p = 4; p-- > 0;) *good()++ = move_word(s, kMoveCapture | kMovePromotion | p, t);
+          for (unsigned p = 4; p-- > 0;)
+            *good()++ = move_word(s, kMoveCapture | kMovePromotion | p, t);
       }
       return;
     }

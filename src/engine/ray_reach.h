@@ -286,7 +286,8 @@ inline KingWatch watch_king(const uint8_t* B, const BoardState& S, int side, boo
   const int square = static_cast<int>(square_of_cell(cell));
   uint64_t lines = 0;
   for (unsigned set = S.kind_sets[kSetSliders + 1 - side]; set; set &= set - 1) {
-    const auto slider = static_cast<uint16_t>(S.piece_squares[std::countr_zero(set) + 16 * (1 - side)]);
+    const auto slider =
+        static_cast<uint16_t>(S.piece_squares[std::countr_zero(set) + 16 * (1 - side)]);
     const int dir = direction_between(cell, slider);
     if (dir < 0 || !(read_u16(B + slider) & ((dir & 1) ? kPcDiagonal : kPcStraight))) continue;
     lines |= kSquareTables.rays[dir][square] & ~kSquareTables.rays[dir][square_of_cell(slider)] &

@@ -78,7 +78,9 @@ struct KingTestView {
 };
 KingTestView king_test_view(int side) {
   const BoardState& S = board_state();
-  KingTestView v{{}, S.occupancy, {S.piece_squares[kWhiteKingNumber], S.piece_squares[kBlackKingNumber]},
+  KingTestView v{{},
+                 S.occupancy,
+                 {S.piece_squares[kWhiteKingNumber], S.piece_squares[kBlackKingNumber]},
                  {S.kind_sets[kSetKnights + 1 - side], S.kind_sets[kSetSliders + 1 - side]}};
   for (unsigned square = 0; square < 64; ++square)
     v.words.push_back(cell_piece(static_cast<uint16_t>(cell_of_square(square))));
