@@ -34,6 +34,7 @@ struct RankSets {
 constexpr RankSets kOwnSpaceRanks = {{0x7E, 0x7C, 0x70}};
 constexpr RankSets kEnemySpaceRanks = {{0x7E, 0x3E, 0x0E}};
 
+// The bits of a 64-bit set (std::popcount is a library call without the popcnt instruction).
 constexpr int count_bits64(uint64_t v) {
   v = v - ((v >> 1) & 0x5555555555555555ull);
   v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);

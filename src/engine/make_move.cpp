@@ -759,13 +759,10 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
   if (undo_frame_ptr == 0) return false;
   const UndoFrame& F = undo_frames[undo_frame_ptr - 1];
   if (F.move != *move_ptr || F.move == kNullMoveWord) return false;
-  // The common case (a pending quiet move) calls nothing.
-  if (!move_upkeep_pending) [[unlikely]]
-    take_back_made_move(F);
-  else if (F.move & (kMoveCapture | kMoveCastle)) [[unlikely]]
-    take_back_pending_special(F);
+  if (move_upkeep_pending)
+    take_back_pending(F);
   else
-    take_back_pending_move<false>(F);
+    take_back_made_move(F);
   return true;
 }
 

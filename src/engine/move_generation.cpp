@@ -440,7 +440,7 @@ class Generator {
             }
           }
           const int able = count_bits(movers) + (pawn_from ? 1 : 0);
-          Move*& list = Unordered || able > count_bits(both(t, kThem)) ? good() : bad();
+          Move*& list = able > count_bits(both(t, kThem)) ? good() : bad();
           if constexpr (!Captures)
             each_piece(movers, [&](int n) {
               *list++ = move_word(static_cast<uint16_t>(S_.piece_squares[n]), 0, t);
@@ -550,29 +550,23 @@ int validated_flags(unsigned r, unsigned t, const PlyRecord* ply) {
 
 }  // namespace
 
-int generate_moves(PlyRecord* ply) {
+namespace {
+
+// The list of the side to move in one of the generator's forms, after the stack check.
+template <bool Captures, bool Unordered>
+int generate_list(PlyRecord* ply) {
   Move* start = (ply - 1)->next_list;
   if (start < move_list_stack || start + kMaxMovesPerList > move_list_stack_end())
     internal_error("move list stack full");
-  return side_to_move() == kWhite ? generate_for<kWhite, false>(ply, start)
-                                  : generate_for<kBlack, false>(ply, start);
+  return side_to_move() == kWhite ? generate_for<kWhite, Captures, Unordered>(ply, start)
+                                  : generate_for<kBlack, Captures, Unordered>(ply, start);
 }
 
-int generate_moves_unordered(PlyRecord* ply) {
-  Move* start = (ply - 1)->next_list;
-  if (start < move_list_stack || start + kMaxMovesPerList > move_list_stack_end())
-    internal_error("move list stack full");
-  return side_to_move() == kWhite ? generate_for<kWhite, false, true>(ply, start)
-                                  : generate_for<kBlack, false, true>(ply, start);
-}
+}  // namespace
 
-int generate_captures(PlyRecord* ply) {
-  Move* start = (ply - 1)->next_list;
-  if (start < move_list_stack || start + kMaxMovesPerList > move_list_stack_end())
-    internal_error("move list stack full");
-  return side_to_move() == kWhite ? generate_for<kWhite, true>(ply, start)
-                                  : generate_for<kBlack, true>(ply, start);
-}
+int generate_moves(PlyRecord* ply) { return generate_list<false, false>(ply); }
+int generate_moves_unordered(PlyRecord* ply) { return generate_list<false, true>(ply); }
+int generate_captures(PlyRecord* ply) { return generate_list<true, false>(ply); }
 
 Move* validate_move(Move** list_end, Move move, PlyRecord* ply) {
   const unsigned r = move & 0x0F70;

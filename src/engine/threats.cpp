@@ -71,8 +71,6 @@ void add_captures(int colour, PieceSet pieces, uint16_t to, int score, int sub_k
   }
 }
 
-// The pawns of E (the enemy of the piece on x) that can attack x by a safe pawn move; with
-// `append`, a candidate for each of them (kind 2, sub-kind 3, both scores `score`).
 // The squares (file * 8 + rank, the layout of the pawn_files bytes) of the pawns of a colour
 // that could attack a square with one pawn move: two ranks behind it on the five files around
 // it (a step or a capture), three ranks behind on the two files beside it (a double step).
@@ -102,6 +100,8 @@ inline uint64_t pawns_by_file(int colour) {
   return pawns;
 }
 
+// The pawns of E (the enemy of the piece on x) that can attack x by a safe pawn move; with
+// `append`, a candidate for each of them (kind 2, sub-kind 3, both scores `score`).
 template <class E>
 PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
   // No pawn of E stands where one move could bring it to attack x.
