@@ -58,6 +58,11 @@ constexpr int weighted_count(uint64_t cells, const RankSets& w) {
          count_bits64(cells & rank_squares<C>(w.sets[2]));
 }
 
+// With the pieces numbered by value: the value class of each piece number (pawn, knight or
+// bishop, rook, queen, king), and by class the pieces of a higher class.
+constexpr uint8_t kValueClassOfNumber[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 4};
+constexpr PieceSet kWorthMoreThanClass[5] = {0xFF00, 0xF000, 0xC000, 0x8000, 0x0000};
+
 bool own_unmoved_pawn(int colour, uint16_t cell) {
   return holds_pawn(cell, colour) && !(cell_piece(cell) & kPcMoved);
 }
@@ -187,6 +192,21 @@ int centre_control() {
     uint64_t contested = held_us & held_them;
     space += weighted_count<C>(held_us & ~held_them, kOwnSpaceRanks) -
              weighted_count<C>(held_them & ~held_us, kEnemySpaceRanks);
+    if (us_by_number && them_by_number) {
+      // Pieces numbered by value: a set's cheapest piece is its lowest bit, and the pieces
+      // worth more than a piece of a value class are the bits above that class.
+      for (; contested; contested &= contested - 1) {
+        const int sq = __builtin_ctzll(contested);
+        const uint16_t x = square_to_cell(sq);
+        const int rel = C::rel_rank(sq >> 3);
+        const PieceSet w = static_cast<PieceSet>(attackers_and_xrays(x, us) & m);
+        const PieceSet b = attackers_and_xrays(x, them);
+        const int wc = kValueClassOfNumber[__builtin_ctz(w)], bc = kValueClassOfNumber[__builtin_ctz(b)];
+        space += (bc > wc) * kOwnSpaceWeight[rel] - (bc < wc) * kEnemySpaceWeight[rel] +
+                 count_bits(static_cast<PieceSet>(b & (b - 1) & kWorthMoreThanClass[wc])) -
+                 count_bits(static_cast<PieceSet>(w & (w - 1) & kWorthMoreThanClass[bc]));
+      }
+    }
     for (; contested; contested &= contested - 1) {
       const int sq = __builtin_ctzll(contested);
       const uint16_t x = square_to_cell(sq);
