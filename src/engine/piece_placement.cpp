@@ -326,13 +326,16 @@ int trapped_pieces(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet k
     const int forward[4] = {2 * C::up + 0x10, C::up + 0x20, C::up - 0x20, 2 * C::up - 0x10};
     int blocked = 0;
     for (int step : forward) {
+      // Off the board, an own pawn, or attacked by an enemy pawn without an enemy piece (not a
+      // pawn) to take; read without branching (the words of a border cell near the board are
+      // there to be read).
       const uint16_t t = cell_add(n, step);
-      if (!on_board(t) || holds_pawn(t, us)) {
-        ++blocked;
-        continue;
-      }
-      const bool enemy_piece = holds_colour(t, them) && !holds_pawn(t, them);
-      if (pawn_attackers(t, them) && !enemy_piece) ++blocked;
+      const unsigned code = cell_piece(t);
+      const unsigned kind_bits = code & (kBorderCode | kPcPawn | kPcBlack);
+      const bool own_pawn = kind_bits == (kPcPawn | C::colour_bit);
+      const bool enemy_piece = code != 0 && kind_bits == C::Other::colour_bit;
+      const bool pawn_attacked = pawn_attackers(t, them) != 0;
+      blocked += !on_board(t) | own_pawn | (pawn_attacked & !enemy_piece);
     }
     r -= kKnightForwardTable[blocked];
   }
