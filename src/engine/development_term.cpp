@@ -189,6 +189,10 @@ int centre_control() {
     const uint64_t empty = kSpaceCells & ~board_state().occupancy;
     const uint64_t held_us = (us == kWhite ? maps.white : maps.black) & empty;
     const uint64_t held_them = (us == kWhite ? maps.black : maps.white) & empty;
+    // For the trapped-pieces term: the mover's set here may leave out pieces found lost.
+    const uint64_t empty_band = 0x00FFFFFFFFFFFF00ull & ~board_state().occupancy;
+    eval_state.quiet_cells[us] = empty_band & ~(us == kWhite ? maps.black : maps.white);
+    eval_state.quiet_cells[them] = m == 0xFFFF ? empty_band & ~(us == kWhite ? maps.white : maps.black) : 0;
     uint64_t contested = held_us & held_them;
     space += weighted_count<C>(held_us & ~held_them, kOwnSpaceRanks) -
              weighted_count<C>(held_them & ~held_us, kEnemySpaceRanks);

@@ -1,6 +1,7 @@
 #include "engine/piece_placement.h"
 
 #include "engine/evaluation_state.h"
+#include "engine/ray_reach.h"
 #include "engine/ray_tables.h"
 #include "engine/tactical_tests.h"
 
@@ -99,6 +100,18 @@ int minor_on_pawnless_file(uint16_t cell) {
   if (rel_rank_of<S>(cell) <= 3) return pawn_defended ? 0 : -kMinorOpenFile;
   return pawn_defended ? kMinorOpenFile : 0;
 }
+// The cells a bishop on `square` attacks: each diagonal up to and including its first piece.
+uint64_t bishop_targets(int square, uint64_t occupancy) {
+  const auto& rays = kSquareTables.rays;
+  // A diagonal without a piece ends in a corner, whose ray on is empty.
+  const auto up = [&](int dir) {
+    return rays[dir][square] & ~rays[dir][__builtin_ctzll((rays[dir][square] & occupancy) | (uint64_t{1} << 63))];
+  };
+  const auto down = [&](int dir) {
+    return rays[dir][square] & ~rays[dir][63 ^ __builtin_clzll((rays[dir][square] & occupancy) | 1)];
+  };
+  return up(1) | up(7) | down(3) | down(5);
+}
 }  // namespace
 
 template <class C>
@@ -177,8 +190,22 @@ bool rooks_can_connect(uint16_t a, uint16_t b) {
   return false;
 }
 
+namespace {
+// trapped_piece of a knight or bishop; first, two of its cells among `quiet` (empty, and no
+// enemy piece reaches them) make two safe moves.
 template <class C>
-int trapped_pieces(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights, int flag) {
+int trapped_minor(uint16_t cell, int kind, uint64_t quiet) {
+  if (quiet) {
+    const int square = static_cast<int>(square_of_cell(cell));
+    const uint64_t sure = quiet & (kind == kKnight ? kSquareTables.knight[square]
+                                                   : bishop_targets(square, board_state().occupancy));
+    if (sure & (sure - 1)) return 0;
+  }
+  return trapped_piece<C>(cell, kind);
+}
+
+template <class C>
+int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights, int flag, uint64_t quiet) {
   constexpr int us = C::us, them = C::them;
   const EvalState& E = eval_state;
   const uint8_t phase = board_state().phase_flags;
@@ -300,7 +327,7 @@ int trapped_pieces(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet k
   const bool mover_quiet = flag == 0 && !(E.check_word & 0x80);
   for (PieceSet s = bishops; s; s &= static_cast<PieceSet>(s - 1)) {
     const uint16_t b = cell_of_piece(us, __builtin_ctz(s));
-    r += trapped_piece<C>(b, kBishop);
+    r += trapped_minor<C>(b, kBishop, quiet);
     r += minor_on_pawnless_file<C>(b);
     for (int side = 0; side < 2; ++side) {
       const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;
@@ -321,7 +348,7 @@ int trapped_pieces(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet k
   // 6. Knights.
   for (PieceSet s = knights; s; s &= static_cast<PieceSet>(s - 1)) {
     const uint16_t n = cell_of_piece(us, __builtin_ctz(s));
-    r += trapped_piece<C>(n, kKnight);
+    r += trapped_minor<C>(n, kKnight, quiet);
     r += minor_on_pawnless_file<C>(n);
     const int forward[4] = {2 * C::up + 0x10, C::up + 0x20, C::up - 0x20, 2 * C::up - 0x10};
     int blocked = 0;
@@ -342,13 +369,23 @@ int trapped_pieces(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet k
   return r;
 }
 
+}  // namespace
+
+template <class C>
+int trapped_pieces(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights, int flag) {
+  return placement<C>(queens, rooks, bishops, knights, flag, 0);
+}
+
 template <class C>
 int trapped_pieces_term() {
-  const PieceSet m = eval_state.surviving_pieces;
+  const EvalState& E = eval_state;
+  const PieceSet m = E.surviving_pieces;
   constexpr int us = C::us, them = C::them;
-  return trapped_pieces<C>(static_cast<PieceSet>(queens_of(us) & m), static_cast<PieceSet>(rooks_of(us) & m),
-                           static_cast<PieceSet>(bishops_of(us) & m), static_cast<PieceSet>(knights_of(us) & m), 0) -
-         trapped_pieces<typename C::Other>(queens_of(them), rooks_of(them), bishops_of(them), knights_of(them), 1);
+  return placement<C>(static_cast<PieceSet>(queens_of(us) & m), static_cast<PieceSet>(rooks_of(us) & m),
+                      static_cast<PieceSet>(bishops_of(us) & m), static_cast<PieceSet>(knights_of(us) & m), 0,
+                      E.quiet_cells[us]) -
+         placement<typename C::Other>(queens_of(them), rooks_of(them), bishops_of(them), knights_of(them), 1,
+                                      E.quiet_cells[them]);
 }
 
 #define INSTANTIATE_PLACEMENT(C)                                                          \

@@ -2,6 +2,8 @@
 // shared tactical tests, with the values of every configuration.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "engine/bishop_term.h"
 #include "engine/board.h"
 #include "engine/castling_term.h"
@@ -117,6 +119,59 @@ TEST(PiecePlacement, RooksDoubledOnTheSeventh) {
   put("8/RR6/4k3/8/8/8/8/Q3K3 b - - 0 1", 0x01);
   const int king_away = trapped_pieces<WhiteSide>(queens_of(kWhite), rooks_of(kWhite), 0, 0, 0);
   EXPECT_EQ(all - king_away, kSecond ? 988 : 872);
+}
+
+// The term takes two safe moves of a knight or bishop for granted from the centre term's cells
+// that no enemy piece reaches; it must give what the two sides' placements give without them.
+template <class C>
+void expect_term_as_placements(const char* fen, int lost_cell, int short_side) {
+  using O = typename C::Other;
+  put(fen, 0x01, C::us);
+  if (lost_cell >= 0) eval_state.surviving_pieces = static_cast<PieceSet>(~cell_piece_bit(static_cast<uint16_t>(lost_cell)));
+  const PieceSet m = eval_state.surviving_pieces;
+  centre_control<C>();
+  const int mover_minors = trapped_pieces<C>(0, 0, bishops_of(C::us) & m, knights_of(C::us) & m, 0);
+  const int other_minors = trapped_pieces<O>(0, 0, bishops_of(C::them), knights_of(C::them), 1);
+  const int expected = trapped_pieces<C>(queens_of(C::us) & m, rooks_of(C::us) & m, bishops_of(C::us) & m,
+                                         knights_of(C::us) & m, 0) -
+                       trapped_pieces<O>(queens_of(C::them), rooks_of(C::them), bishops_of(C::them),
+                                         knights_of(C::them), 1);
+  EXPECT_EQ(trapped_pieces_term<C>(), expected) << fen;
+  // The fixture's piece is short of safe moves.
+  if (short_side == C::us) {
+    EXPECT_LT(mover_minors, 0) << fen;
+  } else if (short_side == C::them) {
+    EXPECT_LT(other_minors, 0) << fen;
+  }
+}
+
+TEST(PiecePlacement, TermAsThePlacementsOfBothSides) {
+  struct Case {
+    const char* fen;
+    int lost_cell;   // a mover's piece found lost, -1 for none
+    int short_side;  // the side whose knight or bishop lacks safe moves, -1 for none
+  } cases[] = {
+      // b6 and c7 are the black knight's, both attacked by the a5 bishop that the threat
+      // analysis found lost: the lost bishop still takes them away.
+      {"n3k3/8/8/B7/8/8/8/4K3 b - - 0 1", cell_offset(0, 4), kBlack},
+      // The c1 bishop behind its own pawns: the empty cells beyond them are not its moves.
+      {"4k3/8/8/8/8/8/1P1P4/2B1K3 b - - 0 1", -1, kWhite},
+      // a3 is reached only by the a8 rook's x-ray through the a5 rook: the b1 knight has c3 alone.
+      {"r3k3/8/8/R7/8/8/3P4/1N2K3 b - - 0 1", -1, kWhite},
+      // Middle games, every piece kept and one lost.
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", -1, -1},
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", cell_offset(2, 5), -1},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1", -1, -1},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1", cell_offset(4, 4), -1},
+      {"r2q1rk1/1b2bppp/p1n1pn2/1p6/3P4/P1NB1N2/1P2QPPP/R1B2RK1 w - - 0 1", -1, -1},
+  };
+  for (const Case& c : cases) {
+    const bool white_moved = std::string_view(c.fen).find(" b ") != std::string_view::npos;
+    if (white_moved)
+      expect_term_as_placements<WhiteSide>(c.fen, c.lost_cell, c.short_side);
+    else
+      expect_term_as_placements<BlackSide>(c.fen, c.lost_cell, c.short_side);
+  }
 }
 
 // ---------------------------------------------------------------- pawn structure
