@@ -10,6 +10,7 @@
 #include "engine/make_move.h"
 #include "engine/ply_record.h"
 #include "engine/position_keys.h"
+#include "engine/ray_reach.h"
 #include "engine/score.h"
 #include "engine/search.h"
 #include "engine/style_words.h"
@@ -76,26 +77,36 @@ bool straight_line(uint16_t a, uint16_t b) {
   return cell_rank(a) == cell_rank(b) || cell_file(a) == cell_file(b);
 }
 
-// The pieces of C that attack cell t once the cells `vac1` and `vac2` are empty and `fill` holds
-// a piece of the other side, leaving out the pieces of `exclude`. Pawns, knights and the king come
-// from the attack word; the sliders' lines are walked again.
+// The pieces of C that attack cell t (a board cell) once the cells `vac1` and `vac2` are empty
+// and `fill` holds a piece of the other side, leaving out the pieces of `exclude`. Pawns, knights
+// and the king come from the attack word; the sliders' lines are looked at again, each by its
+// nearest piece in the occupancy so changed (0 for vac2 or fill: no such cell).
 template <class C>
 PieceSet attackers_after(uint16_t t, uint16_t vac1, uint16_t vac2, uint16_t fill, PieceSet exclude) {
   constexpr int us = C::us;
+  const uint8_t* B = board_base();
   const PieceSet sliders = sliders_of(us);
   PieceSet s = static_cast<PieceSet>(attackers_of(t, us) & ~sliders & ~exclude);
+  const PieceSet wanted = static_cast<PieceSet>(sliders & ~exclude);
+  auto square_bit = [](uint16_t c) {
+    return on_board(c) ? uint64_t{1} << square_of_cell(c) : uint64_t{0};
+  };
+  const uint64_t occupancy =
+      (board_state().occupancy & ~square_bit(vac1) & ~square_bit(vac2)) | square_bit(fill);
+  const unsigned square = square_of_cell(t);
+  constexpr uint16_t kColourOfUs = us == kBlack ? kPcBlack : 0;
+#pragma GCC unroll 8
   for (int d = 0; d < 8; ++d) {
-    const int step = kDirSteps[d];
-    const uint16_t kind_bit = d < 4 ? kPcStraight : kPcDiagonal;
-    for (uint16_t c = cell_add(t, step); on_board(c); c = cell_add(c, step)) {
-      if (c == fill) break;
-      if (c == vac1 || c == vac2 || cell_empty(c)) continue;
-      const uint16_t code = cell_piece(c);
-      const PieceSet bit = cell_piece_bit(c);
-      if (colour_of(code) == us && (sliders & bit) && !(exclude & bit) && (code & kind_bit))
-        s |= bit;
-      break;
-    }
+    const uint64_t blockers = kSquareTables.rays[d][square] & occupancy;
+    if (!blockers) continue;
+    const uint16_t c = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(nearest_square(blockers, d))));
+    const uint16_t code = read_u16(B + c);
+    const PieceSet bit = read_u16(B + c + kCellPieceBit);
+    // Straight directions are the even ones.
+    const uint16_t kind_bit = (d & 1) ? kPcDiagonal : kPcStraight;
+    const bool attacks = c != fill && (code & kPcBlack) == kColourOfUs && (wanted & bit) != 0 &&
+                         (code & kind_bit) != 0;
+    s |= static_cast<PieceSet>(bit & -static_cast<int>(attacks));
   }
   return s;
 }

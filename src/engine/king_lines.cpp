@@ -1,5 +1,7 @@
 #include "engine/king_lines.h"
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "engine/candidate_moves.h"
@@ -144,6 +146,32 @@ constexpr FlightList kFlightLists[3][8] = {
         {6, {flight(kLineLeft), flight(kLineUpLeft), flight(kLineUp), flight(kLineRight), flight(kLineDownRight), flight(kLineDown)}},
     },
 };
+
+// The flight lists as direction masks: the cells always named, and up to two cells named
+// when a neighbour is occupied (the cell's bit, 0 for none, and the neighbour's direction).
+struct FlightMasks {
+  uint8_t always;
+  uint8_t if_bit[2];
+  uint8_t if_neighbour[2];
+};
+constexpr std::array<std::array<FlightMasks, 8>, 3> kFlightMasks = [] {
+  std::array<std::array<FlightMasks, 8>, 3> t{};
+  for (int l = 0; l < 3; ++l)
+    for (int d = 0; d < 8; ++d) {
+      FlightMasks& m = t[l][d];
+      int c = 0;
+      for (int i = 0; i < kFlightLists[l][d].count; ++i) {
+        const FlightEntry e = kFlightLists[l][d].cells[i];
+        if (e.if_occupied < 0) {
+          m.always = static_cast<uint8_t>(m.always | (1u << e.dir));
+        } else {
+          m.if_bit[c] = static_cast<uint8_t>(1u << e.dir);
+          m.if_neighbour[c++] = static_cast<uint8_t>(e.if_occupied);
+        }
+      }
+    }
+  return t;
+}();
 
 PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
 PieceSet piece_bit_at(uint16_t cell) { return cell_piece_bit(cell); }
@@ -414,12 +442,27 @@ void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int d
   const int kind = enemy_kind<K>(a);
   const bool pawn = kind == kPawn;
   const bool line_piece = kind == kRook || kind == kBishop;
-  const FlightList& fl = kFlightLists[list == 1 ? 0 : list == 4 ? 2 : 1][dir];
-  for (int i = 0; i < fl.count; ++i) {
-    const FlightEntry e = fl.cells[i];
-    if (e.if_occupied >= 0 && cell_empty(cell_add(k, line_step<K>(e.if_occupied)))) continue;
-    const uint16_t y = cell_add(k, line_step<K>(e.dir));
-    if (!on_board(y) || holds_colour(y, us)) continue;
+  // The king's neighbours by direction, read without branches: occupied (a border cell too),
+  // and open to the king (on the board, no own piece).
+  const auto code_of = [k](int i) { return static_cast<short>(cell_piece(cell_add(k, line_step<K>(i)))); };
+  const __m128i codes = _mm_setr_epi16(code_of(0), code_of(1), code_of(2), code_of(3), code_of(4),
+                                       code_of(5), code_of(6), code_of(7));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i empty = _mm_cmpeq_epi16(codes, zero);
+  const __m128i side = _mm_and_si128(codes, _mm_set1_epi16(static_cast<short>(kBorderCode | kPcBlack)));
+  const __m128i open_cells =
+      us == kWhite ? _mm_or_si128(empty, _mm_cmpeq_epi16(side, _mm_set1_epi16(kPcBlack)))
+                   : _mm_cmpeq_epi16(side, zero);
+  // One bit per direction: the lanes' masks packed to bytes.
+  const unsigned occupied = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(empty, zero))) & 0xFF;
+  const unsigned open = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(open_cells, zero)));
+  const FlightMasks& fm = kFlightMasks[list == 1 ? 0 : list == 4 ? 2 : 1][dir];
+  unsigned cells = fm.always;
+  for (int c = 0; c < 2; ++c)
+    cells |= fm.if_bit[c] & -((occupied >> fm.if_neighbour[c]) & 1u);
+  // The cells' tests below do not depend on their order.
+  for (cells &= open; cells; cells &= cells - 1) {
+    const uint16_t y = cell_add(k, line_step<K>(__builtin_ctz(cells)));
     if (y == from && !pawn) continue;
     const PieceSet guards = static_cast<PieceSet>(attackers_of(y, them) & ~a);
     bool counts = false;

@@ -145,14 +145,16 @@ PieceSet king_zone_attackers() {
   if (S.zone_reach_set >= 0) return S.zone_attack_set;
   constexpr int them = K::them;
   const uint16_t k = king_cell(K::us);
-  PieceSet direct = 0, reach = 0;
-  auto add = [&](uint16_t c) {
-    if (!on_board(c)) return;
-    direct |= attackers_of(c, them);
-    reach |= attackers_and_xrays(c, them);
-  };
-  for (int i = 0; i < 8; ++i) add(cell_add(k, neighbour_step<K>(i)));
-  for (int f = -1; f <= 1; ++f) add(cell_add(k, 2 * K::up + f * 0x10));
+  // A colour's attackers word and x-ray word lie side by side: one 32-bit read per cell gives
+  // both. Border cells never carry attacks, so the zone's cells off the board need no test.
+  uint32_t words = 0;
+  if (k) {
+    const uint8_t* B = board_base() + attackers_word(them);
+    for (int i = 0; i < 8; ++i) words |= read_u32(B + cell_add(k, neighbour_step<K>(i)));
+    for (int f = -1; f <= 1; ++f) words |= read_u32(B + cell_add(k, 2 * K::up + f * 0x10));
+  }
+  const PieceSet direct = static_cast<PieceSet>(words);
+  const PieceSet reach = static_cast<PieceSet>(direct | (words >> 16));
   const PieceSet keep = static_cast<PieceSet>(~pinned_of(them) & ~kKingBit);
   S.zone_attack_set = static_cast<PieceSet>(direct & keep);
   S.zone_reach_set = static_cast<PieceSet>(reach & keep);

@@ -1,6 +1,7 @@
 // Over random games: after every make the incrementally kept state (cells, occupancy, attack
 // and x-ray sets, kind sets, pawn files, running sum, keys, piece tables) equals a full rebuild of the
-// new position, the move logged no more attack word changes than a move may, and after every
+// new position, the move logged no more attack word changes than a move may, no border cell
+// carries an attack or x-ray (readers of a king's neighbourhood count on it), and after every
 // unmake the data area is byte for byte what it was.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,19 @@
 #include "system/random.h"
 
 namespace {
+
+// The attack and x-ray words of the border cells ORed together (the rebuild leaves border cells
+// alone, so the comparison with it would not see a stray bit there).
+uint32_t border_attack_words() {
+  uint32_t any = 0;
+  for (unsigned cell = 0; cell < kCellCount * kCellSize; cell += kCellSize) {
+    if (is_board_cell(cell)) continue;
+    for (int colour = kWhite; colour <= kBlack; ++colour)
+      any |= cell_attackers(static_cast<uint16_t>(cell), colour) |
+             cell_xray(static_cast<uint16_t>(cell), colour);
+  }
+  return any;
+}
 
 // Compares the area after a make with a rebuild of the same position; returns a description
 // of the first difference, or "".
@@ -50,6 +64,8 @@ void random_game(const char* fen, uint32_t seed, int plies) {
       ASSERT_NE(make_move(&copy, line.ply()), MakeResult::Refused) << coordinate_move_text(m);
       ASSERT_LE(undo_log_ptr - log_before, kUndoLogEntriesPerMove) << coordinate_move_text(m);
       ASSERT_EQ(board_state().occupancy, occupancy_of_cells())
+          << board_to_fen(line.previous_move()) << " after " << coordinate_move_text(m);
+      ASSERT_EQ(border_attack_words(), 0u)
           << board_to_fen(line.previous_move()) << " after " << coordinate_move_text(m);
       const std::string difference = compare_with_rebuild(m);
       ASSERT_EQ(difference, "") << board_to_fen(line.previous_move()) << " after "

@@ -381,6 +381,31 @@ TEST(KingLines, FlightListByTheCheckingPiece) {
   }
 }
 
+// A queen checking from a diagonal neighbour that the king holds (list 1): beside the two
+// cells always named, each of two more counts only while its neighbour cell is occupied.
+TEST(KingLines, FlightCellsNamedByAnOccupiedNeighbour) {
+  struct Case {
+    const char* fen;
+    int routes;
+    const char* why;
+  } cases[] = {
+      {"k4q2/8/8/8/8/8/6K1/8 w - - 0 1", 2, "h2 and g1 only"},
+      {"k4q2/8/8/8/8/8/5PK1/8 w - - 0 1", 3, "the pawn f2 names f1"},
+      {"k4q2/8/8/8/8/6P1/5PK1/8 w - - 0 1", 4, "the pawns f2 and g3 name f1 and h3"},
+      {"k4q2/8/8/8/8/6n1/6K1/8 w - - 0 1", 3, "an enemy knight on g3 names h3 too"},
+      {"k4q2/8/8/8/8/6PP/5PK1/8 w - - 0 1", 3, "h3 named but taken by an own pawn"},
+  };
+  for (const Case& c : cases) {
+    LineFixture f;
+    f.prepare(c.fen);
+    f.white_king(true);
+    check_threat_value<WhiteSide>(king_cell(kWhite), sq("f3"), kLineUpLeft,
+                                  cell_piece_bit(sq("f8")));
+    EXPECT_EQ(line_cell.flight_list, 1) << c.why;
+    EXPECT_EQ(king_scratch.route_count + king_scratch.other_route_count, c.routes) << c.why;
+  }
+}
+
 // ---------------------------------------------------------------- interpositions
 TEST(KingLines, Interpositions) {
   struct Case {
