@@ -1,5 +1,6 @@
 #include "engine/pawn_structure.h"
 
+#include <array>
 #include <cstring>
 
 #include "engine/eval_colour.h"
@@ -35,22 +36,32 @@ template <class C>
 bool pawn_beside(uint16_t cell) {
   return holds_pawn(cell_add(cell, -0x10), C::us) || holds_pawn(cell_add(cell, 0x10), C::us);
 }
-// Relative rank indexes (0-7) of a colour's pawns on a file, as a bit set by relative rank.
+// A byte with its bit order reversed (rank r to rank 7 - r).
+constexpr std::array<uint8_t, 256> make_reversed_bytes() {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i)
+    for (int b = 0; b < 8; ++b)
+      if ((i >> b) & 1) t[i] |= static_cast<uint8_t>(0x80 >> b);
+  return t;
+}
+constexpr std::array<uint8_t, 256> kReversedBytes = make_reversed_bytes();
+
+// Both colours' pawns of each file as sets by relative rank counted from C's side (bit i: a
+// pawn on relative rank i), at index file + 1, with an empty file beside each edge.
 template <class C>
-unsigned relative_ranks(int colour, int file) {
-  if (file < 0 || file > 7) return 0;
-  const uint8_t byte = pawn_file_byte(colour, file);
-  unsigned rel = 0;
-  for (int rank = 0; rank < 8; ++rank)
-    if ((byte >> rank) & 1) rel |= 1u << C::rel_rank(rank);
-  return rel;
-}
-// Whether the set (by relative rank) has a pawn at relative rank >= from.
-bool any_at_or_above(unsigned rel_set, int from) {
-  if (from > 7) return false;
-  if (from < 0) from = 0;
-  return (rel_set >> from) != 0;
-}
+struct RankSets {
+  unsigned own[10] = {};
+  unsigned enemy[10] = {};
+  RankSets() {
+    for (int f = 0; f < 8; ++f) {
+      own[f + 1] = relative(pawn_file_byte(C::us, f));
+      enemy[f + 1] = relative(pawn_file_byte(C::them, f));
+    }
+  }
+  static unsigned relative(uint8_t byte) { return C::us == kWhite ? byte : kReversedBytes[byte]; }
+};
+// Whether the set (by relative rank) has a pawn at relative rank >= from (0 <= from < 32).
+bool any_at_or_above(unsigned rel_set, int from) { return (rel_set >> from) != 0; }
 }  // namespace
 
 void set_pawn_hash_storage(void* base, uint32_t size) {
@@ -102,9 +113,10 @@ int pawn_structure(PawnHashEntry& entry, int to_move) {
   for (PieceSet& s : entry.passed_sets[us]) s = 0;
   entry.advance_set[us] = 0;
   const uint8_t phase = board_state().phase_flags;
+  const RankSets<C> ranks;
   int r = 0;
   for (int f = 0; f < 8; ++f) {
-    const unsigned own = relative_ranks<C>(us, f);
+    const unsigned own = ranks.own[f + 1];
     if (own == 0) continue;
     ++g_files.count;
     g_files.sum += f;
@@ -124,20 +136,20 @@ int pawn_structure(PawnHashEntry& entry, int to_move) {
     if (on_file > 1) r += doubled_rear_pawn<C>(rel_cell<C>(f, rear_rel));
 
     // 3. Isolated and doubled pawns.
-    const bool left = file_has_pawn(us, f - 1), right = file_has_pawn(us, f + 1);
+    const bool left = ranks.own[f] != 0, right = ranks.own[f + 2] != 0;
     if (!left && !right) {
       if (!q_attacked) {
         isolated = true;
         r -= (f == 0 || f == 7) ? 35 : 70;
         r -= (on_file - 1) * ((phase & 0x04) ? 282 : 186);
-        if (!file_has_pawn(them, f)) r -= 65;
+        if (ranks.enemy[f + 1] == 0) r -= 65;
       }
     } else if (on_file > 1 && !q_attacked) {
       r -= ((own_pawn_defends<C>(q) || own_pawn_defends<C>(stop)) && rank >= 4) ? 50 : 106;
       if (on_file > 2) r -= 225 * (on_file - 2);
     }
 
-    const unsigned enemy_here = relative_ranks<C>(them, f);
+    const unsigned enemy_here = ranks.enemy[f + 1];
     const bool blocked = any_at_or_above(enemy_here, front_rel + 1);
     bool skip_to_capture = false;
     if (blocked) {
@@ -153,7 +165,7 @@ int pawn_structure(PawnHashEntry& entry, int to_move) {
       if (defenders == 0 || defenders < count_bits(pawn_attackers(q, them))) skip_to_capture = true;
     }
     if (!skip_to_capture) {
-      const unsigned beside = relative_ranks<C>(them, f - 1) | relative_ranks<C>(them, f + 1);
+      const unsigned beside = ranks.enemy[f] | ranks.enemy[f + 2];
       bool passed;
       if (!any_at_or_above(beside, front_rel + 2))
         passed = true;
@@ -184,8 +196,8 @@ int pawn_structure(PawnHashEntry& entry, int to_move) {
         const int x_defenders = count_bits(pawn_attackers(x, them));
         if (x_defenders != 0 && count_bits(pawn_attackers(x, us)) <= x_defenders) continue;
         const int g = cell_file(x);
-        if (any_at_or_above(relative_ranks<C>(them, g), front_rel + 2)) continue;
-        const unsigned around = relative_ranks<C>(them, g - 1) | relative_ranks<C>(them, g + 1);
+        if (any_at_or_above(ranks.enemy[g + 1], front_rel + 2)) continue;
+        const unsigned around = ranks.enemy[g] | ranks.enemy[g + 2];
         if (any_at_or_above(around, front_rel + 3)) continue;
         entry.passed_sets[us][kPassed] |= q_bit;
         entry.passed_sets[us][g < f ? kPassedCaptureLeft : kPassedCaptureRight] |= q_bit;
