@@ -1,6 +1,5 @@
 #include "engine/pawn_structure.h"
 
-#include <array>
 #include <cstring>
 
 #include "engine/eval_colour.h"
@@ -36,29 +35,29 @@ template <class C>
 bool pawn_beside(uint16_t cell) {
   return holds_pawn(cell_add(cell, -0x10), C::us) || holds_pawn(cell_add(cell, 0x10), C::us);
 }
-// A byte with its bit order reversed (rank r to rank 7 - r).
-constexpr std::array<uint8_t, 256> make_reversed_bytes() {
-  std::array<uint8_t, 256> t{};
-  for (int i = 0; i < 256; ++i)
-    for (int b = 0; b < 8; ++b)
-      if ((i >> b) & 1) t[i] |= static_cast<uint8_t>(0x80 >> b);
-  return t;
-}
-constexpr std::array<uint8_t, 256> kReversedBytes = make_reversed_bytes();
-
 // Both colours' pawns of each file as sets by relative rank counted from C's side (bit i: a
 // pawn on relative rank i), at index file + 1, with an empty file beside each edge.
 template <class C>
 struct RankSets {
-  unsigned own[10] = {};
-  unsigned enemy[10] = {};
+  uint8_t own[10];
+  uint8_t enemy[10];
   RankSets() {
-    for (int f = 0; f < 8; ++f) {
-      own[f + 1] = relative(pawn_file_byte(C::us, f));
-      enemy[f + 1] = relative(pawn_file_byte(C::them, f));
-    }
+    fill(own, C::us);
+    fill(enemy, C::them);
   }
-  static unsigned relative(uint8_t byte) { return C::us == kWhite ? byte : kReversedBytes[byte]; }
+  // The eight file bytes of a colour (bit r: a pawn on rank r), for Black with the bits of each
+  // byte reversed (rank r to relative rank 7 - r).
+  static void fill(uint8_t* sets, int colour) {
+    uint64_t x;
+    std::memcpy(&x, board_state().pawn_files[colour], 8);
+    if (C::us == kBlack) {
+      x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
+      x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
+      x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
+    }
+    sets[0] = sets[9] = 0;
+    std::memcpy(sets + 1, &x, 8);
+  }
 };
 // Whether the set (by relative rank) has a pawn at relative rank >= from (0 <= from < 32).
 bool any_at_or_above(unsigned rel_set, int from) { return (rel_set >> from) != 0; }
@@ -110,8 +109,10 @@ int doubled_rear_pawn(uint16_t x) {
 template <class C>
 int pawn_structure(PawnHashEntry& entry, int to_move) {
   constexpr int us = C::us, them = C::them;
-  for (PieceSet& s : entry.passed_sets[us]) s = 0;
-  entry.advance_set[us] = 0;
+  // The sets are built in locals and stored at the end: a store into the entry could alias
+  // the board words and make every later board read a fresh load.
+  PieceSet sets[4] = {0, 0, 0, 0};
+  PieceSet advance = 0;
   const uint8_t phase = board_state().phase_flags;
   const RankSets<C> ranks;
   int r = 0;
@@ -174,8 +175,8 @@ int pawn_structure(PawnHashEntry& entry, int to_move) {
       else
         passed = count_bits(pawn_attackers(stop, us)) >= count_bits(pawn_attackers(stop, them));
       if (passed) {
-        entry.passed_sets[us][kPassed] |= q_bit;
-        entry.passed_sets[us][kPassedByPosition] |= q_bit;
+        sets[kPassed] |= q_bit;
+        sets[kPassedByPosition] |= q_bit;
         if (!(phase & 0x04)) r += 29;
       }
       // 6. Weak pawns.
@@ -199,8 +200,8 @@ int pawn_structure(PawnHashEntry& entry, int to_move) {
         if (any_at_or_above(ranks.enemy[g + 1], front_rel + 2)) continue;
         const unsigned around = ranks.enemy[g] | ranks.enemy[g + 2];
         if (any_at_or_above(around, front_rel + 3)) continue;
-        entry.passed_sets[us][kPassed] |= q_bit;
-        entry.passed_sets[us][g < f ? kPassedCaptureLeft : kPassedCaptureRight] |= q_bit;
+        sets[kPassed] |= q_bit;
+        sets[g < f ? kPassedCaptureLeft : kPassedCaptureRight] |= q_bit;
       }
     }
 
@@ -234,9 +235,11 @@ int pawn_structure(PawnHashEntry& entry, int to_move) {
     // 10. A front pawn with no pawn beside or behind it.
     if (!right_neighbour && !defended && !left_neighbour) {
       if (enemy_pawn_attacks<C>(stop) || holds_pawn(stop, them)) r -= isolated ? 40 : 80;
-      entry.advance_set[us] |= q_bit;
+      advance |= q_bit;
     }
   }
+  for (int i = 0; i < 4; ++i) entry.passed_sets[us][i] = sets[i];
+  entry.advance_set[us] = advance;
   return r;
 }
 
