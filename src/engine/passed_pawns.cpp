@@ -873,20 +873,21 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
       // 2. A pawn that cannot step forward safely and is not held: who wins it in one move.
       // The pieces attacking it now and those that can come to attack it with one move are
       // counted for each side; the first value applies with the enemy to move (after C's move).
-      bool can_step = cell_empty(stop) && pawn_can_advance_to<C>(stop);
-      if (!can_step && r == 1 && cell_empty(stop)) {
+      // The count comparison first: the step test is only needed when it holds.
+      const PieceSet held_by = attackers_of(cell, us), attacked_by = attackers_of(cell, them);
+      const int held = count_bits(held_by), attacked = count_bits(attacked_by);
+      const auto can_step = [&] {
+        if (!cell_empty(stop)) return false;
+        if (pawn_can_advance_to<C>(stop)) return true;
         const uint16_t two = cell_add(stop, C::up);
-        can_step = cell_empty(two) && pawn_can_advance_to<C>(two);
-      }
-      if ((!cell_empty(stop) || !can_step) &&
-          count_bits(attackers_of(cell, us)) <= count_bits(attackers_of(cell, them))) {
+        return r == 1 && cell_empty(two) && pawn_can_advance_to<C>(two);
+      };
+      if (held <= attacked && !can_step()) {
         const PieceSet own_pieces = static_cast<PieceSet>(
-            (knights_of(us) | sliders_of(us) | pawns_of(us)) & ~attackers_of(cell, us));
+            (knights_of(us) | sliders_of(us) | pawns_of(us)) & ~held_by);
         const PieceSet enemy_pieces = static_cast<PieceSet>(
-            (knights_of(them) | sliders_of(them) | pawns_of(them)) & ~attackers_of(cell, them));
-        const int att = count_bits(attackers_of(cell, them)) +
-                        count_bits(movers_attacking<O>(cell, enemy_pieces));
-        const int held = count_bits(attackers_of(cell, us));
+            (knights_of(them) | sliders_of(them) | pawns_of(them)) & ~attacked_by);
+        const int att = attacked + count_bits(movers_attacking<O>(cell, enemy_pieces));
         // The defenders are only counted as far as the comparison needs them: with no attacker
         // nothing applies, and with as many attackers as present defenders only whether one
         // more defender can come matters (the queries have no side effects).
@@ -908,8 +909,8 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
         if (pawn_attackers(stop, them)) v -= 44;
         v -= 22 * count_bits(attackers_and_xrays(stop, them));
       }
-      if (r >= 3 && file >= 2 && file <= 5) v += 22 * count_bits(attackers_and_xrays(cell, us));
-      v -= 22 * count_bits(attackers_and_xrays(cell, them));
+      if (r >= 3 && file >= 2 && file <= 5) v += 22 * count_bits(held_by | xrays_of(cell, us));
+      v -= 22 * count_bits(attacked_by | xrays_of(cell, them));
       // A blockader counts unless the threat analysis finds it lost (its own side's lost set).
       if (holds_colour(stop, them) && !(cell_piece_bit(stop) & e.lost_set[1 - flag])) v -= 74;
     }

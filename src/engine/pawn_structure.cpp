@@ -35,22 +35,32 @@ template <class C>
 bool pawn_beside(uint16_t cell) {
   return holds_pawn(cell_add(cell, -0x10), C::us) || holds_pawn(cell_add(cell, 0x10), C::us);
 }
-// Relative rank indexes (0-7) of a colour's pawns on a file, as a bit set by relative rank.
+// Both colours' pawns of each file as sets by relative rank counted from C's side (bit i: a
+// pawn on relative rank i), at index file + 1, with an empty file beside each edge.
 template <class C>
-unsigned relative_ranks(int colour, int file) {
-  if (file < 0 || file > 7) return 0;
-  const uint8_t byte = pawn_file_byte(colour, file);
-  unsigned rel = 0;
-  for (int rank = 0; rank < 8; ++rank)
-    if ((byte >> rank) & 1) rel |= 1u << C::rel_rank(rank);
-  return rel;
-}
-// Whether the set (by relative rank) has a pawn at relative rank >= from.
-bool any_at_or_above(unsigned rel_set, int from) {
-  if (from > 7) return false;
-  if (from < 0) from = 0;
-  return (rel_set >> from) != 0;
-}
+struct RankSets {
+  uint8_t own[10];
+  uint8_t enemy[10];
+  RankSets() {
+    fill(own, C::us);
+    fill(enemy, C::them);
+  }
+  // The eight file bytes of a colour (bit r: a pawn on rank r), for Black with the bits of each
+  // byte reversed (rank r to relative rank 7 - r).
+  static void fill(uint8_t* sets, int colour) {
+    uint64_t x;
+    std::memcpy(&x, board_state().pawn_files[colour], 8);
+    if (C::us == kBlack) {
+      x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
+      x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
+      x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
+    }
+    sets[0] = sets[9] = 0;
+    std::memcpy(sets + 1, &x, 8);
+  }
+};
+// Whether the set (by relative rank) has a pawn at relative rank >= from (0 <= from < 32).
+bool any_at_or_above(unsigned rel_set, int from) { return (rel_set >> from) != 0; }
 }  // namespace
 
 void set_pawn_hash_storage(void* base, uint32_t size) {
@@ -99,12 +109,15 @@ int doubled_rear_pawn(uint16_t x) {
 template <class C>
 int pawn_structure(PawnHashEntry& entry, int to_move) {
   constexpr int us = C::us, them = C::them;
-  for (PieceSet& s : entry.passed_sets[us]) s = 0;
-  entry.advance_set[us] = 0;
+  // The sets are built in locals and stored at the end: a store into the entry could alias
+  // the board words and make every later board read a fresh load.
+  PieceSet sets[4] = {0, 0, 0, 0};
+  PieceSet advance = 0;
   const uint8_t phase = board_state().phase_flags;
+  const RankSets<C> ranks;
   int r = 0;
   for (int f = 0; f < 8; ++f) {
-    const unsigned own = relative_ranks<C>(us, f);
+    const unsigned own = ranks.own[f + 1];
     if (own == 0) continue;
     ++g_files.count;
     g_files.sum += f;
@@ -124,20 +137,20 @@ int pawn_structure(PawnHashEntry& entry, int to_move) {
     if (on_file > 1) r += doubled_rear_pawn<C>(rel_cell<C>(f, rear_rel));
 
     // 3. Isolated and doubled pawns.
-    const bool left = file_has_pawn(us, f - 1), right = file_has_pawn(us, f + 1);
+    const bool left = ranks.own[f] != 0, right = ranks.own[f + 2] != 0;
     if (!left && !right) {
       if (!q_attacked) {
         isolated = true;
         r -= (f == 0 || f == 7) ? 35 : 70;
         r -= (on_file - 1) * ((phase & 0x04) ? 282 : 186);
-        if (!file_has_pawn(them, f)) r -= 65;
+        if (ranks.enemy[f + 1] == 0) r -= 65;
       }
     } else if (on_file > 1 && !q_attacked) {
       r -= ((own_pawn_defends<C>(q) || own_pawn_defends<C>(stop)) && rank >= 4) ? 50 : 106;
       if (on_file > 2) r -= 225 * (on_file - 2);
     }
 
-    const unsigned enemy_here = relative_ranks<C>(them, f);
+    const unsigned enemy_here = ranks.enemy[f + 1];
     const bool blocked = any_at_or_above(enemy_here, front_rel + 1);
     bool skip_to_capture = false;
     if (blocked) {
@@ -153,7 +166,7 @@ int pawn_structure(PawnHashEntry& entry, int to_move) {
       if (defenders == 0 || defenders < count_bits(pawn_attackers(q, them))) skip_to_capture = true;
     }
     if (!skip_to_capture) {
-      const unsigned beside = relative_ranks<C>(them, f - 1) | relative_ranks<C>(them, f + 1);
+      const unsigned beside = ranks.enemy[f] | ranks.enemy[f + 2];
       bool passed;
       if (!any_at_or_above(beside, front_rel + 2))
         passed = true;
@@ -162,8 +175,8 @@ int pawn_structure(PawnHashEntry& entry, int to_move) {
       else
         passed = count_bits(pawn_attackers(stop, us)) >= count_bits(pawn_attackers(stop, them));
       if (passed) {
-        entry.passed_sets[us][kPassed] |= q_bit;
-        entry.passed_sets[us][kPassedByPosition] |= q_bit;
+        sets[kPassed] |= q_bit;
+        sets[kPassedByPosition] |= q_bit;
         if (!(phase & 0x04)) r += 29;
       }
       // 6. Weak pawns.
@@ -184,11 +197,11 @@ int pawn_structure(PawnHashEntry& entry, int to_move) {
         const int x_defenders = count_bits(pawn_attackers(x, them));
         if (x_defenders != 0 && count_bits(pawn_attackers(x, us)) <= x_defenders) continue;
         const int g = cell_file(x);
-        if (any_at_or_above(relative_ranks<C>(them, g), front_rel + 2)) continue;
-        const unsigned around = relative_ranks<C>(them, g - 1) | relative_ranks<C>(them, g + 1);
+        if (any_at_or_above(ranks.enemy[g + 1], front_rel + 2)) continue;
+        const unsigned around = ranks.enemy[g] | ranks.enemy[g + 2];
         if (any_at_or_above(around, front_rel + 3)) continue;
-        entry.passed_sets[us][kPassed] |= q_bit;
-        entry.passed_sets[us][g < f ? kPassedCaptureLeft : kPassedCaptureRight] |= q_bit;
+        sets[kPassed] |= q_bit;
+        sets[g < f ? kPassedCaptureLeft : kPassedCaptureRight] |= q_bit;
       }
     }
 
@@ -222,9 +235,11 @@ int pawn_structure(PawnHashEntry& entry, int to_move) {
     // 10. A front pawn with no pawn beside or behind it.
     if (!right_neighbour && !defended && !left_neighbour) {
       if (enemy_pawn_attacks<C>(stop) || holds_pawn(stop, them)) r -= isolated ? 40 : 80;
-      entry.advance_set[us] |= q_bit;
+      advance |= q_bit;
     }
   }
+  for (int i = 0; i < 4; ++i) entry.passed_sets[us][i] = sets[i];
+  entry.advance_set[us] = advance;
   return r;
 }
 

@@ -2,6 +2,7 @@
 // shared tactical tests, with the values of every configuration.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 #include "engine/bishop_term.h"
@@ -224,6 +225,87 @@ TEST(PawnStructure, ThreePawnsOnTheAFile) {
             -100 - 35 - 372 - 65 + 29);
   EXPECT_EQ(structure_white("4k3/8/8/P7/P7/P7/8/4K3 b - - 0 1", 0, 0x07, entry),
             -100 - 35 - 564 - 65);
+}
+
+// The pawns of a set of `colour` as "file+relative rank" names ("a5" for White's a5 and Black's
+// a4), in file order.
+std::string relative_cells(int colour, PieceSet set) {
+  std::string names[8];
+  for (; set; set &= static_cast<PieceSet>(set - 1)) {
+    const uint16_t cell = cell_of_piece(colour, __builtin_ctz(set));
+    const int rank = colour == kWhite ? cell_rank(cell) : 7 - cell_rank(cell);
+    names[cell_file(cell)] += {static_cast<char>('a' + cell_file(cell)),
+                               static_cast<char>('1' + rank), ' '};
+  }
+  std::string all;
+  for (const std::string& n : names) all += n;
+  return all;
+}
+
+// The entry's sets of one colour as relative cell names.
+std::string entry_sets(const PawnHashEntry& e, int colour) {
+  std::string s;
+  for (PieceSet set : e.passed_sets[colour]) s += relative_cells(colour, set) + "| ";
+  return s + relative_cells(colour, e.advance_set[colour]);
+}
+
+TEST(PawnStructure, EdgeFilesSeeOnlyTheirOneNeighbour) {
+  // The passed pawns by position of both colours (relative cells) on positions with pawns on
+  // the edge files: the a- and h-files look at the b- and g-files only.
+  struct Case {
+    const char* fen;
+    const char* white;
+    const char* black;
+  } cases[] = {
+      // Enemy pawns ahead on the next file stop them, the far edge does not count.
+      {"4k3/1p4p1/8/P6P/p6p/8/1P4P1/4K3 b - - 0 1", "", ""},
+      {"4k3/6p1/8/P6P/p6p/8/1P6/4K3 b - - 0 1", "a5 ", "h5 "},
+      // Enemy pawns behind or two files away do not.
+      {"4k3/8/2p3p1/P6P/p1P4p/8/8/4K3 b - - 0 1", "a5 ", "a5 g3 h5 "},
+      // Attacked right after the move (White) it is not passed; with the move (Black) it is.
+      {"4k3/8/8/1p5P/P7/8/8/4K3 b - - 0 1", "h5 ", "b4 "},
+  };
+  for (const Case& c : cases) {
+    PawnHashEntry entry{};
+    put(c.fen, 0x01);
+    pawn_structure<WhiteSide>(entry, 0);
+    pawn_structure<BlackSide>(entry, 1);
+    EXPECT_EQ(relative_cells(kWhite, entry.passed_sets[kWhite][kPassedByPosition]), c.white)
+        << c.fen;
+    EXPECT_EQ(relative_cells(kBlack, entry.passed_sets[kBlack][kPassedByPosition]), c.black)
+        << c.fen;
+  }
+}
+
+TEST(PawnStructure, ColoursScoreTheirMirroredPawnsAlike) {
+  // Each colour's structure routine on a position and the other colour's on its mirror give
+  // the same score and sets (a pawn blocked by an enemy pawn scores for White only: here only on
+  // the fourth rank, where it scores nothing).
+  const char* fens[] = {
+      "4k3/pp3ppp/2p5/3P4/8/2P3P1/P4P1P/4K3 b - - 0 1",
+      "4k3/p1p2p1p/1p4p1/4P3/1PP5/8/P5PP/4K3 b - - 0 1",
+      "4k3/8/1p1p3p/P7/2P1p1P1/5P2/1P5P/4K3 b - - 0 1",
+      "4k3/3p4/2p1p3/1p3p2/1P1P1P2/8/P3P3/4K3 b - - 0 1",
+      "4k3/p6p/8/P6P/3pp3/8/3PP3/4K3 b - - 0 1",
+      "4k3/1p6/8/2P2p2/1P2P3/8/6p1/4K3 b - - 0 1",
+  };
+  for (const char* fen : fens) {
+    for (int to_move = 0; to_move < 2; ++to_move) {
+      for (uint8_t phase : {uint8_t{0x01}, uint8_t{0x07}}) {
+        PawnHashEntry white{}, black{};
+        put(fen, phase);
+        const int white_score = pawn_structure<WhiteSide>(white, to_move);
+        const std::string white_sets = entry_sets(white, kWhite);
+        put(mirror_fen(fen).c_str(), phase);
+        EXPECT_EQ(pawn_structure<BlackSide>(black, to_move), white_score) << fen;
+        EXPECT_EQ(entry_sets(black, kBlack), white_sets) << fen << " to move " << to_move;
+        put(mirror_fen(fen).c_str(), phase);
+        const int white_of_mirror = pawn_structure<WhiteSide>(white, to_move);
+        put(fen, phase);
+        EXPECT_EQ(pawn_structure<BlackSide>(black, to_move), white_of_mirror) << fen;
+      }
+    }
+  }
 }
 
 TEST(PawnStructure, PawnlessPositionWithAnEmptyTable) {

@@ -394,6 +394,12 @@ TEST(PawnAdvance, LoneFrontPawns) {
       {"8/8/8/3k4/4P3/8/8/4K3 b - - 0 1", 0x0F, -597, -670},
       // On the a-file a quarter less per pawn.
       {"4k3/8/8/8/P7/8/8/4K3 b - - 0 1", 0x01, -108, -124},
+      // e3 is covered but the double step to e4 is safe: the knight that could come to d4 or f4
+      // is not asked; only the bishop's stop-cell attack counts (-22).
+      {"4k3/8/1b2n3/8/8/8/4P3/K7 b - - 0 1", 0x01, -159, -182},
+      // The rook covers e3 and e4 and attacks the pawn, which no piece can come to hold: -159,
+      // and -22 each for the rook on the stop cell and on the pawn.
+      {"4r2k/8/8/8/8/8/4P3/K7 b - - 0 1", 0x01, -295, -318},
   };
   for (const Case& c : cases) {
     PassedFixture p;
