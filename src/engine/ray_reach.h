@@ -184,27 +184,31 @@ inline int nearest_square(uint64_t set, int dir) {
 // One direction of a slider on `square`: the direct part up to and including the first piece
 // that is not the enemy king (mobility for each square before it); beyond a piece of the
 // direction's line kind the x-ray up to and including the next piece; before an own piece of
-// another kind the self-block value.
+// another kind the self-block value. Without branches on the board: an empty stretch of the
+// ray meets a stand-in stop on the board's far corner, where the ray in that direction is empty.
 inline void add_slider_direction(Reach& r, const RayBoard& rb, int square, int dir,
                                  int mobility, uint16_t xray_mask) {
+  const bool ascends = direction_ascends(dir);
+  const uint64_t corner = ascends ? uint64_t{1} << 63 : uint64_t{1};
+  const auto nearest = [ascends](uint64_t set) {
+    const int low = __builtin_ctzll(set);
+    const int high = 63 ^ __builtin_clzll(set);
+    return ascends ? low : high;
+  };
   const uint64_t ray = kSquareTables.rays[dir][square];
   const uint64_t blockers = ray & rb.stops;
-  if (blockers == 0) {
-    r.direct |= ray;
-    r.terms += mobility * kSquareTables.ray_length[dir][square];
-    return;
-  }
-  const int b = nearest_square(blockers, dir);
+  const bool blocked = blockers != 0;
+  const int b = nearest(blockers | corner);
   const uint64_t beyond = kSquareTables.rays[dir][b];
   r.direct |= ray & ~beyond;
-  r.terms += mobility * (kSquareTables.ray_length[dir][square] - kSquareTables.ray_length[dir][b] - 1);
+  r.terms += mobility * (kSquareTables.ray_length[dir][square] - kSquareTables.ray_length[dir][b] -
+                         static_cast<int>(blocked));
   const uint16_t code = read_u16(rb.B + cell_of_square(static_cast<unsigned>(b)));
-  if (code & xray_mask) {
-    const uint64_t next = beyond & rb.occupancy;
-    r.xray |= next ? beyond & ~kSquareTables.rays[dir][nearest_square(next, dir)] : beyond;
-  } else if ((code & kPcBlack) == rb.own_colour) {
-    r.terms += rb.self_block;
-  }
+  const bool xray = blocked && (code & xray_mask) != 0;
+  const uint64_t next = beyond & rb.occupancy;
+  const uint64_t past = kSquareTables.rays[dir][nearest(next | corner)];
+  r.xray |= xray ? beyond & ~past : 0;
+  r.terms += (blocked && !xray && (code & kPcBlack) == rb.own_colour) ? rb.self_block : 0;
 }
 
 // All attacks of a piece of PieceIndex `kind` on `square`.

@@ -19,11 +19,17 @@ constexpr uint32_t kPagingFilePages = 0x4000;  // a 64 MB swap file when one is 
 constexpr uint64_t kHeadMagic = 0x4B4F4C4248534843ull;
 constexpr uint64_t kTailMagic = 0x444E454B4F4C4243ull;
 
+// Blocks of this size and more start on a 2 MB boundary, so that a hash table in one can lie
+// in large pages from end to end (the host memory before the header is never touched).
+constexpr size_t kLargeBlock = size_t{2} << 20;
+
 struct BlockHeader {
   uint64_t magic;
   size_t size;
   BlockHeader* prev;
   BlockHeader* next;
+  void* host;  // what the host allocator gave
+  uint64_t unused;
 };
 static_assert(sizeof(BlockHeader) % alignof(std::max_align_t) == 0);
 
@@ -126,8 +132,19 @@ void* allocate_block(size_t size) {
   if (size == 0) return nullptr;
   if (!virtual_memory && size > largest_free()) return nullptr;
   if (size > SIZE_MAX - sizeof(BlockHeader) - sizeof(uint64_t)) return nullptr;
-  auto* h = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size + sizeof(uint64_t)));
-  if (!h) return nullptr;
+  void* host = nullptr;
+  BlockHeader* h;
+  if (size >= kLargeBlock) {
+    if (size > SIZE_MAX - kLargeBlock - sizeof(uint64_t) ||
+        posix_memalign(&host, kLargeBlock, kLargeBlock + size + sizeof(uint64_t)) != 0)
+      return nullptr;
+    h = reinterpret_cast<BlockHeader*>(static_cast<char*>(host) + kLargeBlock) - 1;
+  } else {
+    host = std::malloc(sizeof(BlockHeader) + size + sizeof(uint64_t));
+    if (!host) return nullptr;
+    h = static_cast<BlockHeader*>(host);
+  }
+  h->host = host;
   h->magic = kHeadMagic;
   h->size = size;
   h->prev = nullptr;
@@ -148,7 +165,7 @@ void free_block(void* block) {
   if (h->next) h->next->prev = h->prev;
   bytes_in_use -= h->size;
   h->magic = 0;
-  std::free(h);
+  std::free(h->host);
 }
 
 uint32_t heap_free_total() { return largest_free(); }

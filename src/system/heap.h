@@ -43,7 +43,7 @@ bool heap_setting_ok(std::string* reason);
 uint32_t expand_heap();
 // A large block, or null when it does not fit the free memory (size 0 gives null). Free it
 // with free_block. The placement behind a spacer at the far end of the free memory is the
-// host allocator's business here.
+// host allocator's business here; a block of 2 MB or more starts on a 2 MB boundary.
 void* allocate_block(size_t size);
 void free_block(void* block);
 // The sum of the free heap (the configured memory less the blocks in use).

@@ -123,6 +123,9 @@ TEST_F(HashMemory, DescriptorsOfLargerTables) {
   EXPECT_EQ(hash_table.mask, kBuild.release ? 0x3FFFF0u : 0x3FFFE0u);
   EXPECT_EQ(pawn_hash_table.size, 2 * MB);
   EXPECT_EQ(pawn_hash_table.mask, 0x1FFFE0u);
+  // Tables of 2 MB and more lie in whole large pages.
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(hash_table.table) % (2 * MB), 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(pawn_hash_table.table) % (2 * MB), 0u);
   allocate(0x10000, 0x4000);  // 64 KB: the first non-zero probe step
   EXPECT_EQ(hash_table.probe_step, 2048u);
   EXPECT_EQ(pawn_hash_table.size, 16 * KB);

@@ -60,6 +60,10 @@ TEST(RayReach, EveryPiecesSetsAndTermsEqualTheRebuiltWords) {
       // Promoted pawns to come; queens whose rays pass the enemy king at the edge.
       "8/PPP4k/8/8/8/8/4Kppp/8 w - - 0 1",
       "3Q3k/8/8/8/8/8/8/q2NK3 b - - 0 1",
+      // Open rays running out at a corner that holds an own piece of another kind (h8) or of
+      // the ray's kind (a1): an open ray neither self-blocks nor x-rays; sliders on corners.
+      "b6N/8/8/8/3R4/8/8/R3K2k w - - 0 1",
+      "4k3/8/8/8/8/8/6Q1/R3K3 b - - 0 1",
   };
   for (const char* fen : fens) {
     EngineLine line(fen);

@@ -95,6 +95,25 @@ TEST(Heap, BlocksCountAgainstTheConfiguredMemory) {
   EXPECT_EQ(info.paging_file_pages, 0xFFFFFFFFu);  // no virtual memory unless configured
 }
 
+// Large blocks start on a 2 MB boundary (the hash tables lie in large pages); every size keeps
+// its guard words and its count.
+TEST(Heap, LargeBlocksStartOnLargePages) {
+  constexpr size_t kMB = size_t{1} << 20;
+  const uint32_t free_before = heap_free_total();
+  const size_t sizes[] = {2 * kMB - 1, 2 * kMB, 2 * kMB + 64, 4 * kMB + 3};
+  for (size_t size : sizes) {
+    ASSERT_LE(size, free_before);
+    auto* block = static_cast<uint8_t*>(allocate_block(size));
+    ASSERT_NE(block, nullptr) << size;
+    if (size >= 2 * kMB) EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (2 * kMB), 0u) << size;
+    EXPECT_EQ(heap_free_total(), free_before - size);
+    std::memset(block, 0xCD, size);  // the whole block is the caller's
+    check_heap("Heap - Large Block");
+    free_block(block);
+    EXPECT_EQ(heap_free_total(), free_before);
+  }
+}
+
 TEST(Heap, ExpandHeapGrowsInTenKilobyteSteps) {
   uint32_t free_heap = expand_heap();
   EXPECT_EQ(free_heap % 10240, 0u);
