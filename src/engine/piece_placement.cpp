@@ -100,18 +100,6 @@ int minor_on_pawnless_file(uint16_t cell) {
   if (rel_rank_of<S>(cell) <= 3) return pawn_defended ? 0 : -kMinorOpenFile;
   return pawn_defended ? kMinorOpenFile : 0;
 }
-// The cells a bishop on `square` attacks: each diagonal up to and including its first piece.
-uint64_t bishop_targets(int square, uint64_t occupancy) {
-  const auto& rays = kSquareTables.rays;
-  // A diagonal without a piece ends in a corner, whose ray on is empty.
-  const auto up = [&](int dir) {
-    return rays[dir][square] & ~rays[dir][__builtin_ctzll((rays[dir][square] & occupancy) | (uint64_t{1} << 63))];
-  };
-  const auto down = [&](int dir) {
-    return rays[dir][square] & ~rays[dir][63 ^ __builtin_clzll((rays[dir][square] & occupancy) | 1)];
-  };
-  return up(1) | up(7) | down(3) | down(5);
-}
 }  // namespace
 
 template <class C>
@@ -198,7 +186,7 @@ int trapped_minor(uint16_t cell, int kind, uint64_t quiet) {
   if (quiet) {
     const int square = static_cast<int>(square_of_cell(cell));
     const uint64_t sure = quiet & (kind == kKnight ? kSquareTables.knight[square]
-                                                   : bishop_targets(square, board_state().occupancy));
+                                                   : open_cells(square, board_state().occupancy, 1));
     if (sure & (sure - 1)) return 0;
   }
   return trapped_piece<C>(cell, kind);

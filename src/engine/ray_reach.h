@@ -181,24 +181,46 @@ inline int nearest_square(uint64_t set, int dir) {
   return direction_ascends(dir) ? __builtin_ctzll(set) : 63 ^ __builtin_clzll(set);
 }
 
+// The far corner's ray in a direction is empty: it stands in for a missing stop, so that a ray
+// without a piece needs no branch.
+constexpr bool corners_end_rays() {
+  for (int d = 0; d < 8; ++d)
+    if (kSquareTables.rays[d][direction_ascends(d) ? 63 : 0] != 0) return false;
+  return true;
+}
+static_assert(corners_end_rays());
+
+// The nearest square of `set` from a square in `dir`, or the far corner when `set` is empty.
+inline int nearest_or_corner(uint64_t set, int dir) {
+  const bool ascends = direction_ascends(dir);
+  const uint64_t stops = set | (ascends ? uint64_t{1} << 63 : uint64_t{1});
+  const int low = __builtin_ctzll(stops);
+  const int high = 63 ^ __builtin_clzll(stops);
+  return ascends ? low : high;
+}
+
+// The cells along the lines of one kind through a square (straight: directions 0, 2, 4, 6;
+// diagonal: 1, 3, 5, 7), each up to and including its first occupied cell.
+inline uint64_t open_cells(int square, uint64_t occupancy, int first_dir) {
+  uint64_t open = 0;
+  for (int d = first_dir; d < 8; d += 2) {
+    const uint64_t ray = kSquareTables.rays[d][square];
+    open |= ray & ~kSquareTables.rays[d][nearest_or_corner(ray & occupancy, d)];
+  }
+  return open;
+}
+
 // One direction of a slider on `square`: the direct part up to and including the first piece
 // that is not the enemy king (mobility for each square before it); beyond a piece of the
 // direction's line kind the x-ray up to and including the next piece; before an own piece of
 // another kind the self-block value. Without branches on the board: an empty stretch of the
-// ray meets a stand-in stop on the board's far corner, where the ray in that direction is empty.
+// ray meets the stand-in stop on the far corner.
 inline void add_slider_direction(Reach& r, const RayBoard& rb, int square, int dir,
                                  int mobility, uint16_t xray_mask) {
-  const bool ascends = direction_ascends(dir);
-  const uint64_t corner = ascends ? uint64_t{1} << 63 : uint64_t{1};
-  const auto nearest = [ascends](uint64_t set) {
-    const int low = __builtin_ctzll(set);
-    const int high = 63 ^ __builtin_clzll(set);
-    return ascends ? low : high;
-  };
   const uint64_t ray = kSquareTables.rays[dir][square];
   const uint64_t blockers = ray & rb.stops;
   const bool blocked = blockers != 0;
-  const int b = nearest(blockers | corner);
+  const int b = nearest_or_corner(blockers, dir);
   const uint64_t beyond = kSquareTables.rays[dir][b];
   r.direct |= ray & ~beyond;
   r.terms += mobility * (kSquareTables.ray_length[dir][square] - kSquareTables.ray_length[dir][b] -
@@ -206,7 +228,7 @@ inline void add_slider_direction(Reach& r, const RayBoard& rb, int square, int d
   const uint16_t code = read_u16(rb.B + cell_of_square(static_cast<unsigned>(b)));
   const bool xray = blocked && (code & xray_mask) != 0;
   const uint64_t next = beyond & rb.occupancy;
-  const uint64_t past = kSquareTables.rays[dir][nearest(next | corner)];
+  const uint64_t past = kSquareTables.rays[dir][nearest_or_corner(next, dir)];
   r.xray |= xray ? beyond & ~past : 0;
   r.terms += (blocked && !xray && (code & kPcBlack) == rb.own_colour) ? rb.self_block : 0;
 }

@@ -214,27 +214,6 @@ constexpr LineMasks make_line_masks() {
 }
 constexpr LineMasks kLineMasks = make_line_masks();
 
-// The cells along the lines of one kind through a square (straight: directions 0, 2, 4, 6;
-// diagonal: 1, 3, 5, 7), each up to and including its first occupied cell.
-// Without branches: a far corner whose ray in the direction is empty stands in for a missing
-// blocker.
-inline uint64_t open_cells(int square, uint64_t occupancy, int first_dir) {
-  uint64_t open = 0;
-  for (int d = first_dir; d < 8; d += 2) {
-    const uint64_t ray = kSquareTables.rays[d][square];
-    const uint64_t blockers = ray & occupancy;
-    const int stop = direction_ascends(d) ? __builtin_ctzll(blockers | (uint64_t{1} << 63))
-                                          : 63 ^ __builtin_clzll(blockers | 1);
-    open |= ray & ~kSquareTables.rays[d][stop];
-  }
-  return open;
-}
-constexpr bool corners_end_rays() {
-  for (int d = 0; d < 8; ++d)
-    if (kSquareTables.rays[d][direction_ascends(d) ? 63 : 0] != 0) return false;
-  return true;
-}
-static_assert(corners_end_rays());
 }  // namespace
 
 template <class C>
