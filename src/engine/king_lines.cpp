@@ -986,7 +986,10 @@ int king_line_threats(uint16_t k) {
   KingSafetyScratch& S = king_scratch;
   // The evaluation leaves the pieces and pin sets as they are: read them once.
   const PieceSet enemy_pinned = pinned_of(them);
-  const PieceSet free_sliders = static_cast<PieceSet>(sliders_of(them) & ~enemy_pinned);
+  // The sliders that check along a line of each kind (the line attackers of check_threat_value):
+  // a cell that only other pieces attack holds no check to value.
+  const PieceSet straight_sliders = static_cast<PieceSet>(queens_of(them) | rooks_of(them));
+  const PieceSet diagonal_sliders = static_cast<PieceSet>(queens_of(them) | bishops_of(them));
   int sum = 0;
   // Unrolled: each direction's step and kind of line fixed.
 #pragma GCC unroll 8
@@ -995,9 +998,11 @@ int king_line_threats(uint16_t k) {
     const uint16_t n = cell_add(k, step);
     if (!on_board(n)) continue;
     sum += zone_cell<K>(n);
+    const PieceSet line_sliders = straight_direction(dir) ? straight_sliders : diagonal_sliders;
+    const PieceSet free_line_sliders = static_cast<PieceSet>(line_sliders & ~enemy_pinned);
     for (uint16_t x = n; on_board(x); x = cell_add(x, step)) {
       if (cell_empty(x)) {
-        PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & free_sliders);
+        PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & free_line_sliders);
         if (rel_rank_of<K>(x) == 0) {
           const uint16_t above = cell_add(x, K::up);
           if (on_board(above) && holds_pawn(above, them) && !(enemy_pinned & piece_bit_at(above)))
@@ -1013,10 +1018,7 @@ int king_line_threats(uint16_t k) {
           if (!(enemy_pinned & pb)) {
             uint16_t sc = cell_add(x, step);
             while (on_board(sc) && cell_empty(sc)) sc = cell_add(sc, step);
-            const PieceSet kind_set =
-                static_cast<PieceSet>(queens_of(them) | (straight_direction(dir) ? rooks_of(them)
-                                                                                 : bishops_of(them)));
-            if (on_board(sc) && holds_colour(sc, them) && (piece_bit_at(sc) & kind_set)) {
+            if (on_board(sc) && holds_colour(sc, them) && (piece_bit_at(sc) & line_sliders)) {
               const int v = battery_value<K>(k, x, sc, dir);
               if (!S.enemy_flag) {
                 if (v < eval_state.pending_count) eval_state.pending_count = v;
@@ -1026,7 +1028,7 @@ int king_line_threats(uint16_t k) {
             }
           }
         } else {
-          PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & sliders_of(them) &
+          PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & line_sliders &
                                              ~pin_exclusion<typename K::Other>(x));
           if (rel_rank_of<K>(x) == 0) {
             for (int f = -1; f <= 1; f += 2) {
