@@ -642,21 +642,17 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
   // The cells of the target's lines with nothing between them and the target: only from one of
   // them can a slider reach the target.
   const uint64_t open = sliders && masked ? open_lines_from(target_square, occupancy) : ~uint64_t{0};
-  PieceSet walked_sliders = sliders;
-  if (sliders && masked) {
-    // Which sliders have a route: each looks at the open cells of its own lines.
+  if (sliders && masked && !generate && !landing) {
+    // Only the set counts: which sliders have a route, each looking at the open cells of its
+    // own lines (a query takes the lowest, as the walks below would find it first).
     const PieceSet movers = slider_movers<C>(sliders, straight_lines & open,
-                                             diagonal_lines & open, pin_corrected,
-                                             query && !generate && !landing);
-    // Only the set counts (a query takes the lowest, as the walks below would find it first).
-    if (!generate && !landing) {
-      if (query) return static_cast<PieceSet>(movers & -movers);
-      return static_cast<PieceSet>(found | movers);
-    }
-    // The routes themselves, in their order: only the sliders that have one are walked.
-    walked_sliders = movers;
+                                             diagonal_lines & open, pin_corrected, query);
+    if (query) return static_cast<PieceSet>(movers & -movers);
+    return static_cast<PieceSet>(found | movers);
   }
-  for (PieceSet s = walked_sliders; s; s &= static_cast<PieceSet>(s - 1)) {
+  // The routes themselves, in their order. (The callers that generate pass the pieces that
+  // have a route: a slider without one is walked for nothing, but only then.)
+  for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const uint16_t from = cell_of_piece(us, b);
     const int k = kind_of_piece(us, b);
