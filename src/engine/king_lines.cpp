@@ -868,8 +868,15 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
       list = 2;
     else if (kind == kRook && straight_direction(dir) && king_defends_x)
       list = 3;
-    count_flight_cells<K>(k, x, from, a, dir, list);
-    if (!king_defends_x) S.interposition_count = count_interpositions<K>(k, x, dir, a);
+    if (n > 0 && S.enemy_flag) {
+      // The side to move's king with the cell covered: the mate-threat step reads neither the
+      // flight cells nor the interpositions (no danger, no candidate follows from them).
+      line_cell.flight_list = list;
+      line_cell.guards = 0;
+    } else {
+      count_flight_cells<K>(k, x, from, a, dir, list);
+      if (!king_defends_x) S.interposition_count = count_interpositions<K>(k, x, dir, a);
+    }
     total += mate_threat_step<K>(k, x, from, a) - cost;
   }
   return total;

@@ -382,7 +382,9 @@ TEST(KingLines, FlightListByTheCheckingPiece) {
 }
 
 // A queen checking from a diagonal neighbour that the king holds (list 1): beside the two
-// cells always named, each of two more counts only while its neighbour cell is occupied.
+// cells always named, each of two more counts only while its neighbour cell is occupied. The
+// mover's own king: the king covers f3, and for the side to move's king a covered cell's flight
+// cells are not counted (nothing reads them).
 TEST(KingLines, FlightCellsNamedByAnOccupiedNeighbour) {
   struct Case {
     const char* fen;
@@ -398,7 +400,7 @@ TEST(KingLines, FlightCellsNamedByAnOccupiedNeighbour) {
   for (const Case& c : cases) {
     LineFixture f;
     f.prepare(c.fen);
-    f.white_king(true);
+    f.white_king(false);
     check_threat_value<WhiteSide>(king_cell(kWhite), sq("f3"), kLineUpLeft,
                                   cell_piece_bit(sq("f8")));
     EXPECT_EQ(line_cell.flight_list, 1) << c.why;
