@@ -332,6 +332,42 @@ TEST(KingLines, EnemySlidersFollowedBeyondAShieldingPiece) {
   EXPECT_TRUE(f.entries().empty());
 }
 
+// ---------------------------------------------------------------- the king's neighbours
+// The neighbours of the mover's own king (White's g1 or a1, Black's in the colour-flipped
+// position) as zone cells: free when empty or enemy-held (cells off the board never), attacked
+// by enemy pieces that are direct attackers unless an own piece other than the king backs the
+// cell.
+TEST(KingLines, NeighbourCellsOfTheZone) {
+  struct Case {
+    const char* fen;
+    int free_cells, attacked_free_cells, direct, backed;
+    const char* why;
+  } cases[] = {
+      {"k7/8/8/8/8/8/8/K7 b - - 0 1", 3, 0, 0, 0, "a corner king has three neighbours"},
+      {"k7/8/8/8/8/8/5PPP/6K1 b - - 0 1", 2, 0, 0, 0, "own pawns are not free cells"},
+      {"k7/8/8/1b6/8/7b/5PPP/6K1 b - - 0 1", 2, 1, 2, 0,
+       "the bishops attack f1 and the pawn g2, which only the king holds"},
+      {"k7/8/8/1b6/8/4N2b/5PPP/6K1 b - - 0 1", 2, 1, 0, 2, "the knight e3 backs f1 and g2"},
+      {"k7/8/8/8/8/8/5PPn/6K1 b - - 0 1", 3, 1, 1, 0,
+       "the knight h2 is a free cell and attacks f1"},
+  };
+  for (const Case& c : cases)
+    for (bool flipped : {false, true}) {
+      LineFixture f;
+      f.prepare(flipped ? mirror_fen(c.fen) : std::string(c.fen));
+      reset_king_scratch(false);
+      if (flipped)
+        king_line_threats<BlackSide>(king_cell(kBlack));
+      else
+        king_line_threats<WhiteSide>(king_cell(kWhite));
+      const std::string why = std::string(c.why) + (flipped ? " (flipped)" : "");
+      EXPECT_EQ(king_scratch.free_cells, c.free_cells) << why;
+      EXPECT_EQ(king_scratch.attacked_free_cells, c.attacked_free_cells) << why;
+      EXPECT_EQ(count_bits(king_scratch.direct_attackers), c.direct) << why;
+      EXPECT_EQ(count_bits(king_scratch.backed_attackers), c.backed) << why;
+    }
+}
+
 // ---------------------------------------------------------------- flight cells
 TEST(KingLines, FlightCellsBehindTheBlockingChecker) {
   struct Case {
