@@ -261,8 +261,7 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const int k = kind_of_piece(us, b);
-    const uint16_t from_cell = cell_of_piece(us, b);
-    const int from = cell_to_square(from_cell);
+    const int from = cell_to_square(cell_of_piece(us, b));
     const uint64_t wanted = (k != kBishop ? straight : 0) | (k != kRook ? diagonal : 0);
     const uint64_t lines = (k != kBishop ? kLineMasks.straight[from] : 0) |
                            (k != kRook ? kLineMasks.diagonal[from] : 0);
@@ -276,10 +275,8 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
       // without its words; the words pass through the enemy king). The word first: it sits
       // with the cell's piece word, and a blocked line fails it.
       if (!(attackers_of(to, us) & bit_of(b)) || holds_colour(to, us)) continue;
-      // The squares from the slider up to the cell, the cell left out, must be empty.
-      const int dir = direction_between(from_cell, to);
-      const uint64_t path = kSquareTables.rays[dir][from] ^ kSquareTables.rays[dir][square];
-      if (path & occupancy & ~(uint64_t{1} << square)) continue;
+      // The squares between the slider and the cell must be empty.
+      if (kBetweenMasks.mask[from][square] & occupancy) continue;
       if (!safe_square<C>(to, form)) continue;
       found |= bit_of(b);
       if (any_one) return found;
