@@ -286,6 +286,23 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   return found;
 }
 
+namespace {
+// The enemy knights or sliders of the kind of C's piece on x (when it is not pinned): every cell
+// from which one of them would attack x, x's piece attacks too, so none can come there safely
+// and movers_attacking never finds them for x on the board as it stands.
+template <class C>
+PieceSet struck_back(uint16_t x) {
+  constexpr int us = C::us, them = C::them;
+  const PieceSet piece = cell_piece_bit(x);
+  if (pinned_of(us) & piece) return 0;
+  if (knights_of(us) & piece) return knights_of(them);
+  if (bishops_of(us) & piece) return bishops_of(them);
+  if (rooks_of(us) & piece) return rooks_of(them);
+  if (queens_of(us) & piece) return queens_of(them);
+  return 0;
+}
+}  // namespace
+
 template <class C>
 PieceSet pawn_attack_in_one(uint16_t y) {
   constexpr int us = C::us, them = C::them;
@@ -646,7 +663,8 @@ int pinned_piece_threats(int flag) {
       if (x == 0) continue;
       const int v = coarse_of(us, b);
       MoveListEntry* start = candidate_mark();
-      const PieceSet movers = movers_attacking<E>(x, raiders);
+      const PieceSet movers =
+          movers_attacking<E>(x, static_cast<PieceSet>(raiders & ~struck_back<C>(x)));
       if (generate && movers) gen_moves_to_square<E>(x, movers, false, true, -1, 3, 2);
       int moves = count_bits(movers);
       if (generate && movers) ++moves;
@@ -705,7 +723,7 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
     else raiders = pawns;
   }
   raiders &= static_cast<PieceSet>(~attackers_and_xrays(dc, them) & ~attackers_and_xrays(e.cell, them));
-  raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit);
+  raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit & ~struck_back<C>(dc));
   if (!raiders) return 0;
   // Only the pieces that have a route give candidates.
   const PieceSet movers = movers_attacking<E>(dc, raiders);
