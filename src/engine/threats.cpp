@@ -417,13 +417,18 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
   int score = 0;
   // The pieces on the board (the king aside) with an attacker of the mask, the answered one
   // left out, found first without branching; the loop then visits them highest number first.
+  // Each piece's guard word holds the enemy's attackers of its cell (a captured piece's is
+  // stale: the kind sets leave it out).
   PieceSet attacked = 0;
-  const uint16_t answered = answered_threat_cell;
+  const BoardState& state = board_state();
   for (int b = 0; b < 15; ++b) {
-    const uint16_t x = cell_of_bit(us, b);
-    const bool hit = (x != 0) & (x != answered) & ((attackers_of(x, them) & mask) != 0);
+    const bool hit = (read_u16(board_base() + state.piece_guard_word[16 * us + b]) & mask) != 0;
     attacked |= static_cast<PieceSet>(static_cast<unsigned>(hit) << b);
   }
+  attacked &= static_cast<PieceSet>(pawns_of(us) | minors_and_sliders_of(us));
+  const uint16_t answered = answered_threat_cell;
+  if (answered != 0 && holds_colour(answered, us))
+    attacked &= static_cast<PieceSet>(~cell_piece_bit(answered));
   while (attacked) {
     const int b = 31 - __builtin_clz(attacked);
     attacked &= static_cast<PieceSet>(~bit_of(b));
