@@ -526,12 +526,12 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
     // 6. Skewers: the first piece behind x on each enemy slider's line.
     for (PieceSet s = static_cast<PieceSet>(a & sliders_of(them)); s;) {
       const int sb = pop_lowest(s);
-      const uint16_t sc = cell_of_bit(them, sb);
-      const int step = line_step_cells(sc, x);
-      if (step == 0) continue;
-      uint16_t t = cell_add(x, step * 16);
-      while (on_board(t) && cell_empty(t)) t = cell_add(t, step * 16);
-      if (!on_board(t) || !holds_colour(t, us)) continue;
+      const int dir = direction_between(cell_of_bit(them, sb), x);
+      if (dir < 0) continue;
+      const uint64_t beyond = kSquareTables.rays[dir][cell_to_square(x)] & board_state().occupancy;
+      if (!beyond) continue;
+      const uint16_t t = square_to_cell(nearest_square(beyond, dir));
+      if (!holds_colour(t, us)) continue;
       const PieceSet behind = cell_piece_bit(t);
       const int bb = lowest_bit(behind);
       const HangingContext ctx{
