@@ -239,9 +239,9 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   // Knights: onto a cell a jump away from both.
   for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    const int from = cell_to_square(cell_of_piece(us, b));
+    const unsigned from = square_of_cell(cell_of_piece(us, b));
     for (uint64_t cells = kSquareTables.knight[from] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
-      const uint16_t to = square_to_cell(__builtin_ctzll(cells));
+      const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
       if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
       found |= bit_of(b);
       if (any_one) return found;
@@ -253,24 +253,28 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
   if (!sliders) return found;
   const uint64_t occupancy = board_state().occupancy;
-  const PieceSet queens = queens_of(us);
-  const uint64_t straight =
-      (sliders & (rooks_of(us) | queens)) ? open_cells(t, occupancy, 0) : 0;
-  const uint64_t diagonal =
-      (sliders & (bishops_of(us) | queens)) ? open_cells(t, occupancy, 1) : 0;
+  const PieceSet queens = queens_of(us), rooks = rooks_of(us);
+  const PieceSet straight_movers = static_cast<PieceSet>(rooks | queens);
+  const PieceSet diagonal_movers = static_cast<PieceSet>(bishops_of(us) | queens);
+  const uint64_t straight = (sliders & straight_movers) ? open_cells(t, occupancy, 0) : 0;
+  const uint64_t diagonal = (sliders & diagonal_movers) ? open_cells(t, occupancy, 1) : 0;
   for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    const int k = kind_of_piece(us, b);
-    const int from = cell_to_square(cell_of_piece(us, b));
-    const uint64_t wanted = (k != kBishop ? straight : 0) | (k != kRook ? diagonal : 0);
-    const uint64_t lines = (k != kBishop ? kLineMasks.straight[from] : 0) |
-                           (k != kRook ? kLineMasks.diagonal[from] : 0);
+    const int from = static_cast<int>(square_of_cell(cell_of_piece(us, b)));
+    // All ones when the slider moves along lines of that kind.
+    const uint64_t along_straight = uint64_t{0} - ((straight_movers >> b) & 1u);
+    const uint64_t along_diagonal = uint64_t{0} - ((diagonal_movers >> b) & 1u);
+    const uint64_t wanted = (straight & along_straight) | (diagonal & along_diagonal);
+    const uint64_t lines = (kLineMasks.straight[from] & along_straight) |
+                           (kLineMasks.diagonal[from] & along_diagonal);
     uint64_t cells = lines & wanted;
     if (!cells) continue;
-    const SafeForm form = safe_form_for_kind(k);
+    const SafeForm form = (queens & bit_of(b))  ? SafeForm::Queen
+                          : (rooks & bit_of(b)) ? SafeForm::Rook
+                                                : SafeForm::Minor;
     for (; cells; cells &= cells - 1) {
       const int square = __builtin_ctzll(cells);
-      const uint16_t to = square_to_cell(square);
+      const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
       // The attack word and the occupancy must agree (a caller may have emptied a cell
       // without its words; the words pass through the enemy king). The word first: it sits
       // with the cell's piece word, and a blocked line fails it.
