@@ -239,9 +239,9 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   // Knights: onto a cell a jump away from both.
   for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    const int from = cell_to_square(cell_of_piece(us, b));
+    const unsigned from = square_of_cell(cell_of_piece(us, b));
     for (uint64_t cells = kSquareTables.knight[from] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
-      const uint16_t to = square_to_cell(__builtin_ctzll(cells));
+      const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
       if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
       found |= bit_of(b);
       if (any_one) return found;
@@ -253,33 +253,34 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
   if (!sliders) return found;
   const uint64_t occupancy = board_state().occupancy;
-  const PieceSet queens = queens_of(us);
-  const uint64_t straight =
-      (sliders & (rooks_of(us) | queens)) ? open_cells(t, occupancy, 0) : 0;
-  const uint64_t diagonal =
-      (sliders & (bishops_of(us) | queens)) ? open_cells(t, occupancy, 1) : 0;
+  const PieceSet queens = queens_of(us), rooks = rooks_of(us);
+  const PieceSet straight_movers = static_cast<PieceSet>(rooks | queens);
+  const PieceSet diagonal_movers = static_cast<PieceSet>(bishops_of(us) | queens);
+  const uint64_t straight = (sliders & straight_movers) ? open_cells(t, occupancy, 0) : 0;
+  const uint64_t diagonal = (sliders & diagonal_movers) ? open_cells(t, occupancy, 1) : 0;
   for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    const int k = kind_of_piece(us, b);
-    const uint16_t from_cell = cell_of_piece(us, b);
-    const int from = cell_to_square(from_cell);
-    const uint64_t wanted = (k != kBishop ? straight : 0) | (k != kRook ? diagonal : 0);
-    const uint64_t lines = (k != kBishop ? kLineMasks.straight[from] : 0) |
-                           (k != kRook ? kLineMasks.diagonal[from] : 0);
+    const int from = static_cast<int>(square_of_cell(cell_of_piece(us, b)));
+    // All ones when the slider moves along lines of that kind.
+    const uint64_t along_straight = uint64_t{0} - ((straight_movers >> b) & 1u);
+    const uint64_t along_diagonal = uint64_t{0} - ((diagonal_movers >> b) & 1u);
+    const uint64_t wanted = (straight & along_straight) | (diagonal & along_diagonal);
+    const uint64_t lines = (kLineMasks.straight[from] & along_straight) |
+                           (kLineMasks.diagonal[from] & along_diagonal);
     uint64_t cells = lines & wanted;
     if (!cells) continue;
-    const SafeForm form = safe_form_for_kind(k);
+    const SafeForm form = (queens & bit_of(b))  ? SafeForm::Queen
+                          : (rooks & bit_of(b)) ? SafeForm::Rook
+                                                : SafeForm::Minor;
     for (; cells; cells &= cells - 1) {
       const int square = __builtin_ctzll(cells);
-      const uint16_t to = square_to_cell(square);
+      const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
       // The attack word and the occupancy must agree (a caller may have emptied a cell
       // without its words; the words pass through the enemy king). The word first: it sits
       // with the cell's piece word, and a blocked line fails it.
       if (!(attackers_of(to, us) & bit_of(b)) || holds_colour(to, us)) continue;
-      // The squares from the slider up to the cell, the cell left out, must be empty.
-      const int dir = direction_between(from_cell, to);
-      const uint64_t path = kSquareTables.rays[dir][from] ^ kSquareTables.rays[dir][square];
-      if (path & occupancy & ~(uint64_t{1} << square)) continue;
+      // The squares between the slider and the cell must be empty.
+      if (kBetweenMasks.mask[from][square] & occupancy) continue;
       if (!safe_square<C>(to, form)) continue;
       found |= bit_of(b);
       if (any_one) return found;
@@ -288,6 +289,23 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   }
   return found;
 }
+
+namespace {
+// The enemy knights or sliders of the kind of C's piece on x (when it is not pinned): every cell
+// from which one of them would attack x, x's piece attacks too, so none can come there safely
+// and movers_attacking never finds them for x on the board as it stands.
+template <class C>
+PieceSet struck_back(uint16_t x) {
+  constexpr int us = C::us, them = C::them;
+  const PieceSet piece = cell_piece_bit(x);
+  if (pinned_of(us) & piece) return 0;
+  if (knights_of(us) & piece) return knights_of(them);
+  if (bishops_of(us) & piece) return bishops_of(them);
+  if (rooks_of(us) & piece) return rooks_of(them);
+  if (queens_of(us) & piece) return queens_of(them);
+  return 0;
+}
+}  // namespace
 
 template <class C>
 PieceSet pawn_attack_in_one(uint16_t y) {
@@ -403,13 +421,18 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
   int score = 0;
   // The pieces on the board (the king aside) with an attacker of the mask, the answered one
   // left out, found first without branching; the loop then visits them highest number first.
+  // Each piece's guard word holds the enemy's attackers of its cell (a captured piece's is
+  // stale: the kind sets leave it out).
   PieceSet attacked = 0;
-  const uint16_t answered = answered_threat_cell;
+  const BoardState& state = board_state();
   for (int b = 0; b < 15; ++b) {
-    const uint16_t x = cell_of_bit(us, b);
-    const bool hit = (x != 0) & (x != answered) & ((attackers_of(x, them) & mask) != 0);
+    const bool hit = (read_u16(board_base() + state.piece_guard_word[16 * us + b]) & mask) != 0;
     attacked |= static_cast<PieceSet>(static_cast<unsigned>(hit) << b);
   }
+  attacked &= static_cast<PieceSet>(pawns_of(us) | minors_and_sliders_of(us));
+  const uint16_t answered = answered_threat_cell;
+  if (answered != 0 && holds_colour(answered, us))
+    attacked &= static_cast<PieceSet>(~cell_piece_bit(answered));
   while (attacked) {
     const int b = 31 - __builtin_clz(attacked);
     attacked &= static_cast<PieceSet>(~bit_of(b));
@@ -507,12 +530,12 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
     // 6. Skewers: the first piece behind x on each enemy slider's line.
     for (PieceSet s = static_cast<PieceSet>(a & sliders_of(them)); s;) {
       const int sb = pop_lowest(s);
-      const uint16_t sc = cell_of_bit(them, sb);
-      const int step = line_step_cells(sc, x);
-      if (step == 0) continue;
-      uint16_t t = cell_add(x, step * 16);
-      while (on_board(t) && cell_empty(t)) t = cell_add(t, step * 16);
-      if (!on_board(t) || !holds_colour(t, us)) continue;
+      const int dir = direction_between(cell_of_bit(them, sb), x);
+      if (dir < 0) continue;
+      const uint64_t beyond = kSquareTables.rays[dir][cell_to_square(x)] & board_state().occupancy;
+      if (!beyond) continue;
+      const uint16_t t = square_to_cell(nearest_square(beyond, dir));
+      if (!holds_colour(t, us)) continue;
       const PieceSet behind = cell_piece_bit(t);
       const int bb = lowest_bit(behind);
       const HangingContext ctx{
@@ -649,7 +672,8 @@ int pinned_piece_threats(int flag) {
       if (x == 0) continue;
       const int v = coarse_of(us, b);
       MoveListEntry* start = candidate_mark();
-      const PieceSet movers = movers_attacking<E>(x, raiders);
+      const PieceSet movers =
+          movers_attacking<E>(x, static_cast<PieceSet>(raiders & ~struck_back<C>(x)));
       if (generate && movers) gen_moves_to_square<E>(x, movers, false, true, -1, 3, 2);
       int moves = count_bits(movers);
       if (generate && movers) ++moves;
@@ -708,7 +732,7 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
     else raiders = pawns;
   }
   raiders &= static_cast<PieceSet>(~attackers_and_xrays(dc, them) & ~attackers_and_xrays(e.cell, them));
-  raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit);
+  raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit & ~struck_back<C>(dc));
   if (!raiders) return 0;
   // Only the pieces that have a route give candidates.
   const PieceSet movers = movers_attacking<E>(dc, raiders);

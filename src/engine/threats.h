@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "engine/eval_colour.h"
 
 // An exchange that is balanced (or has a single attacker): the pieces needed to hold the cell and
@@ -41,7 +43,16 @@ struct PieceThreatSummary {
 
   // Empties the summary for a new analysis: every field before the entries back to zero, its
   // initial value.
-  void clear() { std::memset(static_cast<void*>(this), 0, offsetof(PieceThreatSummary, entries)); }
+  // (Whole 16-byte stores: a memset of this size becomes a slow string store.)
+  void clear() {
+    constexpr std::size_t kBytes = offsetof(PieceThreatSummary, entries);
+    static_assert(kBytes % 4 == 0);
+    auto* p = reinterpret_cast<unsigned char*>(this);
+    const __m128i zero = _mm_setzero_si128();
+    for (std::size_t i = 0; i + 16 <= kBytes; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), zero);
+    if constexpr (kBytes % 16 != 0)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + kBytes - 16), zero);
+  }
 };
 
 // [0] the mover's pieces, [1] the side to move's; rebuilt on every evaluation.

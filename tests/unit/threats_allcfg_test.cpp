@@ -466,4 +466,57 @@ TEST(Threats, MoversAttackingMatchesTheMoveFinder) {
   }
 }
 
+// A knight, bishop, rook or queen that is not pinned hits back every cell from which an enemy
+// piece of its own kind would attack it, so no such piece can come there safely: the searches for
+// pieces coming to attack a defender leave them out before asking.
+template <class C>
+void expect_own_kind_kept_off(const std::string& fen) {
+  using E = typename C::Other;
+  constexpr int us = C::us, them = C::them;
+  const PieceSet kinds[][2] = {{knights_of(us), knights_of(them)},
+                               {bishops_of(us), bishops_of(them)},
+                               {rooks_of(us), rooks_of(them)},
+                               {queens_of(us), queens_of(them)}};
+  for (const auto& kind : kinds)
+    for (PieceSet s = static_cast<PieceSet>(kind[0] & ~pinned_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
+      const uint16_t x = cell_of_piece(us, __builtin_ctz(s));
+      EXPECT_EQ(movers_attacking<E>(x, kind[1]), 0) << fen << " piece on " << cell_to_square(x);
+    }
+}
+
+TEST(Threats, NoEnemyPieceOfItsOwnKindComesToAttackAnUnpinnedPiece) {
+  std::vector<std::string> positions = test_support::corpus_positions(80, 7);
+  if (positions.empty()) GTEST_SKIP() << "the game corpus is not there: " << CHESS_SHARED_DIR;
+  EvalFixture f;
+  for (const std::string& fen : positions) {
+    ASSERT_TRUE(f.set(fen, 0x01));
+    f.evaluate();  // the pin sets of the position
+    expect_own_kind_kept_off<WhiteSide>(fen);
+    expect_own_kind_kept_off<BlackSide>(fen);
+    if (HasFailure()) return;
+  }
+}
+
+// The rule needs the piece free to hit back: pinned, it lets the enemy rook come.
+struct OwnKindCase {
+  const char* name;
+  const char* fen;
+  const char* rook;     // the black rook that may come to attack White's rook on e4
+  bool comes;
+};
+const OwnKindCase kOwnKind[] = {
+    {"rook pinned to its king", "r3r2k/8/8/8/4R3/8/8/4K3 b - - 0 1", "a8", true},
+    {"rook free to hit back", "r6k/8/8/8/4R3/8/8/4K3 b - - 0 1", "a8", false},
+};
+
+TEST(Threats, OwnKindKeptOffOnlyByAFreePiece) {
+  for (const OwnKindCase& c : kOwnKind) {
+    EvalFixture f;
+    ASSERT_TRUE(f.set(c.fen, 0x01)) << c.name;
+    f.evaluate();
+    const PieceSet rook = cell_piece_bit(sq(c.rook));
+    EXPECT_EQ((movers_attacking<BlackSide>(sq("e4"), rooks_of(kBlack)) & rook) != 0, c.comes) << c.name;
+  }
+}
+
 }  // namespace
