@@ -34,14 +34,6 @@ struct RankSets {
 constexpr RankSets kOwnSpaceRanks = {{0x7E, 0x7C, 0x70}};
 constexpr RankSets kEnemySpaceRanks = {{0x7E, 0x3E, 0x0E}};
 
-// The bits of a 64-bit set (std::popcount is a library call without the popcnt instruction).
-constexpr int count_bits64(uint64_t v) {
-  v = v - ((v >> 1) & 0x5555555555555555ull);
-  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
-  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-  return static_cast<int>((v * 0x0101010101010101ull) >> 56);
-}
-
 // The squares of the ranks in a set of C's relative ranks.
 template <class C>
 constexpr uint64_t rank_squares(uint8_t rel_ranks) {
@@ -51,11 +43,15 @@ constexpr uint64_t rank_squares(uint8_t rel_ranks) {
   return squares;
 }
 
-// The cells of a set counted by their weights.
+// The cells of a set counted by their weights: the count of each rank (a byte each, at most 8)
+// taken once for each weight set the rank is in, then the bytes (at most 24 each) summed.
 template <class C>
 constexpr int weighted_count(uint64_t cells, const RankSets& w) {
-  return count_bits64(cells & rank_squares<C>(w.sets[0])) + count_bits64(cells & rank_squares<C>(w.sets[1])) +
-         count_bits64(cells & rank_squares<C>(w.sets[2]));
+  uint64_t v = cells - ((cells >> 1) & 0x5555555555555555ull);
+  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  v = (v & rank_squares<C>(w.sets[0])) + (v & rank_squares<C>(w.sets[1])) + (v & rank_squares<C>(w.sets[2]));
+  return static_cast<int>((v * 0x0101010101010101ull) >> 56);
 }
 
 // With the pieces numbered by value: the value class of each piece number (pawn, knight or
@@ -136,10 +132,9 @@ int development_count() {
     const uint16_t r = cell_of_piece(us, __builtin_ctz(s));
     const uint8_t file_pawns = pawn_file_byte(us, cell_file(r));
     if (file_pawns == 0) continue;
-    bool advanced = false;
-    for (int rank = 0; rank < 8; ++rank)
-      if ((file_pawns >> rank) & 1) advanced |= C::rel_rank(rank) >= 2 && C::rel_rank(rank) <= 6;
-    if (advanced || rel_rank_of<C>(r) == 7) k += 1;
+    // An own pawn on the file on relative ranks 2-6.
+    constexpr uint8_t kAdvancedRanks = C::us == kWhite ? 0x7C : 0x3E;
+    if ((file_pawns & kAdvancedRanks) || rel_rank_of<C>(r) == 7) k += 1;
   }
   const int queen_bit = lowest_bit(queens_of(us));
   const uint16_t queen = queen_bit >= 0 ? cell_of_piece(us, queen_bit) : 0;
