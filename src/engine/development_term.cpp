@@ -58,6 +58,8 @@ constexpr int weighted_count(uint64_t cells, const RankSets& w) {
 // bishop, rook, queen, king), and by class the pieces of a higher class.
 constexpr uint8_t kValueClassOfNumber[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 4};
 constexpr PieceSet kWorthMoreThanClass[5] = {0xFF00, 0xF000, 0xC000, 0x8000, 0x0000};
+static_assert((kWorthMoreThanClass[0] & 0x00FF) == 0);
+using engine_data_detail::kByteBitCounts;
 
 bool own_unmoved_pawn(int colour, uint16_t cell) {
   return holds_pawn(cell, colour) && !(cell_piece(cell) & kPcMoved);
@@ -127,7 +129,11 @@ int development_count() {
       k += 2;
     }
   }
-  if (holds_kind(rel_cell<C>(0, 0), us, kRook) && holds_kind(rel_cell<C>(7, 0), us, kRook)) k += 1;
+  // Own rooks in both corners: the corners' piece bits among the rooks.
+  const uint16_t a1 = rel_cell<C>(0, 0), h1 = rel_cell<C>(7, 0);
+  if (holds_colour(a1, us) && holds_colour(h1, us) && (cell_piece_bit(a1) & rooks_of(us)) &&
+      (cell_piece_bit(h1) & rooks_of(us)))
+    k += 1;
   for (PieceSet s = rooks_of(us); s; s &= static_cast<PieceSet>(s - 1)) {
     const uint16_t r = cell_of_piece(us, __builtin_ctz(s));
     const uint8_t file_pawns = pawn_file_byte(us, cell_file(r));
@@ -201,9 +207,10 @@ int centre_control() {
         const PieceSet w = static_cast<PieceSet>(attackers_and_xrays(x, us) & m);
         const PieceSet b = attackers_and_xrays(x, them);
         const int wc = kValueClassOfNumber[__builtin_ctz(w)], bc = kValueClassOfNumber[__builtin_ctz(b)];
+        // The pieces worth more than a class are all in the high byte.
         space += (bc > wc) * kOwnSpaceWeight[rel] - (bc < wc) * kEnemySpaceWeight[rel] +
-                 count_bits(static_cast<PieceSet>(b & (b - 1) & kWorthMoreThanClass[wc])) -
-                 count_bits(static_cast<PieceSet>(w & (w - 1) & kWorthMoreThanClass[bc]));
+                 kByteBitCounts[(b & (b - 1) & kWorthMoreThanClass[wc]) >> 8] -
+                 kByteBitCounts[(w & (w - 1) & kWorthMoreThanClass[bc]) >> 8];
       }
     }
     for (; contested; contested &= contested - 1) {
