@@ -34,14 +34,6 @@ struct RankSets {
 constexpr RankSets kOwnSpaceRanks = {{0x7E, 0x7C, 0x70}};
 constexpr RankSets kEnemySpaceRanks = {{0x7E, 0x3E, 0x0E}};
 
-// The bits of a 64-bit set (std::popcount is a library call without the popcnt instruction).
-constexpr int count_bits64(uint64_t v) {
-  v = v - ((v >> 1) & 0x5555555555555555ull);
-  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
-  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-  return static_cast<int>((v * 0x0101010101010101ull) >> 56);
-}
-
 // The squares of the ranks in a set of C's relative ranks.
 template <class C>
 constexpr uint64_t rank_squares(uint8_t rel_ranks) {
@@ -51,17 +43,23 @@ constexpr uint64_t rank_squares(uint8_t rel_ranks) {
   return squares;
 }
 
-// The cells of a set counted by their weights.
+// The cells of a set counted by their weights: the count of each rank (a byte each, at most 8)
+// taken once for each weight set the rank is in, then the bytes (at most 24 each) summed.
 template <class C>
 constexpr int weighted_count(uint64_t cells, const RankSets& w) {
-  return count_bits64(cells & rank_squares<C>(w.sets[0])) + count_bits64(cells & rank_squares<C>(w.sets[1])) +
-         count_bits64(cells & rank_squares<C>(w.sets[2]));
+  uint64_t v = cells - ((cells >> 1) & 0x5555555555555555ull);
+  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  v = (v & rank_squares<C>(w.sets[0])) + (v & rank_squares<C>(w.sets[1])) + (v & rank_squares<C>(w.sets[2]));
+  return static_cast<int>((v * 0x0101010101010101ull) >> 56);
 }
 
 // With the pieces numbered by value: the value class of each piece number (pawn, knight or
 // bishop, rook, queen, king), and by class the pieces of a higher class.
 constexpr uint8_t kValueClassOfNumber[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 4};
 constexpr PieceSet kWorthMoreThanClass[5] = {0xFF00, 0xF000, 0xC000, 0x8000, 0x0000};
+static_assert((kWorthMoreThanClass[0] & 0x00FF) == 0);
+using engine_data_detail::kByteBitCounts;
 
 bool own_unmoved_pawn(int colour, uint16_t cell) {
   return holds_pawn(cell, colour) && !(cell_piece(cell) & kPcMoved);
@@ -131,15 +129,18 @@ int development_count() {
       k += 2;
     }
   }
-  if (holds_kind(rel_cell<C>(0, 0), us, kRook) && holds_kind(rel_cell<C>(7, 0), us, kRook)) k += 1;
+  // Own rooks in both corners: the corners' piece bits among the rooks.
+  const uint16_t a1 = rel_cell<C>(0, 0), h1 = rel_cell<C>(7, 0);
+  if (holds_colour(a1, us) && holds_colour(h1, us) && (cell_piece_bit(a1) & rooks_of(us)) &&
+      (cell_piece_bit(h1) & rooks_of(us)))
+    k += 1;
   for (PieceSet s = rooks_of(us); s; s &= static_cast<PieceSet>(s - 1)) {
     const uint16_t r = cell_of_piece(us, __builtin_ctz(s));
     const uint8_t file_pawns = pawn_file_byte(us, cell_file(r));
     if (file_pawns == 0) continue;
-    bool advanced = false;
-    for (int rank = 0; rank < 8; ++rank)
-      if ((file_pawns >> rank) & 1) advanced |= C::rel_rank(rank) >= 2 && C::rel_rank(rank) <= 6;
-    if (advanced || rel_rank_of<C>(r) == 7) k += 1;
+    // An own pawn on the file on relative ranks 2-6.
+    constexpr uint8_t kAdvancedRanks = C::us == kWhite ? 0x7C : 0x3E;
+    if ((file_pawns & kAdvancedRanks) || rel_rank_of<C>(r) == 7) k += 1;
   }
   const int queen_bit = lowest_bit(queens_of(us));
   const uint16_t queen = queen_bit >= 0 ? cell_of_piece(us, queen_bit) : 0;
@@ -206,9 +207,10 @@ int centre_control() {
         const PieceSet w = static_cast<PieceSet>(attackers_and_xrays(x, us) & m);
         const PieceSet b = attackers_and_xrays(x, them);
         const int wc = kValueClassOfNumber[__builtin_ctz(w)], bc = kValueClassOfNumber[__builtin_ctz(b)];
+        // The pieces worth more than a class are all in the high byte.
         space += (bc > wc) * kOwnSpaceWeight[rel] - (bc < wc) * kEnemySpaceWeight[rel] +
-                 count_bits(static_cast<PieceSet>(b & (b - 1) & kWorthMoreThanClass[wc])) -
-                 count_bits(static_cast<PieceSet>(w & (w - 1) & kWorthMoreThanClass[bc]));
+                 kByteBitCounts[(b & (b - 1) & kWorthMoreThanClass[wc]) >> 8] -
+                 kByteBitCounts[(w & (w - 1) & kWorthMoreThanClass[bc]) >> 8];
       }
     }
     for (; contested; contested &= contested - 1) {

@@ -1,5 +1,6 @@
 #include "engine/piece_placement.h"
 
+#include "engine/attack_maps.h"
 #include "engine/evaluation_state.h"
 #include "engine/ray_reach.h"
 #include "engine/ray_tables.h"
@@ -82,6 +83,92 @@ bool safe_move(uint16_t t, int kind, PieceSet bit) {
   return safe_square<S>(t, safe_form_for_kind(kind), bit);
 }
 
+// The penalty of a piece with fewer than two safe moves.
+template <class C>
+int few_moves_penalty(uint16_t cell, int moves, bool queen) {
+  if (moves == 1) return queen ? -kOneMoveQueen : -kOneMove;
+  const bool pawn_threat = enemy_pawn_can_reach<C>(cell_add(cell, C::up - 0x10)) ||
+                           enemy_pawn_can_reach<C>(cell_add(cell, C::up + 0x10));
+  if (pawn_threat) return queen ? -kNoMovePawnThreatQueen : -kNoMovePawnThreat;
+  return queen ? -kNoMoveQueen : -kNoMove;
+}
+
+// The eight cells a knight jumps to, read at once: 16-bit lane i is the cell kKnightSteps[i]
+// away (border cells hold the border word and empty sets).
+struct KnightCells {
+  __m128i code, white_attackers, white_xrays, black_attackers, black_xrays;
+};
+
+inline KnightCells knight_cells(uint16_t n) {
+  const uint8_t* p = board_base() + n;
+  const auto load = [p](int step) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p + step)); };
+  const __m128i v0 = load(kKnightSteps[0]), v1 = load(kKnightSteps[1]), v2 = load(kKnightSteps[2]),
+                v3 = load(kKnightSteps[3]), v4 = load(kKnightSteps[4]), v5 = load(kKnightSteps[5]),
+                v6 = load(kKnightSteps[6]), v7 = load(kKnightSteps[7]);
+  // Words 0-3 and 4-7 of the cells in pairs, then in fours, then all eight.
+  const __m128i lo01 = _mm_unpacklo_epi16(v0, v1), lo23 = _mm_unpacklo_epi16(v2, v3);
+  const __m128i lo45 = _mm_unpacklo_epi16(v4, v5), lo67 = _mm_unpacklo_epi16(v6, v7);
+  const __m128i hi01 = _mm_unpackhi_epi16(v0, v1), hi23 = _mm_unpackhi_epi16(v2, v3);
+  const __m128i hi45 = _mm_unpackhi_epi16(v4, v5), hi67 = _mm_unpackhi_epi16(v6, v7);
+  const __m128i w01_low = _mm_unpacklo_epi32(lo01, lo23), w01_high = _mm_unpacklo_epi32(lo45, lo67);
+  const __m128i w23_low = _mm_unpackhi_epi32(lo01, lo23), w23_high = _mm_unpackhi_epi32(lo45, lo67);
+  const __m128i w45_low = _mm_unpacklo_epi32(hi01, hi23), w45_high = _mm_unpacklo_epi32(hi45, hi67);
+  return KnightCells{_mm_unpacklo_epi64(w01_low, w01_high), _mm_unpackhi_epi64(w01_low, w01_high),
+                     _mm_unpacklo_epi64(w23_low, w23_high), _mm_unpacklo_epi64(w45_low, w45_high),
+                     _mm_unpackhi_epi64(w45_low, w45_high)};
+}
+
+// Lanes (two mask bits each) of the knight's forward cells for C.
+template <class C>
+constexpr unsigned kKnightForwardLanes = C::us == kWhite ? 0xF00Fu : 0x0FF0u;
+
+// The lanes of the knight's cells that are safe moves for C's knight (bit `bit`), as a
+// movemask (two bits a lane): safe_move for each cell on the board.
+template <class C>
+unsigned knight_safe_lanes(const KnightCells& k, PieceSet bit) {
+  constexpr int us = C::us, them = C::them;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i side = _mm_and_si128(k.code, _mm_set1_epi16(static_cast<short>(kBorderCode | kPcBlack)));
+  // On the board and not holding a piece of C.
+  const __m128i open = us == kWhite ? _mm_or_si128(_mm_cmpeq_epi16(k.code, zero),
+                                                   _mm_cmpeq_epi16(side, _mm_set1_epi16(kPcBlack)))
+                                    : _mm_cmpeq_epi16(side, zero);
+  const __m128i own = us == kWhite ? _mm_or_si128(k.white_attackers, k.white_xrays)
+                                   : _mm_or_si128(k.black_attackers, k.black_xrays);
+  const __m128i enemy = us == kWhite ? _mm_or_si128(k.black_attackers, k.black_xrays)
+                                     : _mm_or_si128(k.white_attackers, k.white_xrays);
+  const __m128i a = _mm_andnot_si128(_mm_set1_epi16(static_cast<short>(pinned_of(them))), enemy);
+  const PieceSet cheaper = static_cast<PieceSet>(pawns_of(them) | knights_of(them) | bishops_of(them));
+  const __m128i no_cheaper = _mm_cmpeq_epi16(_mm_and_si128(a, _mm_set1_epi16(static_cast<short>(cheaper))), zero);
+  const __m128i defenders =
+      _mm_andnot_si128(_mm_set1_epi16(static_cast<short>(pinned_of(us) | bit)), own);
+  const __m128i outnumbered = _mm_cmpgt_epi16(count_bits16(defenders), count_bits16(a));
+  const __m128i safe = _mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_and_si128(no_cheaper, outnumbered));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(open, safe)));
+}
+
+// The number of the knight's forward cells that are off the board, hold an own pawn, or are
+// attacked by an enemy pawn without an enemy piece (not a pawn) to take.
+template <class C>
+int knight_blocked_forward(const KnightCells& k) {
+  constexpr int them = C::them;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i kind = _mm_and_si128(k.code, _mm_set1_epi16(static_cast<short>(kBorderCode | kPcPawn | kPcBlack)));
+  const __m128i border = _mm_cmpeq_epi16(k.code, _mm_set1_epi16(static_cast<short>(kBorderCode)));
+  const __m128i own_pawn = _mm_cmpeq_epi16(kind, _mm_set1_epi16(static_cast<short>(kPcPawn | C::colour_bit)));
+  const __m128i enemy_piece =
+      _mm_andnot_si128(_mm_cmpeq_epi16(k.code, zero),
+                       _mm_cmpeq_epi16(kind, _mm_set1_epi16(static_cast<short>(C::Other::colour_bit))));
+  const __m128i attackers = them == kWhite ? k.white_attackers : k.black_attackers;
+  const __m128i pawn_free = _mm_cmpeq_epi16(
+      _mm_and_si128(attackers, _mm_set1_epi16(static_cast<short>(pawns_of(them)))), zero);
+  const __m128i blocked =
+      _mm_or_si128(_mm_or_si128(border, own_pawn), _mm_andnot_si128(_mm_or_si128(pawn_free, enemy_piece),
+                                                                     _mm_set1_epi16(-1)));
+  const unsigned lanes = static_cast<unsigned>(_mm_movemask_epi8(blocked)) & kKnightForwardLanes<C>;
+  return count_bits(static_cast<PieceSet>(lanes)) / 2;
+}
+
 // Rook on a file with pawns of S only on its second rank and the rook above its first rank
 // counts as a file free of own pawns.
 template <class S>
@@ -122,12 +209,7 @@ int trapped_piece(uint16_t cell, int kind) {
       }
     }
   }
-  const bool queen = kind == kQueen;
-  if (moves == 1) return queen ? -kOneMoveQueen : -kOneMove;
-  const bool pawn_threat = enemy_pawn_can_reach<C>(cell_add(cell, C::up - 0x10)) ||
-                           enemy_pawn_can_reach<C>(cell_add(cell, C::up + 0x10));
-  if (pawn_threat) return queen ? -kNoMovePawnThreatQueen : -kNoMovePawnThreat;
-  return queen ? -kNoMoveQueen : -kNoMove;
+  return few_moves_penalty<C>(cell, moves, kind == kQueen);
 }
 
 template <class C>
@@ -179,17 +261,37 @@ bool rooks_can_connect(uint16_t a, uint16_t b) {
 }
 
 namespace {
-// trapped_piece of a knight or bishop; first, two of its cells among `quiet` (empty, and no
-// enemy piece reaches them) make two safe moves.
+// trapped_piece of a bishop, rook or queen: the cells it moves to are the open cells of its
+// lines; two of them among `quiet` (empty, and no enemy piece reaches them) are two safe moves,
+// the others are tested one by one.
 template <class C>
-int trapped_minor(uint16_t cell, int kind, uint64_t quiet) {
+int trapped_slider(uint16_t cell, int kind, uint64_t quiet) {
+  const int square = static_cast<int>(square_of_cell(cell));
+  const uint64_t occupancy = board_state().occupancy;
+  const uint64_t reach = kind == kBishop ? open_cells(square, occupancy, 1)
+                         : kind == kRook ? open_cells(square, occupancy, 0)
+                                         : open_cells(square, occupancy, 0) | open_cells(square, occupancy, 1);
+  const uint64_t sure = quiet & reach;
+  if (sure & (sure - 1)) return 0;
+  const PieceSet bit = cell_piece_bit(cell);
+  int moves = sure != 0;
+  for (uint64_t rest = reach & ~sure; rest; rest &= rest - 1)
+    if (safe_move<C>(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))), kind, bit) &&
+        ++moves >= 2)
+      return 0;
+  return few_moves_penalty<C>(cell, moves, kind == kQueen);
+}
+
+// trapped_piece of a knight, from its cells read at once.
+template <class C>
+int trapped_knight(uint16_t n, const KnightCells& cells, uint64_t quiet) {
   if (quiet) {
-    const int square = static_cast<int>(square_of_cell(cell));
-    const uint64_t sure = quiet & (kind == kKnight ? kSquareTables.knight[square]
-                                                   : open_cells(square, board_state().occupancy, 1));
+    const uint64_t sure = quiet & kSquareTables.knight[square_of_cell(n)];
     if (sure & (sure - 1)) return 0;
   }
-  return trapped_piece<C>(cell, kind);
+  const int moves = count_bits(static_cast<PieceSet>(knight_safe_lanes<C>(cells, cell_piece_bit(n)))) / 2;
+  if (moves >= 2) return 0;
+  return few_moves_penalty<C>(n, moves, false);
 }
 
 template <class C>
@@ -203,7 +305,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   // 1. The queen.
   if (queens) {
     const uint16_t q = cell_of_piece(us, lowest_bit(queens));
-    if (phase & 0x02) r += trapped_piece<C>(q, kQueen);
+    if (phase & 0x02) r += trapped_slider<C>(q, kQueen, quiet);
     const int file = cell_file(q);
     if (file_is_pawnless(file)) {
       const int enemy_rooks = count_bits(rooks_of(them));
@@ -230,7 +332,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
     const uint16_t rook = cell_of_piece(us, __builtin_ctz(s));
     if (rook_count < 2) rook_cells[rook_count] = rook;
     ++rook_count;
-    if (phase & 0x02) r += trapped_piece<C>(rook, kRook);
+    if (phase & 0x02) r += trapped_slider<C>(rook, kRook, quiet);
     const int file = cell_file(rook);
     if (!file_free_of_own_pawns<C>(rook)) {
       r += rook_open_file_access<C>(rook);
@@ -315,7 +417,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   const bool mover_quiet = flag == 0 && !(E.check_word & 0x80);
   for (PieceSet s = bishops; s; s &= static_cast<PieceSet>(s - 1)) {
     const uint16_t b = cell_of_piece(us, __builtin_ctz(s));
-    r += trapped_minor<C>(b, kBishop, quiet);
+    r += trapped_slider<C>(b, kBishop, quiet);
     r += minor_on_pawnless_file<C>(b);
     for (int side = 0; side < 2; ++side) {
       const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;
@@ -336,23 +438,10 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   // 6. Knights.
   for (PieceSet s = knights; s; s &= static_cast<PieceSet>(s - 1)) {
     const uint16_t n = cell_of_piece(us, __builtin_ctz(s));
-    r += trapped_minor<C>(n, kKnight, quiet);
+    const KnightCells cells = knight_cells(n);
+    r += trapped_knight<C>(n, cells, quiet);
     r += minor_on_pawnless_file<C>(n);
-    const int forward[4] = {2 * C::up + 0x10, C::up + 0x20, C::up - 0x20, 2 * C::up - 0x10};
-    int blocked = 0;
-    for (int step : forward) {
-      // Off the board, an own pawn, or attacked by an enemy pawn without an enemy piece (not a
-      // pawn) to take; read without branching (the words of a border cell near the board are
-      // there to be read).
-      const uint16_t t = cell_add(n, step);
-      const unsigned code = cell_piece(t);
-      const unsigned kind_bits = code & (kBorderCode | kPcPawn | kPcBlack);
-      const bool own_pawn = kind_bits == (kPcPawn | C::colour_bit);
-      const bool enemy_piece = code != 0 && kind_bits == C::Other::colour_bit;
-      const bool pawn_attacked = pawn_attackers(t, them) != 0;
-      blocked += !on_board(t) | own_pawn | (pawn_attacked & !enemy_piece);
-    }
-    r -= kKnightForwardTable[blocked];
+    r -= kKnightForwardTable[knight_blocked_forward<C>(cells)];
   }
   return r;
 }

@@ -18,7 +18,8 @@ int trapped_pieces(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet k
 // The mover's placement minus the side to move's.
 template <class C>
 int trapped_pieces_term();
-// Mobility traps: 0 with two or more safe moves, else a penalty.
+// Mobility traps: 0 with two or more safe moves, else a penalty (the moves walked cell by cell;
+// the term finds them by faster means).
 template <class C>
 int trapped_piece(uint16_t cell, int kind);
 // +23 when the rook can reach a pawnless file along its rank, else -23.

@@ -122,12 +122,88 @@ TEST(PiecePlacement, RooksDoubledOnTheSeventh) {
   EXPECT_EQ(all - king_away, kSecond ? 988 : 872);
 }
 
+TEST(PiecePlacement, KnightMovesAndForwardCells) {
+  // Knights only, no enemy rook: the trapped test plus the forward cells (two of an a1 knight's
+  // are off the board: 14). Each position also as its colour-flipped twin for Black.
+  constexpr int one_move = kSecond ? -61 : -52;
+  constexpr int no_move = kSecond ? -244 : -209;
+  struct Case {
+    const char* fen;
+    int expected;
+  } cases[] = {
+      // b3 and c2 empty and unreached: two safe moves.
+      {"4k3/8/8/8/8/8/8/N3K3 b - - 0 1", -14},
+      // The b3 pawn is a safe capture; c2 is held by it and blocks the forward cell: 3 blocked.
+      {"4k3/8/8/8/8/1p6/8/N3K3 b - - 0 1", one_move - 54},
+      // The queen on b3 is one against the b1 rook: the knight leaving b3 does not count.
+      {"1q2k3/8/8/8/8/8/8/NR2K3 b - - 0 1", one_move - 14},
+      // With the a2 pawn two defenders against one.
+      {"1q2k3/8/8/8/8/8/P7/NR2K3 b - - 0 1", -14},
+      // A knight takes both cells away; no enemy pawn can reach b2.
+      {"4k3/8/8/8/3n4/8/8/N3K3 b - - 0 1", no_move - 14},
+      // Own pawns on all eight cells, the four forward ones among them.
+      {"4k3/8/2P1P3/1P3P2/3N4/1P3P2/2P1P3/4K3 b - - 0 1", no_move - 130},
+      // A forward cell with an enemy knight that a pawn guards is free, one with a guarded pawn
+      // blocked; c2 and b1 are the moves.
+      {"4k3/8/p7/1n1p4/2p5/N7/8/4K3 b - - 0 1", -54},
+  };
+  for (const Case& c : cases) {
+    put(c.fen, 0x01);
+    EXPECT_EQ(trapped_pieces<WhiteSide>(0, 0, 0, knights_of(kWhite), 0), c.expected) << c.fen;
+    const std::string mirrored = mirror_fen(c.fen);
+    put(mirrored.c_str(), 0x01, kBlack);
+    EXPECT_EQ(trapped_pieces<BlackSide>(0, 0, 0, knights_of(kBlack), 0), c.expected) << mirrored;
+  }
+}
+
+// The sliders' trapped test takes their moves from the open cells of their lines; it must count
+// what the cell-by-cell walk of trapped_piece counts. Rooks and the queen are tested in the
+// middle game only (the difference of the two phases), bishops always.
+template <class C>
+void expect_sliders_as_walks(const char* fen) {
+  constexpr int us = C::us;
+  put(fen, 0x01, us);
+  int walk_bishops = 0, walk_heavy = 0;
+  for (PieceSet s = bishops_of(us); s; s &= static_cast<PieceSet>(s - 1))
+    walk_bishops += trapped_piece<C>(cell_of_piece(us, __builtin_ctz(s)), kBishop);
+  for (PieceSet s = rooks_of(us); s; s &= static_cast<PieceSet>(s - 1))
+    walk_heavy += trapped_piece<C>(cell_of_piece(us, __builtin_ctz(s)), kRook);
+  for (PieceSet s = queens_of(us); s; s &= static_cast<PieceSet>(s - 1))
+    walk_heavy += trapped_piece<C>(cell_of_piece(us, __builtin_ctz(s)), kQueen);
+  EXPECT_EQ(trapped_pieces<C>(0, 0, bishops_of(us), 0, 0), walk_bishops) << fen;
+  const int opening = trapped_pieces<C>(queens_of(us), rooks_of(us), 0, 0, 0);
+  put(fen, 0x03, us);
+  EXPECT_EQ(trapped_pieces<C>(queens_of(us), rooks_of(us), 0, 0, 0) - opening, walk_heavy) << fen;
+}
+
+TEST(PiecePlacement, SlidersCountTheMovesOfTheWalk) {
+  // No rook of the other side (the open-file rule of bishops stays out) and no bishop on a7/h7.
+  const char* const fens[] = {
+      // Behind own pawns: no move; one pawn away: one.
+      "4k3/8/8/8/8/8/1P1P4/2B1K2R b - - 0 1",
+      "4k3/8/8/8/8/8/1P6/2B1K2R b - - 0 1",
+      // Captures of pieces worth at least the mover's, safe whatever guards them.
+      "4k3/8/8/8/8/1q2n3/2PB4/R3K3 b - - 0 1",
+      "3qk3/8/1b6/8/8/8/b7/RQ2K3 b - - 0 1",
+      // Lines into the corners and along the edges; pinned pieces of both sides.
+      "b3k3/1p6/8/8/2q5/8/6P1/R3K2B b - - 0 1",
+      "4k3/4n3/8/8/1b6/8/3B4/Q3K2R b - - 0 1",
+      "2bqkb2/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQ - 0 1",
+      "1nbqk3/p1pp1p1p/1p2p1p1/8/2B1P3/1PN2Q2/PBPP1PPP/R3K2R b KQ - 0 1",
+  };
+  for (const char* fen : fens) {
+    expect_sliders_as_walks<WhiteSide>(fen);
+    const std::string mirrored = mirror_fen(fen);
+    expect_sliders_as_walks<BlackSide>(mirrored.c_str());
+  }
+}
+
 // The term takes two safe moves of a knight or bishop for granted from the centre term's cells
 // that no enemy piece reaches; it must give what the two sides' placements give without them.
 template <class C>
-void expect_term_as_placements(const char* fen, int lost_cell, int short_side) {
+void expect_term_as_placements(const char* fen, int lost_cell, int short_side, uint8_t phase) {
   using O = typename C::Other;
-  put(fen, 0x01, C::us);
+  put(fen, phase, C::us);
   if (lost_cell >= 0) eval_state.surviving_pieces = static_cast<PieceSet>(~cell_piece_bit(static_cast<uint16_t>(lost_cell)));
   const PieceSet m = eval_state.surviving_pieces;
   centre_control<C>();
@@ -168,10 +244,13 @@ TEST(PiecePlacement, TermAsThePlacementsOfBothSides) {
   };
   for (const Case& c : cases) {
     const bool white_moved = std::string_view(c.fen).find(" b ") != std::string_view::npos;
-    if (white_moved)
-      expect_term_as_placements<WhiteSide>(c.fen, c.lost_cell, c.short_side);
-    else
-      expect_term_as_placements<BlackSide>(c.fen, c.lost_cell, c.short_side);
+    // In the middle game (0x02) rooks and queens take the trapped test as well.
+    for (const uint8_t phase : {0x01, 0x03}) {
+      if (white_moved)
+        expect_term_as_placements<WhiteSide>(c.fen, c.lost_cell, c.short_side, phase);
+      else
+        expect_term_as_placements<BlackSide>(c.fen, c.lost_cell, c.short_side, phase);
+    }
   }
 }
 
