@@ -80,10 +80,8 @@ PawnHashEntry* pawn_hash_slot(int mover) {
 }
 
 void prefetch_pawn_hash_slots() {
-  if (PawnHashEntry* white = pawn_hash_slot(kWhite)) {
-    __builtin_prefetch(white);
-    __builtin_prefetch(pawn_hash_slot(kBlack));
-  }
+  // The two movers' slots are the halves of one 64-byte line (the table is aligned to 64).
+  if (PawnHashEntry* white = pawn_hash_slot(kWhite)) __builtin_prefetch(white);
 }
 
 const PawnHashEntry& current_pawn_entry() { return *g_current; }
