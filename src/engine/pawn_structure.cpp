@@ -45,6 +45,16 @@ struct RankSets {
     fill(own, C::us);
     fill(enemy, C::them);
   }
+  // The files with an own pawn: bit f for a nonzero byte own[f + 1].
+  unsigned own_files() const {
+    uint64_t x;
+    std::memcpy(&x, own + 1, 8);
+    x |= x >> 4;
+    x |= x >> 2;
+    x |= x >> 1;
+    // Bit 0 of each byte gathered into the top byte.
+    return static_cast<unsigned>(((x & 0x0101010101010101u) * 0x0102040810204080u) >> 56);
+  }
   // The eight file bytes of a colour (bit r: a pawn on rank r), for Black with the bits of each
   // byte reversed (rank r to relative rank 7 - r).
   static void fill(uint8_t* sets, int colour) {
@@ -80,10 +90,8 @@ PawnHashEntry* pawn_hash_slot(int mover) {
 }
 
 void prefetch_pawn_hash_slots() {
-  if (PawnHashEntry* white = pawn_hash_slot(kWhite)) {
-    __builtin_prefetch(white);
-    __builtin_prefetch(pawn_hash_slot(kBlack));
-  }
+  // The two movers' slots are the halves of one 64-byte line (the table is aligned to 64).
+  if (PawnHashEntry* white = pawn_hash_slot(kWhite)) __builtin_prefetch(white);
 }
 
 const PawnHashEntry& current_pawn_entry() { return *g_current; }
@@ -116,12 +124,14 @@ int pawn_structure(PawnHashEntry& entry, int to_move) {
   const uint8_t phase = board_state().phase_flags;
   const RankSets<C> ranks;
   int r = 0;
-  for (int f = 0; f < 8; ++f) {
+  // The files holding a pawn of C, walked by their bits rather than tested one by one.
+  const unsigned files = ranks.own_files();
+  g_files.count += count_bits(static_cast<PieceSet>(files));
+  g_files.mask |= files;
+  for (unsigned fs = files; fs; fs &= fs - 1) {
+    const int f = __builtin_ctz(fs);
     const unsigned own = ranks.own[f + 1];
-    if (own == 0) continue;
-    ++g_files.count;
     g_files.sum += f;
-    g_files.mask |= 1u << f;
 
     const int front_rel = 31 - __builtin_clz(own);
     const int rear_rel = __builtin_ctz(own);

@@ -400,6 +400,29 @@ TEST(PawnStructure, PawnlessPositionWithAnEmptyTable) {
   set_pawn_hash_storage(nullptr, 0);
 }
 
+// The search prefetches one line per pawn key: the two movers' slots must be its two halves.
+TEST(PawnStructure, BothMoversSlotsShareOneLine) {
+  alignas(64) static uint8_t table[8192];
+  const char* positions[] = {
+      "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1",
+      "4k3/8/3p4/2pP4/2P5/8/8/4K3 b - - 0 1",
+      "4k3/7p/8/8/8/8/P7/4K3 w - - 0 1",
+  };
+  for (uint32_t size : {64u, 128u, 8192u}) {
+    set_pawn_hash_storage(table, size);
+    for (const char* fen : positions) {
+      SCOPED_TRACE(fen);
+      put(fen, 0x01);
+      const auto white = reinterpret_cast<uintptr_t>(pawn_hash_slot(kWhite));
+      const auto black = reinterpret_cast<uintptr_t>(pawn_hash_slot(kBlack));
+      EXPECT_EQ(white % 64, 0u);
+      EXPECT_EQ(black, white + 32);
+      EXPECT_LT(black + sizeof(PawnHashEntry), reinterpret_cast<uintptr_t>(table) + size + 1);
+    }
+  }
+  set_pawn_hash_storage(nullptr, 0);
+}
+
 // ---------------------------------------------------------------- tactical tests
 TEST(TacticalTests, SafeSquares) {
   // The black knight on e7 is pinned: d5 counts as not attacked.
