@@ -46,7 +46,7 @@ struct PieceThreatSummary {
   // (Whole 16-byte stores: a memset of this size becomes a slow string store.)
   void clear() {
     constexpr std::size_t kBytes = offsetof(PieceThreatSummary, entries);
-    static_assert(kBytes % 4 == 0);
+    static_assert(kBytes % 4 == 0 && kBytes >= 16);
     auto* p = reinterpret_cast<unsigned char*>(this);
     const __m128i zero = _mm_setzero_si128();
     for (std::size_t i = 0; i + 16 <= kBytes; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), zero);
