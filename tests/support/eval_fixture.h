@@ -14,6 +14,7 @@
 #include "engine/evaluation.h"
 #include "engine/evaluation_state.h"
 #include "engine/make_move.h"
+#include "engine/material_tables.h"
 #include "engine/pawn_structure.h"
 #include "engine/ply_record.h"
 
@@ -33,6 +34,8 @@ struct EvalFixture {
 
   // Puts the FEN on the board with the given phase flags; fails the test on a bad FEN.
   bool set(std::string_view fen, uint8_t phase) {
+    // The start-up tables, whatever an earlier root preparation left.
+    fill_material_only_tables();
     const SetupResult r = setup_from_fen(fen);
     EXPECT_TRUE(r.ok) << fen << ": " << r.error;
     if (!r.ok) return false;

@@ -30,6 +30,7 @@
 #include "engine/eval_weights.h"
 #include "engine/evaluation.h"
 #include "engine/evaluation_state.h"
+#include "engine/hash_tables.h"
 #include "engine/make_move.h"
 #include "engine/perft.h"
 #include "engine/position_keys.h"
@@ -85,6 +86,8 @@ inline bool prepare_root(const std::string& fen) {
   ply_count = 0;
   root_mobility = static_cast<int16_t>(perft(1, setup.previous_move));
   prepare_root_position(root_game_facts());
+  // As a search starts: no pawn entry left from positions evaluated under other root tables.
+  start_search_tables(false);
   return true;
 }
 

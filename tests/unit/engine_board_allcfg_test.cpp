@@ -6,6 +6,7 @@
 
 #include "engine/board.h"
 #include "engine/delta_tables.h"
+#include "engine/material_tables.h"
 #include "engine/position_keys.h"
 #include "support/engine_line.h"
 #include "support/squares.h"
@@ -18,6 +19,7 @@ constexpr auto cell = test_support::square_cell;
 // A board with the listed pieces (PieceIndex, square) and White to move, rebuilt.
 void put(std::initializer_list<std::pair<PieceIndex, const char*>> pieces, int side = kWhite) {
   init_engine_tables();
+  fill_material_only_tables();  // an earlier search leaves its root tables
   clear_board();
   for (auto [kind, square] : pieces) ASSERT_EQ(place_piece(kind, cell(square)), kPlaced) << square;
   board_state().side_to_move_flags = 0;
@@ -141,6 +143,7 @@ TEST(PlacePiece, NumbersPiecesByKindFileAndSquareColour) {
 
 TEST(PlacePiece, ExtraPiecesTakePawnNumbersAndTheSeventeenthIsRefused) {
   init_engine_tables();
+  fill_material_only_tables();  // an earlier search leaves its root tables
   clear_board();
   ASSERT_EQ(place_piece(1, cell("b1")), kPlaced);
   ASSERT_EQ(place_piece(1, cell("g1")), kPlaced);

@@ -9,6 +9,7 @@
 
 #include "control/control_ui.h"
 #include "control/controller_state.h"
+#include "engine/engine_data.h"
 #include "engine/ply_record.h"
 #include "engine/search.h"
 #include "engine/search_interfaces.h"
@@ -31,6 +32,7 @@ class TimeControlTest : public testing::Test {
     reset_clocks();
     clear_ponder_time();
     game_clock_side = 0;
+    set_side_to_move(kWhite);  // the exact mode reads the board's side, which earlier tests move
     ply_count = 0;
     edit_clocks_interval = 0;
     edit_clocks_last_move = 0;
