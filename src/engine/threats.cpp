@@ -423,12 +423,31 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
   // left out, found first without branching; the loop then visits them highest number first.
   // Each piece's guard word holds the enemy's attackers of its cell (a captured piece's is
   // stale: the kind sets leave it out).
-  PieceSet attacked = 0;
+  // (The words go into two vectors, pieces 0-7 and 8-14, and are tested together.)
   const BoardState& state = board_state();
-  for (int b = 0; b < 15; ++b) {
-    const bool hit = (read_u16(board_base() + state.piece_guard_word[16 * us + b]) & mask) != 0;
-    attacked |= static_cast<PieceSet>(static_cast<unsigned>(hit) << b);
-  }
+  const uint8_t* const B = board_base();
+  const uint16_t* const guard = &state.piece_guard_word[16 * us];
+  __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+  low = _mm_insert_epi16(low, read_u16(B + guard[0]), 0);
+  low = _mm_insert_epi16(low, read_u16(B + guard[1]), 1);
+  low = _mm_insert_epi16(low, read_u16(B + guard[2]), 2);
+  low = _mm_insert_epi16(low, read_u16(B + guard[3]), 3);
+  low = _mm_insert_epi16(low, read_u16(B + guard[4]), 4);
+  low = _mm_insert_epi16(low, read_u16(B + guard[5]), 5);
+  low = _mm_insert_epi16(low, read_u16(B + guard[6]), 6);
+  low = _mm_insert_epi16(low, read_u16(B + guard[7]), 7);
+  high = _mm_insert_epi16(high, read_u16(B + guard[8]), 0);
+  high = _mm_insert_epi16(high, read_u16(B + guard[9]), 1);
+  high = _mm_insert_epi16(high, read_u16(B + guard[10]), 2);
+  high = _mm_insert_epi16(high, read_u16(B + guard[11]), 3);
+  high = _mm_insert_epi16(high, read_u16(B + guard[12]), 4);
+  high = _mm_insert_epi16(high, read_u16(B + guard[13]), 5);
+  high = _mm_insert_epi16(high, read_u16(B + guard[14]), 6);
+  const __m128i keep = _mm_set1_epi16(static_cast<short>(mask));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i unhit = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, keep), zero),
+                                        _mm_cmpeq_epi16(_mm_and_si128(high, keep), zero));
+  PieceSet attacked = static_cast<PieceSet>(~_mm_movemask_epi8(unhit));
   attacked &= static_cast<PieceSet>(pawns_of(us) | minors_and_sliders_of(us));
   const uint16_t answered = answered_threat_cell;
   if (answered != 0 && holds_colour(answered, us))
