@@ -258,20 +258,8 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   const PieceSet diagonal_movers = static_cast<PieceSet>(bishops_of(us) | queens);
   const uint64_t straight = (sliders & straight_movers) ? open_cells(t, occupancy, 0) : 0;
   const uint64_t diagonal = (sliders & diagonal_movers) ? open_cells(t, occupancy, 1) : 0;
-  for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
-    const int from = static_cast<int>(square_of_cell(cell_of_piece(us, b)));
-    // All ones when the slider moves along lines of that kind.
-    const uint64_t along_straight = uint64_t{0} - ((straight_movers >> b) & 1u);
-    const uint64_t along_diagonal = uint64_t{0} - ((diagonal_movers >> b) & 1u);
-    const uint64_t wanted = (straight & along_straight) | (diagonal & along_diagonal);
-    const uint64_t lines = (kLineMasks.straight[from] & along_straight) |
-                           (kLineMasks.diagonal[from] & along_diagonal);
-    uint64_t cells = lines & wanted;
-    if (!cells) continue;
-    const SafeForm form = (queens & bit_of(b))  ? SafeForm::Queen
-                          : (rooks & bit_of(b)) ? SafeForm::Rook
-                                                : SafeForm::Minor;
+  // Whether slider b, from `from`, comes to one of `cells` (of its lines that see the target).
+  auto comes = [&](int b, int from, uint64_t cells, SafeForm form) {
     for (; cells; cells &= cells - 1) {
       const int square = __builtin_ctzll(cells);
       const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
@@ -281,11 +269,31 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
       if (!(attackers_of(to, us) & bit_of(b)) || holds_colour(to, us)) continue;
       // The squares between the slider and the cell must be empty.
       if (kBetweenMasks.mask[from][square] & occupancy) continue;
-      if (!safe_square<C>(to, form)) continue;
-      found |= bit_of(b);
-      if (any_one) return found;
-      break;
+      if (safe_square<C>(to, form)) return true;
     }
+    return false;
+  };
+  // By kind, each with its own lines and safe-square form (the cheapest kind first).
+  auto square_of = [](int b) { return static_cast<int>(square_of_cell(cell_of_piece(us, b))); };
+  for (PieceSet s = static_cast<PieceSet>(sliders & bishops_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s), from = square_of(b);
+    if (!comes(b, from, kLineMasks.diagonal[from] & diagonal, SafeForm::Minor)) continue;
+    found |= bit_of(b);
+    if (any_one) return found;
+  }
+  for (PieceSet s = static_cast<PieceSet>(sliders & rooks); s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s), from = square_of(b);
+    if (!comes(b, from, kLineMasks.straight[from] & straight, SafeForm::Rook)) continue;
+    found |= bit_of(b);
+    if (any_one) return found;
+  }
+  const uint64_t queen_wanted = straight | diagonal;
+  for (PieceSet s = static_cast<PieceSet>(sliders & queens); s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s), from = square_of(b);
+    const uint64_t lines = kLineMasks.straight[from] | kLineMasks.diagonal[from];
+    if (!comes(b, from, lines & queen_wanted, SafeForm::Queen)) continue;
+    found |= bit_of(b);
+    if (any_one) return found;
   }
   return found;
 }
@@ -423,12 +431,31 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
   // left out, found first without branching; the loop then visits them highest number first.
   // Each piece's guard word holds the enemy's attackers of its cell (a captured piece's is
   // stale: the kind sets leave it out).
-  PieceSet attacked = 0;
+  // (The words go into two vectors, pieces 0-7 and 8-14, and are tested together.)
   const BoardState& state = board_state();
-  for (int b = 0; b < 15; ++b) {
-    const bool hit = (read_u16(board_base() + state.piece_guard_word[16 * us + b]) & mask) != 0;
-    attacked |= static_cast<PieceSet>(static_cast<unsigned>(hit) << b);
-  }
+  const uint8_t* const B = board_base();
+  const uint16_t* const guard = &state.piece_guard_word[16 * us];
+  __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+  low = _mm_insert_epi16(low, read_u16(B + guard[0]), 0);
+  low = _mm_insert_epi16(low, read_u16(B + guard[1]), 1);
+  low = _mm_insert_epi16(low, read_u16(B + guard[2]), 2);
+  low = _mm_insert_epi16(low, read_u16(B + guard[3]), 3);
+  low = _mm_insert_epi16(low, read_u16(B + guard[4]), 4);
+  low = _mm_insert_epi16(low, read_u16(B + guard[5]), 5);
+  low = _mm_insert_epi16(low, read_u16(B + guard[6]), 6);
+  low = _mm_insert_epi16(low, read_u16(B + guard[7]), 7);
+  high = _mm_insert_epi16(high, read_u16(B + guard[8]), 0);
+  high = _mm_insert_epi16(high, read_u16(B + guard[9]), 1);
+  high = _mm_insert_epi16(high, read_u16(B + guard[10]), 2);
+  high = _mm_insert_epi16(high, read_u16(B + guard[11]), 3);
+  high = _mm_insert_epi16(high, read_u16(B + guard[12]), 4);
+  high = _mm_insert_epi16(high, read_u16(B + guard[13]), 5);
+  high = _mm_insert_epi16(high, read_u16(B + guard[14]), 6);
+  const __m128i keep = _mm_set1_epi16(static_cast<short>(mask));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i unhit = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, keep), zero),
+                                        _mm_cmpeq_epi16(_mm_and_si128(high, keep), zero));
+  PieceSet attacked = static_cast<PieceSet>(~_mm_movemask_epi8(unhit));
   attacked &= static_cast<PieceSet>(pawns_of(us) | minors_and_sliders_of(us));
   const uint16_t answered = answered_threat_cell;
   if (answered != 0 && holds_colour(answered, us))

@@ -439,10 +439,19 @@ const char* const kCheckingSliders[] = {
     "3r3k/8/8/8/8/8/3K4/8 w - - 0 1",
 };
 
+// Promoted pieces: extra queens, rooks, bishops and knights whose numbers are out of the order
+// of their kinds.
+const char* const kPromotedPieces[] = {
+    "1k6/8/2Q5/8/3B4/1Q6/8/R3K2R b - - 0 1",
+    "r3k2r/1q6/8/3b4/2n5/8/1q5n/1K6 w - - 0 1",
+    "4k3/8/8/3r1b2/8/2N1B3/bb6/3RK2R w - - 0 1",
+};
+
 TEST(Threats, MoversAttackingMatchesTheMoveFinder) {
   std::vector<std::string> positions = test_support::corpus_positions(80, 7);
   if (positions.empty()) GTEST_SKIP() << "the game corpus is not there: " << CHESS_SHARED_DIR;
   positions.insert(positions.begin(), std::begin(kCheckingSliders), std::end(kCheckingSliders));
+  positions.insert(positions.begin(), std::begin(kPromotedPieces), std::end(kPromotedPieces));
   EvalFixture f;
   for (const std::string& fen : positions) {
     ASSERT_TRUE(f.set(fen, 0x01));
