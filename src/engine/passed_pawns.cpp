@@ -278,34 +278,36 @@ int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLi
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
   if (!sliders) return found;
   const uint64_t occupancy = lines.occupancy;
-  const PieceSet queens = queens_of(us), rooks = rooks_of(us);
-  const PieceSet straight_movers = static_cast<PieceSet>(rooks | queens);
-  const PieceSet diagonal_movers = static_cast<PieceSet>(bishops_of(us) | queens);
-  const uint64_t straight = (sliders & straight_movers) ? lines.straight() : 0;
-  const uint64_t diagonal = (sliders & diagonal_movers) ? lines.diagonal() : 0;
-  for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
-    const int from = static_cast<int>(square_of_cell(cell_of_piece(us, b)));
-    const uint64_t along_straight = uint64_t{0} - ((straight_movers >> b) & 1u);
-    const uint64_t along_diagonal = uint64_t{0} - ((diagonal_movers >> b) & 1u);
-    const uint64_t wanted = (straight & along_straight) | (diagonal & along_diagonal);
-    const uint64_t reach = (kLineMasks.straight[from] & along_straight) |
-                           (kLineMasks.diagonal[from] & along_diagonal);
-    uint64_t cells = reach & wanted;
-    if (!cells) continue;
-    const SafeForm form = (queens & bit_of(b))  ? SafeForm::Queen
-                          : (rooks & bit_of(b)) ? SafeForm::Rook
-                                                : SafeForm::Minor;
-    for (; cells; cells &= cells - 1) {
-      const int square = __builtin_ctzll(cells);
-      const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
-      if (!(attackers_of(to, us) & bit_of(b)) || holds_colour(to, us)) continue;
-      if (kBetweenMasks.mask[from][square] & occupancy) continue;
-      if (!safe_square<C>(to, form)) continue;
-      if (++found >= limit) return found;
-      break;
+  const PieceSet queens = static_cast<PieceSet>(sliders & queens_of(us));
+  const PieceSet rooks = static_cast<PieceSet>(sliders & rooks_of(us));
+  const PieceSet bishops = static_cast<PieceSet>(sliders & bishops_of(us));
+  const uint64_t straight = (rooks | queens) ? lines.straight() : 0;
+  const uint64_t diagonal = (bishops | queens) ? lines.diagonal() : 0;
+  // One kind at a time (the count does not depend on the order): a cell on the kind's lines
+  // from the slider and on the target's open lines the kind attacks along.
+  const auto scan = [&](PieceSet group, uint64_t wanted, bool along_straight, bool along_diagonal,
+                        SafeForm form) {
+    for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1)) {
+      const int b = __builtin_ctz(s);
+      const int from = static_cast<int>(square_of_cell(cell_of_piece(us, b)));
+      uint64_t reach = 0;
+      if (along_straight) reach |= kLineMasks.straight[from];
+      if (along_diagonal) reach |= kLineMasks.diagonal[from];
+      for (uint64_t cells = reach & wanted; cells; cells &= cells - 1) {
+        const int square = __builtin_ctzll(cells);
+        const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
+        if (!(attackers_of(to, us) & bit_of(b)) || holds_colour(to, us)) continue;
+        if (kBetweenMasks.mask[from][square] & occupancy) continue;
+        if (!safe_square<C>(to, form)) continue;
+        if (++found >= limit) return true;
+        break;
+      }
     }
-  }
+    return false;
+  };
+  if (scan(bishops, diagonal, false, true, SafeForm::Minor)) return found;
+  if (scan(rooks, straight, true, false, SafeForm::Rook)) return found;
+  scan(queens, straight | diagonal, true, true, SafeForm::Queen);
   return found;
 }
 
