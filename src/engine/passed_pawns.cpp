@@ -1012,8 +1012,13 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
         if (pawn_attackers(stop, them)) v -= 44;
         v -= 22 * count_bits(attackers_and_xrays(stop, them));
       }
-      if (r >= 3 && file >= 2 && file <= 5) v += 22 * count_bits(held_by | xrays_of(cell, us));
-      v -= 22 * count_bits(attacked_by | xrays_of(cell, them));
+      // Without x-rays (the usual case) the counts of the pawn's cell are those above.
+      if (r >= 3 && file >= 2 && file <= 5) {
+        const PieceSet xr = xrays_of(cell, us);
+        v += 22 * (xr ? count_bits(static_cast<PieceSet>(held_by | xr)) : held);
+      }
+      const PieceSet enemy_xr = xrays_of(cell, them);
+      v -= 22 * (enemy_xr ? count_bits(static_cast<PieceSet>(attacked_by | enemy_xr)) : attacked);
       // A blockader counts unless the threat analysis finds it lost (its own side's lost set).
       if (holds_colour(stop, them) && !(cell_piece_bit(stop) & e.lost_set[1 - flag])) v -= 74;
     }
