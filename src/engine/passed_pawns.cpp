@@ -6,6 +6,7 @@
 #include "engine/evaluation_state.h"
 #include "engine/king_safety.h"
 #include "engine/ply_record.h"
+#include "engine/ray_reach.h"
 #include "engine/ray_tables.h"
 #include "engine/runners.h"
 #include "engine/style_words.h"
@@ -203,9 +204,112 @@ bool heavy_pieces_count(uint16_t cell) {
   return false;
 }
 
+PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
+
+// The squares on the ranks and files, and on the diagonals, through a square (itself left out).
+struct LineMasks {
+  uint64_t straight[64];
+  uint64_t diagonal[64];
+};
+constexpr LineMasks make_line_masks() {
+  LineMasks m{};
+  for (int s = 0; s < 64; ++s) {
+    const auto& r = kSquareTables.rays;
+    m.straight[s] = r[0][s] | r[2][s] | r[4][s] | r[6][s];
+    m.diagonal[s] = r[1][s] | r[3][s] | r[5][s] | r[7][s];
+  }
+  return m;
+}
+constexpr LineMasks kLineMasks = make_line_masks();
+
 }  // namespace
 
 const PassedTables kPassedTables = make_tables();
+
+TargetLines::TargetLines(uint16_t target)
+    : square(static_cast<int>(cell_to_square(target))), occupancy(board_state().occupancy) {}
+
+uint64_t TargetLines::straight() {
+  if (!(ready & 1)) {
+    lines[0] = open_cells(square, occupancy, 0);
+    ready |= 1;
+  }
+  return lines[0];
+}
+
+uint64_t TargetLines::diagonal() {
+  if (!(ready & 2)) {
+    lines[1] = open_cells(square, occupancy, 1);
+    ready |= 2;
+  }
+  return lines[1];
+}
+
+template <class C>
+int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLines& lines) {
+  constexpr int us = C::us;
+  if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
+  int found = 0;
+  // Pawns: onto an empty cell from which they attack the target, by a step or a double step.
+  for (int f = -1; f <= 1; f += 2) {
+    const uint16_t to = cell_add(target, -C::up + f * 0x10);
+    if (!on_board(to) || !cell_empty(to)) continue;
+    const uint16_t p1 = cell_add(to, -C::up);
+    if (!on_board(p1)) continue;
+    uint16_t pawn = 0;
+    if (holds_pawn(p1, us)) pawn = p1;
+    else if (cell_empty(p1) && rel_rank_of<C>(to) == 3) pawn = cell_add(p1, -C::up);
+    if (pawn && holds_pawn(pawn, us) && (pieces & cell_piece_bit(pawn)))
+      if (++found >= limit) return found;
+  }
+  const int t = lines.square;
+  // Knights: onto a cell a jump away from both.
+  for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
+    const unsigned from = square_of_cell(cell_of_piece(us, __builtin_ctz(s)));
+    for (uint64_t cells = kSquareTables.knight[from] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
+      const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
+      if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
+      if (++found >= limit) return found;
+      break;
+    }
+  }
+  // Sliders: onto a cell of their lines with nothing between, that sees the target along a
+  // line of their kind.
+  const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
+  if (!sliders) return found;
+  const uint64_t occupancy = lines.occupancy;
+  const PieceSet queens = static_cast<PieceSet>(sliders & queens_of(us));
+  const PieceSet rooks = static_cast<PieceSet>(sliders & rooks_of(us));
+  const PieceSet bishops = static_cast<PieceSet>(sliders & bishops_of(us));
+  const uint64_t straight = (rooks | queens) ? lines.straight() : 0;
+  const uint64_t diagonal = (bishops | queens) ? lines.diagonal() : 0;
+  // One kind at a time (the count does not depend on the order): a cell on the kind's lines
+  // from the slider and on the target's open lines the kind attacks along.
+  const auto scan = [&](PieceSet group, uint64_t wanted, bool along_straight, bool along_diagonal,
+                        SafeForm form) {
+    for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1)) {
+      const int b = __builtin_ctz(s);
+      const int from = static_cast<int>(square_of_cell(cell_of_piece(us, b)));
+      uint64_t reach = 0;
+      if (along_straight) reach |= kLineMasks.straight[from];
+      if (along_diagonal) reach |= kLineMasks.diagonal[from];
+      for (uint64_t cells = reach & wanted; cells; cells &= cells - 1) {
+        const int square = __builtin_ctzll(cells);
+        const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
+        if (!(attackers_of(to, us) & bit_of(b)) || holds_colour(to, us)) continue;
+        if (kBetweenMasks.mask[from][square] & occupancy) continue;
+        if (!safe_square<C>(to, form)) continue;
+        if (++found >= limit) return true;
+        break;
+      }
+    }
+    return false;
+  };
+  if (scan(bishops, diagonal, false, true, SafeForm::Minor)) return found;
+  if (scan(rooks, straight, true, false, SafeForm::Rook)) return found;
+  scan(queens, straight | diagonal, true, true, SafeForm::Queen);
+  return found;
+}
 
 uint16_t checking_piece_cell() {
   if (!check_given()) return 0;
@@ -887,15 +991,14 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
             (knights_of(us) | sliders_of(us) | pawns_of(us)) & ~held_by);
         const PieceSet enemy_pieces = static_cast<PieceSet>(
             (knights_of(them) | sliders_of(them) | pawns_of(them)) & ~attacked_by);
-        const int att = attacked + count_bits(movers_attacking<O>(cell, enemy_pieces));
+        // Both sides' queries share the lines through the pawn.
+        TargetLines lines(cell);
+        const int att = attacked + count_movers_attacking<O>(cell, enemy_pieces, 16, lines);
         // The defenders are only counted as far as the comparison needs them: with no attacker
-        // nothing applies, and with as many attackers as present defenders only whether one
-        // more defender can come matters (the queries have no side effects).
+        // nothing applies, else up to one more than the attackers (the queries have no side
+        // effects).
         int def = held;
-        if (att > held)
-          def += count_bits(movers_attacking<C>(cell, own_pieces));
-        else if (att > 0 && movers_attacking<C>(cell, own_pieces, true) != 0)
-          ++def;
+        if (att > 0) def += count_movers_attacking<C>(cell, own_pieces, att - held + 1, lines);
         const bool enemy_to_move = flag == 0;
         if (att > def)
           v -= enemy_to_move ? 159 : 58;
@@ -909,8 +1012,13 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
         if (pawn_attackers(stop, them)) v -= 44;
         v -= 22 * count_bits(attackers_and_xrays(stop, them));
       }
-      if (r >= 3 && file >= 2 && file <= 5) v += 22 * count_bits(held_by | xrays_of(cell, us));
-      v -= 22 * count_bits(attacked_by | xrays_of(cell, them));
+      // Without x-rays (the usual case) the counts of the pawn's cell are those above.
+      if (r >= 3 && file >= 2 && file <= 5) {
+        const PieceSet xr = xrays_of(cell, us);
+        v += 22 * (xr ? count_bits(static_cast<PieceSet>(held_by | xr)) : held);
+      }
+      const PieceSet enemy_xr = xrays_of(cell, them);
+      v -= 22 * (enemy_xr ? count_bits(static_cast<PieceSet>(attacked_by | enemy_xr)) : attacked);
       // A blockader counts unless the threat analysis finds it lost (its own side's lost set).
       if (holds_colour(stop, them) && !(cell_piece_bit(stop) & e.lost_set[1 - flag])) v -= 74;
     }
@@ -927,6 +1035,7 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
   template void promotion_overload<C>(PieceSet, uint16_t, PieceSet);                  \
   template int pawn_advance_term<C>(const PawnHashEntry&, int);                       \
   template bool piece_kinds_reach<C>(uint16_t, uint16_t, unsigned);                   \
+  template int count_movers_attacking<C>(uint16_t, PieceSet, int, TargetLines&);      \
   template bool pawn_can_advance_to<C>(uint16_t);                                     \
   template bool pawn_capture_is_safe<C>(uint16_t, PieceSet);                         \
   template int passed_pawn_moves<C>(const PawnHashEntry&, uint16_t, PieceSet, int, int,  \

@@ -78,6 +78,22 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag);
 template <class C>
 bool piece_kinds_reach(uint16_t from, uint16_t to, unsigned kinds);
 
+// The lines through a target cell, each up to and including its first piece, worked out once
+// for the queries of both sides on that cell.
+struct TargetLines {
+  explicit TargetLines(uint16_t target);
+  uint64_t straight();
+  uint64_t diagonal();
+  int square;
+  uint64_t occupancy;
+  uint64_t lines[2] = {0, 0};
+  unsigned ready = 0;
+};
+// The number of pieces movers_attacking<C>(target, pieces) finds, counted up to `limit` (at
+// least 1); `lines` must be those of `target` on the board as it stands.
+template <class C>
+int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLines& lines);
+
 // The safe-advance test: is the cell safe for a pawn of C to step onto? The pawn form of the
 // safe-square test (enemy attackers and x-rays, pinned pieces left out; an enemy pawn makes it
 // unsafe, else C needs more defenders than the enemy has attackers).

@@ -2,11 +2,16 @@
 // values of every configuration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/candidate_moves.h"
 #include "engine/passed_pawns.h"
 #include "engine/runners.h"
 #include "engine/tactical_tests.h"
 #include "engine/threats.h"
+#include "support/corpus_positions.h"
 #include "support/eval_fixture.h"
 #include "support/squares.h"
 #include "system/build_config.h"
@@ -405,6 +410,49 @@ TEST(PawnAdvance, LoneFrontPawns) {
     PassedFixture p;
     ASSERT_TRUE(p.set(c.fen, c.phase));
     EXPECT_EQ(pawn_advance_term<WhiteSide>(p.entry(), 0), kSecond ? c.second : c.first) << c.fen;
+  }
+}
+
+// The counting query against movers_attacking on every occupied cell of the corpus positions,
+// for both colours, each piece kind alone and all together, at every limit that can cut the
+// count short; one set of target lines serves both colours' queries as in the advance term.
+template <class C>
+void expect_counts_agree(uint16_t cell, TargetLines& lines, const std::string& fen) {
+  constexpr int us = C::us;
+  const PieceSet all = static_cast<PieceSet>(knights_of(us) | sliders_of(us) | pawns_of(us));
+  const PieceSet sets[] = {all, pawns_of(us), knights_of(us), sliders_of(us),
+                           static_cast<PieceSet>(all & ~attackers_of(cell, us))};
+  for (const PieceSet pieces : sets) {
+    const int full = count_bits(movers_attacking<C>(cell, pieces));
+    for (int limit : {1, 2, 3, 16}) {
+      ASSERT_EQ(count_movers_attacking<C>(cell, pieces, limit, lines), std::min(full, limit))
+          << fen << " cell " << std::hex << cell << " colour " << us << " pieces " << pieces
+          << std::dec << " limit " << limit;
+    }
+  }
+}
+
+TEST(PawnAdvance, MoverCountAgreesWithTheMoversQuery) {
+  std::vector<std::string> fens = test_support::corpus_positions(60, 7);
+  if (fens.empty()) GTEST_SKIP() << "the game corpus is not there: " << CHESS_SHARED_DIR;
+  // Double steps onto the fourth rank, sliders behind pieces and a pinned defender.
+  fens.push_back("4k3/8/8/8/2b5/8/1P1P4/4K3 b - - 0 1");
+  fens.push_back("r3k3/1p6/8/3q4/8/2N5/1B3PPP/R3K2R b - - 0 1");
+  fens.push_back("4k3/4r3/8/8/1b6/2N5/4B3/4K3 w - - 0 1");
+  EvalFixture f;
+  for (const std::string& fen : fens) {
+    ASSERT_TRUE(f.set(fen, 0x01));
+    f.evaluate();  // the pin sets of the position
+    for (int rank = 0; rank < 8; ++rank)
+      for (int file = 0; file < 8; ++file) {
+        const char name[3] = {static_cast<char>('a' + file), static_cast<char>('1' + rank), 0};
+        const uint16_t cell = sq(name);
+        if (cell_empty(cell)) continue;
+        TargetLines lines(cell);
+        expect_counts_agree<BlackSide>(cell, lines, fen);
+        expect_counts_agree<WhiteSide>(cell, lines, fen);
+        if (HasFatalFailure()) return;
+      }
   }
 }
 
