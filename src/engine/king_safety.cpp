@@ -191,8 +191,10 @@ template <class K>
 int zone_attack_value() {
   constexpr int them = K::them;
   const KingSafetyScratch& S = king_scratch;
-  int v = 0;
   const PieceSet d = S.direct_attackers;
+  // No piece bears on the zone: nothing to count.
+  if (!(d | S.backed_attackers)) return 0;
+  int v = 0;
   v -= (d & queens_of(them)) ? 133 : 0;
   v -= 162 * count_bits(static_cast<PieceSet>(d & rooks_of(them)));
   v -= 54 * count_bits(static_cast<PieceSet>(d & bishops_of(them)));
