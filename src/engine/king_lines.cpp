@@ -285,19 +285,34 @@ int enemy_kind(PieceSet a) {
   return kind_of_piece(K::them, bit_index(a));
 }
 
-// While measuring the mover's own king with x not covered: whether the own move from `from` to
+// While measuring the mover's own king with x not covered: whether an own move from `from` to
 // the empty cell `to`, answering A's check from x, would bring back a position of the line
 // (A's move from `a_from` to x made first). A's capture on x or a pawn move on either side
-// changes the position for good, so nothing repeats after it.
+// changes the position for good, so nothing repeats after it. The answers to one check share
+// the test of the check and the key after it (worked out at the first answer that needs it).
 template <class K>
-bool answer_repeats(uint16_t a_from, uint16_t x, uint16_t from, uint16_t to) {
-  const KingSafetyScratch& S = king_scratch;
-  if (S.enemy_flag || S.cover_count > 0) return false;
-  if (!cell_empty(x) || !cell_empty(to)) return false;
-  if (occupant_kind(a_from) == kPawn || occupant_kind(from) == kPawn) return false;
-  const uint32_t after_check = key_after_move(board_state().position_key[0], a_from, x);
-  return repeats_in_check_sequence<typename K::Other>(key_after_move(after_check, from, to), 1);
-}
+class AnswerRepeats {
+ public:
+  AnswerRepeats(uint16_t a_from, uint16_t x)
+      : a_from_(a_from),
+        x_(x),
+        possible_(!king_scratch.enemy_flag && king_scratch.cover_count <= 0 && cell_empty(x) &&
+                  occupant_kind(a_from) != kPawn) {}
+  bool operator()(uint16_t from, uint16_t to) {
+    if (!possible_ || !cell_empty(to) || occupant_kind(from) == kPawn) return false;
+    if (!keyed_) {
+      after_check_ = key_after_move(board_state().position_key[0], a_from_, x_);
+      keyed_ = true;
+    }
+    return repeats_in_check_sequence<typename K::Other>(key_after_move(after_check_, from, to), 1);
+  }
+
+ private:
+  uint16_t a_from_, x_;
+  bool possible_;
+  bool keyed_ = false;
+  uint32_t after_check_ = 0;
+};
 
 // ---------------------------------------------------------------- candidate writing
 // The own king's form: writes the checking move of the side to move and returns its value.
@@ -460,6 +475,7 @@ void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int d
   unsigned cells = fm.always;
   for (int c = 0; c < 2; ++c)
     cells |= fm.if_bit[c] & -((occupied >> fm.if_neighbour[c]) & 1u);
+  AnswerRepeats<K> answer_repeats(from, x);
   // The cells' tests below do not depend on their order.
   for (cells &= open; cells; cells &= cells - 1) {
     const uint16_t y = cell_add(k, line_step<K>(__builtin_ctz(cells)));
@@ -489,7 +505,7 @@ void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int d
     } else {
       kept_by = guards;
     }
-    if (counts && answer_repeats<K>(from, x, k, y))
+    if (counts && answer_repeats(k, y))
       ++S.other_route_count;
     else if (counts)
       ++S.route_count;
@@ -512,6 +528,7 @@ int count_interpositions(uint16_t k, uint16_t x, int dir, PieceSet a) {
     if (holds_colour(c, us)) behind |= piece_bit_at(c);
   int counted = 0;
   bool failed = false;
+  AnswerRepeats<K> answer_repeats(from, x);
   for (uint16_t y = cell_add(k, step); y != x && on_board(y); y = cell_add(y, step)) {
     PieceSet cand = static_cast<PieceSet>(attackers_of(y, us) & ~pawns_of(us) & ~kKingBit);
     const uint16_t p1 = cell_add(y, -K::up);
@@ -549,7 +566,7 @@ int count_interpositions(uint16_t k, uint16_t x, int dir, PieceSet a) {
       const int b = __builtin_ctz(c);
       if (coarse_of(us, b) > cheapest)
         failed = true;
-      else if (answer_repeats<K>(from, x, cell_of_piece(us, b), y))
+      else if (answer_repeats(cell_of_piece(us, b), y))
         ++king_scratch.other_route_count;
       else
         ++counted;

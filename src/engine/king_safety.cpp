@@ -31,6 +31,32 @@ constexpr int neighbour_step(int i) {
 
 bool switch_on(int word, uint32_t bit) { return (engine_switches[word] & bit) != 0; }
 
+using engine_data_detail::kByteBitCounts;
+
+// The king's neighbours (bit i: neighbour_step i) on the board, without an own piece and not
+// attacked by the enemy.
+template <class K>
+int free_neighbours(uint16_t k) {
+  int ring = 0;
+  for (int i = 0; i < 8; ++i) {
+    const uint16_t y = cell_add(k, neighbour_step<K>(i));
+    if (on_board(y) && !holds_colour(y, K::us) && attackers_of(y, K::them) == 0) ring |= 1 << i;
+  }
+  return ring;
+}
+// By the difference (cells) of a cell x less the king's cell, + 119: the king's neighbours
+// (bit i: neighbour_step i) that a knight on x attacks.
+template <class K>
+constexpr std::array<uint8_t, 239> kKnightNeighbours = [] {
+  std::array<uint8_t, 239> t{};
+  constexpr int jumps[8] = {33, 31, 18, 14, -33, -31, -18, -14};
+  for (int d = -119; d <= 119; ++d)
+    for (int i = 0; i < 8; ++i)
+      for (int j : jumps)
+        if (neighbour_step<K>(i) / 16 - d == j) t[d + 119] = static_cast<uint8_t>(t[d + 119] | (1u << i));
+  return t;
+}();
+
 template <class K>
 PieceSet enemy_pieces_set() {
   return minors_and_sliders_of(K::them);
@@ -165,8 +191,10 @@ template <class K>
 int zone_attack_value() {
   constexpr int them = K::them;
   const KingSafetyScratch& S = king_scratch;
-  int v = 0;
   const PieceSet d = S.direct_attackers;
+  // No piece bears on the zone: nothing to count.
+  if (!(d | S.backed_attackers)) return 0;
+  int v = 0;
   v -= (d & queens_of(them)) ? 133 : 0;
   v -= 162 * count_bits(static_cast<PieceSet>(d & rooks_of(them)));
   v -= 54 * count_bits(static_cast<PieceSet>(d & bishops_of(them)));
@@ -316,6 +344,7 @@ int knight_check_threats(uint16_t k) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   int sum = 0;
+  int free_ring = -1;  // read at the first checking cell
   for (PieceSet ns = static_cast<PieceSet>(knights_of(them) & ~pinned_of(them)); ns;
        ns &= static_cast<PieceSet>(ns - 1)) {
     const int b = __builtin_ctz(ns);
@@ -331,15 +360,10 @@ int knight_check_threats(uint16_t k) {
       S.cover_count = count_bits(static_cast<PieceSet>(own & ~kKingBit));
       S.interposition_count = 0;
       S.threat_flags = 0x2000;
-      S.route_count = 0;
       S.other_route_count = 0;
-      // Flight cells: the king's neighbours the knight would not attack from x.
-      for (int i = 0; i < 8; ++i) {
-        const uint16_t y = cell_add(k, neighbour_step<K>(i));
-        if (!on_board(y) || holds_colour(y, us)) continue;
-        if (delta_entry(y, x).knight_flag) continue;
-        if (attackers_of(y, them) == 0) ++S.route_count;
-      }
+      // Flight cells: the king's free neighbours the knight would not attack from x.
+      if (free_ring < 0) free_ring = free_neighbours<K>(k);
+      S.route_count = kByteBitCounts[free_ring & ~kKnightNeighbours<K>[(x - k) / 16 + 119]];
       cost -= mate_threat_step<K>(k, x, from, static_cast<PieceSet>(1u << b));
       const PieceSet pawn_def = static_cast<PieceSet>(own & pawns_of(us));
       if (own != 0 && own == pawn_def) {

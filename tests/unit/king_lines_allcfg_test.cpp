@@ -444,6 +444,34 @@ TEST(KingLines, FlightCellsNamedByAnOccupiedNeighbour) {
   }
 }
 
+// The knight checks: the flight cells of the king from one checking cell are its neighbours on
+// the board, free of own pieces, attacked neither by the enemy nor by the knight from that cell.
+TEST(KingLines, KnightCheckFlightCells) {
+  struct Case {
+    const char* fen;
+    int colour;  // the king measured
+    int routes;
+    const char* why;
+  } cases[] = {
+      {"5n1k/8/8/8/3K4/8/8/8 b - - 0 1", kWhite, 7, "the knight from e6 takes c5"},
+      {"5n1k/8/8/8/3K4/2P5/8/8 b - - 0 1", kWhite, 6, "c5 to the knight, c3 to the own pawn"},
+      {"8/8/2p5/3k4/8/8/8/5N1K w - - 0 1", kBlack, 6, "the mirror: c4 to the knight, c6 to the pawn"},
+      {"5n1k/8/8/7r/3K4/8/8/8 b - - 0 1", kWhite, 5, "the rook h5 takes c5, d5 and e5"},
+      {"k4n2/8/8/8/7K/8/8/8 b - - 0 1", kWhite, 5, "on the edge: five neighbours, none for the knight on g6"},
+      {"8/8/8/7k/8/8/8/K4N2 w - - 0 1", kBlack, 5, "the mirror on the edge"},
+  };
+  for (const Case& c : cases) {
+    LineFixture f;
+    f.prepare(c.fen);
+    reset_king_scratch(false);
+    if (c.colour == kWhite)
+      knight_check_threats<WhiteSide>(king_cell(kWhite));
+    else
+      knight_check_threats<BlackSide>(king_cell(kBlack));
+    EXPECT_EQ(king_scratch.route_count, c.routes) << c.why;
+  }
+}
+
 // ---------------------------------------------------------------- interpositions
 TEST(KingLines, Interpositions) {
   struct Case {
