@@ -19,6 +19,7 @@ struct UndoFrame {
   uint32_t pawn_key[2];
   uint16_t running_sum;
   uint32_t log_top;  // undo_log_ptr before the move
+  uint16_t cover_top;  // the cover log's top before the move
   uint16_t mover_code;
   // The captured piece (written by captures only).
   uint16_t captured_code;
