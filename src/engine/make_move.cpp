@@ -17,15 +17,14 @@ int null_move_count = 0;
 int current_ply = 0;
 
 namespace {
-// The covers a move changes, each logged once before its first change: unmake_move puts them
-// back. A move changes at most the covers of all 32 pieces.
+// The covers a move changes, each logged once before its first change, in its frame's row:
+// unmake_move puts them back. A move changes at most the covers of all 32 pieces.
 struct CoverLogEntry {
   SliderCover cover;
   uint32_t number;
 };
 constexpr int kCoverLogEntriesPerMove = 32;
-CoverLogEntry cover_log[kUndoFrameCount * kCoverLogEntriesPerMove];
-CoverLogEntry* cover_log_ptr = cover_log;
+CoverLogEntry cover_log[kUndoFrameCount][kCoverLogEntriesPerMove];
 }  // namespace
 
 void reset_key_history() {
@@ -37,7 +36,6 @@ void reset_key_history() {
 void reset_undo_stacks() {
   undo_log_ptr = undo_log;
   undo_frame_ptr = 0;
-  cover_log_ptr = cover_log;
   move_upkeep_pending = false;
 }
 
@@ -204,12 +202,6 @@ inline void apply_reach_change(uint8_t* B, int colour, uint16_t bit, const Reach
   flip_words(B, before.xray ^ after.xray, xray_word(colour), bit);
 }
 
-inline void log_cover(int number) {
-  CoverLogEntry* e = cover_log_ptr++;
-  e->cover = slider_covers()[number];
-  e->number = static_cast<uint32_t>(number);
-}
-
 inline int cover_terms(const SliderCover& c) {
   int sum = 0;
   for (int16_t t : c.terms) sum += t;
@@ -225,7 +217,11 @@ inline int cover_terms(const SliderCover& c) {
 // they covered before the move is read from the covers.
 class AttackUpkeep {
  public:
-  AttackUpkeep(uint8_t* B, BoardState& S) : B_(B), S_(S) {}
+  // `log`: the cover log row of the move's frame.
+  AttackUpkeep(uint8_t* B, BoardState& S, CoverLogEntry* log) : B_(B), S_(S), log_(log) {}
+
+  // The number of covers logged.
+  int logged_covers() const { return static_cast<int>(log_end_ - log_); }
 
   // A piece that moves or is captured; `promotes` when it becomes a slider.
   void note_piece(int number, bool promotes = false) {
@@ -330,12 +326,19 @@ class AttackUpkeep {
   // At most two sliders per direction reach a cell, and a move changes at most four cells.
   static constexpr int kMaxDirections = 4 * 16;
 
+  void log_cover(int number) {
+    CoverLogEntry* e = log_end_++;
+    e->cover = slider_covers()[number];
+    e->number = static_cast<uint32_t>(number);
+  }
   unsigned piece_cell(int number) const { return static_cast<uint16_t>(S_.piece_squares[number]); }
   int square_of_piece(int number) const {
     return static_cast<int>(square_of_cell(piece_cell(number)));
   }
   uint8_t* B_;
   BoardState& S_;
+  CoverLogEntry* const log_;
+  CoverLogEntry* log_end_ = log_;
   uint32_t noted_ = 0;
   uint8_t dirs_noted_[32] = {};
   Whole wholes_[3];
@@ -376,7 +379,6 @@ inline UndoFrame& open_frame(const BoardState& S, Move move) {
   F.running_sum = S.running_sum;
   F.fifty_move_count = S.fifty_move_count;
   F.log_top = static_cast<uint32_t>(undo_log_ptr - undo_log);
-  F.cover_top = static_cast<uint16_t>(cover_log_ptr - cover_log);
   F.occupancy = S.occupancy;
   F.move = move;
   return F;
@@ -537,7 +539,7 @@ inline MakeResult make_accepted_move(Move move) {
   if (castling) F.rook_code = rook;
 
   // The pieces noted whole first: a direction of one of them is not noted again.
-  AttackUpkeep upkeep(B, S);
+  AttackUpkeep upkeep(B, S, cover_log[undo_frame_ptr]);
   upkeep.note_piece(number, promotion);
   if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)));
   if (castling) upkeep.note_piece(piece_number_of(rook));
@@ -568,6 +570,7 @@ inline MakeResult make_accepted_move(Move move) {
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
   upkeep.finish();
+  F.cover_count = static_cast<uint8_t>(upkeep.logged_covers());
 
   // Key terms of the move itself.
   if ((mover & kPcKing) && !(mover & kPcMoved)) {
@@ -736,13 +739,8 @@ namespace {
     write_u16(B + undo_log_offset(*top), undo_log_value(*top));
   }
   undo_log_ptr = top;
-  CoverLogEntry* cover_top = cover_log_ptr;
-  CoverLogEntry* const cover_bottom = cover_log + F.cover_top;
-  while (cover_top > cover_bottom) {
-    --cover_top;
-    slider_covers()[cover_top->number] = cover_top->cover;
-  }
-  cover_log_ptr = cover_top;
+  const CoverLogEntry* const covers = cover_log[undo_frame_ptr - 1];
+  for (int i = 0; i < F.cover_count; ++i) slider_covers()[covers[i].number] = covers[i].cover;
   S.occupancy = F.occupancy;
 
   const uint16_t mover = F.mover_code;

@@ -19,7 +19,6 @@ struct UndoFrame {
   uint32_t pawn_key[2];
   uint16_t running_sum;
   uint32_t log_top;  // undo_log_ptr before the move
-  uint16_t cover_top;  // the cover log's top before the move
   uint16_t mover_code;
   // The captured piece (written by captures only).
   uint16_t captured_code;
@@ -34,6 +33,7 @@ struct UndoFrame {
   // the move on top of the stack.
   Move move;
   uint16_t rook_code;  // castling: the rook's word before the move
+  uint8_t cover_count;  // the sliders' covers the move changed (logged in the frame's row)
   uint64_t occupancy;  // the occupancy bitboard before the move
   // A pending capture: the enemy's knight and slider sets before it.
   uint16_t pending_sets[2];
