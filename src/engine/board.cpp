@@ -7,6 +7,7 @@
 #include "system/program_exit.h"
 #include "engine/material_tables.h"
 #include "engine/position_keys.h"
+#include "engine/ray_reach.h"
 
 namespace {
 bool g_tables_ready = false;
@@ -62,6 +63,7 @@ void clear_board() {
     S.piece_bit[n] = set_bit_of_number(n);
   }
   for (int k = 0; k < 6; ++k) S.coarse_values[k] = kCoarseValues[k];
+  std::memset(slider_covers(), 0, sizeof(SliderCover) * 32);
 }
 
 uint16_t home_square_flag(PieceIndex kind, uint16_t cell) {
@@ -181,6 +183,18 @@ void rebuild_board_state() {
     xor_piece_key(S, kind, cell);
     S.piece_cells[n] = static_cast<uint16_t>(cell);
     S.piece_guard_word[n] = static_cast<uint16_t>(cell + (colour == kWhite ? 8 : 2));
+  }
+
+  // The sliders' covers, from the complete occupancy.
+  for (int n = 0; n < 32; ++n) {
+    SliderCover& cover = slider_covers()[n];
+    cover = SliderCover{};
+    if (S.piece_squares[n] < 0) continue;
+    const PieceIndex kind = static_cast<PieceIndex>(S.piece_kind[n]);
+    if (!is_slider_kind(kind % 6)) continue;
+    const auto cell = static_cast<uint16_t>(S.piece_squares[n]);
+    cover = slider_cover(ray_board(B, S, n >= 16 ? kBlack : kWhite), kind,
+                         static_cast<int>(square_of_cell(cell)));
   }
 
   for (int colour = kWhite; colour <= kBlack; ++colour) {

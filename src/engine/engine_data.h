@@ -7,6 +7,7 @@
 //   cell + 0x1080  the row for Black (0x1800-0x1FFF in all)
 //   0x2000-0x27FF  key_random_table: 2048 random bytes read as overlapping dwords
 //   0x2800-        BoardState: piece tables, per-kind sets, pawn files, keys, flags, counters
+//                  and after it the sliders' covers
 //
 // The cells, tables and key bytes are read and written through the little-endian accessors
 // below; the rest is the typed BoardState record.
@@ -136,10 +137,20 @@ struct BoardState {
   uint64_t occupancy;          // bit (rank * 8 + file) set for each cell whose piece word is not 0
 };
 
+// What a slider's attacks cover, by piece number (all zero for a piece that is absent or no
+// slider): the squares (a1 = 0 ... h8 = 63) whose attackers and x-ray words hold it, and its
+// running-sum terms per direction (ray_reach.h's numbering). make_move keeps it with the words.
+struct SliderCover {
+  uint64_t direct;
+  uint64_t xray;
+  int16_t terms[8];
+};
+
 struct EngineDataArea {
   uint16_t words[kKeyTableStart / 2];        // cells and piece-square rows
   uint8_t key_random_table[kKeyTableSize];  // at 0x2000
   BoardState state;                         // at 0x2800
+  SliderCover slider_covers[32];
 };
 static_assert(offsetof(EngineDataArea, key_random_table) == kKeyTableStart);
 static_assert(offsetof(EngineDataArea, state) == kBoardStateStart);
@@ -157,6 +168,7 @@ inline EngineDataArea& engine_area() { return *g_engine_area; }
 // offset (always even: every word of the first 8 KB is a 16-bit word).
 inline uint8_t* board_base() { return reinterpret_cast<uint8_t*>(g_engine_area->words); }
 inline BoardState& board_state() { return g_engine_area->state; }
+inline SliderCover* slider_covers() { return g_engine_area->slider_covers; }
 
 // Side to move.
 constexpr uint8_t kBlackToMove = 0x04;

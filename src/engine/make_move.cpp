@@ -16,6 +16,17 @@ KeyHistoryEntry key_history[kKeyHistorySize];
 int null_move_count = 0;
 int current_ply = 0;
 
+namespace {
+// The covers a move changes, each logged once before its first change, in its frame's row:
+// unmake_move puts them back. A move changes at most the covers of all 32 pieces.
+struct CoverLogEntry {
+  SliderCover cover;
+  uint32_t number;
+};
+constexpr int kCoverLogEntriesPerMove = 32;
+CoverLogEntry cover_log[kUndoFrameCount][kCoverLogEntriesPerMove];
+}  // namespace
+
 void reset_key_history() {
   BoardState& S = board_state();
   S.key_history_index = 0;
@@ -191,27 +202,40 @@ inline void apply_reach_change(uint8_t* B, int colour, uint16_t bit, const Reach
   flip_words(B, before.xray ^ after.xray, xray_word(colour), bit);
 }
 
+inline int cover_terms(const SliderCover& c) {
+  int sum = 0;
+  for (int16_t t : c.terms) sum += t;
+  return sum;
+}
+
 // The attack upkeep of one move. Before the board changes, `note_cell` for every cell whose
 // occupant changes and `note_piece` for every piece that moves, is captured or promotes; then,
-// after the change, `finish` brings the attack words and the running sum in line. A piece noted
-// whole has its attacks worked out again from its new place; every other slider that reaches a
-// changed cell (directly or as an x-ray) has that one direction worked out again. Only these can
-// change: a slider's direction depends on nothing but the cells it reaches.
+// after the change, `finish` brings the attack words, the covers and the running sum in line.
+// A piece noted whole has its attacks worked out again from its new place; every other slider
+// that reaches a changed cell (directly or as an x-ray) has that one direction worked out again.
+// Only these can change: a slider's direction depends on nothing but the cells it reaches. What
+// they covered before the move is read from the covers.
 class AttackUpkeep {
  public:
-  AttackUpkeep(uint8_t* B, BoardState& S) : B_(B), S_(S) {
-    before_[kWhite] = ray_board(B, S, kWhite);
-    before_[kBlack] = ray_board(B, S, kBlack);
-  }
+  // `log`: the cover log row of the move's frame.
+  AttackUpkeep(uint8_t* B, BoardState& S, CoverLogEntry* log) : B_(B), S_(S), log_(log) {}
 
-  void note_piece(int number) {
-    note_piece(number, static_cast<PieceIndex>(S_.piece_kind[number]), square_of_piece(number));
-  }
-  // A piece that stood on `square` as `kind` before the move.
-  void note_piece(int number, PieceIndex kind, int square) {
+  // The number of covers logged.
+  int logged_covers() const { return static_cast<int>(log_end_ - log_); }
+
+  // A piece that moves or is captured; `promotes` when it becomes a slider.
+  void note_piece(int number, bool promotes = false) {
+    const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[number]);
     Whole& w = wholes_[whole_count_++];
     w.number = number;
-    w.before = piece_reach(before_[number >> 4], kind, square);
+    if (kSliderDirections[kind].count != 0) {
+      const SliderCover& c = slider_covers()[number];
+      w.before = Reach{c.direct, c.xray, cover_terms(c)};
+      log_cover(number);
+    } else {
+      w.before = Reach{kSquareTables.leaper[kind][square_of_piece(number)], 0, 0};
+      if (promotes) log_cover(number);
+    }
     noted_ |= uint32_t{1} << number;
   }
 
@@ -231,32 +255,27 @@ class AttackUpkeep {
       const int dir = direction_between(from, cell);
       const uint8_t dir_bit = static_cast<uint8_t>(1u << dir);
       if (dirs_noted_[number] & dir_bit) continue;
+      if (dirs_noted_[number] == 0) log_cover(number);
       dirs_noted_[number] |= dir_bit;
       Direction& d = directions_[direction_count_++];
       const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[number]);
       const int step = kDirectionSteps[dir] + 17;
+      const int square = static_cast<int>(square_of_cell(from));
       d.number = static_cast<uint8_t>(number);
       d.dir = static_cast<uint8_t>(dir);
-      d.square = static_cast<uint8_t>(square_of_cell(from));
+      d.square = static_cast<uint8_t>(square);
       d.mobility = kDirectionMobility[kind][step];
       d.mask = kLineMaskByStep[step];
-      d.before = Reach{};
-      add_slider_direction(d.before, before_[number >> 4], d.square, dir, d.mobility, d.mask);
+      const SliderCover& c = slider_covers()[number];
+      const uint64_t ray = kSquareTables.rays[dir][square];
+      d.before = Reach{c.direct & ray, c.xray & ray, c.terms[dir]};
     }
   }
 
   void finish() {
-    // The boards after the move: the new occupancy, and the kings' squares again when one moved.
-    RayBoard after[2] = {before_[kWhite], before_[kBlack]};
-    if (noted_ & kKingNumbers) {
-      after[kWhite] = ray_board(B_, S_, kWhite);
-      after[kBlack] = ray_board(B_, S_, kBlack);
-    } else {
-      for (RayBoard& rb : after) {
-        rb.stops = S_.occupancy & ~(rb.occupancy & ~rb.stops);
-        rb.occupancy = S_.occupancy;
-      }
-    }
+    // The boards after the move.
+    const RayBoard after[2] = {ray_board(B_, S_, kWhite), ray_board(B_, S_, kBlack)};
+    SliderCover* const covers = slider_covers();
     int terms = 0;
     for (int i = 0; i < direction_count_; ++i) {
       const Direction& d = directions_[i];
@@ -264,13 +283,27 @@ class AttackUpkeep {
       add_slider_direction(r, after[d.number >> 4], d.square, d.dir, d.mobility, d.mask);
       apply_reach_change(B_, d.number >> 4, S_.piece_bit[d.number], d.before, r);
       terms += r.terms - d.before.terms;
+      SliderCover& c = covers[d.number];
+      c.direct ^= d.before.direct ^ r.direct;
+      c.xray ^= d.before.xray ^ r.xray;
+      c.terms[d.dir] = static_cast<int16_t>(r.terms);
     }
     for (int i = 0; i < whole_count_; ++i) {
       const Whole& w = wholes_[i];
+      SliderCover& c = covers[w.number];
       Reach r{};
-      if (S_.piece_squares[w.number] >= 0)
-        r = piece_reach(after[w.number >> 4], static_cast<PieceIndex>(S_.piece_kind[w.number]),
-                        square_of_piece(w.number));
+      if (S_.piece_squares[w.number] >= 0) {
+        const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[w.number]);
+        const int square = square_of_piece(w.number);
+        if (kSliderDirections[kind].count != 0) {
+          c = slider_cover(after[w.number >> 4], kind, square);
+          r = Reach{c.direct, c.xray, cover_terms(c)};
+        } else {
+          r.direct = kSquareTables.leaper[kind][square];
+        }
+      } else {
+        c = SliderCover{};
+      }
       apply_reach_change(B_, w.number >> 4, S_.piece_bit[w.number], w.before, r);
       terms += r.terms - w.before.terms;
     }
@@ -290,18 +323,22 @@ class AttackUpkeep {
     uint16_t mask;
     Reach before;
   };
-  static constexpr uint32_t kKingNumbers =
-      (uint32_t{1} << kWhiteKingNumber) | (uint32_t{1} << kBlackKingNumber);
   // At most two sliders per direction reach a cell, and a move changes at most four cells.
   static constexpr int kMaxDirections = 4 * 16;
 
+  void log_cover(int number) {
+    CoverLogEntry* e = log_end_++;
+    e->cover = slider_covers()[number];
+    e->number = static_cast<uint32_t>(number);
+  }
   unsigned piece_cell(int number) const { return static_cast<uint16_t>(S_.piece_squares[number]); }
   int square_of_piece(int number) const {
     return static_cast<int>(square_of_cell(piece_cell(number)));
   }
   uint8_t* B_;
   BoardState& S_;
-  RayBoard before_[2];
+  CoverLogEntry* const log_;
+  CoverLogEntry* log_end_ = log_;
   uint32_t noted_ = 0;
   uint8_t dirs_noted_[32] = {};
   Whole wholes_[3];
@@ -502,8 +539,8 @@ inline MakeResult make_accepted_move(Move move) {
   if (castling) F.rook_code = rook;
 
   // The pieces noted whole first: a direction of one of them is not noted again.
-  AttackUpkeep upkeep(B, S);
-  upkeep.note_piece(number);
+  AttackUpkeep upkeep(B, S, cover_log[undo_frame_ptr]);
+  upkeep.note_piece(number, promotion);
   if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)));
   if (castling) upkeep.note_piece(piece_number_of(rook));
   note_changed_cells(upkeep, ChangedCells{from, to, en_passant, castling, capture_cell, rook_from,
@@ -533,6 +570,7 @@ inline MakeResult make_accepted_move(Move move) {
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
   upkeep.finish();
+  F.cover_count = static_cast<uint8_t>(upkeep.logged_covers());
 
   // Key terms of the move itself.
   if ((mover & kPcKing) && !(mover & kPcMoved)) {
@@ -701,6 +739,8 @@ namespace {
     write_u16(B + undo_log_offset(*top), undo_log_value(*top));
   }
   undo_log_ptr = top;
+  const CoverLogEntry* const covers = cover_log[undo_frame_ptr - 1];
+  for (int i = 0; i < F.cover_count; ++i) slider_covers()[covers[i].number] = covers[i].cover;
   S.occupancy = F.occupancy;
 
   const uint16_t mover = F.mover_code;

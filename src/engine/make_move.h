@@ -33,6 +33,7 @@ struct UndoFrame {
   // the move on top of the stack.
   Move move;
   uint16_t rook_code;  // castling: the rook's word before the move
+  uint8_t cover_count;  // the sliders' covers the move changed (logged in the frame's row)
   uint64_t occupancy;  // the occupancy bitboard before the move
   // A pending capture: the enemy's knight and slider sets before it.
   uint16_t pending_sets[2];

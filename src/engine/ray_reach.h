@@ -246,6 +246,21 @@ inline Reach piece_reach(const RayBoard& rb, PieceIndex kind, int square) {
   return r;
 }
 
+// The cover of a slider of PieceIndex `kind` on `square`: piece_reach with its terms kept per
+// direction.
+inline SliderCover slider_cover(const RayBoard& rb, PieceIndex kind, int square) {
+  SliderCover c{};
+  const auto& sd = kSliderDirections[kind];
+  for (uint32_t i = 0; i < sd.count; ++i) {
+    Reach r{};
+    add_slider_direction(r, rb, square, sd.dir[i], sd.mobility[i], sd.xray_mask[i]);
+    c.direct |= r.direct;
+    c.xray |= r.xray;
+    c.terms[sd.dir[i]] = static_cast<int16_t>(r.terms);
+  }
+  return c;
+}
+
 // Whether a piece of colour `by` attacks `square`, from the piece words, the piece tables and
 // the occupancy alone (the attack words are not read): what a non-zero attackers word of the
 // square means.

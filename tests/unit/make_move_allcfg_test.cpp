@@ -97,6 +97,22 @@ TEST(MakeUnmake, FullStacksRefuseTheMoveInsteadOfOverflowing) {
   for (int i = 0; i < made; ++i) line.take_back();
   EXPECT_EQ(undo_frame_ptr, 0);
 
+  // Queens going back and forth among sliders that see their cells, every move changing many
+  // sliders' attacks: taken back one by one, a full frame stack of them leaves the area at each
+  // step as it was before that move.
+  EngineLine crowd("rq1q1qkr/8/2b2b2/8/8/2B2B2/8/RQ1Q1QKR w - - 0 1");
+  const char* shuttle[] = {"d1d2", "d8d7", "d2d1", "d7d8"};
+  std::vector<std::vector<uint8_t>> areas;
+  for (int i = 0; i < kUndoFrameCount; ++i) {
+    areas.push_back(engine_area_bytes());
+    ASSERT_NE(crowd.play(shuttle[i % 4]), MakeResult::Refused) << i;
+  }
+  EXPECT_EQ(make_null_move(), MakeResult::Refused);
+  for (int i = kUndoFrameCount - 1; i >= 0; --i) {
+    crowd.take_back();
+    ASSERT_EQ(engine_area_bytes(), areas[static_cast<size_t>(i)]) << "take-back of move " << i;
+  }
+
   // A full key history: the longest game plus a search line fits, one more position does not.
   EngineLine game("n3k3/8/8/8/8/8/8/N3K3 w - - 0 1");
   for (int i = 0; i < kMaxGamePlies; ++i) ASSERT_NE(game.commit(game.find(cycle[i % 4])), MakeResult::Refused);
