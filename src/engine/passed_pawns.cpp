@@ -206,22 +206,6 @@ bool heavy_pieces_count(uint16_t cell) {
 
 PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
 
-// The squares on the ranks and files, and on the diagonals, through a square (itself left out).
-struct LineMasks {
-  uint64_t straight[64];
-  uint64_t diagonal[64];
-};
-constexpr LineMasks make_line_masks() {
-  LineMasks m{};
-  for (int s = 0; s < 64; ++s) {
-    const auto& r = kSquareTables.rays;
-    m.straight[s] = r[0][s] | r[2][s] | r[4][s] | r[6][s];
-    m.diagonal[s] = r[1][s] | r[3][s] | r[5][s] | r[7][s];
-  }
-  return m;
-}
-constexpr LineMasks kLineMasks = make_line_masks();
-
 }  // namespace
 
 const PassedTables kPassedTables = make_tables();

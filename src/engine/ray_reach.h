@@ -123,6 +123,23 @@ constexpr std::array<SliderDirections, 12> make_slider_directions() {
 
 inline constexpr ray_reach_detail::SquareTables kSquareTables =
     ray_reach_detail::make_square_tables();
+
+// The squares on the ranks and files, and on the diagonals, through a square (itself left out).
+struct LineMasks {
+  uint64_t straight[64];
+  uint64_t diagonal[64];
+};
+constexpr LineMasks make_line_masks() {
+  LineMasks m{};
+  for (int s = 0; s < 64; ++s) {
+    const auto& r = kSquareTables.rays;
+    m.straight[s] = r[0][s] | r[2][s] | r[4][s] | r[6][s];
+    m.diagonal[s] = r[1][s] | r[3][s] | r[5][s] | r[7][s];
+  }
+  return m;
+}
+inline constexpr LineMasks kLineMasks = make_line_masks();
+
 inline constexpr std::array<int8_t, 35> kDirectionOfStep =
     ray_reach_detail::make_direction_of_step();
 inline constexpr std::array<ray_reach_detail::SliderDirections, 12> kSliderDirections =

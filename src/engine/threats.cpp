@@ -197,25 +197,6 @@ void keep_largest(int* list, int n, int v) {
     }
 }
 
-namespace {
-// The squares on the ranks and files, and on the diagonals, through a square (itself left out).
-struct LineMasks {
-  uint64_t straight[64];
-  uint64_t diagonal[64];
-};
-constexpr LineMasks make_line_masks() {
-  LineMasks m{};
-  for (int s = 0; s < 64; ++s) {
-    const auto& r = kSquareTables.rays;
-    m.straight[s] = r[0][s] | r[2][s] | r[4][s] | r[6][s];
-    m.diagonal[s] = r[1][s] | r[3][s] | r[5][s] | r[7][s];
-  }
-  return m;
-}
-constexpr LineMasks kLineMasks = make_line_masks();
-
-}  // namespace
-
 template <class C>
 PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   constexpr int us = C::us;
