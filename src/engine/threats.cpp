@@ -204,14 +204,8 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   PieceSet found = 0;
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step.
   for (int f = -1; f <= 1; f += 2) {
-    const uint16_t to = cell_add(target, -C::up + f * 0x10);
-    if (!on_board(to) || !cell_empty(to)) continue;
-    const uint16_t p1 = cell_add(to, -C::up);
-    if (!on_board(p1)) continue;
-    uint16_t pawn = 0;
-    if (holds_pawn(p1, us)) pawn = p1;
-    else if (cell_empty(p1) && rel_rank_of<C>(to) == 3) pawn = cell_add(p1, -C::up);
-    if (pawn && holds_pawn(pawn, us) && (pieces & cell_piece_bit(pawn))) {
+    const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
+    if (pawn && (pieces & cell_piece_bit(pawn))) {
       found |= cell_piece_bit(pawn);
       if (any_one) return found;
     }

@@ -93,6 +93,19 @@ PieceSet pawn_attack_in_one(uint16_t y);
 // stops at the first piece found (a non-empty answer is then one piece of that set).
 template <class C>
 PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one = false);
+// The cell of C's pawn that can step (or double-step) onto the empty cell beside-and-before
+// `target` on side `f` (-1 or +1 file), from where it attacks the target; 0 when none.
+template <class C>
+inline uint16_t pawn_stepping_to_attack(uint16_t target, int f) {
+  const uint16_t to = cell_add(target, -C::up + f * 0x10);
+  if (!on_board(to) || !cell_empty(to)) return 0;
+  const uint16_t p1 = cell_add(to, -C::up);
+  if (!on_board(p1)) return 0;
+  if (holds_pawn(p1, C::us)) return p1;
+  if (!cell_empty(p1) || rel_rank_of<C>(to) != 3) return 0;
+  const uint16_t p2 = cell_add(p1, -C::up);
+  return holds_pawn(p2, C::us) ? p2 : 0;
+}
 // Penalties for C's pinned pieces that are attacked (flag 0: C the mover, 1: C to move).
 template <class C>
 int pinned_piece_threats(int flag);
