@@ -223,27 +223,22 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
       break;
     }
   }
-  // Sliders: onto a cell of their lines with nothing between, that sees the target along a
-  // line of their kind (the target's lines of a kind only when a slider moves along them).
+  // Sliders: onto a cell they attack (their cover, the cells whose attack words hold them) with
+  // nothing between, that sees the target along a line of their kind with nothing between.
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
   if (!sliders) return found;
   const uint64_t occupancy = board_state().occupancy;
+  const SliderCover* const covers = slider_covers() + 16 * us;
   const PieceSet queens = queens_of(us), rooks = rooks_of(us);
-  const PieceSet straight_movers = static_cast<PieceSet>(rooks | queens);
-  const PieceSet diagonal_movers = static_cast<PieceSet>(bishops_of(us) | queens);
-  const uint64_t straight = (sliders & straight_movers) ? open_cells(t, occupancy, 0) : 0;
-  const uint64_t diagonal = (sliders & diagonal_movers) ? open_cells(t, occupancy, 1) : 0;
-  // Whether slider b, from `from`, comes to one of `cells` (of its lines that see the target).
+  // Whether slider b, from `from`, comes to one of `cells` (the cells it attacks on the target's
+  // lines of its kind).
   auto comes = [&](int b, int from, uint64_t cells, SafeForm form) {
     for (; cells; cells &= cells - 1) {
       const int square = __builtin_ctzll(cells);
       const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
-      // The attack word and the occupancy must agree (a caller may have emptied a cell
-      // without its words; the words pass through the enemy king). The word first: it sits
-      // with the cell's piece word, and a blocked line fails it.
-      if (!(attackers_of(to, us) & bit_of(b)) || holds_colour(to, us)) continue;
-      // The squares between the slider and the cell must be empty.
-      if (kBetweenMasks.mask[from][square] & occupancy) continue;
+      if (holds_colour(to, us)) continue;
+      // The cover passes through the enemy king: both paths must be empty.
+      if ((kBetweenMasks.mask[from][square] | kBetweenMasks.mask[square][t]) & occupancy) continue;
       if (safe_square<C>(to, form)) return true;
     }
     return false;
@@ -251,22 +246,21 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   // By kind, each with its own lines and safe-square form (the cheapest kind first).
   auto square_of = [](int b) { return static_cast<int>(square_of_cell(cell_of_piece(us, b))); };
   for (PieceSet s = static_cast<PieceSet>(sliders & bishops_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s), from = square_of(b);
-    if (!comes(b, from, kLineMasks.diagonal[from] & diagonal, SafeForm::Minor)) continue;
+    const int b = __builtin_ctz(s);
+    if (!comes(b, square_of(b), covers[b].direct & kLineMasks.diagonal[t], SafeForm::Minor)) continue;
     found |= bit_of(b);
     if (any_one) return found;
   }
   for (PieceSet s = static_cast<PieceSet>(sliders & rooks); s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s), from = square_of(b);
-    if (!comes(b, from, kLineMasks.straight[from] & straight, SafeForm::Rook)) continue;
+    const int b = __builtin_ctz(s);
+    if (!comes(b, square_of(b), covers[b].direct & kLineMasks.straight[t], SafeForm::Rook)) continue;
     found |= bit_of(b);
     if (any_one) return found;
   }
-  const uint64_t queen_wanted = straight | diagonal;
+  const uint64_t queen_lines = kLineMasks.straight[t] | kLineMasks.diagonal[t];
   for (PieceSet s = static_cast<PieceSet>(sliders & queens); s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s), from = square_of(b);
-    const uint64_t lines = kLineMasks.straight[from] | kLineMasks.diagonal[from];
-    if (!comes(b, from, lines & queen_wanted, SafeForm::Queen)) continue;
+    const int b = __builtin_ctz(s);
+    if (!comes(b, square_of(b), covers[b].direct & queen_lines, SafeForm::Queen)) continue;
     found |= bit_of(b);
     if (any_one) return found;
   }
