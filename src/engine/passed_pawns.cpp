@@ -204,8 +204,6 @@ bool heavy_pieces_count(uint16_t cell) {
   return false;
 }
 
-PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
-
 }  // namespace
 
 const PassedTables kPassedTables = make_tables();
@@ -250,31 +248,26 @@ int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLi
       break;
     }
   }
-  // Sliders: onto a cell of their lines with nothing between, that sees the target along a
-  // line of their kind.
+  // Sliders: onto a cell they attack (their cover) with nothing between, that sees the target
+  // along a line of their kind with nothing between.
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
   if (!sliders) return found;
   const uint64_t occupancy = lines.occupancy;
+  const SliderCover* const covers = slider_covers() + 16 * us;
   const PieceSet queens = static_cast<PieceSet>(sliders & queens_of(us));
   const PieceSet rooks = static_cast<PieceSet>(sliders & rooks_of(us));
   const PieceSet bishops = static_cast<PieceSet>(sliders & bishops_of(us));
-  const uint64_t straight = (rooks | queens) ? lines.straight() : 0;
-  const uint64_t diagonal = (bishops | queens) ? lines.diagonal() : 0;
-  // One kind at a time (the count does not depend on the order): a cell on the kind's lines
-  // from the slider and on the target's open lines the kind attacks along.
-  const auto scan = [&](PieceSet group, uint64_t wanted, bool along_straight, bool along_diagonal,
-                        SafeForm form) {
+  // One kind at a time (the count does not depend on the order): a cell the slider attacks on
+  // the target's lines of the kind, both paths empty (the cover passes through the enemy king).
+  const auto scan = [&](PieceSet group, uint64_t target_lines, SafeForm form) {
     for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1)) {
       const int b = __builtin_ctz(s);
       const int from = static_cast<int>(square_of_cell(cell_of_piece(us, b)));
-      uint64_t reach = 0;
-      if (along_straight) reach |= kLineMasks.straight[from];
-      if (along_diagonal) reach |= kLineMasks.diagonal[from];
-      for (uint64_t cells = reach & wanted; cells; cells &= cells - 1) {
+      for (uint64_t cells = covers[b].direct & target_lines; cells; cells &= cells - 1) {
         const int square = __builtin_ctzll(cells);
         const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
-        if (!(attackers_of(to, us) & bit_of(b)) || holds_colour(to, us)) continue;
-        if (kBetweenMasks.mask[from][square] & occupancy) continue;
+        if (holds_colour(to, us)) continue;
+        if ((kBetweenMasks.mask[from][square] | kBetweenMasks.mask[square][t]) & occupancy) continue;
         if (!safe_square<C>(to, form)) continue;
         if (++found >= limit) return true;
         break;
@@ -282,9 +275,9 @@ int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLi
     }
     return false;
   };
-  if (scan(bishops, diagonal, false, true, SafeForm::Minor)) return found;
-  if (scan(rooks, straight, true, false, SafeForm::Rook)) return found;
-  scan(queens, straight | diagonal, true, true, SafeForm::Queen);
+  if (scan(bishops, kLineMasks.diagonal[t], SafeForm::Minor)) return found;
+  if (scan(rooks, kLineMasks.straight[t], SafeForm::Rook)) return found;
+  scan(queens, kLineMasks.straight[t] | kLineMasks.diagonal[t], SafeForm::Queen);
   return found;
 }
 
