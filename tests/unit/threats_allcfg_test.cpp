@@ -11,6 +11,7 @@
 #include "engine/king_safety.h"
 #include "engine/threats.h"
 #include "support/corpus_positions.h"
+#include "support/engine_line.h"
 #include "support/eval_fixture.h"
 #include "support/fen_mirror.h"
 #include "support/squares.h"
@@ -472,6 +473,32 @@ TEST(Threats, MoversAttackingMatchesTheMoveFinder) {
       set_cell_occupancy(cell, saved);
     }
     if (HasFatalFailure()) return;
+  }
+}
+
+// The same after every move of a position, on the board make leaves (the sliders' reach as make
+// keeps it, not as a rebuild works it out): captures of sliders, promotions to each kind, checks
+// along lines through the king, castling and en passant.
+TEST(Threats, MoversAttackingMatchesTheMoveFinderAfterEachMove) {
+  const char* const fens[] = {
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "1r2k2r/PPP5/8/3q4/8/8/2Q3pp/R3K3 b Qk - 0 1",
+      "r3k2r/8/8/8/3pPp2/8/8/R3K2R b KQkq e3 0 1",
+  };
+  EvalFixture f;
+  for (const char* fen : fens) {
+    EngineLine line(fen);
+    for (const Move m : line.legal()) {
+      const std::string after = std::string(" after ") + coordinate_move_text(m);
+      ASSERT_NE(line.play_move(m), MakeResult::Refused) << fen << after;
+      f.use_board(0x01, m);
+      f.evaluate();  // the pin sets of the position
+      expect_movers_agree<WhiteSide>(fen, after);
+      expect_movers_agree<BlackSide>(fen, after);
+      line.take_back();
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
