@@ -315,8 +315,10 @@ PieceSet pawn_attack_in_one(uint16_t y) {
   return capturers;
 }
 
+namespace {
+// exchange_threat's work, inlined where the analysis calls it.
 template <class C>
-int exchange_threat(uint16_t x, PieceSet a, PieceSet d, int role) {
+[[gnu::always_inline]] inline int exchange_entry(uint16_t x, PieceSet a, PieceSet d, int role) {
   constexpr int us = C::us, them = C::them;
   PieceThreatSummary& S = threat_summary[role];
   const PieceSet enemy_xray = xrays_of(x, them);
@@ -379,6 +381,12 @@ int exchange_threat(uint16_t x, PieceSet a, PieceSet d, int role) {
     S.attacker_union |= a;
   }
   return score;
+}
+}  // namespace
+
+template <class C>
+int exchange_threat(uint16_t x, PieceSet a, PieceSet d, int role) {
+  return exchange_entry<C>(x, a, d, role);
 }
 
 namespace {
@@ -462,7 +470,7 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
         ex = static_exchange<C>(x, v, d, a);
         const int limit = (check && a == kKingBit) ? 1 : 2;
         if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == limit)))
-          score += exchange_threat<C>(x, a, d, role);
+          score += exchange_entry<C>(x, a, d, role);
       }
     }
     // 3. Lost and even pieces.
