@@ -720,6 +720,64 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
 }
 
 template <class C>
+bool can_come_to_attack(uint16_t target, PieceSet pieces) {
+  constexpr int us = C::us;
+  if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
+  // Pawns: cells from which a pawn of C attacks the target.
+  for (int f = -1; f <= 1; f += 2) {
+    const uint16_t to = cell_add(target, -C::up + f * 0x10);
+    if (!on_board(to) || !cell_empty(to)) continue;
+    const uint16_t p1 = cell_add(to, -C::up);
+    if (on_board(p1) && holds_pawn(p1, us)) {
+      if (pieces & cell_piece_bit(p1)) return true;
+    } else if (on_board(p1) && cell_empty(p1) && rel_rank_of<C>(to) == 3) {
+      const uint16_t p2 = cell_add(p1, -C::up);
+      if (holds_pawn(p2, us) && (pieces & cell_piece_bit(p2))) return true;
+    }
+  }
+  // Knights, by the first steps of their two-jump routes.
+  for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
+    const uint16_t from = cell_of_piece(us, __builtin_ctz(s));
+    const DeltaEntry& e = delta_entry(target, from);
+    for (int slot = 0; slot < 2; ++slot) {
+      if (!e.knight_route[slot]) continue;
+      const uint16_t to = cell_add(from, e.knight_route[slot] * 16);
+      if (on_board(to) && !holds_colour(to, us) && safe_square<C>(to, SafeForm::Minor)) return true;
+    }
+  }
+  // Sliders: the cells each one attacks (its cover) on a line of the target of its kind, with
+  // nothing between them and the target, and not beyond the enemy king on the slider's line.
+  const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
+  if (!sliders) return false;
+  const int target_square = cell_to_square(target);
+  const uint64_t straight = kSquareMasks.straight[target_square];
+  const uint64_t diagonal = kSquareMasks.diagonal[target_square];
+  const uint64_t occupancy = board_state().occupancy;
+  const uint16_t enemy_king = king_cell(C::them);
+  const SliderCover* const covers = slider_covers() + 16 * us;
+  for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const int k = kind_of_piece(us, b);
+    const uint64_t lines = k == kRook ? straight : k == kBishop ? diagonal : straight | diagonal;
+    uint64_t cells = covers[b].direct & lines;
+    if (!cells) continue;
+    const uint16_t from = cell_of_piece(us, b);
+    if (enemy_king) {
+      const int d = direction_between(from, enemy_king);
+      if (d >= 0) cells &= ~kSquareTables.rays[d][cell_to_square(enemy_king)];
+    }
+    const SafeForm f = safe_form_for_kind(k);
+    for (; cells; cells &= cells - 1) {
+      const int square = std::countr_zero(cells);
+      if (kBetweenMasks.mask[square][target_square] & occupancy) continue;
+      const uint16_t to = square_to_cell(square);
+      if (!holds_colour(to, us) && safe_square<C>(to, f)) return true;
+    }
+  }
+  return false;
+}
+
+template <class C>
 PieceSet escape_square(uint16_t cell, int* count, uint16_t* out) {
   constexpr int us = C::us, them = C::them;
   const uint16_t code = cell_piece(cell);
@@ -818,6 +876,7 @@ PieceSet defender_routes(uint16_t target, uint16_t attacker, PieceSet pieces) {
   template bool blocked_stalemate_test<C>();                                               \
   template PieceSet gen_moves_to_square<C>(uint16_t, PieceSet, bool, bool, int, int, int,  \
                                            uint16_t*, bool);                               \
+  template bool can_come_to_attack<C>(uint16_t, PieceSet);                                 \
   template PieceSet escape_square<C>(uint16_t, int*, uint16_t*);                           \
   template PieceSet defender_routes<C>(uint16_t, uint16_t, PieceSet);
 INSTANTIATE_KING_SAFETY(WhiteSide)

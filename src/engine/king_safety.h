@@ -86,6 +86,11 @@ template <class C>
 PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool generate,
                              int value, int sub_kind, int kind, uint16_t* landing = nullptr,
                              bool pin_corrected = false);
+// Whether a piece of C of `pieces` can come with one move to a safe cell from which it attacks
+// `target` (a board cell): the answer of gen_moves_to_square's query without the mover. The
+// sliders' landing cells come from their covers, so no piece may be lifted for a test.
+template <class C>
+bool can_come_to_attack(uint16_t target, PieceSet pieces);
 // A safe cell for C's piece on `cell` to go to; each route found increments *count. Returns the
 // piece bit when one was found (its cell in *out), else 0.
 template <class C>
@@ -112,10 +117,9 @@ template <class K>
         const PieceSet q = queens_of(them);
         bool contested = false;
         if (a == (a & q))
-          contested = gen_moves_to_square<K>(n, static_cast<PieceSet>(~kKingBit & ~pinned_of(us)),
-                                             true, false, 0, 0, 0) != 0;
+          contested = can_come_to_attack<K>(n, static_cast<PieceSet>(~kKingBit & ~pinned_of(us)));
         else if (!(a & q) && queens_of(us))
-          contested = gen_moves_to_square<K>(n, queens_of(us), true, false, 0, 0, 0) != 0;
+          contested = can_come_to_attack<K>(n, queens_of(us));
         if (contested) cost = S.enemy_flag ? 64 : 129;
       }
     }

@@ -129,18 +129,21 @@ TEST(KingSafety, GenMovesToSquareSliderLandingCells) {
     EXPECT_EQ(gen_moves_to_square<WhiteSide>(target, sliders, false, false, 0, 0, 0, &landing),
               expected)
         << c.fen;
+    EXPECT_EQ(can_come_to_attack<WhiteSide>(target, sliders), c.reaches) << c.fen;
   }
 }
 
 // Asked only for the set of movers, the finder stops looking at a piece once it has a route;
 // with a landing cell to report it walks every route. Both must give the same set, for every
-// target of many game positions, both sides, several piece sets and both safety forms; and a
-// query (the first mover found) must name the same piece with or without a landing cell.
+// target of many game positions, both sides, several piece sets and both safety forms; a
+// query (the first mover found) must name the same piece with or without a landing cell; and
+// the answer-only form (sliders by their covers) must say whether there is one.
 template <class C>
 void expect_mover_sets_agree(const std::string& fen) {
   constexpr int us = C::us;
   const PieceSet sets[] = {static_cast<PieceSet>(pawns_of(us) | minors_and_sliders_of(us)),
-                           minors_and_sliders_of(us), sliders_of(us), queens_of(us)};
+                           minors_and_sliders_of(us), sliders_of(us), queens_of(us),
+                           static_cast<PieceSet>(~kKingBit & ~pinned_of(us))};
   for (int square = 0; square < 64; ++square) {
     const uint16_t target = square_to_cell(square);
     for (const PieceSet pieces : sets) {
@@ -158,6 +161,9 @@ void expect_mover_sets_agree(const std::string& fen) {
                                                       nullptr, pin_corrected);
         ASSERT_EQ(first, first_walked) << fen << " target " << square << " pieces " << pieces
                                        << (pin_corrected ? " pin-corrected" : "") << " (query)";
+        if (!pin_corrected)
+          ASSERT_EQ(can_come_to_attack<C>(target, pieces), first != 0)
+              << fen << " target " << square << " pieces " << pieces << " (answer only)";
       }
     }
   }
