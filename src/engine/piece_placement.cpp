@@ -261,16 +261,21 @@ bool rooks_can_connect(uint16_t a, uint16_t b) {
 }
 
 namespace {
-// trapped_piece of a bishop, rook or queen: the cells it moves to are the open cells of its
-// lines; two of them among `quiet` (empty, and no enemy piece reaches them) are two safe moves,
-// the others are tested one by one.
+// trapped_piece of a bishop, rook or queen (bit index b): the cells it moves to are the open
+// cells of its lines, each up to its first piece: the cells it attacks, unless it checks the
+// enemy king (`enemy_king`: the king's square bit), whose cell does not stop its attacks. Two of
+// them among `quiet` (empty, and no enemy piece reaches them) are two safe moves, the others are
+// tested one by one.
 template <class C>
-int trapped_slider(uint16_t cell, int kind, uint64_t quiet) {
-  const int square = static_cast<int>(square_of_cell(cell));
-  const uint64_t occupancy = board_state().occupancy;
-  const uint64_t reach = kind == kBishop ? open_cells(square, occupancy, 1)
-                         : kind == kRook ? open_cells(square, occupancy, 0)
-                                         : open_cells(square, occupancy, 0) | open_cells(square, occupancy, 1);
+int trapped_slider(uint16_t cell, int b, int kind, uint64_t quiet, uint64_t enemy_king) {
+  uint64_t reach = slider_covers()[b + C::number_base].direct;
+  if (reach & enemy_king) {
+    const int square = static_cast<int>(square_of_cell(cell));
+    const uint64_t occupancy = board_state().occupancy;
+    reach = kind == kBishop ? open_cells(square, occupancy, 1)
+            : kind == kRook ? open_cells(square, occupancy, 0)
+                            : open_cells(square, occupancy, 0) | open_cells(square, occupancy, 1);
+  }
   const uint64_t sure = quiet & reach;
   if (sure & (sure - 1)) return 0;
   const PieceSet bit = cell_piece_bit(cell);
@@ -300,12 +305,15 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   const EvalState& E = eval_state;
   const uint8_t phase = board_state().phase_flags;
   const bool only_pawnless = E.pawnless_file_count == 1;
+  const uint16_t enemy_king_cell = king_cell(them);
+  const uint64_t enemy_king = enemy_king_cell ? uint64_t{1} << square_of_cell(enemy_king_cell) : 0;
   int r = 0;
 
   // 1. The queen.
   if (queens) {
-    const uint16_t q = cell_of_piece(us, lowest_bit(queens));
-    if (phase & 0x02) r += trapped_slider<C>(q, kQueen, quiet);
+    const int queen = lowest_bit(queens);
+    const uint16_t q = cell_of_piece(us, queen);
+    if (phase & 0x02) r += trapped_slider<C>(q, queen, kQueen, quiet, enemy_king);
     const int file = cell_file(q);
     if (file_is_pawnless(file)) {
       const int enemy_rooks = count_bits(rooks_of(them));
@@ -329,10 +337,11 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   uint16_t rook_cells[2] = {0, 0};
   int rook_count = 0;
   for (PieceSet s = rooks; s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t rook = cell_of_piece(us, __builtin_ctz(s));
+    const int rook_bit = __builtin_ctz(s);
+    const uint16_t rook = cell_of_piece(us, rook_bit);
     if (rook_count < 2) rook_cells[rook_count] = rook;
     ++rook_count;
-    if (phase & 0x02) r += trapped_slider<C>(rook, kRook, quiet);
+    if (phase & 0x02) r += trapped_slider<C>(rook, rook_bit, kRook, quiet, enemy_king);
     const int file = cell_file(rook);
     if (!file_free_of_own_pawns<C>(rook)) {
       r += rook_open_file_access<C>(rook);
@@ -416,8 +425,9 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   // 5. Bishops.
   const bool mover_quiet = flag == 0 && !(E.check_word & 0x80);
   for (PieceSet s = bishops; s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t b = cell_of_piece(us, __builtin_ctz(s));
-    r += trapped_slider<C>(b, kBishop, quiet);
+    const int bishop = __builtin_ctz(s);
+    const uint16_t b = cell_of_piece(us, bishop);
+    r += trapped_slider<C>(b, bishop, kBishop, quiet, enemy_king);
     r += minor_on_pawnless_file<C>(b);
     for (int side = 0; side < 2; ++side) {
       const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;
