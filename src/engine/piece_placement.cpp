@@ -123,7 +123,8 @@ template <class C>
 constexpr unsigned kKnightForwardLanes = C::us == kWhite ? 0xF00Fu : 0x0FF0u;
 
 // The lanes of the knight's cells that are safe moves for C's knight (bit `bit`), as a
-// movemask (two bits a lane): safe_move for each cell on the board.
+// movemask (two bits a lane): safe_move for each cell on the board; when two are found without
+// the counts of attackers and defenders, only some of them.
 template <class C>
 unsigned knight_safe_lanes(const KnightCells& k, PieceSet bit) {
   constexpr int us = C::us, them = C::them;
@@ -138,6 +139,11 @@ unsigned knight_safe_lanes(const KnightCells& k, PieceSet bit) {
   const __m128i enemy = us == kWhite ? _mm_or_si128(k.black_attackers, k.black_xrays)
                                      : _mm_or_si128(k.white_attackers, k.white_xrays);
   const __m128i a = _mm_andnot_si128(_mm_set1_epi16(static_cast<short>(pinned_of(them))), enemy);
+  // Cells no enemy piece that is free to move reaches are safe whatever the counts: two of them
+  // answer the question.
+  const unsigned free_lanes =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(open, _mm_cmpeq_epi16(a, zero))));
+  if (count_bits(static_cast<PieceSet>(free_lanes)) >= 4) return free_lanes;
   const PieceSet cheaper = static_cast<PieceSet>(pawns_of(them) | knights_of(them) | bishops_of(them));
   const __m128i no_cheaper = _mm_cmpeq_epi16(_mm_and_si128(a, _mm_set1_epi16(static_cast<short>(cheaper))), zero);
   const __m128i defenders =
@@ -261,16 +267,21 @@ bool rooks_can_connect(uint16_t a, uint16_t b) {
 }
 
 namespace {
-// trapped_piece of a bishop, rook or queen: the cells it moves to are the open cells of its
-// lines; two of them among `quiet` (empty, and no enemy piece reaches them) are two safe moves,
-// the others are tested one by one.
+// trapped_piece of a bishop, rook or queen (bit index b): the cells it moves to are the open
+// cells of its lines, each up to its first piece: the cells it attacks, unless it checks the
+// enemy king (`enemy_king`: the king's square bit), whose cell does not stop its attacks. Two of
+// them among `quiet` (empty, and no enemy piece reaches them) are two safe moves, the others are
+// tested one by one.
 template <class C>
-int trapped_slider(uint16_t cell, int kind, uint64_t quiet) {
-  const int square = static_cast<int>(square_of_cell(cell));
-  const uint64_t occupancy = board_state().occupancy;
-  const uint64_t reach = kind == kBishop ? open_cells(square, occupancy, 1)
-                         : kind == kRook ? open_cells(square, occupancy, 0)
-                                         : open_cells(square, occupancy, 0) | open_cells(square, occupancy, 1);
+int trapped_slider(uint16_t cell, int b, int kind, uint64_t quiet, uint64_t enemy_king) {
+  uint64_t reach = slider_covers()[b + C::number_base].direct;
+  if (reach & enemy_king) {
+    const int square = static_cast<int>(square_of_cell(cell));
+    const uint64_t occupancy = board_state().occupancy;
+    reach = kind == kBishop ? open_cells(square, occupancy, 1)
+            : kind == kRook ? open_cells(square, occupancy, 0)
+                            : open_cells(square, occupancy, 0) | open_cells(square, occupancy, 1);
+  }
   const uint64_t sure = quiet & reach;
   if (sure & (sure - 1)) return 0;
   const PieceSet bit = cell_piece_bit(cell);
@@ -300,12 +311,15 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   const EvalState& E = eval_state;
   const uint8_t phase = board_state().phase_flags;
   const bool only_pawnless = E.pawnless_file_count == 1;
+  const uint16_t enemy_king_cell = king_cell(them);
+  const uint64_t enemy_king = enemy_king_cell ? uint64_t{1} << square_of_cell(enemy_king_cell) : 0;
   int r = 0;
 
   // 1. The queen.
   if (queens) {
-    const uint16_t q = cell_of_piece(us, lowest_bit(queens));
-    if (phase & 0x02) r += trapped_slider<C>(q, kQueen, quiet);
+    const int queen = lowest_bit(queens);
+    const uint16_t q = cell_of_piece(us, queen);
+    if (phase & 0x02) r += trapped_slider<C>(q, queen, kQueen, quiet, enemy_king);
     const int file = cell_file(q);
     if (file_is_pawnless(file)) {
       const int enemy_rooks = count_bits(rooks_of(them));
@@ -329,10 +343,11 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   uint16_t rook_cells[2] = {0, 0};
   int rook_count = 0;
   for (PieceSet s = rooks; s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t rook = cell_of_piece(us, __builtin_ctz(s));
+    const int rook_bit = __builtin_ctz(s);
+    const uint16_t rook = cell_of_piece(us, rook_bit);
     if (rook_count < 2) rook_cells[rook_count] = rook;
     ++rook_count;
-    if (phase & 0x02) r += trapped_slider<C>(rook, kRook, quiet);
+    if (phase & 0x02) r += trapped_slider<C>(rook, rook_bit, kRook, quiet, enemy_king);
     const int file = cell_file(rook);
     if (!file_free_of_own_pawns<C>(rook)) {
       r += rook_open_file_access<C>(rook);
@@ -416,8 +431,9 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   // 5. Bishops.
   const bool mover_quiet = flag == 0 && !(E.check_word & 0x80);
   for (PieceSet s = bishops; s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t b = cell_of_piece(us, __builtin_ctz(s));
-    r += trapped_slider<C>(b, kBishop, quiet);
+    const int bishop = __builtin_ctz(s);
+    const uint16_t b = cell_of_piece(us, bishop);
+    r += trapped_slider<C>(b, bishop, kBishop, quiet, enemy_king);
     r += minor_on_pawnless_file<C>(b);
     for (int side = 0; side < 2; ++side) {
       const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;

@@ -190,6 +190,10 @@ TEST(PiecePlacement, SlidersCountTheMovesOfTheWalk) {
       "4k3/4n3/8/8/1b6/8/3B4/Q3K2R b - - 0 1",
       "2bqkb2/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQ - 0 1",
       "1nbqk3/p1pp1p1p/1p2p1p1/8/2B1P3/1PN2Q2/PBPP1PPP/R3K2R b KQ - 0 1",
+      // A checking slider's line ends at the king: the cells behind it are no moves.
+      "8/8/8/8/8/8/1k6/B3K3 b - - 0 1",
+      "8/8/8/8/8/8/k7/RN2K3 b - - 0 1",
+      "8/8/8/8/8/8/kP6/QN2K3 b - - 0 1",
   };
   for (const char* fen : fens) {
     expect_sliders_as_walks<WhiteSide>(fen);
