@@ -33,6 +33,7 @@ constexpr int kValueClasses = 5;
 
 struct ClassReach {
   uint64_t upto[kValueClasses];  // cells reached by a piece of the class or a cheaper one
+  uint64_t of_class[kValueClasses];  // cells reached by a piece of the class
   uint64_t twice;                // cells reached by two pieces or more
 };
 
@@ -49,10 +50,12 @@ inline ClassReach class_reach(int colour, PieceSet keep) {
   const uint64_t left = colour == kWhite ? (pawns & ~kFileA) << 7 : (pawns & ~kFileA) >> 9;
   const uint64_t right = colour == kWhite ? (pawns & ~kFileH) << 9 : (pawns & ~kFileH) >> 7;
   uint64_t reach = left | right, twice = left & right;
-  r.upto[0] = reach;
+  r.upto[0] = r.of_class[0] = reach;
+  uint64_t of_class = 0;
   const auto add = [&](uint64_t cells) {
     twice |= reach & cells;
     reach |= cells;
+    of_class |= cells;
   };
   for (PieceSet s = static_cast<PieceSet>(S.kind_sets[kSetKnights + colour] & keep); s; s &= static_cast<PieceSet>(s - 1))
     add(kSquareTables.knight[square_of_cell(cell_of_piece(colour, __builtin_ctz(s)))]);
@@ -64,12 +67,18 @@ inline ClassReach class_reach(int colour, PieceSet keep) {
   };
   add_sliders(static_cast<PieceSet>(S.kind_sets[kSetBishops + colour] & keep));
   r.upto[1] = reach;
+  r.of_class[1] = of_class;
+  of_class = 0;
   add_sliders(static_cast<PieceSet>(S.kind_sets[kSetRooks + colour] & keep));
   r.upto[2] = reach;
+  r.of_class[2] = of_class;
+  of_class = 0;
   add_sliders(static_cast<PieceSet>(S.kind_sets[kSetQueens + colour] & keep));
   r.upto[3] = reach;
+  r.of_class[3] = of_class;
   const uint16_t king = cell_of_piece(colour, 15);
-  if (king != 0 && (keep & kKingBit)) add(kSquareTables.king[square_of_cell(king)]);
+  r.of_class[4] = king != 0 && (keep & kKingBit) ? kSquareTables.king[square_of_cell(king)] : 0;
+  add(r.of_class[4]);
   r.upto[4] = reach;
   r.twice = twice;
   return r;

@@ -211,10 +211,17 @@ int centre_control() {
       enemy_cheaper &= contested;
       own_cells |= own_cheaper;
       enemy_cells |= enemy_cheaper;
-      // Every further piece of a side worth more than the other side's cheapest: only where a
-      // side has two pieces or more. Pieces numbered by value: a set's cheapest piece is its
-      // lowest bit, and the pieces worth more than a class are the bits above that class.
-      for (uint64_t cells = contested & (own.twice | enemy.twice); cells; cells &= cells - 1) {
+      // Every further piece of a side worth more than the other side's cheapest: only where the
+      // side has two pieces or more, one of them of a class above the other side's cheapest.
+      // Pieces numbered by value: a set's cheapest piece is its lowest bit, and the pieces worth
+      // more than a class are the bits above that class.
+      uint64_t own_above = 0, enemy_above = 0;
+      for (int c = 1; c < kValueClasses; ++c) {
+        own_above |= own.of_class[c] & enemy.upto[c - 1];
+        enemy_above |= enemy.of_class[c] & own.upto[c - 1];
+      }
+      for (uint64_t cells = contested & ((own.twice & own_above) | (enemy.twice & enemy_above)); cells;
+           cells &= cells - 1) {
         const uint16_t x = square_to_cell(__builtin_ctzll(cells));
         const PieceSet w = static_cast<PieceSet>(attackers_and_xrays(x, us) & m);
         const PieceSet b = attackers_and_xrays(x, them);

@@ -15,10 +15,11 @@ int value_class(int colour, int b) {
   return kClassOfKind[kind_of_piece(colour, b)];
 }
 
-// From the words: the cells some piece of `keep` of the class or a cheaper one reaches, and
-// the cells two pieces of `keep` or more reach.
+// From the words: the cells some piece of `keep` of the class or a cheaper one reaches, those
+// a piece of the class reaches, and the cells two pieces of `keep` or more reach.
 struct WordReach {
   uint64_t upto[kValueClasses] = {};
+  uint64_t of_class[kValueClasses] = {};
   uint64_t twice = 0;
 };
 
@@ -28,9 +29,11 @@ WordReach reach_from_words(int colour, PieceSet keep) {
     const auto cell = static_cast<uint16_t>(cell_of_square(square));
     const auto pieces = static_cast<PieceSet>((cell_attackers(cell, colour) | cell_xray(cell, colour)) & keep);
     if (pieces & (pieces - 1)) r.twice |= uint64_t{1} << square;
-    for (PieceSet s = pieces; s; s &= static_cast<PieceSet>(s - 1))
-      for (int up = value_class(colour, __builtin_ctz(s)); up < kValueClasses; ++up)
-        r.upto[up] |= uint64_t{1} << square;
+    for (PieceSet s = pieces; s; s &= static_cast<PieceSet>(s - 1)) {
+      const int c = value_class(colour, __builtin_ctz(s));
+      r.of_class[c] |= uint64_t{1} << square;
+      for (int up = c; up < kValueClasses; ++up) r.upto[up] |= uint64_t{1} << square;
+    }
   }
   return r;
 }
@@ -42,8 +45,10 @@ void expect_reach_as_words(const char* what) {
     for (PieceSet keep : keeps) {
       const ClassReach got = class_reach(colour, keep);
       const WordReach want = reach_from_words(colour, keep);
-      for (int c = 0; c < kValueClasses; ++c)
+      for (int c = 0; c < kValueClasses; ++c) {
         EXPECT_EQ(got.upto[c], want.upto[c]) << what << " colour " << colour << " keep " << keep << " class " << c;
+        EXPECT_EQ(got.of_class[c], want.of_class[c]) << what << " colour " << colour << " keep " << keep << " class " << c;
+      }
       EXPECT_EQ(got.twice, want.twice) << what << " colour " << colour << " keep " << keep;
     }
 }
