@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/attack_maps.h"
+#include "engine/centre_masks.h"
 #include "engine/evaluation_state.h"
 #include "engine/make_move.h"
 #include "engine/tactical_tests.h"
@@ -186,33 +187,52 @@ int centre_control() {
     int space = 0;
     // The empty cells each side reaches; those held by one side only count by their rank's
     // weight, those both sides reach are weighed after, by their cheapest pieces.
-    const ReachMaps maps = reach_maps(1, 6, us == kWhite ? m : 0xFFFF, us == kBlack ? m : 0xFFFF);
+    const ClassReach own = class_reach(us, m), enemy = class_reach(them, 0xFFFF);
     const uint64_t empty = kSpaceCells & ~board_state().occupancy;
-    const uint64_t held_us = (us == kWhite ? maps.white : maps.black) & empty;
-    const uint64_t held_them = (us == kWhite ? maps.black : maps.white) & empty;
+    const uint64_t held_us = own.upto[4] & empty;
+    const uint64_t held_them = enemy.upto[4] & empty;
     // For the trapped-pieces term: the mover's set here may leave out pieces found lost.
     const uint64_t empty_band = 0x00FFFFFFFFFFFF00ull & ~board_state().occupancy;
-    eval_state.quiet_cells[us] = empty_band & ~(us == kWhite ? maps.black : maps.white);
-    eval_state.quiet_cells[them] = m == 0xFFFF ? empty_band & ~(us == kWhite ? maps.white : maps.black) : 0;
+    eval_state.quiet_cells[us] = empty_band & ~enemy.upto[4];
+    eval_state.quiet_cells[them] = m == 0xFFFF ? empty_band & ~own.upto[4] : 0;
     uint64_t contested = held_us & held_them;
-    space += weighted_count<C>(held_us & ~held_them, kOwnSpaceRanks) -
-             weighted_count<C>(held_them & ~held_us, kEnemySpaceRanks);
-    if (us_by_number && them_by_number) {
-      // Pieces numbered by value: a set's cheapest piece is its lowest bit, and the pieces
-      // worth more than a piece of a value class are the bits above that class.
-      for (; contested; contested &= contested - 1) {
-        const int sq = __builtin_ctzll(contested);
-        const uint16_t x = square_to_cell(sq);
-        const int rel = C::rel_rank(sq >> 3);
+    // The cells that count for one side by their rank's weight.
+    uint64_t own_cells = held_us & ~held_them, enemy_cells = held_them & ~held_us;
+    if (us_by_number && them_by_number && contested) {
+      // Pieces numbered by value: a cell's cheapest piece of a side is of the lowest class
+      // whose mask holds the cell. The mover's is cheaper where some class holds the cell for
+      // the mover and not for the other side.
+      uint64_t own_cheaper = 0, enemy_cheaper = 0;
+      for (int c = 0; c < kValueClasses - 1; ++c) {
+        own_cheaper |= own.upto[c] & ~enemy.upto[c];
+        enemy_cheaper |= enemy.upto[c] & ~own.upto[c];
+      }
+      own_cheaper &= contested;
+      enemy_cheaper &= contested;
+      own_cells |= own_cheaper;
+      enemy_cells |= enemy_cheaper;
+      // Every further piece of a side worth more than the other side's cheapest: only where the
+      // side has two pieces or more, one of them of a class above the other side's cheapest.
+      // Pieces numbered by value: a set's cheapest piece is its lowest bit, and the pieces worth
+      // more than a class are the bits above that class.
+      uint64_t own_above = 0, enemy_above = 0;
+      for (int c = 1; c < kValueClasses; ++c) {
+        own_above |= own.of_class[c] & enemy.upto[c - 1];
+        enemy_above |= enemy.of_class[c] & own.upto[c - 1];
+      }
+      for (uint64_t cells = contested & ((own.twice & own_above) | (enemy.twice & enemy_above)); cells;
+           cells &= cells - 1) {
+        const uint16_t x = square_to_cell(__builtin_ctzll(cells));
         const PieceSet w = static_cast<PieceSet>(attackers_and_xrays(x, us) & m);
         const PieceSet b = attackers_and_xrays(x, them);
         const int wc = kValueClassOfNumber[__builtin_ctz(w)], bc = kValueClassOfNumber[__builtin_ctz(b)];
         // The pieces worth more than a class are all in the high byte.
-        space += (bc > wc) * kOwnSpaceWeight[rel] - (bc < wc) * kEnemySpaceWeight[rel] +
-                 kByteBitCounts[(b & (b - 1) & kWorthMoreThanClass[wc]) >> 8] -
+        space += kByteBitCounts[(b & (b - 1) & kWorthMoreThanClass[wc]) >> 8] -
                  kByteBitCounts[(w & (w - 1) & kWorthMoreThanClass[bc]) >> 8];
       }
+      contested = 0;
     }
+    space += weighted_count<C>(own_cells, kOwnSpaceRanks) - weighted_count<C>(enemy_cells, kEnemySpaceRanks);
     for (; contested; contested &= contested - 1) {
       const int sq = __builtin_ctzll(contested);
       const uint16_t x = square_to_cell(sq);

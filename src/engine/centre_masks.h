@@ -1,0 +1,85 @@
+// The cells a colour's pieces attack or x-ray, as 64-bit masks taken from the pieces instead of
+// read from the cells' words: pawns from the pawn files, knights and the king from the leaper
+// tables, sliders from the covers make keeps. Cumulated by value class (pawn, knight or bishop,
+// rook, queen, king), so that "some piece of this class or a cheaper one reaches the cell" is one
+// mask per class.
+//
+// Squares are a1 = 0 ... h8 = 63 (rank * 8 + file), as in ray_reach.h.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/engine_data.h"
+#include "engine/eval_colour.h"
+#include "engine/ray_reach.h"
+
+// The squares of a colour's pawns: the pawn files (byte f, bit r) turned into ranks (byte r,
+// bit f) by an 8 x 8 bit transposition.
+inline uint64_t pawn_squares(int colour) {
+  uint64_t x;
+  std::memcpy(&x, board_state().pawn_files[colour], 8);
+  uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+  x ^= t ^ (t << 28);
+  return x;
+}
+
+// Value classes: pawn, knight or bishop, rook, queen, king.
+constexpr int kValueClasses = 5;
+
+struct ClassReach {
+  uint64_t upto[kValueClasses];  // cells reached by a piece of the class or a cheaper one
+  uint64_t of_class[kValueClasses];  // cells reached by a piece of the class
+  uint64_t twice;                // cells reached by two pieces or more
+};
+
+// The cells the pieces of `keep` of a colour attack or x-ray.
+inline ClassReach class_reach(int colour, PieceSet keep) {
+  constexpr uint64_t kFileA = 0x0101010101010101ull, kFileH = 0x8080808080808080ull;
+  ClassReach r;
+  const BoardState& S = board_state();
+  const SliderCover* covers = slider_covers() + 16 * colour;
+  uint64_t pawns = pawn_squares(colour);
+  for (PieceSet s = static_cast<PieceSet>(S.kind_sets[kSetPawns + colour] & ~keep); s; s &= static_cast<PieceSet>(s - 1))
+    pawns &= ~(uint64_t{1} << square_of_cell(cell_of_piece(colour, __builtin_ctz(s))));
+  // The pawns' captures towards the a-file and towards the h-file.
+  const uint64_t left = colour == kWhite ? (pawns & ~kFileA) << 7 : (pawns & ~kFileA) >> 9;
+  const uint64_t right = colour == kWhite ? (pawns & ~kFileH) << 9 : (pawns & ~kFileH) >> 7;
+  uint64_t reach = left | right, twice = left & right;
+  r.upto[0] = r.of_class[0] = reach;
+  uint64_t of_class = 0;
+  const auto add = [&](uint64_t cells) {
+    twice |= reach & cells;
+    reach |= cells;
+    of_class |= cells;
+  };
+  for (PieceSet s = static_cast<PieceSet>(S.kind_sets[kSetKnights + colour] & keep); s; s &= static_cast<PieceSet>(s - 1))
+    add(kSquareTables.knight[square_of_cell(cell_of_piece(colour, __builtin_ctz(s)))]);
+  const auto add_sliders = [&](PieceSet set) {
+    for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
+      const SliderCover& c = covers[__builtin_ctz(s)];
+      add(c.direct | c.xray);
+    }
+  };
+  add_sliders(static_cast<PieceSet>(S.kind_sets[kSetBishops + colour] & keep));
+  r.upto[1] = reach;
+  r.of_class[1] = of_class;
+  of_class = 0;
+  add_sliders(static_cast<PieceSet>(S.kind_sets[kSetRooks + colour] & keep));
+  r.upto[2] = reach;
+  r.of_class[2] = of_class;
+  of_class = 0;
+  add_sliders(static_cast<PieceSet>(S.kind_sets[kSetQueens + colour] & keep));
+  r.upto[3] = reach;
+  r.of_class[3] = of_class;
+  const uint16_t king = cell_of_piece(colour, 15);
+  r.of_class[4] = king != 0 && (keep & kKingBit) ? kSquareTables.king[square_of_cell(king)] : 0;
+  add(r.of_class[4]);
+  r.upto[4] = reach;
+  r.twice = twice;
+  return r;
+}

@@ -1,0 +1,94 @@
+// The cells reached by value class, taken from the pieces, against the attack and x-ray words
+// read cell by cell: positions with x-rays of both colours, promoted pieces, pawns on the edge
+// files and piece sets that leave some pieces out; and after moves made and taken back.
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+#include "engine/centre_masks.h"
+#include "support/engine_line.h"
+
+namespace {
+
+int value_class(int colour, int b) {
+  constexpr int kClassOfKind[6] = {0, 1, 1, 2, 3, 4};
+  return kClassOfKind[kind_of_piece(colour, b)];
+}
+
+// From the words: the cells some piece of `keep` of the class or a cheaper one reaches, those
+// a piece of the class reaches, and the cells two pieces of `keep` or more reach.
+struct WordReach {
+  uint64_t upto[kValueClasses] = {};
+  uint64_t of_class[kValueClasses] = {};
+  uint64_t twice = 0;
+};
+
+WordReach reach_from_words(int colour, PieceSet keep) {
+  WordReach r;
+  for (unsigned square = 0; square < 64; ++square) {
+    const auto cell = static_cast<uint16_t>(cell_of_square(square));
+    const auto pieces = static_cast<PieceSet>((cell_attackers(cell, colour) | cell_xray(cell, colour)) & keep);
+    if (pieces & (pieces - 1)) r.twice |= uint64_t{1} << square;
+    for (PieceSet s = pieces; s; s &= static_cast<PieceSet>(s - 1)) {
+      const int c = value_class(colour, __builtin_ctz(s));
+      r.of_class[c] |= uint64_t{1} << square;
+      for (int up = c; up < kValueClasses; ++up) r.upto[up] |= uint64_t{1} << square;
+    }
+  }
+  return r;
+}
+
+void expect_reach_as_words(const char* what) {
+  // The whole set, none, alternate pieces, and sets without a pawn or without a minor piece.
+  const PieceSet keeps[] = {0xFFFF, 0x0000, 0x5555, 0xAAAA, 0xFFFE, 0xFEFF, 0x7FFF};
+  for (int colour = kWhite; colour <= kBlack; ++colour)
+    for (PieceSet keep : keeps) {
+      const ClassReach got = class_reach(colour, keep);
+      const WordReach want = reach_from_words(colour, keep);
+      for (int c = 0; c < kValueClasses; ++c) {
+        EXPECT_EQ(got.upto[c], want.upto[c]) << what << " colour " << colour << " keep " << keep << " class " << c;
+        EXPECT_EQ(got.of_class[c], want.of_class[c]) << what << " colour " << colour << " keep " << keep << " class " << c;
+      }
+      EXPECT_EQ(got.twice, want.twice) << what << " colour " << colour << " keep " << keep;
+    }
+}
+
+}  // namespace
+
+TEST(CentreMasks, ClassReachEqualsTheCellWords) {
+  const char* const fens[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      // Crowded middle game: x-rays of both colours through friends and enemies.
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      // Queen behind bishop, doubled rooks: cells reached only by an x-ray.
+      "4k3/8/8/8/3B4/2Q5/8/R3R1K1 b - - 0 1",
+      // Pawns on the a- and h-files and on the ranks next to promotion.
+      "4k3/P6p/7P/p7/P6p/8/p6P/4K3 w - - 0 1",
+      // Promoted pieces: three white knights, two queens a side, three black rooks.
+      "QNr1k3/8/2N4Q/8/4q3/2r4N/1r6/q5K1 w - - 0 1",
+      // Kings in the corners, facing sliders.
+      "K6k/8/8/8/8/8/8/r6B w - - 0 1",
+  };
+  for (const char* fen : fens) {
+    EngineLine line(fen);
+    expect_reach_as_words(fen);
+  }
+}
+
+TEST(CentreMasks, ClassReachFollowsMovesAndTakeBacks) {
+  // Captures, a promotion, castling and en passant change covers and pawn files.
+  EngineLine line("r3k2r/1P1pqpb1/bn2pnp1/2pPN3/1p2P3/2N2Q1p/P1PBBPPP/R3K2R w KQkq c6 0 1");
+  const std::vector<Move> moves = line.generated();
+  ASSERT_FALSE(moves.empty());
+  for (const Move m : moves) {
+    const auto before = engine_area_bytes();
+    Move move = m;
+    if (make_move(&move, line.ply()) == MakeResult::Refused) continue;
+    flip_side_to_move();
+    expect_reach_as_words("after a move");
+    flip_side_to_move();
+    ASSERT_TRUE(unmake_move(&move, line.ply()));
+    expect_reach_as_words("after a take-back");
+    ASSERT_EQ(engine_area_bytes(), before);
+  }
+}
