@@ -161,9 +161,10 @@ void expect_mover_sets_agree(const std::string& fen) {
                                                       nullptr, pin_corrected);
         ASSERT_EQ(first, first_walked) << fen << " target " << square << " pieces " << pieces
                                        << (pin_corrected ? " pin-corrected" : "") << " (query)";
-        if (!pin_corrected)
+        if (!pin_corrected) {
           ASSERT_EQ(can_come_to_attack<C>(target, pieces), first != 0)
               << fen << " target " << square << " pieces " << pieces << " (answer only)";
+        }
       }
     }
   }
