@@ -211,22 +211,6 @@ const PassedTables kPassedTables = make_tables();
 TargetLines::TargetLines(uint16_t target)
     : square(static_cast<int>(cell_to_square(target))), occupancy(board_state().occupancy) {}
 
-uint64_t TargetLines::straight() {
-  if (!(ready & 1)) {
-    lines[0] = open_cells(square, occupancy, 0);
-    ready |= 1;
-  }
-  return lines[0];
-}
-
-uint64_t TargetLines::diagonal() {
-  if (!(ready & 2)) {
-    lines[1] = open_cells(square, occupancy, 1);
-    ready |= 2;
-  }
-  return lines[1];
-}
-
 template <class C>
 int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLines& lines) {
   constexpr int us = C::us;

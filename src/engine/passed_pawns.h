@@ -78,16 +78,12 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag);
 template <class C>
 bool piece_kinds_reach(uint16_t from, uint16_t to, unsigned kinds);
 
-// The lines through a target cell, each up to and including its first piece, worked out once
-// for the queries of both sides on that cell.
+// A target cell's square and the occupancy, read once for the queries of both sides on that
+// cell.
 struct TargetLines {
   explicit TargetLines(uint16_t target);
-  uint64_t straight();
-  uint64_t diagonal();
   int square;
   uint64_t occupancy;
-  uint64_t lines[2] = {0, 0};
-  unsigned ready = 0;
 };
 // The number of pieces movers_attacking<C>(target, pieces) finds, counted up to `limit` (at
 // least 1); `lines` must be those of `target` on the board as it stands.
