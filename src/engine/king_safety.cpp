@@ -10,6 +10,7 @@
 #include "engine/ray_reach.h"
 #include "engine/style_words.h"
 #include "engine/tactical_tests.h"
+#include "engine/threats.h"
 
 KingSafetyScratch king_scratch;
 
@@ -62,12 +63,9 @@ PieceSet enemy_pieces_set() {
   return minors_and_sliders_of(K::them);
 }
 
-// Square masks (a1 = bit 0) for the move finders: the squares on a rank or file, and on a
-// diagonal, with a square (itself left out), and the squares of each direction's ray from a
-// square (kLineSteps order) up to the edge.
+// Square masks (a1 = bit 0) for the move finders: the squares of each direction's ray from a
+// square (kLineSteps order) up to the edge (the lines through a square are kLineMasks).
 struct SquareMasks {
-  uint64_t straight[64];
-  uint64_t diagonal[64];
   uint64_t ray[64][8];
   uint64_t any_ray[64];  // the union of a square's eight rays
 };
@@ -81,12 +79,6 @@ constexpr SquareMasks make_square_masks() {
   SquareMasks m{};
   for (int sq = 0; sq < 64; ++sq) {
     const int f = sq & 7, r = sq >> 3;
-    for (int other = 0; other < 64; ++other) {
-      if (other == sq) continue;
-      const int of = other & 7, orank = other >> 3;
-      if (of == f || orank == r) m.straight[sq] |= uint64_t{1} << other;
-      if (of - f == orank - r || of - f == r - orank) m.diagonal[sq] |= uint64_t{1} << other;
-    }
     for (int d = 0; d < 8; ++d)
       for (int tf = f + kLineFileSteps[d], tr = r + kLineRankSteps[d];
            tf >= 0 && tf < 8 && tr >= 0 && tr < 8; tf += kLineFileSteps[d], tr += kLineRankSteps[d])
@@ -563,12 +555,12 @@ PieceSet slider_movers(PieceSet sliders, uint64_t straight_open, uint64_t diagon
     // diagonal from a diagonal; a queen on either from either.
     uint64_t cells;
     if (k == kRook)
-      cells = straight_open & kSquareMasks.straight[from_square];
+      cells = straight_open & kLineMasks.straight[from_square];
     else if (k == kBishop)
-      cells = diagonal_open & kSquareMasks.diagonal[from_square];
+      cells = diagonal_open & kLineMasks.diagonal[from_square];
     else
       cells = (straight_open | diagonal_open) &
-              (kSquareMasks.straight[from_square] | kSquareMasks.diagonal[from_square]);
+              (kLineMasks.straight[from_square] | kLineMasks.diagonal[from_square]);
     if (!cells) continue;
     if (enemy_king) {
       const int d = direction_between(from, enemy_king);
@@ -659,8 +651,8 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
   // cell of its ray on one.
   const bool masked = on_board(target);
   const int target_square = masked ? cell_to_square(target) : 0;
-  const uint64_t straight_lines = masked ? kSquareMasks.straight[target_square] : ~uint64_t{0};
-  const uint64_t diagonal_lines = masked ? kSquareMasks.diagonal[target_square] : ~uint64_t{0};
+  const uint64_t straight_lines = masked ? kLineMasks.straight[target_square] : ~uint64_t{0};
+  const uint64_t diagonal_lines = masked ? kLineMasks.diagonal[target_square] : ~uint64_t{0};
   const uint64_t occupancy = board_state().occupancy;
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
   // The cells of the target's lines with nothing between them and the target: only from one of
@@ -723,17 +715,10 @@ template <class C>
 bool can_come_to_attack(uint16_t target, PieceSet pieces) {
   constexpr int us = C::us;
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
-  // Pawns: cells from which a pawn of C attacks the target.
+  // Pawns: onto an empty cell from which they attack the target, by a step or a double step.
   for (int f = -1; f <= 1; f += 2) {
-    const uint16_t to = cell_add(target, -C::up + f * 0x10);
-    if (!on_board(to) || !cell_empty(to)) continue;
-    const uint16_t p1 = cell_add(to, -C::up);
-    if (on_board(p1) && holds_pawn(p1, us)) {
-      if (pieces & cell_piece_bit(p1)) return true;
-    } else if (on_board(p1) && cell_empty(p1) && rel_rank_of<C>(to) == 3) {
-      const uint16_t p2 = cell_add(p1, -C::up);
-      if (holds_pawn(p2, us) && (pieces & cell_piece_bit(p2))) return true;
-    }
+    const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
+    if (pawn && (pieces & cell_piece_bit(pawn))) return true;
   }
   // Knights, by the first steps of their two-jump routes.
   for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
@@ -750,29 +735,15 @@ bool can_come_to_attack(uint16_t target, PieceSet pieces) {
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
   if (!sliders) return false;
   const int target_square = cell_to_square(target);
-  const uint64_t straight = kSquareMasks.straight[target_square];
-  const uint64_t diagonal = kSquareMasks.diagonal[target_square];
+  const uint64_t straight = kLineMasks.straight[target_square];
+  const uint64_t diagonal = kLineMasks.diagonal[target_square];
   const uint64_t occupancy = board_state().occupancy;
-  const uint16_t enemy_king = king_cell(C::them);
-  const SliderCover* const covers = slider_covers() + 16 * us;
   for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const int k = kind_of_piece(us, b);
     const uint64_t lines = k == kRook ? straight : k == kBishop ? diagonal : straight | diagonal;
-    uint64_t cells = covers[b].direct & lines;
-    if (!cells) continue;
-    const uint16_t from = cell_of_piece(us, b);
-    if (enemy_king) {
-      const int d = direction_between(from, enemy_king);
-      if (d >= 0) cells &= ~kSquareTables.rays[d][cell_to_square(enemy_king)];
-    }
-    const SafeForm f = safe_form_for_kind(k);
-    for (; cells; cells &= cells - 1) {
-      const int square = std::countr_zero(cells);
-      if (kBetweenMasks.mask[square][target_square] & occupancy) continue;
-      const uint16_t to = square_to_cell(square);
-      if (!holds_colour(to, us) && safe_square<C>(to, f)) return true;
-    }
+    if (slider_comes_to_attack<C>(b, target_square, lines, occupancy, safe_form_for_kind(k)))
+      return true;
   }
   return false;
 }

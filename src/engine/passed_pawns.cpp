@@ -237,26 +237,16 @@ int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLi
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
   if (!sliders) return found;
   const uint64_t occupancy = lines.occupancy;
-  const SliderCover* const covers = slider_covers() + 16 * us;
   const PieceSet queens = static_cast<PieceSet>(sliders & queens_of(us));
   const PieceSet rooks = static_cast<PieceSet>(sliders & rooks_of(us));
   const PieceSet bishops = static_cast<PieceSet>(sliders & bishops_of(us));
   // One kind at a time (the count does not depend on the order): a cell the slider attacks on
   // the target's lines of the kind, both paths empty (the cover passes through the enemy king).
   const auto scan = [&](PieceSet group, uint64_t target_lines, SafeForm form) {
-    for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1)) {
-      const int b = __builtin_ctz(s);
-      const int from = static_cast<int>(square_of_cell(cell_of_piece(us, b)));
-      for (uint64_t cells = covers[b].direct & target_lines; cells; cells &= cells - 1) {
-        const int square = __builtin_ctzll(cells);
-        const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
-        if (holds_colour(to, us)) continue;
-        if ((kBetweenMasks.mask[from][square] | kBetweenMasks.mask[square][t]) & occupancy) continue;
-        if (!safe_square<C>(to, form)) continue;
-        if (++found >= limit) return true;
-        break;
-      }
-    }
+    for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
+      if (slider_comes_to_attack<C>(__builtin_ctz(s), t, target_lines, occupancy, form) &&
+          ++found >= limit)
+        return true;
     return false;
   };
   if (scan(bishops, kLineMasks.diagonal[t], SafeForm::Minor)) return found;

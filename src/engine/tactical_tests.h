@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/eval_colour.h"
+#include "engine/ray_reach.h"
 #include "engine/ray_tables.h"
 
 // ---------------------------------------------------------------- pin sets
@@ -89,6 +90,24 @@ inline bool safe_square(uint16_t x, SafeForm form, PieceSet mover = 0) {
       static_cast<PieceSet>(attackers_and_xrays(x, C::us) & ~excluded & ~mover);
   const PieceSet enemies = static_cast<PieceSet>(attackers_and_xrays(x, them) & ~enemy_pinned);
   return count_bits(defenders) > count_bits(enemies);
+}
+
+// Can C's slider (piece bit b) move to a cell it attacks on `lines` (the target's lines of its
+// kind) from which it sees the target square `t` with nothing between, and that is safe for
+// `form`? The slider's cover runs on through the enemy king, so both paths are tested against
+// `occupancy`.
+template <class C>
+inline bool slider_comes_to_attack(int b, int t, uint64_t lines, uint64_t occupancy,
+                                   SafeForm form) {
+  const int from = static_cast<int>(square_of_cell(cell_of_piece(C::us, b)));
+  for (uint64_t cells = slider_covers()[16 * C::us + b].direct & lines; cells; cells &= cells - 1) {
+    const int square = __builtin_ctzll(cells);
+    const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
+    if (holds_colour(to, C::us)) continue;
+    if ((kBetweenMasks.mask[from][square] | kBetweenMasks.mask[square][t]) & occupancy) continue;
+    if (safe_square<C>(to, form)) return true;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------- lines

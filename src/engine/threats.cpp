@@ -228,39 +228,24 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
   if (!sliders) return found;
   const uint64_t occupancy = board_state().occupancy;
-  const SliderCover* const covers = slider_covers() + 16 * us;
   const PieceSet queens = queens_of(us), rooks = rooks_of(us);
-  // Whether slider b, from `from`, comes to one of `cells` (the cells it attacks on the target's
-  // lines of its kind).
-  auto comes = [&](int b, int from, uint64_t cells, SafeForm form) {
-    for (; cells; cells &= cells - 1) {
-      const int square = __builtin_ctzll(cells);
-      const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
-      if (holds_colour(to, us)) continue;
-      // The cover passes through the enemy king: both paths must be empty.
-      if ((kBetweenMasks.mask[from][square] | kBetweenMasks.mask[square][t]) & occupancy) continue;
-      if (safe_square<C>(to, form)) return true;
-    }
-    return false;
-  };
   // By kind, each with its own lines and safe-square form (the cheapest kind first).
-  auto square_of = [](int b) { return static_cast<int>(square_of_cell(cell_of_piece(us, b))); };
   for (PieceSet s = static_cast<PieceSet>(sliders & bishops_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    if (!comes(b, square_of(b), covers[b].direct & kLineMasks.diagonal[t], SafeForm::Minor)) continue;
+    if (!slider_comes_to_attack<C>(b, t, kLineMasks.diagonal[t], occupancy, SafeForm::Minor)) continue;
     found |= bit_of(b);
     if (any_one) return found;
   }
   for (PieceSet s = static_cast<PieceSet>(sliders & rooks); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    if (!comes(b, square_of(b), covers[b].direct & kLineMasks.straight[t], SafeForm::Rook)) continue;
+    if (!slider_comes_to_attack<C>(b, t, kLineMasks.straight[t], occupancy, SafeForm::Rook)) continue;
     found |= bit_of(b);
     if (any_one) return found;
   }
   const uint64_t queen_lines = kLineMasks.straight[t] | kLineMasks.diagonal[t];
   for (PieceSet s = static_cast<PieceSet>(sliders & queens); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    if (!comes(b, square_of(b), covers[b].direct & queen_lines, SafeForm::Queen)) continue;
+    if (!slider_comes_to_attack<C>(b, t, queen_lines, occupancy, SafeForm::Queen)) continue;
     found |= bit_of(b);
     if (any_one) return found;
   }
