@@ -301,7 +301,8 @@ PieceSet pawn_attack_in_one(uint16_t y) {
 }
 
 namespace {
-// exchange_threat's work, inlined where the analysis calls it.
+// The exchange-list entry and overload test for a balanced exchange on x (C's piece); `role` 0
+// for the mover's pieces, 1 for the side to move's. Inlined where the analysis calls it.
 template <class C>
 [[gnu::always_inline]] inline int exchange_entry(uint16_t x, PieceSet a, PieceSet d, int role) {
   constexpr int us = C::us, them = C::them;
@@ -368,11 +369,6 @@ template <class C>
   return score;
 }
 }  // namespace
-
-template <class C>
-int exchange_threat(uint16_t x, PieceSet a, PieceSet d, int role) {
-  return exchange_entry<C>(x, a, d, role);
-}
 
 namespace {
 // The analysis of C's pieces; role 0: C has just moved, 1: C is to move.
@@ -1074,7 +1070,6 @@ void threat_analysis() {
 #define INSTANTIATE_THREATS(C)                                           \
   template PieceSet pawn_attack_in_one<C>(uint16_t);                     \
   template PieceSet movers_attacking<C>(uint16_t, PieceSet, bool);       \
-  template int exchange_threat<C>(uint16_t, PieceSet, PieceSet, int);    \
   template int threats_of_mover<C>(uint16_t);                            \
   template int threats_of_opponent<C>(PieceSet);                         \
   template int pinned_piece_threats<C>(int);                             \

@@ -79,10 +79,6 @@ int threats_of_mover(uint16_t moved);
 // attackers.
 template <class C>
 int threats_of_opponent(PieceSet mask);
-// The exchange-list entry and overload test for a balanced exchange on x (C's piece); `role` 0
-// for the mover's pieces, 1 for the side to move's.
-template <class C>
-int exchange_threat(uint16_t x, PieceSet attackers, PieceSet defenders, int role);
 // Which pawn of C can move safely (push, double step or capture) onto cell y: its bit, 0 when
 // none.
 template <class C>
