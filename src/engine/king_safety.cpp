@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "engine/candidate_moves.h"
 #include "engine/evaluation_state.h"
@@ -428,6 +429,31 @@ int pawn_storm_cell(uint16_t x) {
   return 0;
 }
 
+// The pawn storm on the two cells diagonally in front of K's king. An enemy pawn arrives on one
+// of them only from its own or a neighbouring file, one or two ranks further up: with no enemy
+// pawn on the king's file and two files either side, two and three ranks above the king, both
+// cells are worth 0 and nothing is written.
+template <class K>
+int pawn_storm(uint16_t k) {
+  static constexpr std::array<uint64_t, 8> kFiveFiles = [] {
+    std::array<uint64_t, 8> t{};
+    for (int f = 0; f < 8; ++f)
+      for (int g = f - 2; g <= f + 2; ++g)
+        if (g >= 0 && g < 8) t[f] |= uint64_t{0xFF} << (8 * g);
+    return t;
+  }();
+  const int rel = rel_rank_of<K>(k);
+  unsigned ranks = 0;
+  if (rel <= 5) ranks |= 1u << K::abs_rank(rel + 2);
+  if (rel <= 4) ranks |= 1u << K::abs_rank(rel + 3);
+  uint64_t pawns;  // byte f: the enemy pawns of file f, bit r for rank r
+  std::memcpy(&pawns, board_state().pawn_files[K::them], sizeof pawns);
+  if (!(pawns & kFiveFiles[cell_file(k)] & (ranks * 0x0101010101010101ull))) return 0;
+  // The cells in this order: both may write candidates.
+  const int v = pawn_storm_cell<K>(cell_add(k, K::up - 0x10));
+  return v + pawn_storm_cell<K>(cell_add(k, K::up + 0x10));
+}
+
 template <class K>
 bool blocked_stalemate_test() {
   constexpr int us = K::us, them = K::them;
@@ -473,7 +499,7 @@ int king_safety() {
   if (S.attacked_free_cells != 0 && S.free_cells - S.attacked_free_cells <= 2)
     s += king_escape_value<C>(k);
   if (knights_of(them)) s += knight_check_threats<C>(k);
-  s += pawn_storm_cell<C>(cell_add(k, C::up - 0x10)) + pawn_storm_cell<C>(cell_add(k, C::up + 0x10));
+  s += pawn_storm<C>(k);
   const int r = scale_king_safety(s, enemy_pieces_set<C>());
   king_danger_white = static_cast<int16_t>(S.danger);
   eval_state.king_attack_set[1] = static_cast<PieceSet>(S.zone_attack_set);
@@ -508,7 +534,7 @@ int enemy_king_safety() {
     if (S.attacked_free_cells != 0 && S.free_cells - S.attacked_free_cells <= 2)
       s -= king_escape_value<O>(b);
     if (knights_of(us)) s -= knight_check_threats<O>(b);
-    s -= pawn_storm_cell<O>(cell_add(b, O::up - 0x10)) + pawn_storm_cell<O>(cell_add(b, O::up + 0x10));
+    s -= pawn_storm<O>(b);
   }
   king_zone_attackers<O>();
   const int r = scale_king_safety(s, enemy_pieces_set<O>());
@@ -844,6 +870,7 @@ PieceSet defender_routes(uint16_t target, uint16_t attacker, PieceSet pieces) {
   template int king_escape_value<C>(uint16_t);                                             \
   template int knight_check_threats<C>(uint16_t);                                          \
   template int pawn_storm_cell<C>(uint16_t);                                               \
+  template int pawn_storm<C>(uint16_t);                                                    \
   template bool blocked_stalemate_test<C>();                                               \
   template PieceSet gen_moves_to_square<C>(uint16_t, PieceSet, bool, bool, int, int, int,  \
                                            uint16_t*, bool);                               \

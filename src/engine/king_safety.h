@@ -68,6 +68,9 @@ template <class K>
 int knight_check_threats(uint16_t k);
 template <class K>
 int pawn_storm_cell(uint16_t x);
+// Both cells diagonally in front of the king on k: the sum of their pawn_storm_cell values.
+template <class K>
+int pawn_storm(uint16_t k);
 template <class K>
 bool blocked_stalemate_test();
 int scale_king_safety(int v, PieceSet enemy_pieces);

@@ -247,6 +247,72 @@ TEST(KingLines, PawnAboveAnEmptyFirstRankCellThreatensMate) {
   EXPECT_TRUE(line_cell.strong);
 }
 
+// The pawn storm in front of a king: its quick test for enemy pawns near the two cells must
+// let through every pawn that arrives on one of them (each case has one), giving the value, the
+// scratch and the candidates of the two cells valued one by one.
+struct StormRun {
+  int value;
+  bool stepped;
+  int danger, attack_bonus, mate_threat;
+  std::vector<std::tuple<int, int, int, int>> entries;
+};
+template <class K>
+StormRun run_storm(const std::string& fen, bool by_cells) {
+  LineFixture f;
+  f.prepare(fen);
+  reset_king_scratch(side_to_move() == K::us);
+  line_cell.defence_count = -99;  // the mate-threat step clears it
+  const uint16_t k = king_cell(K::us);
+  StormRun r{};
+  if (by_cells) {
+    r.value = pawn_storm_cell<K>(cell_add(k, K::up - 0x10));
+    r.value += pawn_storm_cell<K>(cell_add(k, K::up + 0x10));
+  } else {
+    r.value = pawn_storm<K>(k);
+  }
+  r.stepped = line_cell.defence_count != -99;
+  r.danger = king_scratch.danger;
+  r.attack_bonus = king_scratch.attack_bonus;
+  r.mate_threat = king_scratch.mate_threat;
+  for (const MoveListEntry& e : f.entries()) r.entries.emplace_back(e.from, e.to, e.score, e.sub_kind);
+  return r;
+}
+template <class K>
+void expect_storm_as_cells(const std::string& fen, const char* why) {
+  const StormRun quick = run_storm<K>(fen, false);
+  const StormRun cells = run_storm<K>(fen, true);
+  EXPECT_TRUE(cells.stepped) << why;
+  EXPECT_EQ(quick.stepped, cells.stepped) << why;
+  EXPECT_EQ(quick.value, cells.value) << why;
+  EXPECT_EQ(quick.danger, cells.danger) << why;
+  EXPECT_EQ(quick.attack_bonus, cells.attack_bonus) << why;
+  EXPECT_EQ(quick.mate_threat, cells.mate_threat) << why;
+  EXPECT_EQ(quick.entries, cells.entries) << why;
+}
+
+TEST(KingLines, PawnStormQuickTestLetsEveryArrivingPawnThrough) {
+  struct Case {
+    const char* fen;
+    const char* why;
+  } white[] = {
+      {"6k1/8/8/8/8/4p3/5P2/6K1 b - - 0 1", "e3 attacks the own pawn on f2"},
+      {"6k1/8/8/8/8/6p1/7P/6K1 w - - 0 1", "g3 attacks h2, side to move"},
+      {"6k1/8/8/8/8/5p2/8/6K1 b - - 0 1", "f3 steps to f2"},
+      {"6k1/8/8/8/8/1p6/8/K7 b - - 0 1", "a-file king: b3 steps to b2"},
+      {"6k1/8/8/8/8/6p1/8/7K b - - 0 1", "h-file king: g3 steps to g2"},
+      {"6k1/5p2/8/8/6K1/8/8/8 b - - 0 1", "f7 double steps to f5"},
+      {"1k6/8/8/2p5/8/3K4/8/8 b - - 0 1", "a king up the board: c5 steps to c4"},
+  };
+  for (const Case& c : white) expect_storm_as_cells<WhiteSide>(c.fen, c.why);
+  const Case black[] = {
+      {"6k1/5p2/4P3/8/8/8/8/6K1 w - - 0 1", "e6 attacks the own pawn on f7"},
+      {"1k6/8/2P5/8/8/8/8/6K1 w - - 0 1", "c6 steps to c7"},
+      {"7k/8/6P1/8/8/8/8/K7 b - - 0 1", "h-file king: g6 steps to g7, side to move"},
+      {"8/8/8/6k1/8/8/5P2/6K1 w - - 0 1", "f2 double steps to f4"},
+  };
+  for (const Case& c : black) expect_storm_as_cells<BlackSide>(c.fen, c.why);
+}
+
 // ---------------------------------------------------------------- batteries
 TEST(KingLines, RookInFrontOfABishopOnADiagonal) {
   {
