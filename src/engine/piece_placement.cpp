@@ -293,6 +293,13 @@ int trapped_slider(uint16_t cell, int b, int kind, uint64_t quiet, uint64_t enem
   return few_moves_penalty<C>(cell, moves, kind == kQueen);
 }
 
+// rook_open_file_access, its answer without a pawnless file to reach taken here.
+template <class C>
+int rook_file_access(uint16_t rook) {
+  const int count = eval_state.pawnless_file_count;
+  return count == 1 || count == 2 ? rook_open_file_access<C>(rook) : -kFileAccess;
+}
+
 // trapped_piece of a knight, from its cells read at once.
 template <class C>
 int trapped_knight(uint16_t n, const KnightCells& cells, uint64_t quiet) {
@@ -350,7 +357,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
     if (phase & 0x02) r += trapped_slider<C>(rook, rook_bit, kRook, quiet, enemy_king);
     const int file = cell_file(rook);
     if (!file_free_of_own_pawns<C>(rook)) {
-      r += rook_open_file_access<C>(rook);
+      r += rook_file_access<C>(rook);
       continue;
     }
     const uint8_t enemy_pawns = pawn_file_byte(them, file);
@@ -366,7 +373,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
         r += kHalfOpenBishopDefended;
       else
         r += kHalfOpen;
-      r += rook_open_file_access<C>(rook);
+      r += rook_file_access<C>(rook);
     } else {
       if (rel_rank_of<C>(rook) == 6) {
         r += kOpenSeventh;
