@@ -153,25 +153,42 @@ unsigned knight_safe_lanes(const KnightCells& k, PieceSet bit) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(open, safe)));
 }
 
-// The number of the knight's forward cells that are off the board, hold an own pawn, or are
-// attacked by an enemy pawn without an enemy piece (not a pawn) to take.
+// The knight's four forward cells for C alone: lanes 0-3 of `code` and `attackers` (the enemy's
+// attackers) hold them, lanes 4-7 are left as they come.
 template <class C>
-int knight_blocked_forward(const KnightCells& k) {
+inline void knight_forward_cells(uint16_t n, __m128i& code, __m128i& attackers) {
+  constexpr bool white = C::us == kWhite;
+  const uint8_t* p = board_base() + n;
+  const auto load = [p](int step) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p + step)); };
+  const __m128i v0 = load(kKnightSteps[white ? 0 : 2]), v1 = load(kKnightSteps[white ? 1 : 3]),
+                v2 = load(kKnightSteps[white ? 6 : 4]), v3 = load(kKnightSteps[white ? 7 : 5]);
+  // Words 0-3 of the four cells, then words 4-7: word 0 the code, 1 the white attackers, 4 the
+  // black attackers.
+  const __m128i low = _mm_unpacklo_epi32(_mm_unpacklo_epi16(v0, v1), _mm_unpacklo_epi16(v2, v3));
+  code = low;
+  attackers = white ? _mm_unpacklo_epi32(_mm_unpackhi_epi16(v0, v1), _mm_unpackhi_epi16(v2, v3))
+                    : _mm_unpackhi_epi64(low, low);
+}
+
+// The number of the knight's forward cells (the lanes of `lane_mask`, two bits each, of `code`
+// and the enemy's `attackers`) that are off the board, hold an own pawn, or are attacked by an
+// enemy pawn without an enemy piece (not a pawn) to take.
+template <class C>
+int knight_blocked_forward(__m128i code, __m128i attackers, unsigned lane_mask) {
   constexpr int them = C::them;
   const __m128i zero = _mm_setzero_si128();
-  const __m128i kind = _mm_and_si128(k.code, _mm_set1_epi16(static_cast<short>(kBorderCode | kPcPawn | kPcBlack)));
-  const __m128i border = _mm_cmpeq_epi16(k.code, _mm_set1_epi16(static_cast<short>(kBorderCode)));
+  const __m128i kind = _mm_and_si128(code, _mm_set1_epi16(static_cast<short>(kBorderCode | kPcPawn | kPcBlack)));
+  const __m128i border = _mm_cmpeq_epi16(code, _mm_set1_epi16(static_cast<short>(kBorderCode)));
   const __m128i own_pawn = _mm_cmpeq_epi16(kind, _mm_set1_epi16(static_cast<short>(kPcPawn | C::colour_bit)));
   const __m128i enemy_piece =
-      _mm_andnot_si128(_mm_cmpeq_epi16(k.code, zero),
+      _mm_andnot_si128(_mm_cmpeq_epi16(code, zero),
                        _mm_cmpeq_epi16(kind, _mm_set1_epi16(static_cast<short>(C::Other::colour_bit))));
-  const __m128i attackers = them == kWhite ? k.white_attackers : k.black_attackers;
   const __m128i pawn_free = _mm_cmpeq_epi16(
       _mm_and_si128(attackers, _mm_set1_epi16(static_cast<short>(pawns_of(them)))), zero);
   const __m128i blocked =
       _mm_or_si128(_mm_or_si128(border, own_pawn), _mm_andnot_si128(_mm_or_si128(pawn_free, enemy_piece),
                                                                      _mm_set1_epi16(-1)));
-  const unsigned lanes = static_cast<unsigned>(_mm_movemask_epi8(blocked)) & kKnightForwardLanes<C>;
+  const unsigned lanes = static_cast<unsigned>(_mm_movemask_epi8(blocked)) & lane_mask;
   return count_bits(static_cast<PieceSet>(lanes)) / 2;
 }
 
@@ -293,13 +310,16 @@ int trapped_slider(uint16_t cell, int b, int kind, uint64_t quiet, uint64_t enem
   return few_moves_penalty<C>(cell, moves, kind == kQueen);
 }
 
+// rook_open_file_access, its answer without a pawnless file to reach taken here.
+template <class C>
+int rook_file_access(uint16_t rook) {
+  const int count = eval_state.pawnless_file_count;
+  return count == 1 || count == 2 ? rook_open_file_access<C>(rook) : -kFileAccess;
+}
+
 // trapped_piece of a knight, from its cells read at once.
 template <class C>
-int trapped_knight(uint16_t n, const KnightCells& cells, uint64_t quiet) {
-  if (quiet) {
-    const uint64_t sure = quiet & kSquareTables.knight[square_of_cell(n)];
-    if (sure & (sure - 1)) return 0;
-  }
+int trapped_knight(uint16_t n, const KnightCells& cells) {
   const int moves = count_bits(static_cast<PieceSet>(knight_safe_lanes<C>(cells, cell_piece_bit(n)))) / 2;
   if (moves >= 2) return 0;
   return few_moves_penalty<C>(n, moves, false);
@@ -350,7 +370,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
     if (phase & 0x02) r += trapped_slider<C>(rook, rook_bit, kRook, quiet, enemy_king);
     const int file = cell_file(rook);
     if (!file_free_of_own_pawns<C>(rook)) {
-      r += rook_open_file_access<C>(rook);
+      r += rook_file_access<C>(rook);
       continue;
     }
     const uint8_t enemy_pawns = pawn_file_byte(them, file);
@@ -366,7 +386,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
         r += kHalfOpenBishopDefended;
       else
         r += kHalfOpen;
-      r += rook_open_file_access<C>(rook);
+      r += rook_file_access<C>(rook);
     } else {
       if (rel_rank_of<C>(rook) == 6) {
         r += kOpenSeventh;
@@ -454,10 +474,21 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   // 6. Knights.
   for (PieceSet s = knights; s; s &= static_cast<PieceSet>(s - 1)) {
     const uint16_t n = cell_of_piece(us, __builtin_ctz(s));
-    const KnightCells cells = knight_cells(n);
-    r += trapped_knight<C>(n, cells, quiet);
+    // Two quiet cells are two safe moves: then only the forward cells are read.
+    const uint64_t sure = quiet & kSquareTables.knight[square_of_cell(n)];
+    int blocked;
+    if (sure & (sure - 1)) {
+      __m128i code, attackers;
+      knight_forward_cells<C>(n, code, attackers);
+      blocked = knight_blocked_forward<C>(code, attackers, 0x00FFu);
+    } else {
+      const KnightCells cells = knight_cells(n);
+      r += trapped_knight<C>(n, cells);
+      blocked = knight_blocked_forward<C>(cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers,
+                                          kKnightForwardLanes<C>);
+    }
     r += minor_on_pawnless_file<C>(n);
-    r -= kKnightForwardTable[knight_blocked_forward<C>(cells)];
+    r -= kKnightForwardTable[blocked];
   }
   return r;
 }

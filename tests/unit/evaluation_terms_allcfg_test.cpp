@@ -239,6 +239,12 @@ TEST(PiecePlacement, TermAsThePlacementsOfBothSides) {
       {"4k3/8/8/8/8/8/1P1P4/2B1K3 b - - 0 1", -1, kWhite},
       // a3 is reached only by the a8 rook's x-ray through the a5 rook: the b1 knight has c3 alone.
       {"r3k3/8/8/R7/8/8/3P4/1N2K3 b - - 0 1", -1, kWhite},
+      // Both knights have two quiet cells, so only their forward cells are read: c3's a4 holds
+      // an own pawn, d5 a guarded pawn and e4 is attacked, while the guarded b5 knight can be
+      // taken; b5's a3 is attacked by the b2 pawn, the guarded c3 knight can be taken. Then the
+      // same with the colours swapped.
+      {"4k3/8/p1p1p3/1n1p4/P7/2N5/1P6/4K3 b - - 0 1", -1, -1},
+      {"4k3/1p6/2n5/p7/1N1P4/P1P1P3/8/4K3 w - - 0 1", -1, -1},
       // Middle games, every piece kept and one lost.
       {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", -1, -1},
       {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", cell_offset(2, 5), -1},
