@@ -4,6 +4,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/bishop_term.h"
 #include "engine/board.h"
@@ -492,6 +494,49 @@ TEST(TacticalTests, ClearLineAgreesWithTheCellWalk) {
   // e1-e8 with the knight on e7 allowed by its bit.
   put("4k3/4n3/8/8/8/8/8/4R1K1 b - - 0 1", 0x01);
   EXPECT_TRUE(clear_line(cell_offset(4, 0), cell_offset(4, 7), cell_piece_bit(cell_offset(4, 6))));
+}
+
+// The pins of White's pieces (Black's on the mirrored board): only the piece nearest the king
+// is pinned, and only with nothing else between the pinner and the king, on every kind of line
+// in both senses (towards higher and lower squares).
+TEST(TacticalTests, PinsTakeTheFirstPieceFromTheKing) {
+  struct Case {
+    const char* fen;
+    std::vector<std::pair<int, int>> pinned;  // file, rank of White's pinned pieces
+    int pinners;                              // how many black sliders pin them
+  } cases[] = {
+      // Upwards on the file: two own pieces between, neither pinned; one, pinned.
+      {"4r1k1/8/8/8/4N3/8/4B3/4K3 b - - 0 1", {}, 0},
+      {"4r1k1/8/8/8/8/8/4B3/4K3 b - - 0 1", {{4, 1}}, 1},
+      // Downwards on the file and leftwards on the rank.
+      {"4K3/4N3/8/8/4B3/8/8/4r1k1 b - - 0 1", {}, 0},
+      {"4K3/8/8/8/4B3/8/8/4r1k1 b - - 0 1", {{4, 3}}, 1},
+      {"6k1/8/8/r1N1B1K1/8/8/8/8 b - - 0 1", {}, 0},
+      {"6k1/8/8/r3B1K1/8/8/8/8 b - - 0 1", {{4, 4}}, 1},
+      // An enemy piece between: no pin, whichever end it stands at.
+      {"4r1k1/8/8/8/4n3/8/4B3/4K3 b - - 0 1", {}, 0},
+      {"4r1k1/4n3/8/8/8/8/4B3/4K3 b - - 0 1", {}, 0},
+      // Diagonals both ways, a bishop on a rank pins nothing, a queen pins on a diagonal.
+      {"6k1/8/8/b7/8/2N5/3P4/4K3 b - - 0 1", {}, 0},
+      {"6k1/8/8/b7/8/8/3P4/4K3 b - - 0 1", {{3, 1}}, 1},
+      {"k7/8/8/4K3/8/2P5/8/b7 b - - 0 1", {{2, 2}}, 1},
+      {"k7/8/8/4K3/3N4/2P5/8/b7 b - - 0 1", {}, 0},
+      {"6k1/8/8/8/8/8/8/b2NK3 b - - 0 1", {}, 0},
+      {"6k1/8/8/q7/8/8/3R4/r2NK3 b - - 0 1", {{3, 1}, {3, 0}}, 2},
+      // Two pinners at once, on different lines.
+      {"4r1k1/8/8/8/8/8/4N3/1r1BK3 b - - 0 1", {{4, 1}, {3, 0}}, 2},
+  };
+  for (const Case& c : cases) {
+    for (int colour = kWhite; colour <= kBlack; ++colour) {
+      put(colour == kWhite ? c.fen : mirror_fen(c.fen).c_str(), 0x01);
+      PieceSet expected = 0;
+      for (const auto& [file, rank] : c.pinned)
+        expected |= cell_piece_bit(cell_offset(file, colour == kWhite ? rank : 7 - rank));
+      EXPECT_EQ(pinned_of(colour), expected) << c.fen << " colour " << colour;
+      EXPECT_EQ(count_bits(pinners_against(colour)), c.pinners) << c.fen << " colour " << colour;
+      EXPECT_EQ(pinned_of(1 - colour), 0) << c.fen << " colour " << colour;
+    }
+  }
 }
 
 TEST(TacticalTests, PartialPinsAreSlidersPinnedAlongTheirOwnLine) {
