@@ -19,22 +19,21 @@
 #include "engine/ray_tables.h"
 
 // ---------------------------------------------------------------- the undo log
-// One entry per change of an attack or x-ray word: the word's offset in the area (low half) and
-// its value before the change (high half). A word changed twice in one move is logged twice;
-// unmake_move replays the log backwards, so the oldest value is the one that stays.
-using UndoLogEntry = uint32_t;
-constexpr UndoLogEntry undo_log_entry(unsigned offset, uint16_t old_value) {
-  return static_cast<UndoLogEntry>(offset) | (static_cast<UndoLogEntry>(old_value) << 16);
-}
-constexpr unsigned undo_log_offset(UndoLogEntry e) { return e & 0xFFFF; }
-constexpr uint16_t undo_log_value(UndoLogEntry e) { return static_cast<uint16_t>(e >> 16); }
+// One entry per piece whose attacks a move changes: the squares whose attackers word and those
+// whose x-ray word it flips the piece's bit in. A flip undoes itself, so unmake_move flips the
+// same bits again; the order of the entries does not matter.
+struct UndoLogEntry {
+  uint64_t direct;  // bit s for square s (a1 = 0 ... h8 = 63)
+  uint64_t xray;
+  uint16_t word;    // attackers_word of the piece's colour; its x-ray word follows
+  uint16_t bit;
+};
 
-// The changes one move can make. The at most three pieces a move moves, captures or promotes
-// are worked out whole: each flips at most the 27 cells of its lines before and the 27 after
-// (54). Every other slider that reaches a changed cell (at most two per direction, the direct one
-// and the x-ray one, so 16 per cell, and at most four cells change) has one direction worked out
-// again: at most its 7 cells, each in both words (14). 3 x 54 + 64 x 14 = 1058.
-constexpr int kUndoLogEntriesPerMove = 1152;
+// The entries one move can log. The at most three pieces a move moves, captures or promotes
+// are worked out whole. Every other slider that reaches a changed cell (at most two per
+// direction, the direct one and the x-ray one, so 16 per cell, and at most four cells change)
+// has one direction worked out again, one entry each: 3 + 64.
+constexpr int kUndoLogEntriesPerMove = 72;
 static_assert(kUndoLogSize == kUndoFrameCount * kUndoLogEntriesPerMove);
 
 extern UndoLogEntry undo_log[kUndoLogSize];

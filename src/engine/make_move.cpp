@@ -183,23 +183,29 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
 }
 
 // Flips a bit in one word (attackers or x-ray, by its offset in the cell) of each square of a
-// set, logging each word first.
-inline void flip_words(uint8_t* B, uint64_t squares, unsigned word, uint16_t bit) {
-  UndoLogEntry* log = undo_log_ptr;
+// set.
+inline void flip_squares(uint8_t* B, uint64_t squares, unsigned word, uint16_t bit) {
+  uint8_t* base = B + word;
+  // Kept in a register: the word then rides in the address instead of an add per square.
+  asm("" : "+r"(base));
   for (; squares; squares &= squares - 1) {
-    const unsigned offset = kCellsOfSquares[static_cast<unsigned>(__builtin_ctzll(squares))] + word;
-    const uint16_t w = read_u16(B + offset);
-    *log++ = undo_log_entry(offset, w);
-    write_u16(B + offset, static_cast<uint16_t>(w ^ bit));
+    uint8_t* const p = base + kCellsOfSquares[static_cast<unsigned>(__builtin_ctzll(squares))];
+    write_u16(p, static_cast<uint16_t>(read_u16(p) ^ bit));
   }
-  undo_log_ptr = log;
 }
 
-// Flips a piece's bit in the attackers and x-ray words of the squares where its reach changed.
-inline void apply_reach_change(uint8_t* B, int colour, uint16_t bit, const Reach& before,
-                               const Reach& after) {
-  flip_words(B, before.direct ^ after.direct, attackers_word(colour), bit);
-  flip_words(B, before.xray ^ after.xray, xray_word(colour), bit);
+static_assert(xray_word(kWhite) == attackers_word(kWhite) + 2 &&
+              xray_word(kBlack) == attackers_word(kBlack) + 2);
+
+// Flips a piece's bit in the attackers and x-ray words of the squares where its reach changed,
+// the change logged at `log` (advanced past it).
+inline void apply_reach_change(uint8_t* B, UndoLogEntry*& log, int colour, uint16_t bit,
+                               const Reach& before, const Reach& after) {
+  const uint64_t direct = before.direct ^ after.direct;
+  const uint64_t xray = before.xray ^ after.xray;
+  *log++ = UndoLogEntry{direct, xray, attackers_word(colour), bit};
+  flip_squares(B, direct, attackers_word(colour), bit);
+  flip_squares(B, xray, xray_word(colour), bit);
 }
 
 inline int cover_terms(const SliderCover& c) {
@@ -276,12 +282,13 @@ class AttackUpkeep {
     // The boards after the move.
     const RayBoard after[2] = {ray_board(B_, S_, kWhite), ray_board(B_, S_, kBlack)};
     SliderCover* const covers = slider_covers();
+    UndoLogEntry* log = undo_log_ptr;
     int terms = 0;
     for (int i = 0; i < direction_count_; ++i) {
       const Direction& d = directions_[i];
       Reach r{};
       add_slider_direction(r, after[d.number >> 4], d.square, d.dir, d.mobility, d.mask);
-      apply_reach_change(B_, d.number >> 4, S_.piece_bit[d.number], d.before, r);
+      apply_reach_change(B_, log, d.number >> 4, S_.piece_bit[d.number], d.before, r);
       terms += r.terms - d.before.terms;
       SliderCover& c = covers[d.number];
       c.direct ^= d.before.direct ^ r.direct;
@@ -304,9 +311,10 @@ class AttackUpkeep {
       } else {
         c = SliderCover{};
       }
-      apply_reach_change(B_, w.number >> 4, S_.piece_bit[w.number], w.before, r);
+      apply_reach_change(B_, log, w.number >> 4, S_.piece_bit[w.number], w.before, r);
       terms += r.terms - w.before.terms;
     }
+    undo_log_ptr = log;
     S_.running_sum = static_cast<uint16_t>(S_.running_sum + terms);
   }
 
@@ -325,6 +333,8 @@ class AttackUpkeep {
   };
   // At most two sliders per direction reach a cell, and a move changes at most four cells.
   static constexpr int kMaxDirections = 4 * 16;
+  // One log entry per piece noted whole and per direction.
+  static_assert(kUndoLogEntriesPerMove >= 3 + kMaxDirections);
 
   void log_cover(int number) {
     CoverLogEntry* e = log_end_++;
@@ -736,7 +746,8 @@ namespace {
   UndoLogEntry* const bottom = undo_log + F.log_top;
   while (top > bottom) {
     --top;
-    write_u16(B + undo_log_offset(*top), undo_log_value(*top));
+    flip_squares(B, top->direct, top->word, top->bit);
+    flip_squares(B, top->xray, top->word + 2u, top->bit);
   }
   undo_log_ptr = top;
   const CoverLogEntry* const covers = cover_log[undo_frame_ptr - 1];

@@ -1,9 +1,9 @@
 // Making and taking back moves on the engine board, the null move, the key history and the
 // fifty-move and repetition tests.
 //
-// make_move changes only what the move touches and logs every attack word it changes, so that
-// unmake_move restores the position by replaying the log. Neither flips the side to move: the
-// caller does (flip_side_to_move), as for the null move.
+// make_move changes only what the move touches and logs, per piece, the squares whose attack
+// words it flips, so that unmake_move restores them by flipping the same bits again. Neither
+// flips the side to move: the caller does (flip_side_to_move), as for the null move.
 #pragma once
 
 #include <cstdint>

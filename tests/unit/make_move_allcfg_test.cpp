@@ -31,6 +31,10 @@ TEST(MakeUnmake, SpecialMovesLeaveTheDataAreaExactlyAsBefore) {
       {"4k3/8/8/8/8/8/p7/1R2K3 b - - 0 1", "a2b1q"},
       {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "e2a6"},
       {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "f3f6"},
+      // Batteries of both colours through the knight's cell: several pieces flip the attack
+      // and x-ray words of the same cells in one move.
+      {"k2r3b/3r2q1/8/5p2/3N4/8/3Q3K/B2R4 w - - 0 1", "d4f5"},
+      {"k2r3b/3r2q1/8/5p2/3N4/8/3Q3K/B2R4 w - - 0 1", "d4e6"},
   };
   for (const SpecialMove& c : cases) {
     EngineLine line(c.fen);
