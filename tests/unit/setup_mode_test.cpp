@@ -99,7 +99,9 @@ TEST_F(SetupModeTest, LegalityCodes) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(PutPosition(c.placement));
     EXPECT_EQ(check_setup_legal(c.side), c.code);
-    if (c.side >= 0) EXPECT_EQ(side_to_move(), c.side) << "the check leaves its side to move";
+    if (c.side >= 0) {
+      EXPECT_EQ(side_to_move(), c.side) << "the check leaves its side to move";
+    }
   }
 }
 
