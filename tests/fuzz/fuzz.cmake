@@ -67,7 +67,9 @@ foreach(target ${READER_FUZZ_TARGETS})
   endif()
   add_test(NAME fuzz.reader_${target} COMMAND fuzz_readers ${target} ${short_runs})
   add_test(NAME fuzz.reader_${target}_long COMMAND fuzz_readers ${target} 60000)
-  set_tests_properties(fuzz.reader_${target} PROPERTIES LABELS unit TIMEOUT 60
+  # The timeout guards against a hang only: a short run takes under 20 s with the asan build on
+  # a quiet machine, and several times that when the machine is busy.
+  set_tests_properties(fuzz.reader_${target} PROPERTIES LABELS unit TIMEOUT 300
     ENVIRONMENT "CHESS_PLATFORM=headless")
   set_tests_properties(fuzz.reader_${target}_long PROPERTIES LABELS long TIMEOUT 900
     ENVIRONMENT "CHESS_PLATFORM=headless")
