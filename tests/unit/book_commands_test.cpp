@@ -145,7 +145,9 @@ TEST_F(AddGameToBookTest, TheFormsExitGivesTheWeightsInANewAndAnExistingBook) {
       std::vector<Weights> want(4, c.each);
       if (existing) want[0] = {uint16_t(c.each.white), uint16_t(c.each.black + 3)};
       EXPECT_EQ(line_weights(g_path.c_str(), {"e2e4", "e7e5", "g1f3", "b8c6"}), want);
-      if (existing) EXPECT_EQ(line_weights(g_path.c_str(), {"e2e4", "c7c5"}).size(), 2u);
+      if (existing) {
+        EXPECT_EQ(line_weights(g_path.c_str(), {"e2e4", "c7c5"}).size(), 2u);
+      }
       auto book = open_book(g_path, "rb");
       ASSERT_TRUE(book);
       EXPECT_EQ(book->entry_count(), reachable_entries(*book, kBookRootList))
