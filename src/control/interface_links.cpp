@@ -14,6 +14,7 @@
 #include "control/outside_links.h"
 #include "control/startup.h"
 #include "control/profile_settings.h"
+#include "control/test_suite.h"
 #include "engine/engine_data.h"
 #include "engine/hash_tables.h"
 #include "engine/search.h"
@@ -219,6 +220,7 @@ void install_interface() {
   install_ui_services();
   install_game_links();
   install_collection_screen();
+  install_test_run_commands();
   install_import_links();
   install_shared_link();
   install_outside_links();
