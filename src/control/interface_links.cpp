@@ -8,6 +8,7 @@
 #include "control/control_ui.h"
 #include "control/controller.h"
 #include "control/link_commands.h"
+#include "control/mate_finder_dialog.h"
 #include "control/menu_commands.h"
 #include "control/menu_links.h"
 #include "control/menu_state.h"
@@ -221,6 +222,7 @@ void install_interface() {
   install_game_links();
   install_collection_screen();
   install_test_run_commands();
+  install_mate_finder_dialog();
   install_import_links();
   install_shared_link();
   install_outside_links();
