@@ -20,6 +20,7 @@ struct FormField {
   int item = 0;
   int32_t value = 0;
   std::string text;
+  // A pick list: `text` holds its rows, a line each; `value` is the selected row.
   // An edit field of free text: an empty text stays empty (otherwise an edit field without a
   // text shows the value).
   bool text_only = false;

@@ -64,6 +64,30 @@ std::map<std::pair<int, int>, std::string>& label_texts() {
   return texts;
 }
 
+// The rows of pick lists, one line of the field's text each, kept while the form is open.
+struct ListRows {
+  std::vector<std::string> texts;
+  std::vector<const char*> rows;
+};
+std::map<std::pair<int, int>, ListRows>& list_rows() {
+  static std::map<std::pair<int, int>, ListRows> rows;
+  return rows;
+}
+
+void fill_list(int form, const FormField& f) {
+  ListRows& r = list_rows()[{form, f.item}];
+  r.texts.clear();
+  r.rows.clear();
+  for (size_t start = 0; start < f.text.size();) {
+    const size_t end = std::min(f.text.find('\n', start), f.text.size());
+    r.texts.push_back(f.text.substr(start, end - start));
+    start = end + 1;
+  }
+  for (const std::string& t : r.texts) r.rows.push_back(t.c_str());
+  const int count = int(r.rows.size());
+  set_list(form, f.item, count, count ? std::clamp(int(f.value), 0, count - 1) : 0, r.rows.data());
+}
+
 void fill(int form, const FormField& f) {
   FormObject* o = getobj(form, f.item);
   if (is_clock_field(form, f.item)) {
@@ -88,6 +112,7 @@ void fill(int form, const FormField& f) {
     case FormObjectType::Choice:
       if (f.value >= 0 && f.value < o->choice.row_count) o->choice.current_row = int16_t(f.value);
       break;
+    case FormObjectType::PickList: fill_list(form, f); break;
     case FormObjectType::TextArea:
       if (o->area.buffer && o->area.buffer_size > 0) {
         const size_t n = std::min(f.text.size(), size_t(o->area.buffer_size - 1));
@@ -129,6 +154,7 @@ void read_back(int form, FormField& f) {
     case FormObjectType::Slider: f.value = o->slider.value; break;
     case FormObjectType::Choice: f.value = o->choice.current_row; break;
     case FormObjectType::TextArea: f.text = o->area.buffer ? o->area.buffer : ""; break;
+    case FormObjectType::PickList: f.value = o->list.selected_row; break;
     default: break;
   }
 }

@@ -8,12 +8,14 @@
 #include "control/control_ui.h"
 #include "control/controller.h"
 #include "control/link_commands.h"
+#include "control/mate_finder_dialog.h"
 #include "control/menu_commands.h"
 #include "control/menu_links.h"
 #include "control/menu_state.h"
 #include "control/outside_links.h"
 #include "control/startup.h"
 #include "control/profile_settings.h"
+#include "control/test_suite.h"
 #include "engine/engine_data.h"
 #include "engine/hash_tables.h"
 #include "engine/search.h"
@@ -219,6 +221,8 @@ void install_interface() {
   install_ui_services();
   install_game_links();
   install_collection_screen();
+  install_test_run_commands();
+  install_mate_finder_dialog();
   install_import_links();
   install_shared_link();
   install_outside_links();

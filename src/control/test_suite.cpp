@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "control/control_ui.h"
+#include "control/later_features.h"
 #include "control/strength.h"
 #include "control/time_control.h"
 #include "control/turns.h"
@@ -424,4 +425,25 @@ void install_suite_tracking() {
   if (search_interfaces.display_notify == track_notify) return;
   g_chained_notify = search_interfaces.display_notify;
   search_interfaces.display_notify = track_notify;
+}
+
+// ---------------------------------------------------------------- menu commands
+int test_run_menu_verb(int item) {
+  switch (item) {
+    case 123: return kVerbRatingTest;
+    case 124: return kVerbTestSuite;
+    case 125: return kVerbSkipPosition;
+    case 126: return kVerbSuiteResults;
+    case 127: return kVerbNextPosition;
+    default: return 0;
+  }
+}
+
+void install_test_run_commands() {
+  int count = 0;
+  LaterFeature* table = later_features(&count);
+  for (int i = 0; i < count; ++i) {
+    LaterFeature& f = table[i];
+    if (f.bar == CommandBar::kMain && test_run_menu_verb(f.item)) f.run = test_run_menu_verb;
+  }
 }

@@ -86,3 +86,8 @@ ActionVerb next_test_position();
 
 // Tracks the search's best move for best_move_change_ticks (chains the display notifications).
 void install_suite_tracking();
+
+// The main menu's test-run commands (rating test, test suite, skip, results, next position):
+// each gives its controller verb. Installed into the menu's table at start-up.
+int test_run_menu_verb(int item);
+void install_test_run_commands();

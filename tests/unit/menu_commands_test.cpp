@@ -14,6 +14,7 @@
 #include "control/menu_state.h"
 #include "control/profile_settings.h"
 #include "control/rated_game.h"
+#include "control/test_suite.h"
 #include "control/turns.h"
 #include "engine/search.h"
 #include "games/gam_file.h"
@@ -358,6 +359,26 @@ TEST_F(MenuCommandTest, LaterFeaturesAlertUntilInstalled) {
   first->run = [](int item) { return item == first_item ? 7 : 0; };
   EXPECT_EQ(do_menu_command(first_item), 7);
   first->run = nullptr;
+}
+
+// Once installed, the test-run commands give their controller verbs and no missing-feature alert.
+TEST_F(MenuCommandTest, TestRunCommandsGiveTheirVerbs) {
+  install_test_run_commands();
+  const struct {
+    int item;
+    int verb;
+  } cases[] = {{123, kVerbRatingTest}, {124, kVerbTestSuite}, {125, kVerbSkipPosition},
+               {126, kVerbSuiteResults}, {127, kVerbNextPosition}};
+  for (const auto& c : cases) {
+    control_ui_record().alerts.clear();
+    EXPECT_EQ(do_menu_command(c.item), c.verb) << c.item;
+    EXPECT_TRUE(control_ui_record().alerts.empty()) << c.item;
+    EXPECT_TRUE(verb_exists(c.verb)) << c.item;
+  }
+  // The neighbours stay what they were.
+  EXPECT_EQ(find_later_feature(CommandBar::kMain, 119)->run, nullptr);
+  EXPECT_EQ(find_later_feature(CommandBar::kMain, 122), nullptr);
+  for (const auto& c : cases) find_later_feature(CommandBar::kMain, c.item)->run = nullptr;
 }
 
 // Verb 13: a good file is loaded and rebuilt; one that cannot be read gives message 14 and a
