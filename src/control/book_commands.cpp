@@ -25,21 +25,6 @@ namespace {
 
 constexpr int kAlertInfo = 4;
 constexpr uint32_t kNewBookKind = 1;
-// The start position's legal moves: the root list of a new book.
-constexpr const char* kFirstMoves[kBookRootEntries] = {
-    "a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
-    "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
-
-int create_new_book(const std::string& path) {
-  PackedMove root[kBookRootEntries];
-  for (int i = 0; i < kBookRootEntries; ++i) {
-    Move m = 0;
-    parse_coordinate_move(kFirstMoves[i], &m);
-    root[i] = pack_move(m);
-  }
-  return create_book(root, path, kNewBookKind);
-}
-
 // A scratch name in the book's own directory, so that it can replace the book in one step.
 std::string scratch_beside(const std::string& path) {
   const size_t cut = path.find_last_of("\\:");
@@ -72,7 +57,7 @@ int add_line_to_book_file(const std::string& path, const PackedMove* moves, int 
       return 5;
     }
   } else {
-    const int created = create_new_book(scratch);
+    const int created = create_start_book(scratch, kNewBookKind);
     if (created != 0) {
       dos::remove_file(scratch);
       return created == 1 ? 1 : 5;

@@ -26,11 +26,6 @@ constexpr int kMsgSorted = 52, kMsgBookOpen = 84, kMsgBookAdd = 85, kMsgBookDone
               kMsgNoCollection = 145;
 constexpr int kMaxBookDepth = 199;
 constexpr uint32_t kBookKind = 1;
-// The start position's legal moves: the root list of a new book.
-constexpr const char* kFirstMoves[kBookRootEntries] = {
-    "a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
-    "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
-
 // Form 25's objects.
 enum SearchObject : int {
   kName1 = 1, kName1White = 2, kName1Black = 3, kName2 = 4, kName2White = 5, kName2Black = 6,
@@ -180,16 +175,6 @@ bool go_to_game() {
 
 namespace {
 
-bool create_new_book(const std::string& path) {
-  PackedMove root[kBookRootEntries];
-  for (int i = 0; i < kBookRootEntries; ++i) {
-    Move m = 0;
-    parse_coordinate_move(kFirstMoves[i], &m);
-    root[i] = pack_move(m);
-  }
-  return create_book(root, path, kBookKind) == 0;
-}
-
 // The book to fill: true with the path when the user chose one and it is ready.
 bool prepare_book(const std::string& pattern, std::string* path, int* depth) {
   const ImportLinks& links = import_links();
@@ -207,7 +192,7 @@ bool prepare_book(const std::string& pattern, std::string* path, int* depth) {
       create = false;
     }
   }
-  if (create && !create_new_book(*path)) {
+  if (create && create_start_book(*path, kBookKind) != 0) {
     alert_message(kMsgBookAdd, kAlertInfo);
     return false;
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "games/position_record.h"
 #include "platform/dos_files.h"
 
 const char kBookTitle[] = "Thornquillmarsby opening book";
@@ -152,6 +153,19 @@ int create_book(const PackedMove first_moves[kBookRootEntries], std::string_view
   }
   if (file->write(bytes, sizeof bytes) != sizeof bytes || !file->close()) return 5;
   return 0;
+}
+
+int create_start_book(std::string_view dos_path, uint32_t kind) {
+  static constexpr const char* kFirstMoves[kBookRootEntries] = {
+      "a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
+      "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
+  PackedMove root[kBookRootEntries];
+  for (int i = 0; i < kBookRootEntries; ++i) {
+    Move m = 0;
+    parse_coordinate_move(kFirstMoves[i], &m);
+    root[i] = pack_move(m);
+  }
+  return create_book(root, dos_path, kind);
 }
 
 int read_list(BookStream& book, uint32_t offset, BookListEntry* out, int most) {

@@ -86,6 +86,8 @@ bool write_book_header(BookStream& book);
 // 0, 1 cannot create, 5 write error.
 int create_book(const PackedMove first_moves[kBookRootEntries], std::string_view dos_path,
                 uint32_t kind);
+// create_book with the start position's 20 legal moves as the root list.
+int create_start_book(std::string_view dos_path, uint32_t kind);
 
 // The entries of the list at `offset` (the root list at kBookRootList), at most `most`; the
 // reading follows continuation records and stops after a last entry, kBookListMax entries or
