@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <iterator>
-#include <sstream>
 #include <vector>
 
 #include "control/control_ui.h"
@@ -145,35 +144,22 @@ void choose_book_file(std::vector<std::string>* rows, FormField* list, int previ
   list->value = static_cast<int32_t>(it - rows->begin());
 }
 
-// The plain form runner, and the real form 9 on top of it.
+// The plain form runner, and the real form 9 on top of it (the user book list is filled and read
+// back by the plain runner, as every pick list).
 int (*g_plain_show_form)(int form, FormField* fields, int count) = nullptr;
-std::vector<std::string> g_list_rows;
-std::vector<const char*> g_list_pointers;
 
 int show_book_settings_form(int form, FormField* fields, int count) {
   if (form != kFormBookSettings || !resources_loaded()) return g_plain_show_form(form, fields, count);
-  FormField* list = nullptr;
   bool uniform = false;
   int32_t variety = 0;
   for (int i = 0; i < count; ++i) {
-    if (fields[i].item == kBookUserList) list = &fields[i];
     if (fields[i].item == kBookUniform) uniform = fields[i].value != 0;
     if (fields[i].item == kBookVariety) variety = fields[i].value;
-  }
-  if (list) {
-    g_list_rows.clear();
-    std::istringstream text(list->text);
-    for (std::string row; std::getline(text, row);) g_list_rows.push_back(row);
-    g_list_pointers.clear();
-    for (const std::string& r : g_list_rows) g_list_pointers.push_back(r.c_str());
-    set_list(form, kBookUserList, static_cast<int>(g_list_pointers.size()), list->value, g_list_pointers.data());
   }
   // The variety slider: 0-100 in steps of 12, of no use to the uniform choice.
   set_slider(form, kBookVariety, variety, 101, 12, -1);
   set_disabled(form, kBookVariety, uniform);
-  const int exit = g_plain_show_form(form, fields, count);
-  if (list) list->value = getobj(form, kBookUserList)->list.selected_row;
-  return exit;
+  return g_plain_show_form(form, fields, count);
 }
 
 }  // namespace
