@@ -148,25 +148,6 @@ void note_main_game() {
   position_pack(&s.main_position);
 }
 
-// Form 20 for a game whose players are not named yet: false when the user cancels.
-bool edit_game_header(GameRecord* game) {
-  if (game->white[0] && game->black[0]) return true;
-  FormField fields[7] = {{5, 0, game->white}, {6, 0, game->black}, {7, 0, game->event},
-                         {8, game->result == 2, ""}, {9, game->result == 3, ""},
-                         {10, game->result == 1, ""}, {11, game->result == 0 || game->result == 4, ""}};
-  if (show_form(kFormHeader, fields, 7) != 12) return false;
-  const auto copy = [](char* out, const std::string& text) {
-    std::snprintf(out, 128, "%s", text.c_str());
-  };
-  copy(game->white, fields[0].text);
-  copy(game->black, fields[1].text);
-  copy(game->event, fields[2].text);
-  static constexpr uint8_t kResults[4] = {2, 3, 1, 4};
-  for (int i = 0; i < 4; ++i)
-    if (fields[3 + i].value) game->result = kResults[i];
-  return true;
-}
-
 // Verb 44: the main game into the collection, as a new game or in place of the one taken.
 void add_main_game() {
   CollectionBrowser& b = browser();
@@ -182,7 +163,7 @@ void add_main_game() {
   auto game = std::make_unique<GameRecord>();
   PositionRecord store;
   screen().saved.unpack(game.get(), &store);
-  if (edit_game_header(game.get())) {
+  if (edit_game_header(game.get(), false)) {
     int error = 0;
     if (replace >= 0) {
       error = b.replace_game(replace, *game);
@@ -329,6 +310,24 @@ ActionVerb collection_screen() {
     if (leave_screen(&verb)) return controller_verb(verb);
     set_up_screen();
   }
+}
+
+bool edit_game_header(GameRecord* game, bool always) {
+  if (!always && game->white[0] && game->black[0]) return true;
+  FormField fields[7] = {{5, 0, game->white}, {6, 0, game->black}, {7, 0, game->event},
+                         {8, game->result == 2, ""}, {9, game->result == 3, ""},
+                         {10, game->result == 1, ""}, {11, game->result == 0 || game->result == 4, ""}};
+  if (show_form(kFormHeader, fields, 7) != 12) return false;
+  const auto copy = [](char* out, const std::string& text) {
+    std::snprintf(out, 128, "%s", text.c_str());
+  };
+  copy(game->white, fields[0].text);
+  copy(game->black, fields[1].text);
+  copy(game->event, fields[2].text);
+  static constexpr uint8_t kResults[4] = {2, 3, 1, 4};
+  for (int i = 0; i < 4; ++i)
+    if (fields[3 + i].value) game->result = kResults[i];
+  return true;
 }
 
 int collection_list_key(int key) {

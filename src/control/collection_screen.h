@@ -5,6 +5,8 @@
 
 #include "control/controller.h"
 
+struct GameRecord;
+
 // Verbs of the screen (the database menu's commands and the list give them).
 constexpr ActionVerb kVerbBookFromCollection = 32, kVerbPlayerBook = 33, kVerbShowSelected = 36,
                      kVerbGoToGame = 40, kVerbSearch = 41, kVerbSort = 42, kVerbAddGame = 44,
@@ -14,6 +16,10 @@ constexpr ActionVerb kVerbBookFromCollection = 32, kVerbPlayerBook = 33, kVerbSh
 
 // Runs the screen; the verb for the controller (0: rebuild the position, 5: quit).
 ActionVerb collection_screen();
+
+// Form 20, the game header: the players, the event and the result; false when the user cancels.
+// Without `always` a game whose players are both named keeps its header without the form.
+bool edit_game_header(GameRecord* game, bool always);
 
 // A key the input poll hands the screen: 36 when the selection moved.
 int collection_list_key(int key);

@@ -15,13 +15,16 @@
 #include "control/outside_links.h"
 #include "control/startup.h"
 #include "control/profile_settings.h"
+#include "control/setup_mode.h"
 #include "control/test_suite.h"
 #include "engine/engine_data.h"
 #include "engine/hash_tables.h"
 #include "engine/search.h"
 #include "engine/search_report.h"
 #include "games/database_ui.h"
+#include "games/engine_board_link.h"
 #include "games/game_links.h"
+#include "games/game_record.h"
 #include "games/import_links.h"
 #include "games/message_source.h"
 #include "system/heap.h"
@@ -198,15 +201,13 @@ void install_game_links() {
   set_game_links(links);
 }
 
-// Set-up mode's check of a position is not built yet: every position read is accepted.
-bool setup_accepts_every_position(const PositionRecord&) { return true; }
-// The game header form is not built yet: the header is kept as it is.
-bool keep_game_header() { return true; }
+// The PGN save asks for the header of the current game every time.
+bool edit_current_game_header() { return edit_game_header(&current_game, true); }
 
 void install_import_links() {
   ImportLinks links = import_links();
-  links.setup_accepts = setup_accepts_every_position;
-  links.edit_game_header = keep_game_header;
+  links.setup_accepts = setup_accepts_position;
+  links.edit_game_header = edit_current_game_header;
   set_import_links(links);
 }
 

@@ -10,7 +10,6 @@ constexpr int kAlertInfo = 4;
 
 constexpr const char* kCollections = "Game collections";
 constexpr const char* kBook = "Opening book";
-constexpr const char* kSettings = "Settings dialogs";
 constexpr const char* kSuites = "Test suites";
 constexpr const char* kMateDialog = "Mate finder";
 
@@ -32,7 +31,6 @@ LaterFeature g_table[] = {
     {CommandBar::kDatabase, 8, kCollections, nullptr},
     {CommandBar::kDatabase, 10, kCollections, nullptr},
     {CommandBar::kDatabase, 11, kCollections, nullptr},
-    {CommandBar::kDatabase, 20, kSettings, nullptr},
 };
 
 }  // namespace

@@ -368,6 +368,7 @@ int do_database_menu_command(int item) {
     case 16: return quit_command();
     case 18: toggle(plain_board); ui_apply_view_mode(0); return 0;
     case 19: return kVerbBackgroundTexture;
+    case 20: palette_dialog(); return 0;
     case 21: toggle(show_coordinates); CONTROL_UI(repaint_all)(); return 0;
     case 23: turn_board(2); return 0;
     case 24: turn_board(1); return 0;

@@ -6,6 +6,9 @@
 
 #include "control/control_ui.h"
 #include "control/controller.h"
+#include "control/profile_settings.h"
+#include "control/speed_benchmark.h"
+#include "control/strength.h"
 #include "control/time_control.h"
 #include "engine/hash_tables.h"
 #include "games/game_record.h"
@@ -36,6 +39,9 @@ constexpr int kPawnHashForm = 57;
 constexpr int kPawnHashCancel = 13;
 constexpr int32_t kPawnHashSizes[] = {0,        0x2000,   0x4000,   0x8000,   0x10000,           0x20000,
                                       0x40000,  0x80000,  0x100000, 0x200000, kHashSizeAutomatic};
+
+constexpr int kMsgBelowFullStrength = 246;
+constexpr int kAlertInfo = 4;
 
 constexpr int kOddsForm = 73;
 constexpr int kOddsCancel = 5;
@@ -159,4 +165,12 @@ int odds_dialog() {
   return kVerbNewGame;
 }
 
-void install_settings_dialogs() { controller_hooks.hash_resize_pending = &hash_resize_pending; }
+void show_notice() {
+  if (!menu_help_on || full_strength) return;
+  if (strength_rating < rating_at_speed(benchmark_speed)) alert_message(kMsgBelowFullStrength, kAlertInfo);
+}
+
+void install_settings_dialogs() {
+  controller_hooks.hash_resize_pending = &hash_resize_pending;
+  controller_hooks.show_notice = show_notice;
+}

@@ -36,5 +36,10 @@ constexpr uint32_t kOddsQueen = 1u << 30;                            // d8
 constexpr uint32_t kOddsKnightBishop = (1u << 24) | (1u << 27);      // b8, f8
 constexpr uint32_t kOddsCentrePawns = 0xFu << 18;                    // c7, d7, e7, f7
 
-// Points the controller at hash_resize_pending.
+// The strength notice, at start-up and before each new game after the first: with the menu
+// help on and the engine not at full strength, message 246 when the strength rating is below
+// the rating the measured speed would reach.
+void show_notice();
+
+// Points the controller at hash_resize_pending and the notice.
 void install_settings_dialogs();

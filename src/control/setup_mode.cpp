@@ -12,7 +12,9 @@
 #include "engine/engine_data.h"
 #include "engine/make_move.h"
 #include "engine/search.h"
+#include "games/engine_board_link.h"
 #include "games/game_record.h"
+#include "games/position_legality.h"
 #include "games/position_record.h"
 #include "platform/platform.h"
 #include "system/game_clock.h"
@@ -224,6 +226,15 @@ void move_setup_piece() {
   // The piece's own number was freed just now, so it always finds one again.
   place_piece(kind, to);
   rebuild_board_state();
+}
+
+bool setup_accepts_position(const PositionRecord& position) {
+  // A position the engine board cannot hold (a tenth pawn, a seventeenth man) is refused first.
+  if (!position_is_legal(position, nullptr)) return false;
+  engine_set_position(position);
+  int error = check_setup_legal(kSetupMaterialOnly);
+  if (error == kSetupLegal) error = check_setup_legal(position.side ? 1 : 0);
+  return error == kSetupLegal;
 }
 
 void show_setup_error(int code) {

@@ -9,6 +9,8 @@
 #include "control/controller.h"
 #include "engine/move.h"
 
+struct PositionRecord;
+
 // check_setup_legal results (show_setup_error takes them and kSetupPawnRank).
 constexpr int kSetupLegal = 0;
 constexpr int kSetupTooManyMen = 1;    // more than 16 men, or too many promoted pieces
@@ -34,6 +36,11 @@ void remove_setup_piece(uint16_t cell);
 // Moves the piece of the set-up move, removing a piece on its target.
 void move_setup_piece();
 void show_setup_error(int code);
+
+// The set-up check of a position read from a file without moves: a position the rules refuse,
+// else the material check and the check with the position's own side to move on the engine
+// board; true when legal.
+bool setup_accepts_position(const PositionRecord& position);
 
 // The board input's set-up move: in set-up mode the lookup by squares gives it for any piece,
 // except a pawn going to the first or last rank. Null when there is none.

@@ -12,6 +12,7 @@
 #include "control/opening_book.h"
 #include "control/profiles.h"
 #include "control/rated_game.h"
+#include "control/settings_dialogs.h"
 #include "control/strength.h"
 #include "control/test_suite.h"
 #include "control/time_control.h"
@@ -91,10 +92,8 @@ void load_resource_file() {
 
 int game_controller() { return run_game_controller(); }
 
-// The first turn's outside link until the interface installs it (install_outside_links), and
-// the start-up notice, which is not built yet.
+// The first turn's outside link until the interface installs it (install_outside_links).
 void no_printed_link_yet() {}
-void no_notice_yet() {}
 
 StartupSteps g_steps;
 
@@ -127,7 +126,7 @@ StartupSteps& startup_steps() { return g_steps; }
 
 void install_startup_steps() {
   g_steps = StartupSteps{resource_file_loads, StartGraphics, StartMouse,          game_controller,
-                         ResetMouse,          StopGraphics,  no_printed_link_yet, no_notice_yet};
+                         ResetMouse,          StopGraphics,  no_printed_link_yet, show_notice};
 }
 
 void clear_startup_flag() { startup_incomplete = 0; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "control/control_ui.h"
 #include "control/controller.h"
@@ -12,6 +13,7 @@
 #include "engine/search.h"
 #include "games/db_board.h"
 #include "games/game_links.h"
+#include "games/game_record.h"
 #include "games/import_links.h"
 #include "support/ui_harness.h"
 #include "ui/clock_panel.h"
@@ -146,6 +148,35 @@ TEST(InterfaceLinks, TheProgramFillsTheGameImportAndControlLinks) {
   ASSERT_EQ(control_ui_record().alerts.size(), 1u);
   EXPECT_EQ(control_ui_record().alerts[0].message, 177);
   EXPECT_EQ(control_ui_record().alerts[0].text1, "12");
+
+  // The PGN save's header form: shown for the current game even when both players are named;
+  // cancelled, the header stays; confirmed, the texts and the result are stored.
+  static int header_exit = 0;
+  static std::vector<int> forms_shown;
+  control_ui().show_form = [](int form, FormField* fields, int count) {
+    forms_shown.push_back(form);
+    if (form != 20 || count != 7) return 0;
+    EXPECT_EQ(fields[0].text, "Anderssen");
+    EXPECT_EQ(fields[1].text, "Kieseritzky");
+    fields[2].text = "London 1851";
+    for (int i = 3; i < 7; ++i) fields[i].value = i == 3;  // the first result: 1-0
+    return header_exit;
+  };
+  std::snprintf(current_game.white, sizeof current_game.white, "Anderssen");
+  std::snprintf(current_game.black, sizeof current_game.black, "Kieseritzky");
+  current_game.event[0] = 0;
+  current_game.result = 4;
+  header_exit = 13;
+  EXPECT_FALSE(import_links().edit_game_header());
+  EXPECT_STREQ(current_game.event, "");
+  EXPECT_EQ(current_game.result, 4);
+  header_exit = 12;
+  EXPECT_TRUE(import_links().edit_game_header());
+  EXPECT_STREQ(current_game.event, "London 1851");
+  EXPECT_EQ(current_game.result, 2) << "1-0";
+  EXPECT_EQ(forms_shown, (std::vector<int>{20, 20}));
+  current_game.white[0] = current_game.black[0] = current_game.event[0] = 0;
+  current_game.result = 0;
 
   game_caption[0] = 0;
   ui_services() = services;

@@ -63,13 +63,23 @@ class WindowGame : public WindowSession {
     ClickAt(SquareX(from), SquareY(from));
     ClickAt(SquareX(to), SquareY(to));
   }
-  // The file selector opened by a hot key: once it shows, a name typed, then OK.
-  void SelectFile(const std::string& keys, const std::string& name) {
+  // The file selector opened by a hot key (after the game header form, confirmed as it is, when
+  // there is one): once it shows, a name typed, then OK.
+  void SelectFile(const std::string& keys, const std::string& name, bool header_form = false) {
     MoveTo(kRestX, kRestY);
     const Screen before = Shot("before-" + name);
     Key(keys);
-    Screen open = WaitFor("selector-" + name, [&](const Screen& s) { return SelectorChanged(s, before); }, 15);
-    ASSERT_TRUE(SelectorChanged(open, before)) << "the file selector is open";
+    Screen form;
+    if (header_form) {
+      form = ConfirmHeaderForm(before);
+      ASSERT_TRUE(form.ok()) << "the game header form is open";
+    }
+    // The selector, not the bare board again once the header form is gone.
+    const auto selector = [&](const Screen& s) {
+      return SelectorChanged(s, before) && (!form.ok() || SelectorChanged(s, form));
+    };
+    Screen open = WaitFor("selector-" + name, selector, 15);
+    ASSERT_TRUE(selector(open)) << "the file selector is open";
     Type(name);
     ClickAt(kSelectorOkX, kSelectorOkY);
   }
@@ -107,6 +117,7 @@ TEST_F(WindowGame, AWholeGameWithTheMouseSavedAndBackAfterARestart) {
 
   // A pawn dragged from e2 to e4; the computer answers from its book on Black's half.
   Drag("e2", "e4");
+  MoveTo(kRestX, kRestY);  // the pointer off the board while the answer is awaited
   const int e4 = Differences(start, after_e4, 264, 16, 583, 335);
   Screen answered = WaitFor("e4-answered", [&](const Screen& s) {
     return Differences(s, after_e4, 264, 176, 583, 335) < 20 && Differences(s, after_e4, 264, 16, 583, 175) > 100;
@@ -142,7 +153,7 @@ TEST_F(WindowGame, AWholeGameWithTheMouseSavedAndBackAfterARestart) {
   Key("Return");  // the checkmate message
 
   // Saved as PGN through the file selector (Alt+P); pgn-extract reads it.
-  ASSERT_NO_FATAL_FAILURE(SelectFile("alt+p", "MATE"));
+  ASSERT_NO_FATAL_FAILURE(SelectFile("alt+p", "MATE", true));
   ASSERT_TRUE(WaitForFile(home_ / "MATE.PGN", 10)) << "saved in the game directory";
   {
     std::ifstream in(home_ / "MATE.PGN", std::ios::binary);

@@ -303,11 +303,16 @@ TEST_F(WindowPlay, AGameAgainstTheComputerWithTheMouseSavedAndBackAfterARestart)
   MoveTo(kRestX, kRestY);
   const Screen before_save = Shot("before-save");
   Key("alt+p");
-  Screen selector = WaitFor("selector", [&](const Screen& s) {
-    return Differences(s, before_save, kSelectorOkX - 16, kSelectorOkY - 8, kSelectorOkX + 16, kSelectorOkY + 8) > 100;
-  }, 15);
-  ASSERT_GT(Differences(selector, before_save, kSelectorOkX - 16, kSelectorOkY - 8, kSelectorOkX + 16, kSelectorOkY + 8), 100)
-      << "the file selector is open";
+  // First the game header form, confirmed as it stands; then the selector (not the bare board
+  // again once the form is gone).
+  const Screen header_form = ConfirmHeaderForm(before_save);
+  ASSERT_TRUE(header_form.ok()) << "the game header form is open";
+  const auto selector_open = [&](const Screen& s) {
+    return Differences(s, before_save, kSelectorOkX - 16, kSelectorOkY - 8, kSelectorOkX + 16, kSelectorOkY + 8) > 100 &&
+           Differences(s, header_form, kSelectorOkX - 16, kSelectorOkY - 8, kSelectorOkX + 16, kSelectorOkY + 8) > 100;
+  };
+  Screen selector = WaitFor("selector", selector_open, 15);
+  ASSERT_TRUE(selector_open(selector)) << "the file selector is open";
   Type("PLAYED");
   ClickAt(kSelectorOkX, kSelectorOkY);
   ASSERT_TRUE(WaitForFile(home_ / "PLAYED.PGN", 10)) << "saved in the game directory";

@@ -262,6 +262,18 @@ Screen WindowSession::WaitFor(const std::string& name, const std::function<bool(
   return s;
 }
 
+Screen WindowSession::ConfirmHeaderForm(const Screen& before) {
+  // The form is a box in the middle of the screen: many pixels change at once.
+  constexpr int kFormPixels = 2000;
+  const auto open = [&](const Screen& s) { return Differences(s, before, 0, 20, kWidth - 1, kHeight - 1) > kFormPixels; };
+  Screen form = WaitFor("header-form", open, 15);
+  if (!form.ok() || !open(form)) return {};
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // drawn to the end
+  form = Shot("header-form-shown");
+  Key("Return");
+  return form;
+}
+
 Screen WindowSession::Render(const std::string& name, const std::string& fen, int view_mode) {
   const fs::path png = dir_ / (name + ".png");
   const std::string command = "CHESS_PLATFORM=headless " + std::string(CHESS_BIN_DIR) + "/chesstool render '" + fen +

@@ -64,6 +64,10 @@ class WindowSession : public testing::Test {
   Screen Grab();
   // Screenshots until the condition holds (at most `seconds`).
   Screen WaitFor(const std::string& name, const std::function<bool(const Screen&)>& done, int seconds);
+  // The game header form the PGN save opens before its file selector: waits until it shows over
+  // `before`, confirms it with Return and gives the screen with the form (not ok() when it did
+  // not open).
+  Screen ConfirmHeaderForm(const Screen& before);
   // The board alone for a FEN as `chesstool render` draws it on the plain board.
   Screen Render(const std::string& name, const std::string& fen, int view_mode);
   std::string Report() const;

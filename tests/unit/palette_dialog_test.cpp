@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "control/control_ui.h"
+#include "control/menu_commands.h"
 #include "control/palette_dialog.h"
 #include "platform/platform.h"
 #include "ui/form_loop.h"
@@ -86,6 +87,24 @@ TEST_F(PaletteDialogTest, ConfirmKeepsAndCancelPutsBack) {
     EXPECT_EQ(g_form.gain_seen, 320) << "a moved slider shows at once";
     EXPECT_EQ(palette_gain, c.gain);
     EXPECT_EQ(palette_saturation, c.saturation);
+  }
+}
+
+// The main bar's palette command and the database bar's both run the form.
+TEST_F(PaletteDialogTest, BothMenuBarsOpenIt) {
+  const struct {
+    const char* name;
+    int (*command)(int);
+    int item;
+  } cases[] = {{"main bar", do_menu_command, 42}, {"database bar", do_database_menu_command, 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    palette_gain = palette_saturation = 256;
+    g_form = FormScript{};
+    g_form.gain_position = palette_slider_position(200);
+    g_form.exit = 3;
+    EXPECT_EQ(c.command(c.item), 0);
+    EXPECT_EQ(palette_gain, 200);
   }
 }
 

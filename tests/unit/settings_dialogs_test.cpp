@@ -15,6 +15,8 @@
 #include "control/speed_benchmark.h"
 #include "control/menu_commands.h"
 #include "control/settings_dialogs.h"
+#include "control/startup.h"
+#include "control/strength.h"
 #include "control/style_dialogs.h"
 #include "control/time_control.h"
 #include "engine/hash_tables.h"
@@ -393,6 +395,56 @@ TEST(StyleOptions, EveryLevelOfEveryGroupRoundTrips) {
                                       kDefaultEngineSwitches[2]};
   for (int i = 0; i < count; ++i) set_style_option_level(options[i], style_option_level(options[i], words), words);
   for (int w = 0; w < kSwitchWordCount; ++w) EXPECT_EQ(words[w], kDefaultEngineSwitches[w]) << w;
+}
+
+// The strength notice: only with the menu help on, below full strength, and a rating under the
+// one the measured speed reaches; the program shows it at start-up and before each new game.
+TEST_F(SettingsDialogsTest, StrengthNoticeOnlyBelowWhatTheMachineCanPlay) {
+  const uint8_t saved_help = menu_help_on, saved_full = full_strength;
+  const int32_t saved_rating = strength_rating;
+  const uint32_t saved_speed = benchmark_speed;
+  benchmark_speed = 10750;  // rating 2430 at this speed
+  ASSERT_EQ(rating_at_speed(benchmark_speed), 2430);
+  const struct {
+    uint8_t help, full;
+    int32_t rating;
+    bool shown;
+  } cases[] = {{1, 0, 2000, true}, {1, 0, 2429, true},  {1, 0, 2430, false}, {1, 0, 2600, false},
+               {0, 0, 2000, false}, {1, 1, 2000, false}, {0, 1, 2000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "help " << int(c.help) << " full " << int(c.full) << " rating " << c.rating);
+    control_ui_record().alerts.clear();
+    menu_help_on = c.help;
+    full_strength = c.full;
+    strength_rating = c.rating;
+    show_notice();
+    ASSERT_EQ(control_ui_record().alerts.size(), c.shown ? 1u : 0u);
+    if (c.shown) {
+      EXPECT_EQ(control_ui_record().alerts[0].message, 246);
+      EXPECT_EQ(control_ui_record().alerts[0].kind, 4);
+    }
+  }
+  // No speed measured: no rating to compare with, no notice.
+  benchmark_speed = 0;
+  control_ui_record().alerts.clear();
+  menu_help_on = 1;
+  full_strength = 0;
+  strength_rating = 2000;
+  show_notice();
+  EXPECT_TRUE(control_ui_record().alerts.empty());
+  // The program's start-up step and the controller's new-game hook.
+  const StartupSteps steps = startup_steps();
+  const ControllerHooks hooks = controller_hooks;
+  install_startup_steps();
+  install_settings_dialogs();
+  EXPECT_EQ(startup_steps().show_notice, &show_notice);
+  EXPECT_EQ(controller_hooks.show_notice, &show_notice);
+  startup_steps() = steps;
+  controller_hooks = hooks;
+  menu_help_on = saved_help;
+  full_strength = saved_full;
+  strength_rating = saved_rating;
+  benchmark_speed = saved_speed;
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "engine/board_setup.h"
 #include "engine/engine_data.h"
 #include "engine/make_move.h"
+#include "games/fen.h"
 #include "games/game_record.h"
+#include "games/position_record.h"
 #include "platform/platform.h"
 #include "support/control_fixture.h"
 #include "support/squares.h"
@@ -102,6 +104,34 @@ TEST_F(SetupModeTest, LegalityCodes) {
     if (c.side >= 0) {
       EXPECT_EQ(side_to_move(), c.side) << "the check leaves its side to move";
     }
+  }
+}
+
+// A position read from a file without moves goes through the same checks, with its own side to
+// move; the import loads it only when they accept it.
+TEST_F(SetupModeTest, PositionsReadFromAFile) {
+  const struct {
+    const char* fen;
+    bool accepted;
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", true},
+      {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", false},  // the side not to move is in check
+      {"4k3/4R3/8/8/8/8/8/4K3 b - - 0 1", true},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false},    // stalemate
+      {"4k3/8/8/8/8/8/8/8 w - - 0 1", false},       // one king
+      {"4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1", false},  // nine pawns
+      {"4k3/8/8/8/8/8/PPPPPPP1/QQQK4 w - - 0 1", false},  // seven pawns and two extra queens
+      {"3k4/8/8/8/8/8/8/3K4 w - - 0 1", true},
+      {"3k4/3K4/8/8/8/8/8/8 w - - 0 1", false},  // the kings side by side
+      {"3k4/8/8/8/8/8/8/P2K4 w - - 0 1", false},  // a pawn on the first rank
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    PositionRecord position{};
+    std::string error;
+    ASSERT_NE(fen_read(c.fen, &position, &error), nullptr) << error;
+    EXPECT_EQ(setup_accepts_position(position), c.accepted);
   }
 }
 
