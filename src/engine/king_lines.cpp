@@ -177,6 +177,17 @@ PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
 PieceSet piece_bit_at(uint16_t cell) { return cell_piece_bit(cell); }
 int bit_index(PieceSet bit) { return __builtin_ctz(bit); }
 
+// A covered checking cell of the mover's own king outside a check series: its flight cells and
+// interpositions are counted only when the mate-threat step finds the cover in doubt (nothing
+// else reads them). check_threat_value sets it, the mate-threat step takes it.
+struct DeferredCounts {
+  bool pending = false;
+  bool interpositions = false;
+  int list = 0;
+  int dir = 0;
+};
+DeferredCounts deferred_counts;
+
 // Is x strictly between a and b on their line?
 bool strictly_between(uint16_t a, uint16_t b, uint16_t x) {
   const int step = line_step_cells(a, b);
@@ -588,6 +599,8 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   line_cell.strong = false;
   line_cell.defence_count = 0;
   line_cell.candidates = 0;
+  const DeferredCounts deferred = deferred_counts;
+  deferred_counts.pending = false;
   PieceSet z = static_cast<PieceSet>((king_zone_attackers<K>() | a) & ~kKingBit);
   int m = 0;
   int t = 0;
@@ -614,6 +627,12 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
                                     line_step_cells(from, x) == line_step_cells(x, d);
         if (!king_alone && !holds && !slider_on_line) {
           cover_in_doubt = true;
+          if (deferred.pending) {
+            // Nothing before the candidate writing reads the counts of a covered cell.
+            count_flight_cells<K>(k, x, from, a, deferred.dir, deferred.list);
+            if (deferred.interpositions)
+              S.interposition_count = count_interpositions<K>(k, x, deferred.dir, a);
+          }
           if (!S.enemy_flag) {
             if (S.danger < kCoverLostOwn) S.danger = kCoverLostOwn;
             eval_state.check_word |= kCheckWordCoverLost;
@@ -885,11 +904,13 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
       list = 2;
     else if (kind == kRook && straight_direction(dir) && king_defends_x)
       list = 3;
-    if (n > 0 && S.enemy_flag) {
-      // The side to move's king with the cell covered: the mate-threat step reads neither the
-      // flight cells nor the interpositions (no danger, no candidate follows from them).
+    if (n > 0 && (S.enemy_flag || !continues_check_series())) {
+      // A covered cell: the side to move's king's mate-threat step reads neither the flight
+      // cells nor the interpositions (no danger, no candidate follows from them); the mover's
+      // own king's reads them only when the cover is in doubt, and counts them then.
       line_cell.flight_list = list;
       line_cell.guards = 0;
+      if (!S.enemy_flag) deferred_counts = DeferredCounts{true, !king_defends_x, list, dir};
     } else {
       count_flight_cells<K>(k, x, from, a, dir, list);
       if (!king_defends_x) S.interposition_count = count_interpositions<K>(k, x, dir, a);

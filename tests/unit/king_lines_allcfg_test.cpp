@@ -506,6 +506,9 @@ TEST(KingLines, FlightCellsNamedByAnOccupiedNeighbour) {
     check_threat_value<WhiteSide>(king_cell(kWhite), sq("f3"), kLineUpLeft,
                                   cell_piece_bit(sq("f8")));
     EXPECT_EQ(line_cell.flight_list, 1) << c.why;
+    // Covered by the king alone, the cell's flight cells are counted only on demand.
+    count_flight_cells<WhiteSide>(king_cell(kWhite), sq("f3"), sq("f8"), cell_piece_bit(sq("f8")),
+                                  kLineUpLeft, line_cell.flight_list);
     EXPECT_EQ(king_scratch.route_count + king_scratch.other_route_count, c.routes) << c.why;
   }
 }
@@ -629,8 +632,9 @@ TEST(KingLines, AnswersThatRepeatAPositionOfTheLineAreOtherRoutes) {
        "Kg2 is a flight, Kh2 repeats: one defence"},
       {"3r3k/8/8/8/8/8/5P2/6K1 b - - 0 1", "", "d8", 2, 0, 0, 2, -125 - 144,
        "two plain flight cells: two defences"},
-      {"3r3k/8/8/8/8/8/2B2PP1/6K1 b - - 0 1", "d8d1 g1h2 d1d8 h2g1", "d8", 1, 0, 0, 2, -28,
-       "the bishop covers d1: the repetition is not asked"},
+      {"3r3k/8/8/8/8/8/2B2PP1/6K1 b - - 0 1", "d8d1 g1h2 d1d8 h2g1", "d8", 0, 0, 0, 1, -28,
+       "the bishop covers d1 and nothing hits it: neither the flight cells nor the repetition "
+       "are asked"},
       {"7k/8/8/8/8/8/5PPP/3r1NK1 b - - 0 1", "d1d8 f1g3", "d8", 0, 1, 0, 1, -125 - 216,
        "Rd1+ Nf1 brings back the first position: no interposition, one defence"},
       {"3r3k/8/8/8/8/6N1/5PPP/6K1 b - - 0 1", "", "d8", 0, 0, 1, 1, -125 - 216,
@@ -769,6 +773,43 @@ TEST(KingLines, SingleCoverAttackedRaisesTheDanger) {
       EXPECT_EQ(list[0].value, 1 + 4);
     }
   }
+}
+
+// The own king's covered checking cell: its flight cells count only when the single defender
+// can be driven off, and then they raise the candidate's defence count (the knight d2 holds f1
+// against the queen a6; the knight b3 attacks it; h2 is a flight cell when no pawn stands there).
+TEST(KingLines, CoverInDoubtCountsTheFlightCells) {
+  struct Case {
+    const char* fen;
+    bool doubt;   // the knight d2 can be driven off
+    int defence;  // h: the flight cells and the two defenders of f1 (knight and king)
+    const char* why;
+  } cases[] = {
+      {"k7/8/q7/8/8/1n6/3N1PPP/6K1 b - - 0 1", true, 2, "no flight cell"},
+      {"k7/8/q7/8/8/1n6/3N1PP1/6K1 b - - 0 1", true, 3, "h2 free: one flight cell"},
+      {"k7/8/q7/8/8/8/3N1PP1/6K1 b - - 0 1", false, 0, "the cover holds: nothing written"},
+  };
+  for (const Case& c : cases)
+    for (bool flipped : {false, true}) {
+      LineFixture f;
+      f.prepare(flipped ? mirror_fen(c.fen) : std::string(c.fen));
+      const auto at = [&](const char* name) { return flipped ? mirror_sq(name) : sq(name); };
+      reset_king_scratch(false);
+      king_scratch.own_step_ran = false;
+      if (flipped)
+        check_threat_value<BlackSide>(king_cell(kBlack), at("f1"), kLineLeft, cell_piece_bit(at("a6")));
+      else
+        check_threat_value<WhiteSide>(king_cell(kWhite), at("f1"), kLineLeft, cell_piece_bit(at("a6")));
+      const std::string why = std::string(c.why) + (flipped ? " (flipped)" : "");
+      const std::vector<MoveListEntry> list = f.entries();
+      ASSERT_EQ((eval_state.check_word & 0x08) != 0, c.doubt) << why;
+      ASSERT_EQ(list.size(), c.doubt ? 1u : 0u) << why;
+      if (!c.doubt) continue;
+      EXPECT_EQ(line_cell.defence_count, c.defence) << why;
+      EXPECT_EQ(list[0].score, -by_cfg(12, 14) - c.defence) << why;
+      EXPECT_EQ(list[0].value, c.defence + 4 * 2) << why;
+      EXPECT_EQ(list[0].sub_kind, c.defence == 2 ? 0x12 : 0x10) << why;
+    }
 }
 
 // ---------------------------------------------------------------- colour flip
