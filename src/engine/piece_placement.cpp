@@ -202,10 +202,17 @@ bool file_free_of_own_pawns(uint16_t rook) {
   return pawns == second && rel_rank_of<S>(rook) > 0;
 }
 
-// The open-file rule of bishops and knights.
+// The files where the open-file rule of bishops and knights applies: the pawnless files, when
+// the enemy has a rook.
 template <class S>
-int minor_on_pawnless_file(uint16_t cell) {
-  if (rooks_of(S::them) == 0 || !file_is_pawnless(cell_file(cell))) return 0;
+uint8_t minor_rule_files() {
+  return rooks_of(S::them) != 0 ? eval_state.pawnless_files : 0;
+}
+
+// The open-file rule of bishops and knights (`files`: minor_rule_files).
+template <class S>
+int minor_on_pawnless_file(uint16_t cell, uint8_t files) {
+  if (!((files >> cell_file(cell)) & 1)) return 0;
   const bool pawn_defended = pawn_attackers(cell, S::us) != 0;
   if (rel_rank_of<S>(cell) <= 3) return pawn_defended ? 0 : -kMinorOpenFile;
   return pawn_defended ? kMinorOpenFile : 0;
@@ -449,12 +456,13 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   }
 
   // 5. Bishops.
+  const uint8_t minor_files = minor_rule_files<C>();
   const bool mover_quiet = flag == 0 && !(E.check_word & 0x80);
   for (PieceSet s = bishops; s; s &= static_cast<PieceSet>(s - 1)) {
     const int bishop = __builtin_ctz(s);
     const uint16_t b = cell_of_piece(us, bishop);
     r += trapped_slider<C>(b, bishop, kBishop, quiet, enemy_king);
-    r += minor_on_pawnless_file<C>(b);
+    r += minor_on_pawnless_file<C>(b, minor_files);
     for (int side = 0; side < 2; ++side) {
       const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;
       if (b != rel_cell<C>(corner, 6)) continue;
@@ -487,7 +495,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
       blocked = knight_blocked_forward<C>(cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers,
                                           kKnightForwardLanes<C>);
     }
-    r += minor_on_pawnless_file<C>(n);
+    r += minor_on_pawnless_file<C>(n, minor_files);
     r -= kKnightForwardTable[blocked];
   }
   return r;
