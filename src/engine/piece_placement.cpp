@@ -249,31 +249,31 @@ int rook_open_file_access(uint16_t rook) {
   if (count != 1 && count != 2) return -kFileAccess;
   const PieceSet heavy = static_cast<PieceSet>(rooks_of(us) | queens_of(us));
   const PieceSet rook_bit = cell_piece_bit(rook);
+  const unsigned square = square_of_cell(rook);
+  const SliderCover& cover = slider_covers()[__builtin_ctz(rook_bit) + C::number_base];
+  // The cells of the pawnless files on the rook's rank, its own cell left out: those it attacks,
+  // and those it x-rays through its own rooks and queen alone.
+  const uint64_t cells = (uint64_t{eval_state.pawnless_files} << (square & 56)) & ~(uint64_t{1} << square);
+  uint64_t reached = cells & cover.direct;
+  for (uint64_t xray = cells & cover.xray & ~cover.direct; xray; xray &= xray - 1) {
+    const uint16_t x = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(xray))));
+    bool reaches = true;
+    const int step = line_step_cells(rook, x) * 16;
+    for (uint16_t t = cell_add(rook, step); t != x; t = cell_add(t, step))
+      if (!cell_empty(t) && !(holds_colour(t, us) && (cell_piece_bit(t) & heavy))) reaches = false;
+    if (reaches) reached |= xray & -xray;
+  }
   int r = 0;
-  bool any = false;
-  for (int f = 0; f < 8; ++f) {
-    if (!file_is_pawnless(f)) continue;
-    const uint16_t x = cell_offset(f, cell_rank(rook));
-    if (x == rook) continue;
-    bool reaches = (attackers_of(x, us) & rook_bit) != 0;
-    if (!reaches && (xrays_of(x, us) & rook_bit)) {
-      reaches = true;
-      const int step = line_step_cells(rook, x) * 16;
-      for (uint16_t t = cell_add(rook, step); t != x; t = cell_add(t, step))
-        if (!cell_empty(t) && !(holds_colour(t, us) && (cell_piece_bit(t) & heavy))) reaches = false;
-    }
-    if (!reaches) continue;
+  for (; reached; reached &= reached - 1) {
+    const uint16_t x = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(reached))));
     const PieceSet enemy = attackers_and_xrays(x, them);
     const bool held = (holds_colour(x, us) && (cell_piece_bit(x) & heavy)) ||
                       ((cell_empty(x) || holds_colour(x, them)) && attackers_of(x, them) == 0) ||
                       (!(attackers_of(x, them) & (pawns_of(them) | knights_of(them) | bishops_of(them))) &&
                        count_bits(enemy) < count_bits(attackers_and_xrays(x, us)));
-    if (held) {
-      r += kFileAccess;
-      any = true;
-    }
+    if (held) r += kFileAccess;
   }
-  return any ? r : -kFileAccess;
+  return r != 0 ? r : -kFileAccess;
 }
 
 template <class C>
