@@ -315,7 +315,14 @@ int trapped_slider(uint16_t cell, int b, int kind, uint64_t quiet, uint64_t enem
   if (sure & (sure - 1)) return 0;
   const PieceSet bit = cell_piece_bit(cell);
   int moves = sure != 0;
-  for (uint64_t rest = reach & ~sure; rest; rest &= rest - 1)
+  // The empty cells first, the likelier moves; then the pieces it attacks.
+  const uint64_t occupancy = board_state().occupancy;
+  for (uint64_t rest = reach & ~sure & ~occupancy; rest; rest &= rest - 1)
+    if (safe_square<C>(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))),
+                       safe_form_for_kind(kind), bit) &&
+        ++moves >= 2)
+      return 0;
+  for (uint64_t rest = reach & occupancy; rest; rest &= rest - 1)
     if (safe_move<C>(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))), kind, bit) &&
         ++moves >= 2)
       return 0;
