@@ -185,7 +185,7 @@ TEST(PiecePlacement, RookReachesThePawnlessFilesOnItsRank) {
       {"4k3/8/8/8/8/8/7K/R1N5 b - - 0 1", 0, kFileE, -a},
       {"4k3/8/8/8/8/8/7K/R1n5 b - - 0 1", 0, kFileE, -a},
       // A bishop guarding e1 takes it away; an enemy rook does against one rook, not against two.
-      {"4k3/8/8/8/8/6b1/7K/R7 b - - 0 1", 0, kFileE, -a},
+      {"4k3/8/8/8/8/6bK/8/R7 b - - 0 1", 0, kFileE, -a},
       {"4r1k1/8/8/8/8/8/7K/R7 b - - 0 1", 0, kFileE, -a},
       {"4r1k1/8/8/8/8/8/7K/R6R b - - 0 1", 0, kFileE, a},
       // e1 holding an own queen, or an own knight that nothing attacks.
