@@ -202,13 +202,52 @@ bool file_free_of_own_pawns(uint16_t rook) {
   return pawns == second && rel_rank_of<S>(rook) > 0;
 }
 
-// The open-file rule of bishops and knights.
+// The files where the open-file rule of bishops and knights applies: the pawnless files, when
+// the enemy has a rook.
 template <class S>
-int minor_on_pawnless_file(uint16_t cell) {
-  if (rooks_of(S::them) == 0 || !file_is_pawnless(cell_file(cell))) return 0;
+uint8_t minor_rule_files() {
+  return rooks_of(S::them) != 0 ? eval_state.pawnless_files : 0;
+}
+
+// The open-file rule of bishops and knights (`files`: minor_rule_files).
+template <class S>
+int minor_on_pawnless_file(uint16_t cell, uint8_t files) {
+  if (!((files >> cell_file(cell)) & 1)) return 0;
   const bool pawn_defended = pawn_attackers(cell, S::us) != 0;
   if (rel_rank_of<S>(cell) <= 3) return pawn_defended ? 0 : -kMinorOpenFile;
   return pawn_defended ? kMinorOpenFile : 0;
+}
+
+// rook_open_file_access of the rook (bit index b) once one or two files are pawnless.
+template <class C>
+inline int file_access(uint16_t rook, int b) {
+  constexpr int us = C::us, them = C::them;
+  const PieceSet heavy = static_cast<PieceSet>(rooks_of(us) | queens_of(us));
+  const unsigned square = square_of_cell(rook);
+  const SliderCover& cover = slider_covers()[b + C::number_base];
+  // The cells of the pawnless files on the rook's rank, its own cell left out: those it attacks,
+  // and those it x-rays through its own rooks and queen alone.
+  const uint64_t cells = (uint64_t{eval_state.pawnless_files} << (square & 56)) & ~(uint64_t{1} << square);
+  uint64_t reached = cells & cover.direct;
+  for (uint64_t xray = cells & cover.xray & ~cover.direct; xray; xray &= xray - 1) {
+    const uint16_t x = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(xray))));
+    bool reaches = true;
+    const int step = line_step_cells(rook, x) * 16;
+    for (uint16_t t = cell_add(rook, step); t != x; t = cell_add(t, step))
+      if (!cell_empty(t) && !(holds_colour(t, us) && (cell_piece_bit(t) & heavy))) reaches = false;
+    if (reaches) reached |= xray & -xray;
+  }
+  int r = 0;
+  for (; reached; reached &= reached - 1) {
+    const uint16_t x = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(reached))));
+    const PieceSet enemy = attackers_and_xrays(x, them);
+    const bool held = (holds_colour(x, us) && (cell_piece_bit(x) & heavy)) ||
+                      ((cell_empty(x) || holds_colour(x, them)) && attackers_of(x, them) == 0) ||
+                      (!(attackers_of(x, them) & (pawns_of(them) | knights_of(them) | bishops_of(them))) &&
+                       count_bits(enemy) < count_bits(attackers_and_xrays(x, us)));
+    if (held) r += kFileAccess;
+  }
+  return r != 0 ? r : -kFileAccess;
 }
 }  // namespace
 
@@ -237,36 +276,9 @@ int trapped_piece(uint16_t cell, int kind) {
 
 template <class C>
 int rook_open_file_access(uint16_t rook) {
-  constexpr int us = C::us, them = C::them;
   const int count = eval_state.pawnless_file_count;
   if (count != 1 && count != 2) return -kFileAccess;
-  const PieceSet heavy = static_cast<PieceSet>(rooks_of(us) | queens_of(us));
-  const PieceSet rook_bit = cell_piece_bit(rook);
-  int r = 0;
-  bool any = false;
-  for (int f = 0; f < 8; ++f) {
-    if (!file_is_pawnless(f)) continue;
-    const uint16_t x = cell_offset(f, cell_rank(rook));
-    if (x == rook) continue;
-    bool reaches = (attackers_of(x, us) & rook_bit) != 0;
-    if (!reaches && (xrays_of(x, us) & rook_bit)) {
-      reaches = true;
-      const int step = line_step_cells(rook, x) * 16;
-      for (uint16_t t = cell_add(rook, step); t != x; t = cell_add(t, step))
-        if (!cell_empty(t) && !(holds_colour(t, us) && (cell_piece_bit(t) & heavy))) reaches = false;
-    }
-    if (!reaches) continue;
-    const PieceSet enemy = attackers_and_xrays(x, them);
-    const bool held = (holds_colour(x, us) && (cell_piece_bit(x) & heavy)) ||
-                      ((cell_empty(x) || holds_colour(x, them)) && attackers_of(x, them) == 0) ||
-                      (!(attackers_of(x, them) & (pawns_of(them) | knights_of(them) | bishops_of(them))) &&
-                       count_bits(enemy) < count_bits(attackers_and_xrays(x, us)));
-    if (held) {
-      r += kFileAccess;
-      any = true;
-    }
-  }
-  return any ? r : -kFileAccess;
+  return file_access<C>(rook, __builtin_ctz(cell_piece_bit(rook)));
 }
 
 template <class C>
@@ -303,18 +315,25 @@ int trapped_slider(uint16_t cell, int b, int kind, uint64_t quiet, uint64_t enem
   if (sure & (sure - 1)) return 0;
   const PieceSet bit = cell_piece_bit(cell);
   int moves = sure != 0;
-  for (uint64_t rest = reach & ~sure; rest; rest &= rest - 1)
+  // The empty cells first, the likelier moves; then the pieces it attacks.
+  const uint64_t occupancy = board_state().occupancy;
+  for (uint64_t rest = reach & ~sure & ~occupancy; rest; rest &= rest - 1)
+    if (safe_square<C>(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))),
+                       safe_form_for_kind(kind), bit) &&
+        ++moves >= 2)
+      return 0;
+  for (uint64_t rest = reach & occupancy; rest; rest &= rest - 1)
     if (safe_move<C>(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))), kind, bit) &&
         ++moves >= 2)
       return 0;
   return few_moves_penalty<C>(cell, moves, kind == kQueen);
 }
 
-// rook_open_file_access, its answer without a pawnless file to reach taken here.
+// rook_open_file_access of the rook (bit index b).
 template <class C>
-int rook_file_access(uint16_t rook) {
+int rook_file_access(uint16_t rook, int b) {
   const int count = eval_state.pawnless_file_count;
-  return count == 1 || count == 2 ? rook_open_file_access<C>(rook) : -kFileAccess;
+  return count == 1 || count == 2 ? file_access<C>(rook, b) : -kFileAccess;
 }
 
 // trapped_piece of a knight, from its cells read at once.
@@ -370,7 +389,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
     if (phase & 0x02) r += trapped_slider<C>(rook, rook_bit, kRook, quiet, enemy_king);
     const int file = cell_file(rook);
     if (!file_free_of_own_pawns<C>(rook)) {
-      r += rook_file_access<C>(rook);
+      r += rook_file_access<C>(rook, rook_bit);
       continue;
     }
     const uint8_t enemy_pawns = pawn_file_byte(them, file);
@@ -386,7 +405,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
         r += kHalfOpenBishopDefended;
       else
         r += kHalfOpen;
-      r += rook_file_access<C>(rook);
+      r += rook_file_access<C>(rook, rook_bit);
     } else {
       if (rel_rank_of<C>(rook) == 6) {
         r += kOpenSeventh;
@@ -449,12 +468,13 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   }
 
   // 5. Bishops.
+  const uint8_t minor_files = minor_rule_files<C>();
   const bool mover_quiet = flag == 0 && !(E.check_word & 0x80);
   for (PieceSet s = bishops; s; s &= static_cast<PieceSet>(s - 1)) {
     const int bishop = __builtin_ctz(s);
     const uint16_t b = cell_of_piece(us, bishop);
     r += trapped_slider<C>(b, bishop, kBishop, quiet, enemy_king);
-    r += minor_on_pawnless_file<C>(b);
+    r += minor_on_pawnless_file<C>(b, minor_files);
     for (int side = 0; side < 2; ++side) {
       const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;
       if (b != rel_cell<C>(corner, 6)) continue;
@@ -487,7 +507,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
       blocked = knight_blocked_forward<C>(cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers,
                                           kKnightForwardLanes<C>);
     }
-    r += minor_on_pawnless_file<C>(n);
+    r += minor_on_pawnless_file<C>(n, minor_files);
     r -= kKnightForwardTable[blocked];
   }
   return r;

@@ -158,6 +158,53 @@ TEST(PiecePlacement, KnightMovesAndForwardCells) {
   }
 }
 
+TEST(PiecePlacement, RookReachesThePawnlessFilesOnItsRank) {
+  // The pawnless files are set by hand (the position's pawns do not matter to the term). Each
+  // case from the rook on `rook_file`, rank 1, and as its colour-flipped twin from rank 8.
+  constexpr int a = kSecond ? 27 : 23;
+  constexpr uint8_t kFileA = 0x01, kFileD = 0x08, kFileE = 0x10, kFileH = 0x80;
+  struct Case {
+    const char* fen;
+    int rook_file;
+    uint8_t pawnless;
+    int expected;
+  } cases[] = {
+      // e1 empty, reached along the rank and held by nobody else.
+      {"4k3/8/8/8/8/8/7K/R7 b - - 0 1", 0, kFileE, a},
+      // The rook's own file does not count; two files both count.
+      {"4k3/8/8/8/8/8/7K/R7 b - - 0 1", 0, kFileA | kFileE, a},
+      {"4k3/8/8/8/8/8/7K/R7 b - - 0 1", 0, kFileD | kFileE, 2 * a},
+      {"4k3/8/8/8/8/8/7K/R7 b - - 0 1", 0, kFileA, -a},
+      // More than two pawnless files: nothing is asked.
+      {"4k3/8/8/8/8/8/7K/R7 b - - 0 1", 0, kFileA | kFileD | kFileE, -a},
+      // Both directions along the rank.
+      {"4k3/8/8/8/8/8/7K/3R4 b - - 0 1", 3, kFileA | kFileH, 2 * a},
+      // Through an own queen or rook the rook still comes; through a knight of either side not.
+      {"4k3/8/8/8/8/8/7K/R1Q5 b - - 0 1", 0, kFileE, a},
+      {"4k3/8/8/8/8/8/7K/R1R5 b - - 0 1", 0, kFileE, a},
+      {"4k3/8/8/8/8/8/7K/R1N5 b - - 0 1", 0, kFileE, -a},
+      {"4k3/8/8/8/8/8/7K/R1n5 b - - 0 1", 0, kFileE, -a},
+      // A bishop guarding e1 takes it away; an enemy rook does against one rook, not against two.
+      {"4k3/8/8/8/8/6bK/8/R7 b - - 0 1", 0, kFileE, -a},
+      {"4r1k1/8/8/8/8/8/7K/R7 b - - 0 1", 0, kFileE, -a},
+      {"4r1k1/8/8/8/8/8/7K/R6R b - - 0 1", 0, kFileE, a},
+      // e1 holding an own queen, or an own knight that nothing attacks.
+      {"4k3/8/8/8/8/8/7K/R3Q3 b - - 0 1", 0, kFileE, a},
+      {"4k3/8/8/8/8/8/7K/R3N3 b - - 0 1", 0, kFileE, a},
+  };
+  for (const Case& c : cases) {
+    const auto ask = [&c]<class C>(const std::string& fen, int rank) {
+      put(fen.c_str(), 0x01, C::us);
+      eval_state.pawnless_files = c.pawnless;
+      eval_state.pawnless_file_count = count_bits(c.pawnless);
+      return rook_open_file_access<C>(cell_offset(c.rook_file, rank));
+    };
+    EXPECT_EQ(ask.template operator()<WhiteSide>(c.fen, 0), c.expected) << c.fen;
+    const std::string mirrored = mirror_fen(c.fen);
+    EXPECT_EQ(ask.template operator()<BlackSide>(mirrored, 7), c.expected) << mirrored;
+  }
+}
+
 // The sliders' trapped test takes their moves from the open cells of their lines; it must count
 // what the cell-by-cell walk of trapped_piece counts. Rooks and the queen are tested in the
 // middle game only (the difference of the two phases), bishops always.
