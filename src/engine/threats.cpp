@@ -301,13 +301,14 @@ PieceSet pawn_attack_in_one(uint16_t y) {
 }
 
 namespace {
-// The exchange-list entry and overload test for a balanced exchange on x (C's piece); `role` 0
-// for the mover's pieces, 1 for the side to move's. Inlined where the analysis calls it.
+// The exchange-list entry and overload test for a balanced exchange on x (C's piece), with the
+// enemy's x-rays of x; `role` 0 for the mover's pieces, 1 for the side to move's. Inlined where
+// the analysis calls it.
 template <class C>
-[[gnu::always_inline]] inline int exchange_entry(uint16_t x, PieceSet a, PieceSet d, int role) {
+[[gnu::always_inline]] inline int exchange_entry(uint16_t x, PieceSet a, PieceSet d,
+                                                 PieceSet enemy_xray, int role) {
   constexpr int us = C::us, them = C::them;
   PieceThreatSummary& S = threat_summary[role];
-  const PieceSet enemy_xray = xrays_of(x, them);
   if (count_bits(d) > count_bits(static_cast<PieceSet>(a | enemy_xray))) return 0;
   const int value = cell_coarse_value(x);
   // The defenders needed to hold x.
@@ -418,6 +419,14 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
   const uint16_t answered = answered_threat_cell;
   if (answered != 0 && holds_colour(answered, us))
     attacked &= static_cast<PieceSet>(~cell_piece_bit(answered));
+  // The skewers' context: only the second half reads the mover's sets, which are final by then.
+  HangingContext ctx{};
+  if (role == 1) {
+    const PieceThreatSummary& M = threat_summary[0];
+    ctx = HangingContext{true, static_cast<PieceSet>(M.lost | M.needed_union), 0, M.skewered,
+                         partially_pinned_of(them)};
+  }
+  const int sign = check ? -1 : 0;
   while (attacked) {
     const int b = 31 - __builtin_clz(attacked);
     attacked &= static_cast<PieceSet>(~bit_of(b));
@@ -442,16 +451,19 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
     } else if (!(direct & ~kKingBit) && count_bits(a) >= 2) {
       ex = v;
     } else {
+      const PieceSet enemy_xray = xrays_of(x, them);
       const bool keep_pinned = (a & sliders_of(them) & enemy_pinners) &&
-                               count_bits(static_cast<PieceSet>(a | xrays_of(x, them))) <= count_bits(d);
+                               count_bits(static_cast<PieceSet>(a | enemy_xray)) <= count_bits(d);
       if (!keep_pinned) d &= static_cast<PieceSet>(~own_pinned);
       if (d == 0) {
         ex = v;
       } else {
-        ex = static_exchange<C>(x, v, d, a);
+        // A lone attacker without x-rays behind it: its capture ends the exchange.
+        ex = !(a & (a - 1)) && !enemy_xray ? lone_attacker_exchange<C>(x, v, d, __builtin_ctz(a))
+                                           : static_exchange<C>(x, v, d, a);
         const int limit = (check && a == kKingBit) ? 1 : 2;
         if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == limit)))
-          score += exchange_entry<C>(x, a, d, role);
+          score += exchange_entry<C>(x, a, d, enemy_xray, role);
       }
     }
     // 3. Lost and even pieces.
@@ -523,10 +535,7 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
       if (!holds_colour(t, us)) continue;
       const PieceSet behind = cell_piece_bit(t);
       const int bb = lowest_bit(behind);
-      const HangingContext ctx{
-          role == 1, static_cast<PieceSet>(threat_summary[0].lost | threat_summary[0].needed_union),
-          bit_of(sb), threat_summary[0].skewered, partially_pinned_of(them)};
-      const int sign = check ? -1 : 0;
+      ctx.attacker = bit_of(sb);
       if (bb == 15) {
         score += hanging_piece_penalty<C>(x, b, a, direct, sign, false, ctx);
       } else if (!(pawns_of(us) & behind) &&
