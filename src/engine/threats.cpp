@@ -100,12 +100,9 @@ inline uint64_t pawns_by_file(int colour) {
   return pawns;
 }
 
-// The pawns of E (the enemy of the piece on x) that can attack x by a safe pawn move; with
-// `append`, a candidate for each of them (kind 2, sub-kind 3, both scores `score`).
+// pawn_threats_on past its pre-test.
 template <class E>
-PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
-  // No pawn of E stands where one move could bring it to attack x.
-  if (!(pawns_by_file(E::us) & kPawnSourceMasks.mask[E::us][cell_to_square(x)])) return 0;
+[[gnu::noinline]] PieceSet pawn_threats_near(uint16_t x, bool append, int score) {
   PieceSet all = 0;
   for (int side : {-16, 16}) {
     const uint16_t y = cell_add(x, side - E::up);  // where an E pawn attacks x from
@@ -119,6 +116,15 @@ PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
     }
   }
   return all;
+}
+
+// The pawns of E (the enemy of the piece on x) that can attack x by a safe pawn move; with
+// `append`, a candidate for each of them (kind 2, sub-kind 3, both scores `score`).
+template <class E>
+inline PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
+  // No pawn of E stands where one move could bring it to attack x.
+  if (!(pawns_by_file(E::us) & kPawnSourceMasks.mask[E::us][cell_to_square(x)])) return 0;
+  return pawn_threats_near<E>(x, append, score);
 }
 
 // A mirror-invariant order of C's pieces of equal value: the higher coarse value first, then the
