@@ -671,25 +671,28 @@ int pinned_piece_threats(int flag) {
       const uint16_t x = cell_of_bit(us, b);
       if (x == 0) continue;
       const int v = coarse_of(us, b);
+      const PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & ~pinned_of(them));
+      const PieceSet d = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
+      const int cheapest_attacker = a ? coarse_of(them, lowest_bit(a)) : 0;
+      // Outnumbered once the further attack (the move or the x-ray) comes in: as many defenders
+      // as attackers no longer hold it.
+      const bool weak = d == 0 || count_bits(d) <= count_bits(a) || (a && cheapest_attacker < v);
+      const bool held_back = d == 0 || coarse_of(us, lowest_bit(d)) >= cheapest_attacker;
+      const bool may_score = a && weak && held_back;
+      // Without candidates the movers only matter to a piece that can score.
+      if (!generate && !may_score) continue;
       MoveListEntry* start = candidate_mark();
       const PieceSet movers =
           movers_attacking<E>(x, static_cast<PieceSet>(raiders & ~struck_back<C>(x)));
       if (generate && movers) gen_moves_to_square<E>(x, movers, false, true, -1, 3, 2);
       int moves = count_bits(movers);
       if (generate && movers) ++moves;
-      // The piece stays on its line (it is treated as pinned): its escapes only count.
-      int escapes = 0;
-      escape_square<C>(x, &escapes, nullptr);
-      const PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & ~pinned_of(them));
-      const PieceSet d = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
       const bool attacked = movers != 0 || xrays_of(x, them) != 0;
-      const int cheapest_attacker = a ? coarse_of(them, lowest_bit(a)) : 0;
-      // Outnumbered once the further attack (the move or the x-ray) comes in: as many defenders
-      // as attackers no longer hold it.
-      const bool weak = d == 0 || count_bits(d) <= count_bits(a) || (a && cheapest_attacker < v);
-      const bool held_back = d == 0 || coarse_of(us, lowest_bit(d)) >= cheapest_attacker;
       bool scored = false;
-      if (attacked && a && weak && held_back) {
+      if (attacked && may_score) {
+        // The piece stays on its line (it is treated as pinned): its escapes only count.
+        int escapes = 0;
+        escape_square<C>(x, &escapes, nullptr);
         const bool many = moves >= escapes;
         if (d && v <= cheapest_attacker && count_bits(a) == count_bits(d))
           s -= many ? kSkewerEvenMany : kSkewerEven;
