@@ -208,15 +208,18 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   constexpr int us = C::us;
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   PieceSet found = 0;
-  // Pawns: onto an empty cell from which they attack the target, by a step or a double step.
-  for (int f = -1; f <= 1; f += 2) {
-    const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
-    if (pawn && (pieces & cell_piece_bit(pawn))) {
-      found |= cell_piece_bit(pawn);
-      if (any_one) return found;
+  const int t = cell_to_square(target);
+  // Pawns: onto an empty cell from which they attack the target, by a step or a double step
+  // (looked for only when a pawn stands two or three ranks behind it on a file beside it).
+  if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnSourceMasks.mask[us][t])) {
+    for (int f = -1; f <= 1; f += 2) {
+      const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
+      if (pawn && (pieces & cell_piece_bit(pawn))) {
+        found |= cell_piece_bit(pawn);
+        if (any_one) return found;
+      }
     }
   }
-  const int t = cell_to_square(target);
   // Knights: onto a cell a jump away from both.
   for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
