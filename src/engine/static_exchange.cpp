@@ -4,9 +4,8 @@
 #include "engine/tactical_tests.h"
 
 namespace {
-constexpr int kNoGain = -3000;
-// A recapture by a pawn onto the last rank promotes: it costs the capturer a queen's worth.
-constexpr int kPromotionValue = by_set(132, 153);
+using static_exchange_detail::kNoGain;
+using static_exchange_detail::kPromotionValue;
 // Base penalties of a hit piece: a pawn, another piece, a piece with a more valuable one behind.
 constexpr int kHangingPawn = by_set(45), kHangingPiece = by_set(90), kHangingSkewered = by_set(154);
 

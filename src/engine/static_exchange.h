@@ -15,6 +15,25 @@
 template <class C>
 int static_exchange(uint16_t x, int value, PieceSet defenders, PieceSet attackers);
 
+namespace static_exchange_detail {
+constexpr int kNoGain = -3000;
+// A recapture by a pawn onto the last rank promotes: it costs the capturer a queen's worth.
+constexpr int kPromotionValue = by_set(132, 153);
+}  // namespace static_exchange_detail
+
+// The exchange when the enemy's piece `attacker` (a bit number) is its only attacker of x and no
+// enemy x-ray stands behind: its capture ends it (static_exchange gives the same).
+template <class C>
+inline int lone_attacker_exchange(uint16_t x, int value, PieceSet defenders, int attacker) {
+  using namespace static_exchange_detail;
+  const int bal = value - coarse_of(C::them, attacker);
+  if (bal < 0) return kNoGain;
+  const bool promotes = rel_rank_of<C>(x) == 7 && defenders &&
+                        (pawns_of(C::us) & (1u << __builtin_ctz(defenders)));
+  if (!promotes) return bal;
+  return bal - kPromotionValue >= 0 ? bal - kPromotionValue : kNoGain;
+}
+
 // The context hanging_piece_penalty reads from the threat analysis: whether it runs in its second
 // half (the side to move's pieces), the mover's pieces already counted there as lost or needed as
 // defenders, the mover's slider that makes the threat, and the mover's pieces that are skewered

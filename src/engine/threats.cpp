@@ -100,12 +100,9 @@ inline uint64_t pawns_by_file(int colour) {
   return pawns;
 }
 
-// The pawns of E (the enemy of the piece on x) that can attack x by a safe pawn move; with
-// `append`, a candidate for each of them (kind 2, sub-kind 3, both scores `score`).
+// pawn_threats_on past its pre-test.
 template <class E>
-PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
-  // No pawn of E stands where one move could bring it to attack x.
-  if (!(pawns_by_file(E::us) & kPawnSourceMasks.mask[E::us][cell_to_square(x)])) return 0;
+[[gnu::noinline]] PieceSet pawn_threats_near(uint16_t x, bool append, int score) {
   PieceSet all = 0;
   for (int side : {-16, 16}) {
     const uint16_t y = cell_add(x, side - E::up);  // where an E pawn attacks x from
@@ -119,6 +116,15 @@ PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
     }
   }
   return all;
+}
+
+// The pawns of E (the enemy of the piece on x) that can attack x by a safe pawn move; with
+// `append`, a candidate for each of them (kind 2, sub-kind 3, both scores `score`).
+template <class E>
+inline PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
+  // No pawn of E stands where one move could bring it to attack x.
+  if (!(pawns_by_file(E::us) & kPawnSourceMasks.mask[E::us][cell_to_square(x)])) return 0;
+  return pawn_threats_near<E>(x, append, score);
 }
 
 // A mirror-invariant order of C's pieces of equal value: the higher coarse value first, then the
@@ -202,15 +208,18 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   constexpr int us = C::us;
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   PieceSet found = 0;
-  // Pawns: onto an empty cell from which they attack the target, by a step or a double step.
-  for (int f = -1; f <= 1; f += 2) {
-    const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
-    if (pawn && (pieces & cell_piece_bit(pawn))) {
-      found |= cell_piece_bit(pawn);
-      if (any_one) return found;
+  const int t = cell_to_square(target);
+  // Pawns: onto an empty cell from which they attack the target, by a step or a double step
+  // (looked for only when a pawn stands two or three ranks behind it on a file beside it).
+  if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnSourceMasks.mask[us][t])) {
+    for (int f = -1; f <= 1; f += 2) {
+      const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
+      if (pawn && (pieces & cell_piece_bit(pawn))) {
+        found |= cell_piece_bit(pawn);
+        if (any_one) return found;
+      }
     }
   }
-  const int t = cell_to_square(target);
   // Knights: onto a cell a jump away from both.
   for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
@@ -301,13 +310,14 @@ PieceSet pawn_attack_in_one(uint16_t y) {
 }
 
 namespace {
-// The exchange-list entry and overload test for a balanced exchange on x (C's piece); `role` 0
-// for the mover's pieces, 1 for the side to move's. Inlined where the analysis calls it.
+// The exchange-list entry and overload test for a balanced exchange on x (C's piece), with the
+// enemy's x-rays of x; `role` 0 for the mover's pieces, 1 for the side to move's. Inlined where
+// the analysis calls it.
 template <class C>
-[[gnu::always_inline]] inline int exchange_entry(uint16_t x, PieceSet a, PieceSet d, int role) {
+[[gnu::always_inline]] inline int exchange_entry(uint16_t x, PieceSet a, PieceSet d,
+                                                 PieceSet enemy_xray, int role) {
   constexpr int us = C::us, them = C::them;
   PieceThreatSummary& S = threat_summary[role];
-  const PieceSet enemy_xray = xrays_of(x, them);
   if (count_bits(d) > count_bits(static_cast<PieceSet>(a | enemy_xray))) return 0;
   const int value = cell_coarse_value(x);
   // The defenders needed to hold x.
@@ -418,6 +428,14 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
   const uint16_t answered = answered_threat_cell;
   if (answered != 0 && holds_colour(answered, us))
     attacked &= static_cast<PieceSet>(~cell_piece_bit(answered));
+  // The skewers' context: only the second half reads the mover's sets, which are final by then.
+  HangingContext ctx{};
+  if (role == 1) {
+    const PieceThreatSummary& M = threat_summary[0];
+    ctx = HangingContext{true, static_cast<PieceSet>(M.lost | M.needed_union), 0, M.skewered,
+                         partially_pinned_of(them)};
+  }
+  const int sign = check ? -1 : 0;
   while (attacked) {
     const int b = 31 - __builtin_clz(attacked);
     attacked &= static_cast<PieceSet>(~bit_of(b));
@@ -442,16 +460,19 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
     } else if (!(direct & ~kKingBit) && count_bits(a) >= 2) {
       ex = v;
     } else {
+      const PieceSet enemy_xray = xrays_of(x, them);
       const bool keep_pinned = (a & sliders_of(them) & enemy_pinners) &&
-                               count_bits(static_cast<PieceSet>(a | xrays_of(x, them))) <= count_bits(d);
+                               count_bits(static_cast<PieceSet>(a | enemy_xray)) <= count_bits(d);
       if (!keep_pinned) d &= static_cast<PieceSet>(~own_pinned);
       if (d == 0) {
         ex = v;
       } else {
-        ex = static_exchange<C>(x, v, d, a);
+        // A lone attacker without x-rays behind it: its capture ends the exchange.
+        ex = !(a & (a - 1)) && !enemy_xray ? lone_attacker_exchange<C>(x, v, d, __builtin_ctz(a))
+                                           : static_exchange<C>(x, v, d, a);
         const int limit = (check && a == kKingBit) ? 1 : 2;
         if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == limit)))
-          score += exchange_entry<C>(x, a, d, role);
+          score += exchange_entry<C>(x, a, d, enemy_xray, role);
       }
     }
     // 3. Lost and even pieces.
@@ -523,10 +544,7 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
       if (!holds_colour(t, us)) continue;
       const PieceSet behind = cell_piece_bit(t);
       const int bb = lowest_bit(behind);
-      const HangingContext ctx{
-          role == 1, static_cast<PieceSet>(threat_summary[0].lost | threat_summary[0].needed_union),
-          bit_of(sb), threat_summary[0].skewered, partially_pinned_of(them)};
-      const int sign = check ? -1 : 0;
+      ctx.attacker = bit_of(sb);
       if (bb == 15) {
         score += hanging_piece_penalty<C>(x, b, a, direct, sign, false, ctx);
       } else if (!(pawns_of(us) & behind) &&
@@ -656,25 +674,28 @@ int pinned_piece_threats(int flag) {
       const uint16_t x = cell_of_bit(us, b);
       if (x == 0) continue;
       const int v = coarse_of(us, b);
+      const PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & ~pinned_of(them));
+      const PieceSet d = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
+      const int cheapest_attacker = a ? coarse_of(them, lowest_bit(a)) : 0;
+      // Outnumbered once the further attack (the move or the x-ray) comes in: as many defenders
+      // as attackers no longer hold it.
+      const bool weak = d == 0 || count_bits(d) <= count_bits(a) || (a && cheapest_attacker < v);
+      const bool held_back = d == 0 || coarse_of(us, lowest_bit(d)) >= cheapest_attacker;
+      const bool may_score = a && weak && held_back;
+      // Without candidates the movers only matter to a piece that can score.
+      if (!generate && !may_score) continue;
       MoveListEntry* start = candidate_mark();
       const PieceSet movers =
           movers_attacking<E>(x, static_cast<PieceSet>(raiders & ~struck_back<C>(x)));
       if (generate && movers) gen_moves_to_square<E>(x, movers, false, true, -1, 3, 2);
       int moves = count_bits(movers);
       if (generate && movers) ++moves;
-      // The piece stays on its line (it is treated as pinned): its escapes only count.
-      int escapes = 0;
-      escape_square<C>(x, &escapes, nullptr);
-      const PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & ~pinned_of(them));
-      const PieceSet d = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
       const bool attacked = movers != 0 || xrays_of(x, them) != 0;
-      const int cheapest_attacker = a ? coarse_of(them, lowest_bit(a)) : 0;
-      // Outnumbered once the further attack (the move or the x-ray) comes in: as many defenders
-      // as attackers no longer hold it.
-      const bool weak = d == 0 || count_bits(d) <= count_bits(a) || (a && cheapest_attacker < v);
-      const bool held_back = d == 0 || coarse_of(us, lowest_bit(d)) >= cheapest_attacker;
       bool scored = false;
-      if (attacked && a && weak && held_back) {
+      if (attacked && may_score) {
+        // The piece stays on its line (it is treated as pinned): its escapes only count.
+        int escapes = 0;
+        escape_square<C>(x, &escapes, nullptr);
         const bool many = moves >= escapes;
         if (d && v <= cheapest_attacker && count_bits(a) == count_bits(d))
           s -= many ? kSkewerEvenMany : kSkewerEven;

@@ -71,6 +71,23 @@ TEST(StaticExchange, BlackFormOnMirroredPositions) {
   }
 }
 
+// The threat analysis answers a lone attacker without x-rays behind it without the full
+// exchange: the table's cases of that shape (a promoting recapture among them) in both forms.
+TEST(StaticExchange, LoneAttackerAnswerAgreesWithTable) {
+  for (int black = 0; black < 2; ++black)
+    for (const ExchangeCase& c : kCases) {
+      set_board(black ? mirror_fen(c.fen) : std::string(c.fen));
+      const uint16_t x = cell_offset(c.file, black ? 7 - c.rank : c.rank);
+      const int us = black ? kBlack : kWhite, them = 1 - us;
+      const PieceSet a = attackers_of(x, them);
+      if ((a & (a - 1)) || xrays_of(x, them)) continue;
+      const PieceSet d = attackers_and_xrays(x, us);
+      const int lone = black ? lone_attacker_exchange<BlackSide>(x, cell_coarse_value(x), d, __builtin_ctz(a))
+                             : lone_attacker_exchange<WhiteSide>(x, cell_coarse_value(x), d, __builtin_ctz(a));
+      EXPECT_EQ(lone, c.expected) << c.name << (black ? " (Black form)" : "");
+    }
+}
+
 TEST(HangingPiecePenalty, BaseValuesAndDefence) {
   // A white knight on e4 hit by a black bishop, nothing defending it: 90, raised by a quarter,
   // a quarter of it for the missing defender, and a quarter of 90 because it is not outnumbered.
