@@ -1,6 +1,9 @@
 #include "engine/development_term.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "engine/attack_maps.h"
 #include "engine/centre_masks.h"
@@ -165,9 +168,62 @@ int development_count() {
   return k;
 }
 
+namespace {
+// Everything a colour's development count reads: its pieces' cells (a pawn's cell also tells
+// whether it has moved: only off its first rank), both colours' kind sets, its attackers of its
+// corners and of its queen's home cell, its king's word (castled), the files holding a pawn of
+// the other colour and the ply's quarter.
+struct alignas(16) DevelopmentInputs {
+  uint16_t cells[16];
+  uint16_t kinds[12];
+  uint16_t words[4];
+  uint64_t other_files;
+  uint16_t ply_quarter;
+  uint16_t unused[3];
+};
+static_assert(sizeof(DevelopmentInputs) == 80);
+
+struct DevelopmentMemo {
+  DevelopmentInputs inputs;
+  int count;
+  bool valid;
+};
+DevelopmentMemo g_development_memo[2];
+}  // namespace
+
+template <class C>
+int development_count_kept() {
+  constexpr int us = C::us, them = C::them;
+  const BoardState& S = board_state();
+  DevelopmentInputs in;
+  std::memcpy(in.cells, S.piece_cells + 16 * us, sizeof in.cells);
+  std::memcpy(in.kinds, S.kind_sets, sizeof in.kinds);
+  in.words[0] = attackers_of(rel_cell<C>(0, 0), us);
+  in.words[1] = attackers_of(rel_cell<C>(7, 0), us);
+  in.words[2] = attackers_of(rel_cell<C>(3, 0), us);
+  const uint16_t king = king_cell(us);
+  in.words[3] = king != 0 ? cell_piece(king) : 0;
+  // A byte per file, all ones where the other colour has no pawn.
+  const __m128i files = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(S.pawn_files[them]));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&in.other_files), _mm_cmpeq_epi8(files, _mm_setzero_si128()));
+  in.ply_quarter = static_cast<uint16_t>(current_ply / 4);
+  in.unused[0] = in.unused[1] = in.unused[2] = 0;
+  DevelopmentMemo& memo = g_development_memo[us];
+  const auto block = [](const DevelopmentInputs& x, int i) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(&x) + i);
+  };
+  __m128i same = _mm_cmpeq_epi8(block(in, 0), block(memo.inputs, 0));
+  for (int i = 1; i < 5; ++i) same = _mm_and_si128(same, _mm_cmpeq_epi8(block(in, i), block(memo.inputs, i)));
+  if (memo.valid && _mm_movemask_epi8(same) == 0xFFFF) return memo.count;
+  memo.inputs = in;
+  memo.count = development_count<C>();
+  memo.valid = true;
+  return memo.count;
+}
+
 template <class C>
 int development_term() {
-  const int index = std::clamp(development_count<typename C::Other>() - development_count<C>() + 36, 0, 72);
+  const int index = std::clamp(development_count_kept<typename C::Other>() - development_count<C>() + 36, 0, 72);
   int v = kDevelopmentTable[index];
   const EvalState& E = eval_state;
   if (v > 0 && !(queens_of(C::us) & E.surviving_pieces)) v -= asr(v, 2);
@@ -299,6 +355,7 @@ int centre_control() {
 
 #define INSTANTIATE_DEVELOPMENT(C)         \
   template int development_count<C>();     \
+  template int development_count_kept<C>();  \
   template int development_term<C>();      \
   template int centre_control<C>();
 INSTANTIATE_DEVELOPMENT(WhiteSide)

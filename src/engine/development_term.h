@@ -24,6 +24,11 @@ inline constexpr std::array<int16_t, 73> kDevelopmentTable = development_detail:
 // C's development deficit count.
 template <class C>
 int development_count();
+// C's count, the one kept from its last evaluation when none of its inputs has changed since
+// (the side to move's count: the mover's moves between two of its evaluations mostly leave all
+// of them alone).
+template <class C>
+int development_count_kept();
 // The table entry for the two counts, from C's side (C the mover).
 template <class C>
 int development_term();

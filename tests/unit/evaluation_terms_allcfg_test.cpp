@@ -85,6 +85,44 @@ TEST(DevelopmentTerm, TableRangeAndStartPosition) {
   EXPECT_EQ(development_term<BlackSide>(), 0);
 }
 
+// The side to move's count is kept with its inputs: each input it reads (a corner's and the
+// queen's home cell's attack words, the ply, the castled king) changed alone between two
+// evaluations gives the count worked out afresh.
+TEST(DevelopmentTerm, KeptCountFollowsEachInput) {
+  struct Case {
+    const char* before;
+    const char* after;
+    int before_ply, after_ply;
+    bool castled_after;
+  } cases[] = {
+      // c8 at home with the a5 rook reaching a8; the knight moved to a7 cuts it off.
+      {"2b1k3/8/8/r7/8/8/N7/4K3 b - - 0 1", "2b1k3/N7/8/r7/8/8/8/4K3 b - - 0 1", 1, 1, false},
+      // A knight at home and the queen off d8 reaching it; the knight moved to d7 cuts it off.
+      {"1n2k3/8/3q4/8/8/8/3N4/4K3 b - - 0 1", "1n2k3/3N4/3q4/8/8/8/8/4K3 b - - 0 1", 1, 1, false},
+      // A knight at home: the ply's quarter counts.
+      {"1n2k3/8/8/8/8/8/8/4K3 b - - 0 1", "1n2k3/8/8/8/8/8/8/4K3 b - - 0 1", 1, 8, false},
+      // The king castled or not.
+      {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", "4k3/8/8/8/8/8/8/4K3 b - - 0 1", 1, 1, true},
+  };
+  const auto counts = [](const char* fen, int ply, bool castled) {
+    put(fen, 0x00);
+    current_ply = ply;
+    if (castled) {
+      const uint16_t king = king_cell(kBlack);
+      set_area_word(king, static_cast<uint16_t>(cell_piece(king) | kPcCastled));
+    }
+    return std::pair{development_count_kept<BlackSide>(), development_count<BlackSide>()};
+  };
+  for (const Case& c : cases) {
+    const auto before = counts(c.before, c.before_ply, false);
+    EXPECT_EQ(before.first, before.second) << c.before;
+    const auto after = counts(c.after, c.after_ply, c.castled_after);
+    EXPECT_NE(before.second, after.second) << c.after;
+    EXPECT_EQ(after.first, after.second) << c.after;
+  }
+  current_ply = 1;
+}
+
 // ---------------------------------------------------------------- bishops
 TEST(BishopTerm, PairByPawns) {
   put("2b1k3/pppppppp/8/8/8/8/PPPPPPPP/2B1KB2 b - - 0 1", 0x01);
