@@ -1,6 +1,7 @@
 #include "engine/make_move.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/attack_sets.h"
 #include "engine/position_keys.h"
@@ -214,6 +215,51 @@ inline int cover_terms(const SliderCover& c) {
   return sum;
 }
 
+// slider_cover for a kind known when compiled: each direction's rays, nearest-piece search,
+// mobility and x-ray kind are constants. `terms` gets the sum of the cover's terms.
+template <int Kind, size_t... I>
+[[gnu::always_inline]] inline SliderCover fixed_slider_cover(const RayBoard& rb, int square,
+                                                             int& terms,
+                                                             std::index_sequence<I...>) {
+  constexpr const auto& sd = kSliderDirections[Kind];
+  SliderCover c{};
+  int sum = 0;
+  (
+      [&] {
+        Reach r{};
+        add_slider_direction(r, rb, square, sd.dir[I], sd.mobility[I], sd.xray_mask[I]);
+        c.direct |= r.direct;
+        c.xray |= r.xray;
+        c.terms[sd.dir[I]] = static_cast<int16_t>(r.terms);
+        sum += static_cast<int16_t>(r.terms);
+      }(),
+      ...);
+  terms = sum;
+  return c;
+}
+template <int Kind>
+SliderCover kind_slider_cover(const RayBoard& rb, int square, int& terms) {
+  return fixed_slider_cover<Kind>(rb, square, terms,
+                                  std::make_index_sequence<kSliderDirections[Kind].count>{});
+}
+// The cover of a slider of PieceIndex `kind` (a bishop, rook or queen) on `square`.
+inline SliderCover moved_slider_cover(const RayBoard& rb, PieceIndex kind, int square,
+                                      int& terms) {
+  constexpr PieceIndex kWhiteBishop = piece_index(kBishop, kWhite);
+  constexpr PieceIndex kWhiteRook = piece_index(kRook, kWhite);
+  constexpr PieceIndex kWhiteQueen = piece_index(kQueen, kWhite);
+  constexpr PieceIndex kBlackBishop = piece_index(kBishop, kBlack);
+  constexpr PieceIndex kBlackRook = piece_index(kRook, kBlack);
+  switch (kind) {
+    case kWhiteBishop: return kind_slider_cover<kWhiteBishop>(rb, square, terms);
+    case kWhiteRook: return kind_slider_cover<kWhiteRook>(rb, square, terms);
+    case kWhiteQueen: return kind_slider_cover<kWhiteQueen>(rb, square, terms);
+    case kBlackBishop: return kind_slider_cover<kBlackBishop>(rb, square, terms);
+    case kBlackRook: return kind_slider_cover<kBlackRook>(rb, square, terms);
+    default: return kind_slider_cover<piece_index(kQueen, kBlack)>(rb, square, terms);
+  }
+}
+
 // The attack upkeep of one move. Before the board changes, `note_cell` for every cell whose
 // occupant changes and `note_piece` for every piece that moves, is captured or promotes; then,
 // after the change, `finish` brings the attack words, the covers and the running sum in line.
@@ -303,8 +349,9 @@ class AttackUpkeep {
         const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[w.number]);
         const int square = square_of_piece(w.number);
         if (kSliderDirections[kind].count != 0) {
-          c = slider_cover(after[w.number >> 4], kind, square);
-          r = Reach{c.direct, c.xray, cover_terms(c)};
+          int sum;
+          c = moved_slider_cover(after[w.number >> 4], kind, square, sum);
+          r = Reach{c.direct, c.xray, sum};
         } else {
           r.direct = kSquareTables.leaper[kind][square];
         }
