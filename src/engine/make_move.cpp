@@ -183,6 +183,18 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   }
 }
 
+// The lowest set bit's index of a non-empty set, as a 64-bit index: the compiler's form clears
+// the register first and widens the count again before it indexes.
+inline uint64_t lowest_square(uint64_t squares) {
+#if defined(__x86_64__)
+  uint64_t index;
+  asm("tzcnt %1, %0" : "=r"(index) : "r"(squares) : "cc");
+  return index;
+#else
+  return static_cast<unsigned>(__builtin_ctzll(squares));
+#endif
+}
+
 // Flips a bit in one word (attackers or x-ray, by its offset in the cell) of each square of a
 // set.
 inline void flip_squares(uint8_t* B, uint64_t squares, unsigned word, uint16_t bit) {
@@ -190,7 +202,7 @@ inline void flip_squares(uint8_t* B, uint64_t squares, unsigned word, uint16_t b
   // Kept in a register: the word then rides in the address instead of an add per square.
   asm("" : "+r"(base));
   for (; squares; squares &= squares - 1) {
-    uint8_t* const p = base + kCellsOfSquares[static_cast<unsigned>(__builtin_ctzll(squares))];
+    uint8_t* const p = base + kCellsOfSquares[lowest_square(squares)];
     write_u16(p, static_cast<uint16_t>(read_u16(p) ^ bit));
   }
 }
