@@ -159,7 +159,8 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   const uint16_t bit = S.piece_bit[number];
   sub_pst(T, from, kind);
   toggle_piece(T, kind, from);
-  if (kind % 6 == kPawn) {
+  // A piece's word tells a pawn by its pawn bit.
+  if (code & kPcPawn) {
     clear_pawn_file_bit(S, colour, from);
     toggle_pawn(T, colour, from, number);
   }
@@ -177,7 +178,7 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   set_piece_place(S, number, to);
   add_pst(T, to, new_kind);
   toggle_piece(T, new_kind, to);
-  if (new_kind % 6 == kPawn) {
+  if (new_code & kPcPawn) {
     set_pawn_file_bit(S, colour, to);
     toggle_pawn(T, colour, to, number);
   }
