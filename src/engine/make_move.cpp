@@ -1,6 +1,7 @@
 #include "engine/make_move.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/attack_sets.h"
 #include "engine/position_keys.h"
@@ -158,7 +159,8 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   const uint16_t bit = S.piece_bit[number];
   sub_pst(T, from, kind);
   toggle_piece(T, kind, from);
-  if (kind % 6 == kPawn) {
+  // A piece's word tells a pawn by its pawn bit.
+  if (code & kPcPawn) {
     clear_pawn_file_bit(S, colour, from);
     toggle_pawn(T, colour, from, number);
   }
@@ -176,10 +178,22 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   set_piece_place(S, number, to);
   add_pst(T, to, new_kind);
   toggle_piece(T, new_kind, to);
-  if (new_kind % 6 == kPawn) {
+  if (new_code & kPcPawn) {
     set_pawn_file_bit(S, colour, to);
     toggle_pawn(T, colour, to, number);
   }
+}
+
+// The lowest set bit's index of a non-empty set, as a 64-bit index: the compiler's form clears
+// the register first and widens the count again before it indexes.
+inline uint64_t lowest_square(uint64_t squares) {
+#if defined(__x86_64__)
+  uint64_t index;
+  asm("tzcnt %1, %0" : "=r"(index) : "r"(squares) : "cc");
+  return index;
+#else
+  return static_cast<unsigned>(__builtin_ctzll(squares));
+#endif
 }
 
 // Flips a bit in one word (attackers or x-ray, by its offset in the cell) of each square of a
@@ -189,7 +203,7 @@ inline void flip_squares(uint8_t* B, uint64_t squares, unsigned word, uint16_t b
   // Kept in a register: the word then rides in the address instead of an add per square.
   asm("" : "+r"(base));
   for (; squares; squares &= squares - 1) {
-    uint8_t* const p = base + kCellsOfSquares[static_cast<unsigned>(__builtin_ctzll(squares))];
+    uint8_t* const p = base + kCellsOfSquares[lowest_square(squares)];
     write_u16(p, static_cast<uint16_t>(read_u16(p) ^ bit));
   }
 }
@@ -212,6 +226,51 @@ inline int cover_terms(const SliderCover& c) {
   int sum = 0;
   for (int16_t t : c.terms) sum += t;
   return sum;
+}
+
+// slider_cover for a kind known when compiled: each direction's rays, nearest-piece search,
+// mobility and x-ray kind are constants. `terms` gets the sum of the cover's terms.
+template <int Kind, size_t... I>
+[[gnu::always_inline]] inline SliderCover fixed_slider_cover(const RayBoard& rb, int square,
+                                                             int& terms,
+                                                             std::index_sequence<I...>) {
+  constexpr const auto& sd = kSliderDirections[Kind];
+  SliderCover c{};
+  int sum = 0;
+  (
+      [&] {
+        Reach r{};
+        add_slider_direction(r, rb, square, sd.dir[I], sd.mobility[I], sd.xray_mask[I]);
+        c.direct |= r.direct;
+        c.xray |= r.xray;
+        c.terms[sd.dir[I]] = static_cast<int16_t>(r.terms);
+        sum += static_cast<int16_t>(r.terms);
+      }(),
+      ...);
+  terms = sum;
+  return c;
+}
+template <int Kind>
+SliderCover kind_slider_cover(const RayBoard& rb, int square, int& terms) {
+  return fixed_slider_cover<Kind>(rb, square, terms,
+                                  std::make_index_sequence<kSliderDirections[Kind].count>{});
+}
+// The cover of a slider of PieceIndex `kind` (a bishop, rook or queen) on `square`.
+inline SliderCover moved_slider_cover(const RayBoard& rb, PieceIndex kind, int square,
+                                      int& terms) {
+  constexpr PieceIndex kWhiteBishop = piece_index(kBishop, kWhite);
+  constexpr PieceIndex kWhiteRook = piece_index(kRook, kWhite);
+  constexpr PieceIndex kWhiteQueen = piece_index(kQueen, kWhite);
+  constexpr PieceIndex kBlackBishop = piece_index(kBishop, kBlack);
+  constexpr PieceIndex kBlackRook = piece_index(kRook, kBlack);
+  switch (kind) {
+    case kWhiteBishop: return kind_slider_cover<kWhiteBishop>(rb, square, terms);
+    case kWhiteRook: return kind_slider_cover<kWhiteRook>(rb, square, terms);
+    case kWhiteQueen: return kind_slider_cover<kWhiteQueen>(rb, square, terms);
+    case kBlackBishop: return kind_slider_cover<kBlackBishop>(rb, square, terms);
+    case kBlackRook: return kind_slider_cover<kBlackRook>(rb, square, terms);
+    default: return kind_slider_cover<piece_index(kQueen, kBlack)>(rb, square, terms);
+  }
 }
 
 // The attack upkeep of one move. Before the board changes, `note_cell` for every cell whose
@@ -303,8 +362,9 @@ class AttackUpkeep {
         const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[w.number]);
         const int square = square_of_piece(w.number);
         if (kSliderDirections[kind].count != 0) {
-          c = slider_cover(after[w.number >> 4], kind, square);
-          r = Reach{c.direct, c.xray, cover_terms(c)};
+          int sum;
+          c = moved_slider_cover(after[w.number >> 4], kind, square, sum);
+          r = Reach{c.direct, c.xray, sum};
         } else {
           r.direct = kSquareTables.leaper[kind][square];
         }
