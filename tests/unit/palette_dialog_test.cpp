@@ -66,7 +66,9 @@ TEST_F(PaletteDialogTest, SliderPositions) {
   } cases[] = {{256, 256}, {128, 0}, {384, 512}, {300, 344}, {100, 0}, {400, 512}};
   for (const auto& c : cases) {
     EXPECT_EQ(palette_slider_position(c.value), c.position) << c.value;
-    if (c.value >= 128 && c.value <= 384) EXPECT_EQ(palette_value(c.position), c.value) << c.position;
+    if (c.value >= 128 && c.value <= 384) {
+      EXPECT_EQ(palette_value(c.position), c.value) << c.position;
+    }
   }
 }
 
