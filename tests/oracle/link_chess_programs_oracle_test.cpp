@@ -162,12 +162,13 @@ std::string play_moves(const Side& self, const Side& other, bool white) {
   return script;
 }
 
-// Game, Export, Save as PGN (Alt+P) as GAME, once the last move is here; then both quit once
-// both have saved.
+// Game, Export, Save as PGN (Alt+P) as GAME, once the last move is here (the game header form
+// first, confirmed as it is); then both quit once both have saved.
 std::string export_and_quit(const Side& self, const Side& other, bool white) {
   std::string script;
   if (white) script += wait_mark(other, move_mark(false, line_moves().size() / 2)) + settle();
-  script += "key Alt+P\n" + settle() + "text GAME\nkey Enter\n" + settle() + note_mark(self, "<saved>");
+  script += "key Alt+P\n" + settle() + "key Enter\n" + settle() + "text GAME\nkey Enter\n" + settle() +
+            note_mark(self, "<saved>");
   return script + wait_mark(other, "<saved>") + "quit\n";
 }
 
