@@ -279,6 +279,22 @@ void pick(FormField* fields, int count, std::initializer_list<int> group, int id
   for (int g : group) item(fields, count, g).value = g == id;
 }
 
+// The user's answer to the whole book form: every choice set, then OK.
+struct BookFormChoices {
+  int radio, variety, main, user, order_radio, row;
+};
+FormAnswer answer_book_form(BookFormChoices c) {
+  return [c](FormField* f, int n) {
+    pick(f, n, {kBookBestFirst, kBookWeighted, kBookUniform}, c.radio);
+    item(f, n, kBookVariety).value = c.variety;
+    item(f, n, kBookUseMain).value = c.main;
+    item(f, n, kBookUseUser).value = c.user;
+    pick(f, n, {kBookMainFirst, kBookUserFirst}, c.order_radio);
+    item(f, n, kBookUserList).value = c.row;
+    return kBookSettingsOk;
+  };
+}
+
 struct BookSettings {
   uint8_t mode, variety, used, order;
   std::string path;
@@ -393,15 +409,7 @@ TEST_F(BookSettingsFormTest, OkStoresTheAnswers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.want);
     put_settings({0x01 | kBookModeUniform, 50, kBooksUsedMain, 1, "BOOKS\\B.BOK"});
-    g_answers = {[&](FormField* f, int n) {
-      pick(f, n, {kBookBestFirst, kBookWeighted, kBookUniform}, c.radio);
-      item(f, n, kBookVariety).value = c.variety;
-      item(f, n, kBookUseMain).value = c.main;
-      item(f, n, kBookUseUser).value = c.user;
-      pick(f, n, {kBookMainFirst, kBookUserFirst}, c.order_radio);
-      item(f, n, kBookUserList).value = c.row;
-      return kBookSettingsOk;
-    }};
+    g_answers = {answer_book_form({c.radio, c.variety, c.main, c.user, c.order_radio, c.row})};
     EXPECT_EQ(book_settings_dialog(), 1);
     EXPECT_EQ(current_settings(), c.want);
   }
@@ -519,15 +527,7 @@ TEST_F(BookSettingsLookupTest, TheBookLookupFollowsTheForm) {
   put_settings({0, 100, kBooksUsedMain, 1, ""});
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.main << c.user << " order " << c.order_radio << " row " << c.row);
-    g_answers = {[&](FormField* f, int n) {
-      pick(f, n, {kBookBestFirst, kBookWeighted, kBookUniform}, kBookBestFirst);
-      item(f, n, kBookVariety).value = 100;
-      item(f, n, kBookUseMain).value = c.main;
-      item(f, n, kBookUseUser).value = c.user;
-      pick(f, n, {kBookMainFirst, kBookUserFirst}, c.order_radio);
-      item(f, n, kBookUserList).value = c.row;
-      return kBookSettingsOk;
-    }};
+    g_answers = {answer_book_form({kBookBestFirst, 100, c.main, c.user, c.order_radio, c.row})};
     ASSERT_EQ(book_settings_dialog(), 1);
     EXPECT_EQ(book_reply(), c.move);
   }
