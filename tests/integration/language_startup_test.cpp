@@ -71,7 +71,9 @@ TEST(LanguageStartup, TheFirstWordsAreInTheChosenLanguage) {
     auto r = run_program("chess", {}, {{"CHESS_HOME", home.path().string()}, {"CHESS_HEAP_KB", "700"}});
     EXPECT_EQ(r.exit_code, 100) << r.out << r.err;
     EXPECT_EQ(r.out, "\nError: " + message_of(l.code, kMsgNoMemory) + "\n");
-    if (l.byte != 0) EXPECT_NE(message_of(l.code, kMsgNoMemory), message_of("eng", kMsgNoMemory));
+    if (l.byte != 0) {
+      EXPECT_NE(message_of(l.code, kMsgNoMemory), message_of("eng", kMsgNoMemory));
+    }
   }
 }
 

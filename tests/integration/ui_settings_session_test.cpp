@@ -133,7 +133,9 @@ TEST_F(SettingsSession, MovedStyleSliderChangesTheTablesOfTheNextSearch) {
   EXPECT_EQ(style_dialog(), 1);
   EXPECT_EQ(style_weights.weights[24], 256 - 32);
   for (int w = 0; w < kStyleWeightCount; ++w)
-    if (w != 24) EXPECT_EQ(style_weights.weights[w], 256) << w;
+    if (w != 24) {
+      EXPECT_EQ(style_weights.weights[w], 256) << w;
+    }
   // The group sliders show the means of the new weights.
   for (int g = 0; g < kStyleGroupCount; ++g)
     EXPECT_EQ(getobj(kStyleWeightsForm, g + 1)->slider.value, style_group_mean(style_weights, g)) << g;
@@ -156,9 +158,13 @@ TEST_F(SettingsSession, GroupSliderDragMovesItsGroupWithinTheSliderLimits) {
   EXPECT_EQ(style_dialog(), 1);
   const auto& signs = style_group_signs(0);
   for (int w = 0; w < kStyleGroupWeights; ++w) {
-    if (signs[w] > 0) EXPECT_GT(style_weights.weights[w], w == 4 ? 379 : 256) << w;
-    if (signs[w] < 0) EXPECT_LT(style_weights.weights[w], 256) << w;
-    if (signs[w] == 0) EXPECT_EQ(style_weights.weights[w], 256) << w;
+    if (signs[w] > 0) {
+      EXPECT_GT(style_weights.weights[w], w == 4 ? 379 : 256) << w;
+    } else if (signs[w] < 0) {
+      EXPECT_LT(style_weights.weights[w], 256) << w;
+    } else {
+      EXPECT_EQ(style_weights.weights[w], 256) << w;
+    }
   }
   EXPECT_LE(style_weights.weights[4], style_weight_maximum(4));
 }

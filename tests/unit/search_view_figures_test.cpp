@@ -40,7 +40,9 @@ TEST(SearchViewFigures, SecondRowTextByLinkAndTestRun) {
     char text[64] = "unchanged";
     const bool own = search_second_row_text(text, sizeof text);
     EXPECT_EQ(own, *c.text != 0);
-    if (own) EXPECT_EQ(std::string(text), c.text);
+    if (own) {
+      EXPECT_EQ(std::string(text), c.text);
+    }
     EXPECT_EQ(suite_hides_branching(), c.hides_branching);
   }
   // A short buffer is never overrun.

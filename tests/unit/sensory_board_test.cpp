@@ -85,7 +85,9 @@ class SensoryBoardTest : public ::testing::Test {
 
   // The board found on the port and matching the game's position.
   void connect(SensoryBoardSim& board, const char* fen = kStart) {
-    if (fen != kStart) ASSERT_NO_FATAL_FAILURE(start_from(fen));
+    if (fen != kStart) {
+      ASSERT_NO_FATAL_FAILURE(start_from(fen));
+    }
     board.set_position(fen);
     ASSERT_EQ(lpt_detect_board(), 1);
     extlink_mode = 2;

@@ -105,7 +105,9 @@ TEST(Heap, LargeBlocksStartOnLargePages) {
     ASSERT_LE(size, free_before);
     auto* block = static_cast<uint8_t*>(allocate_block(size));
     ASSERT_NE(block, nullptr) << size;
-    if (size >= 2 * kMB) EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (2 * kMB), 0u) << size;
+    if (size >= 2 * kMB) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (2 * kMB), 0u) << size;
+    }
     EXPECT_EQ(heap_free_total(), free_before - size);
     std::memset(block, 0xCD, size);  // the whole block is the caller's
     check_heap("Heap - Large Block");

@@ -141,7 +141,9 @@ TEST_F(Board3DTest, DrawListRunsFromFarToNearInAStableOrder) {
     for (DisplayPiece* p = draw_list; p && p->next; p = p->next) {
       ++count;
       ASSERT_LE(p->y, p->next->y);
-      if (p->y == p->next->y) EXPECT_LT(p, p->next) << "equal rows keep table order";
+      if (p->y == p->next->y) {
+        EXPECT_LT(p, p->next) << "equal rows keep table order";
+      }
     }
     EXPECT_EQ(count + 1, 32 - __builtin_popcount(absent_pieces));
   }

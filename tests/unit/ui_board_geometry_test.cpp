@@ -121,7 +121,9 @@ TEST_F(BoardGeometryTest, PictureBoardRectangleIsTheWholeImage) {
     const int size = 8 * square_size_x + 2 * board_offset_x;
     EXPECT_EQ(board_rect.x2, board_rect.x1 + size - 1) << mode;
     EXPECT_EQ(board_rect.y2, board_rect.y1 + size - 1) << mode;
-    if (mode == 4) EXPECT_GT(board_rect.x2, 639);
+    if (mode == 4) {
+      EXPECT_GT(board_rect.x2, 639);
+    }
     // The top-left square still starts at the layout's corner where the frame fits left of it
     // (above it the frame is cut at row 0).
     const Rect& layout = screen_layouts[mode].rects[kPanelBoard];

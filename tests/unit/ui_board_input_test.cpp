@@ -614,7 +614,9 @@ void ExpectEnginePositionBack(uint64_t screen_before) {
   EXPECT_EQ(marks_present, 0);
   for (int j = 0; j < kDisplayPieceCount; ++j) {
     EXPECT_EQ(display_table_screen[j].kind, display_table_shown[j].kind) << j;
-    if (display_table_shown[j].kind >= 0) EXPECT_EQ(display_table_screen[j].square, display_table_shown[j].square) << j;
+    if (display_table_shown[j].kind >= 0) {
+      EXPECT_EQ(display_table_screen[j].square, display_table_shown[j].square) << j;
+    }
   }
 }
 

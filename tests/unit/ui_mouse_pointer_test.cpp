@@ -150,7 +150,9 @@ TEST_F(PointerTest, ShapesSelectTheirEntries) {
     SetPointerShape(c.shape);
     EXPECT_EQ(pointer_shape, c.shape);
     const PointerEntry& e = CurrentPointerEntry();
-    if (c.entry >= 0) EXPECT_EQ(e.image, mono_images[kMonoPointers + c.entry]);
+    if (c.entry >= 0) {
+      EXPECT_EQ(e.image, mono_images[kMonoPointers + c.entry]);
+    }
     EXPECT_EQ(e.hot_x, c.hot_x);
     EXPECT_EQ(e.hot_y, c.hot_y);
   }

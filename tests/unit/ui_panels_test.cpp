@@ -371,7 +371,9 @@ TEST_F(PanelScreen, ALongTitleStaysInItsStrip) {
       if (full[i] != empty[i]) rightmost = std::max(rightmost, int(i % size_t(width)));
     ASSERT_GT(rightmost, 0) << "the title is drawn";
     EXPECT_LT(r.x1 + rightmost, r.x2) << "the title reaches the frame";
-    if (panel == kPanelNotation) EXPECT_LT(r.x1 + rightmost, r.x2 - 16) << "the title runs over its button";
+    if (panel == kPanelNotation) {
+      EXPECT_LT(r.x1 + rightmost, r.x2 - 16) << "the title runs over its button";
+    }
   }
 }
 

@@ -184,7 +184,9 @@ TEST_F(SetupPaletteTest, ToolsChosenByClicks) {
     EXPECT_EQ(PaletteClick(p, c.buttons), 0);
     EXPECT_EQ(setup_tool, c.tool_after);
     EXPECT_EQ(pointer_shape, c.shape_after);
-    if (c.tool_after == setup_tool_id::kPlace) EXPECT_EQ(setup_piece_kind, c.item);
+    if (c.tool_after == setup_tool_id::kPlace) {
+      EXPECT_EQ(setup_piece_kind, c.item);
+    }
     EXPECT_TRUE(headless::script_done());
   }
 }
