@@ -520,14 +520,14 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
     }
     // 5. The defence score.
     if (ex < kBigThreat) {
-      const int cheapest = lowest_bit(a);
-      if (!(pawns_of(them) & bit_of(cheapest))) {
-        PieceSet cheaper = pawns_of(us);
-        if (!(knights_of(them) & bit_of(cheapest)) && !(bishops_of(them) & bit_of(cheapest)))
-          cheaper |= knights_of(us) | bishops_of(us);
-        const int n = count_bits(static_cast<PieceSet>(direct & cheaper));
-        score += kDefenceUnit * (n > 0 ? n : 1);
-      }
+      // (Worked out without branches, added unless the cheapest attacker is a pawn.)
+      const PieceSet cheapest = static_cast<PieceSet>(a & -a);
+      const bool minor = ((knights_of(them) | bishops_of(them)) & cheapest) != 0;
+      const PieceSet cheaper =
+          static_cast<PieceSet>(pawns_of(us) | (minor ? 0 : knights_of(us) | bishops_of(us)));
+      const int n = count_bits(static_cast<PieceSet>(direct & cheaper));
+      const int defence = kDefenceUnit * (n > 0 ? n : 1);
+      score += (pawns_of(them) & cheapest) ? 0 : defence;
       const bool pawn_held = (direct & pawns_of(us)) && !(a & pawns_of(them));
       const int unit = pawn_held ? (late ? kAttackUnitPawnHeldLate : kAttackUnitPawnHeld)
                                  : (late ? kAttackUnitLate : kAttackUnit);
