@@ -104,9 +104,11 @@ inline constexpr LeapersByCell kLeapersByCell = make_leapers_by_cell();
 }  // namespace centre_masks_detail
 
 // class_reach of a colour whose pieces are numbered by value (numbered_by_value): knights 8-9,
-// bishops 10-11, rooks 12-13, the queen 14, each read by its number without a loop, a piece not
-// in `keep` or of another kind masked out.
-inline ClassReach class_reach_by_number(int colour, PieceSet keep) {
+// bishops 10-11, rooks 12-13, the queen 14, each read by its number without a loop (an absent
+// piece has cell 0 and an empty cover), a piece not in `keep` masked out. kAll: `keep` holds
+// every piece.
+template <bool kAll = false>
+inline ClassReach class_reach_by_number(int colour, PieceSet keep = 0xFFFF) {
   using centre_masks_detail::kLeapersByCell;
   constexpr uint64_t kFileA = 0x0101010101010101ull, kFileH = 0x8080808080808080ull;
   ClassReach r;
@@ -114,29 +116,24 @@ inline ClassReach class_reach_by_number(int colour, PieceSet keep) {
   const SliderCover* covers = slider_covers() + 16 * colour;
   const uint16_t* cells = S.piece_cells + 16 * colour;
   uint64_t pawns = pawn_squares(colour);
-  for (PieceSet s = static_cast<PieceSet>(S.kind_sets[kSetPawns + colour] & ~keep); s; s &= static_cast<PieceSet>(s - 1))
-    pawns &= ~(uint64_t{1} << square_of_cell(cell_of_piece(colour, __builtin_ctz(s))));
+  if (!kAll)
+    for (PieceSet s = static_cast<PieceSet>(S.kind_sets[kSetPawns + colour] & ~keep); s; s &= static_cast<PieceSet>(s - 1))
+      pawns &= ~(uint64_t{1} << square_of_cell(cell_of_piece(colour, __builtin_ctz(s))));
   const uint64_t left = colour == kWhite ? (pawns & ~kFileA) << 7 : (pawns & ~kFileA) >> 9;
   const uint64_t right = colour == kWhite ? (pawns & ~kFileH) << 9 : (pawns & ~kFileH) >> 7;
   uint64_t reach = left | right, twice = left & right;
   r.upto[0] = r.of_class[0] = reach;
-  // All ones when piece b is in `set`.
-  const auto in = [](unsigned set, int b) { return uint64_t{0} - ((set >> b) & 1); };
+  // All ones when piece b is kept.
+  const auto in = [keep](int b) { return kAll ? ~uint64_t{0} : uint64_t{0} - ((keep >> b) & 1); };
   const auto add = [&](uint64_t cells_reached) {
     twice |= reach & cells_reached;
     reach |= cells_reached;
   };
-  const unsigned knights = S.kind_sets[kSetKnights + colour] & keep;
-  const unsigned bishops = S.kind_sets[kSetBishops + colour] & keep;
-  const unsigned rooks = S.kind_sets[kSetRooks + colour] & keep;
-  const unsigned queens = S.kind_sets[kSetQueens + colour] & keep;
-  const auto cover = [&](int b) { return covers[b].direct | covers[b].xray; };
-  const uint64_t n0 = kLeapersByCell.knight[cells[8] >> 4] & in(knights, 8);
-  const uint64_t n1 = kLeapersByCell.knight[cells[9] >> 4] & in(knights, 9);
-  const uint64_t b0 = cover(10) & in(bishops, 10), b1 = cover(11) & in(bishops, 11);
-  const uint64_t r0 = cover(12) & in(rooks, 12), r1 = cover(13) & in(rooks, 13);
-  const uint64_t q = cover(14) & in(queens, 14);
-  const uint64_t k = kLeapersByCell.king[cells[15] >> 4] & in(keep, 15);
+  const auto cover = [&](int b) { return (covers[b].direct | covers[b].xray) & in(b); };
+  const uint64_t n0 = kLeapersByCell.knight[cells[8] >> 4] & in(8);
+  const uint64_t n1 = kLeapersByCell.knight[cells[9] >> 4] & in(9);
+  const uint64_t b0 = cover(10), b1 = cover(11), r0 = cover(12), r1 = cover(13), q = cover(14);
+  const uint64_t k = kLeapersByCell.king[cells[15] >> 4] & in(15);
   add(n0);
   add(n1);
   add(b0);
