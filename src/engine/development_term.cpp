@@ -251,9 +251,9 @@ int centre_control() {
     const uint64_t held_us = own.upto[4] & empty;
     const uint64_t held_them = enemy.upto[4] & empty;
     // For the trapped-pieces term: the mover's set here may leave out pieces found lost.
-    const uint64_t empty_band = 0x00FFFFFFFFFFFF00ull & ~board_state().occupancy;
-    eval_state.quiet_cells[us] = empty_band & ~enemy.upto[4];
-    eval_state.quiet_cells[them] = m == 0xFFFF ? empty_band & ~own.upto[4] : 0;
+    const uint64_t empty_cells = ~board_state().occupancy;
+    eval_state.quiet_cells[us] = empty_cells & ~enemy.upto[4];
+    eval_state.quiet_cells[them] = m == 0xFFFF ? empty_cells & ~own.upto[4] : 0;
     uint64_t contested = held_us & held_them;
     // The cells that count for one side by their rank's weight.
     uint64_t own_cells = held_us & ~held_them, enemy_cells = held_them & ~held_us;
