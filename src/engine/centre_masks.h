@@ -83,3 +83,73 @@ inline ClassReach class_reach(int colour, PieceSet keep) {
   r.twice = twice;
   return r;
 }
+
+namespace centre_masks_detail {
+// The knight's and the king's squares by cell / 16 (0x80 + rank * 16 + file for a board cell);
+// entry 0, the cell of an absent piece, is empty.
+struct LeapersByCell {
+  uint64_t knight[256];
+  uint64_t king[256];
+};
+constexpr LeapersByCell make_leapers_by_cell() {
+  LeapersByCell t{};
+  for (int s = 0; s < 64; ++s) {
+    const int i = (kFirstCell >> 4) + (s >> 3) * 16 + (s & 7);
+    t.knight[i] = kSquareTables.knight[s];
+    t.king[i] = kSquareTables.king[s];
+  }
+  return t;
+}
+inline constexpr LeapersByCell kLeapersByCell = make_leapers_by_cell();
+}  // namespace centre_masks_detail
+
+// class_reach of a colour whose pieces are numbered by value (numbered_by_value): knights 8-9,
+// bishops 10-11, rooks 12-13, the queen 14, each read by its number without a loop (an absent
+// piece has cell 0 and an empty cover), a piece not in `keep` masked out. kAll: `keep` holds
+// every piece.
+template <bool kAll = false>
+inline ClassReach class_reach_by_number(int colour, PieceSet keep = 0xFFFF) {
+  using centre_masks_detail::kLeapersByCell;
+  constexpr uint64_t kFileA = 0x0101010101010101ull, kFileH = 0x8080808080808080ull;
+  ClassReach r;
+  const BoardState& S = board_state();
+  const SliderCover* covers = slider_covers() + 16 * colour;
+  const uint16_t* cells = S.piece_cells + 16 * colour;
+  uint64_t pawns = pawn_squares(colour);
+  if (!kAll)
+    for (PieceSet s = static_cast<PieceSet>(S.kind_sets[kSetPawns + colour] & ~keep); s; s &= static_cast<PieceSet>(s - 1))
+      pawns &= ~(uint64_t{1} << square_of_cell(cell_of_piece(colour, __builtin_ctz(s))));
+  const uint64_t left = colour == kWhite ? (pawns & ~kFileA) << 7 : (pawns & ~kFileA) >> 9;
+  const uint64_t right = colour == kWhite ? (pawns & ~kFileH) << 9 : (pawns & ~kFileH) >> 7;
+  uint64_t reach = left | right, twice = left & right;
+  r.upto[0] = r.of_class[0] = reach;
+  // All ones when piece b is kept.
+  const auto in = [keep](int b) { return kAll ? ~uint64_t{0} : uint64_t{0} - ((keep >> b) & 1); };
+  const auto add = [&](uint64_t cells_reached) {
+    twice |= reach & cells_reached;
+    reach |= cells_reached;
+  };
+  const auto cover = [&](int b) { return (covers[b].direct | covers[b].xray) & in(b); };
+  const uint64_t n0 = kLeapersByCell.knight[cells[8] >> 4] & in(8);
+  const uint64_t n1 = kLeapersByCell.knight[cells[9] >> 4] & in(9);
+  const uint64_t b0 = cover(10), b1 = cover(11), r0 = cover(12), r1 = cover(13), q = cover(14);
+  const uint64_t k = kLeapersByCell.king[cells[15] >> 4] & in(15);
+  add(n0);
+  add(n1);
+  add(b0);
+  add(b1);
+  r.upto[1] = reach;
+  r.of_class[1] = n0 | n1 | b0 | b1;
+  add(r0);
+  add(r1);
+  r.upto[2] = reach;
+  r.of_class[2] = r0 | r1;
+  add(q);
+  r.upto[3] = reach;
+  r.of_class[3] = q;
+  add(k);
+  r.of_class[4] = k;
+  r.upto[4] = reach;
+  r.twice = twice;
+  return r;
+}

@@ -243,14 +243,17 @@ int centre_control() {
     int space = 0;
     // The empty cells each side reaches; those held by one side only count by their rank's
     // weight, those both sides reach are weighed after, by their cheapest pieces.
-    const ClassReach own = class_reach(us, m), enemy = class_reach(them, 0xFFFF);
+    const ClassReach own = !us_by_number ? class_reach(us, m)
+                           : m == 0xFFFF ? class_reach_by_number<true>(us)
+                                         : class_reach_by_number(us, m);
+    const ClassReach enemy = them_by_number ? class_reach_by_number<true>(them) : class_reach(them, 0xFFFF);
     const uint64_t empty = kSpaceCells & ~board_state().occupancy;
     const uint64_t held_us = own.upto[4] & empty;
     const uint64_t held_them = enemy.upto[4] & empty;
     // For the trapped-pieces term: the mover's set here may leave out pieces found lost.
-    const uint64_t empty_band = 0x00FFFFFFFFFFFF00ull & ~board_state().occupancy;
-    eval_state.quiet_cells[us] = empty_band & ~enemy.upto[4];
-    eval_state.quiet_cells[them] = m == 0xFFFF ? empty_band & ~own.upto[4] : 0;
+    const uint64_t empty_cells = ~board_state().occupancy;
+    eval_state.quiet_cells[us] = empty_cells & ~enemy.upto[4];
+    eval_state.quiet_cells[them] = m == 0xFFFF ? empty_cells & ~own.upto[4] : 0;
     uint64_t contested = held_us & held_them;
     // The cells that count for one side by their rank's weight.
     uint64_t own_cells = held_us & ~held_them, enemy_cells = held_them & ~held_us;

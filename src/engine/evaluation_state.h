@@ -96,8 +96,8 @@ struct EvalState {
   PieceSet contested_set[2] = {0, 0};
   int16_t king_safety_margin = 0;
 
-  // Left by the centre term for the trapped-pieces term, by colour: empty cells of ranks 2-7
-  // that no enemy piece attacks or x-rays (0 when not worked out).
+  // Left by the centre term for the trapped-pieces term, by colour: empty cells that no enemy
+  // piece attacks or x-rays (0 when not worked out).
   uint64_t quiet_cells[2] = {0, 0};
 
   // Outputs of the pawn term for the terms after it.

@@ -395,9 +395,8 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
     const uint8_t enemy_pawns = pawn_file_byte(them, file);
     if (enemy_pawns != 0) {
       // The enemy pawn nearest to this side's end of the file.
-      uint16_t nearest = 0;
-      for (int rel = 0; rel < 8 && !nearest; ++rel)
-        if ((enemy_pawns >> C::abs_rank(rel)) & 1) nearest = rel_cell<C>(file, rel);
+      const int rank = C::us == kWhite ? __builtin_ctz(enemy_pawns) : 31 - __builtin_clz(enemy_pawns);
+      const uint16_t nearest = cell_offset(file, rank);
       if (pawn_attackers(nearest, them) && !pawn_attackers(nearest, us))
         r += kHalfOpenDefended;
       else if ((attackers_of(nearest, them) & bishops_of(them)) &&

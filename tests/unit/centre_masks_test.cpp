@@ -1,6 +1,7 @@
 // The cells reached by value class, taken from the pieces, against the attack and x-ray words
 // read cell by cell: positions with x-rays of both colours, promoted pieces, pawns on the edge
-// files and piece sets that leave some pieces out; and after moves made and taken back.
+// files and piece sets that leave some pieces out; and after moves made and taken back. Sides
+// numbered by value are also read by piece number.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -43,13 +44,22 @@ void expect_reach_as_words(const char* what) {
   const PieceSet keeps[] = {0xFFFF, 0x0000, 0x5555, 0xAAAA, 0xFFFE, 0xFEFF, 0x7FFF};
   for (int colour = kWhite; colour <= kBlack; ++colour)
     for (PieceSet keep : keeps) {
-      const ClassReach got = class_reach(colour, keep);
       const WordReach want = reach_from_words(colour, keep);
-      for (int c = 0; c < kValueClasses; ++c) {
-        EXPECT_EQ(got.upto[c], want.upto[c]) << what << " colour " << colour << " keep " << keep << " class " << c;
-        EXPECT_EQ(got.of_class[c], want.of_class[c]) << what << " colour " << colour << " keep " << keep << " class " << c;
+      // The loop form always; the by-number forms where the colour's pieces are numbered by value
+      // (the one for every piece kept only with the whole set).
+      const int forms = !numbered_by_value(colour) ? 1 : keep == 0xFFFF ? 3 : 2;
+      for (int form = 0; form < forms; ++form) {
+        const ClassReach got = form == 0   ? class_reach(colour, keep)
+                               : form == 1 ? class_reach_by_number(colour, keep)
+                                           : class_reach_by_number<true>(colour);
+        for (int c = 0; c < kValueClasses; ++c) {
+          EXPECT_EQ(got.upto[c], want.upto[c])
+              << what << " form " << form << " colour " << colour << " keep " << keep << " class " << c;
+          EXPECT_EQ(got.of_class[c], want.of_class[c])
+              << what << " form " << form << " colour " << colour << " keep " << keep << " class " << c;
+        }
+        EXPECT_EQ(got.twice, want.twice) << what << " form " << form << " colour " << colour << " keep " << keep;
       }
-      EXPECT_EQ(got.twice, want.twice) << what << " colour " << colour << " keep " << keep;
     }
 }
 
