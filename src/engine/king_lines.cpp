@@ -1027,7 +1027,7 @@ int battery_value(uint16_t k, uint16_t p, uint16_t s, int dir) {
 // ---------------------------------------------------------------- the eight lines
 template <class K>
 int king_line_threats(uint16_t k) {
-  constexpr int us = K::us, them = K::them;
+  constexpr int them = K::them;
   KingSafetyScratch& S = king_scratch;
   // The evaluation leaves the pieces and pin sets as they are: read them once.
   const PieceSet enemy_pinned = pinned_of(them);
@@ -1035,6 +1035,7 @@ int king_line_threats(uint16_t k) {
   // a cell that only other pieces attack holds no check to value.
   const PieceSet straight_sliders = static_cast<PieceSet>(queens_of(them) | rooks_of(them));
   const PieceSet diagonal_sliders = static_cast<PieceSet>(queens_of(them) | bishops_of(them));
+  const bool king_on_first_rank = rel_rank_of<K>(k) == 0;
   int sum = 0;
   // Unrolled: each direction's step and kind of line fixed.
 #pragma GCC unroll 8
@@ -1045,10 +1046,15 @@ int king_line_threats(uint16_t k) {
     sum += zone_cell<K>(n);
     const PieceSet line_sliders = straight_direction(dir) ? straight_sliders : diagonal_sliders;
     const PieceSet free_line_sliders = static_cast<PieceSet>(line_sliders & ~enemy_pinned);
-    for (uint16_t x = n; on_board(x); x = cell_add(x, step)) {
-      if (cell_empty(x)) {
+    // Every cell next to a board cell holds a piece word, the border's off the board: the
+    // walk's end and its first piece are told by one word.
+    for (uint16_t x = n;; x = cell_add(x, step)) {
+      const uint16_t code = cell_piece(x);
+      if (code == 0) {
         PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & free_line_sliders);
-        if (rel_rank_of<K>(x) == 0) {
+        // K's first rank: on the king's own rank along a level line, never on a rising one.
+        const int rise = kLineRankSteps[dir];
+        if (rise > 0 ? false : rise == 0 ? king_on_first_rank : rel_rank_of<K>(x) == 0) {
           const uint16_t above = cell_add(x, K::up);
           if (on_board(above) && holds_pawn(above, them) && !(enemy_pinned & piece_bit_at(above)))
             a |= piece_bit_at(above);
@@ -1056,11 +1062,14 @@ int king_line_threats(uint16_t k) {
         if (a) sum += check_threat_value<K>(k, x, dir, a);
         continue;
       }
+      if (code & kBorderCode) break;
       // The first piece on the line ends the walk.
+      const bool enemy_piece = (code & kPcBlack) == K::Other::colour_bit;
       if (attackers_of(x, them)) {
-        if (holds_colour(x, them)) {
+        if (enemy_piece) {
+          // A slider of the line's kind behind the piece attacks its cell.
           const PieceSet pb = piece_bit_at(x);
-          if (!(enemy_pinned & pb)) {
+          if (!(enemy_pinned & pb) && (attackers_of(x, them) & line_sliders)) {
             uint16_t sc = cell_add(x, step);
             while (on_board(sc) && cell_empty(sc)) sc = cell_add(sc, step);
             if (on_board(sc) && holds_colour(sc, them) && (piece_bit_at(sc) & line_sliders)) {
@@ -1084,7 +1093,8 @@ int king_line_threats(uint16_t k) {
           if (a) sum += check_threat_value<K>(k, x, dir, a);
         }
       }
-      if (!S.enemy_flag && holds_colour(x, us) && occupant_kind(x) != kPawn &&
+      // An own piece other than a pawn, not lost.
+      if (!S.enemy_flag && (code & (kPcPawn | kPcBlack)) == K::colour_bit &&
           !(eval_state.lost_set[0] & piece_bit_at(x)))
         sum += follow_beyond<K>(x, dir);
       break;

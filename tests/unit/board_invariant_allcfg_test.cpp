@@ -1,8 +1,9 @@
 // Over random games: after every make the incrementally kept state (cells, occupancy, attack
 // and x-ray sets, kind sets, pawn files, running sum, keys, piece tables) equals a full rebuild of the
 // new position, the move logged no more attack word changes than a move may, no border cell
-// carries an attack or x-ray (readers of a king's neighbourhood count on it), and after every
-// unmake the data area is byte for byte what it was.
+// carries an attack or x-ray and every one keeps its border word (readers of a king's
+// neighbourhood and the line walks count on it), and after every unmake the data area is byte
+// for byte what it was.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,6 +27,13 @@ uint32_t border_attack_words() {
              cell_xray(static_cast<uint16_t>(cell), colour);
   }
   return any;
+}
+
+// Whether every cell off the board holds the border word (a walk along a line stops at it).
+bool border_words_intact() {
+  for (unsigned cell = 0; cell < kCellCount * kCellSize; cell += kCellSize)
+    if (!is_board_cell(cell) && cell_piece(static_cast<uint16_t>(cell)) != kBorderCode) return false;
+  return true;
 }
 
 // Compares the area after a make with a rebuild of the same position; returns a description
@@ -66,6 +74,8 @@ void random_game(const char* fen, uint32_t seed, int plies) {
       ASSERT_EQ(board_state().occupancy, occupancy_of_cells())
           << board_to_fen(line.previous_move()) << " after " << coordinate_move_text(m);
       ASSERT_EQ(border_attack_words(), 0u)
+          << board_to_fen(line.previous_move()) << " after " << coordinate_move_text(m);
+      ASSERT_TRUE(border_words_intact())
           << board_to_fen(line.previous_move()) << " after " << coordinate_move_text(m);
       const std::string difference = compare_with_rebuild(m);
       ASSERT_EQ(difference, "") << board_to_fen(line.previous_move()) << " after "
