@@ -59,6 +59,36 @@ constexpr std::array<uint8_t, 239> kKnightNeighbours = [] {
   return t;
 }();
 
+// By the king's file and rank (file * 8 + rank): the five cells of its shelter in the
+// pawn_files layout (bit 8 * file + rank): the shelter file's neighbours on the king's rank and
+// the three cells in front of them.
+template <class K>
+constexpr std::array<uint64_t, 64> kShelterCells = [] {
+  std::array<uint64_t, 64> t{};
+  for (int file = 0; file < 8; ++file)
+    for (int rank = 0; rank < 8; ++rank) {
+      const int sf = (file == 0 || file == 2) ? 1 : (file == 5 || file == 7) ? 6 : file;
+      const int front = rank + (K::up > 0 ? 1 : -1);
+      for (int f = sf - 1; f <= sf + 1; ++f) {
+        if (front >= 0 && front < 8) t[file * 8 + rank] |= uint64_t{1} << (8 * f + front);
+        if (f != sf) t[file * 8 + rank] |= uint64_t{1} << (8 * f + rank);
+      }
+    }
+  return t;
+}();
+// Bit 0 of every file's byte (pawn_files layout).
+constexpr uint64_t kEveryFile = 0x0101010101010101ull;
+// The pawns' first rank of K, in the pawn_files layout.
+template <class K>
+constexpr uint64_t kPawnHomeRank = kEveryFile << K::abs_rank(1);
+// The cells the enemy pawns (pawn_files layout) attack: one rank towards K's side, a file
+// either way.
+template <class K>
+uint64_t enemy_pawn_reach(uint64_t pawns) {
+  const uint64_t ahead = K::up > 0 ? (pawns >> 1) & 0x7F7F7F7F7F7F7F7Full : (pawns << 1) & 0xFEFEFEFEFEFEFEFEull;
+  return (ahead << 8) | (ahead >> 8);
+}
+
 template <class K>
 PieceSet enemy_pieces_set() {
   return minors_and_sliders_of(K::them);
@@ -244,14 +274,19 @@ int king_shelter(uint16_t k) {
       else if (cell_empty(front) && (attackers_of(front, us) & bishops_of(us)))
         n -= 1;
     }
-    int u = 0;
-    const int shelter_steps[5] = {K::up - 0x10, K::up, K::up + 0x10, -0x10, 0x10};
-    for (int step : shelter_steps) {
-      const uint16_t c = cell_add(s, step);
-      if (!on_board(c) || !holds_pawn(c, us)) continue;
-      if (!(cell_piece(c) & kPcMoved)) ++u;
-      if (pawn_attackers(c, them)) n += 2;
-    }
+    // The own pawns of the shelter's cells: those not yet moved (on their first rank), and
+    // those an enemy pawn attacks.
+    uint64_t own_pawns, enemy_pawns;
+    std::memcpy(&own_pawns, board_state().pawn_files[us], sizeof own_pawns);
+    std::memcpy(&enemy_pawns, board_state().pawn_files[them], sizeof enemy_pawns);
+    const int rank = cell_rank(k);
+    const uint64_t shelter = own_pawns & kShelterCells<K>[file * 8 + rank];
+    // Each file's byte holds a cell of the first rank at most once: their sum is the count.
+    const int u = static_cast<int>((((shelter & kPawnHomeRank<K>) >> K::abs_rank(1)) * kEveryFile) >> 56);
+    // The shelter's ranks are the king's and the one in front: the lower one at bit 0.
+    const int low = K::up > 0 ? rank : (rank > 0 ? rank - 1 : 0);
+    const uint64_t hit = ((shelter & enemy_pawn_reach<K>(enemy_pawns)) >> low) & 0x0303030303030303ull;
+    n += 2 * static_cast<int>((((hit & kEveryFile) + ((hit >> 1) & kEveryFile)) * kEveryFile) >> 56);
     if (u == 3 || (u == 2 && n == -2)) {
       S.half_all = true;
       goto zone_attack;
