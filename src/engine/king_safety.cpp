@@ -297,15 +297,13 @@ int king_shelter(uint16_t k) {
       for (int df = -1; df <= 1; ++df) {
         const int f = sf + df;
         pattern <<= 1;
-        if (f < 0 || f > 7) continue;
-        const uint8_t byte = pawn_file_byte(us, f);
-        const int r2 = K::abs_rank(1), r3 = K::abs_rank(2);
-        if (byte & ((1 << r2) | (1 << r3))) pattern |= 1;
+        const unsigned byte = static_cast<uint8_t>(own_pawns >> (8 * f));
+        if (byte & ((1u << K::abs_rank(1)) | (1u << K::abs_rank(2)))) pattern |= 1;
         // The most advanced own pawn of ranks 2 to 4 on the file.
-        uint16_t pawn = 0;
-        for (int rel = 3; rel >= 1 && !pawn; --rel)
-          if (byte & (1 << K::abs_rank(rel))) pawn = rel_cell<K>(f, rel);
-        if (!pawn) continue;
+        constexpr unsigned kRanks2to4 = (1u << K::abs_rank(1)) | (1u << K::abs_rank(2)) | (1u << K::abs_rank(3));
+        const unsigned near = byte & kRanks2to4;
+        if (!near) continue;
+        const uint16_t pawn = cell_offset(f, K::up > 0 ? 31 - __builtin_clz(near) : __builtin_ctz(near));
         const PieceSet att = static_cast<PieceSet>(attackers_of(pawn, them) & ~queens_of(them) &
                                                    ~pinned_of(them));
         if (!att || (attackers_of(pawn, us) & kKingBit)) continue;
