@@ -147,19 +147,18 @@ void reset_king_scratch(bool enemy_flag) {
 
 int attackers_pair_value(int colour, PieceSet set, int* count) {
   int v = 0, n = 0;
-  bool queen = false, knight_or_rook = false;
+  unsigned kinds = 0;  // bit k: a piece of kind k
   for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const int kind = kind_of_piece(colour, b);
     if (kind < 0) continue;
     ++n;
-    if (kind == kKnight || kind == kBishop)
-      v += by_set(56, 65);
-    else
-      v += coarse_of(colour, b);
-    if (kind == kQueen) queen = true;
-    if (kind == kKnight || kind == kRook) knight_or_rook = true;
+    kinds |= 1u << kind;
+    const int coarse = coarse_of(colour, b);
+    v += (kind == kKnight || kind == kBishop) ? by_set(56, 65) : coarse;
   }
+  const bool queen = (kinds & (1u << kQueen)) != 0;
+  const bool knight_or_rook = (kinds & ((1u << kKnight) | (1u << kRook))) != 0;
   if (n == 1) {
     v >>= 1;
   } else if (n == 2) {
@@ -357,10 +356,10 @@ zone_attack:
     }
   }
   {
+    // The depth's parity is read only for a decided balance.
     const int gain = eval_state.pending_gain;
-    const bool even = eval_state.node == nullptr || (eval_state.node->depth_word & 1) == 0;
     const bool decided = S.enemy_flag ? gain < -kDecidedBalance : gain > kDecidedBalance;
-    if (decided && even) S.danger /= 2;
+    if (decided && (eval_state.node == nullptr || (eval_state.node->depth_word & 1) == 0)) S.danger /= 2;
   }
   return r;
 }
