@@ -59,6 +59,36 @@ constexpr std::array<uint8_t, 239> kKnightNeighbours = [] {
   return t;
 }();
 
+// By the king's file and rank (file * 8 + rank): the five cells of its shelter in the
+// pawn_files layout (bit 8 * file + rank): the shelter file's neighbours on the king's rank and
+// the three cells in front of them.
+template <class K>
+constexpr std::array<uint64_t, 64> kShelterCells = [] {
+  std::array<uint64_t, 64> t{};
+  for (int file = 0; file < 8; ++file)
+    for (int rank = 0; rank < 8; ++rank) {
+      const int sf = (file == 0 || file == 2) ? 1 : (file == 5 || file == 7) ? 6 : file;
+      const int front = rank + (K::up > 0 ? 1 : -1);
+      for (int f = sf - 1; f <= sf + 1; ++f) {
+        if (front >= 0 && front < 8) t[file * 8 + rank] |= uint64_t{1} << (8 * f + front);
+        if (f != sf) t[file * 8 + rank] |= uint64_t{1} << (8 * f + rank);
+      }
+    }
+  return t;
+}();
+// Bit 0 of every file's byte (pawn_files layout).
+constexpr uint64_t kEveryFile = 0x0101010101010101ull;
+// The pawns' first rank of K, in the pawn_files layout.
+template <class K>
+constexpr uint64_t kPawnHomeRank = kEveryFile << K::abs_rank(1);
+// The cells the enemy pawns (pawn_files layout) attack: one rank towards K's side, a file
+// either way.
+template <class K>
+uint64_t enemy_pawn_reach(uint64_t pawns) {
+  const uint64_t ahead = K::up > 0 ? (pawns >> 1) & 0x7F7F7F7F7F7F7F7Full : (pawns << 1) & 0xFEFEFEFEFEFEFEFEull;
+  return (ahead << 8) | (ahead >> 8);
+}
+
 template <class K>
 PieceSet enemy_pieces_set() {
   return minors_and_sliders_of(K::them);
@@ -117,19 +147,18 @@ void reset_king_scratch(bool enemy_flag) {
 
 int attackers_pair_value(int colour, PieceSet set, int* count) {
   int v = 0, n = 0;
-  bool queen = false, knight_or_rook = false;
+  unsigned kinds = 0;  // bit k: a piece of kind k
   for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const int kind = kind_of_piece(colour, b);
     if (kind < 0) continue;
     ++n;
-    if (kind == kKnight || kind == kBishop)
-      v += by_set(56, 65);
-    else
-      v += coarse_of(colour, b);
-    if (kind == kQueen) queen = true;
-    if (kind == kKnight || kind == kRook) knight_or_rook = true;
+    kinds |= 1u << kind;
+    const int coarse = coarse_of(colour, b);
+    v += (kind == kKnight || kind == kBishop) ? by_set(56, 65) : coarse;
   }
+  const bool queen = (kinds & (1u << kQueen)) != 0;
+  const bool knight_or_rook = (kinds & ((1u << kKnight) | (1u << kRook))) != 0;
   if (n == 1) {
     v >>= 1;
   } else if (n == 2) {
@@ -244,14 +273,19 @@ int king_shelter(uint16_t k) {
       else if (cell_empty(front) && (attackers_of(front, us) & bishops_of(us)))
         n -= 1;
     }
-    int u = 0;
-    const int shelter_steps[5] = {K::up - 0x10, K::up, K::up + 0x10, -0x10, 0x10};
-    for (int step : shelter_steps) {
-      const uint16_t c = cell_add(s, step);
-      if (!on_board(c) || !holds_pawn(c, us)) continue;
-      if (!(cell_piece(c) & kPcMoved)) ++u;
-      if (pawn_attackers(c, them)) n += 2;
-    }
+    // The own pawns of the shelter's cells: those not yet moved (on their first rank), and
+    // those an enemy pawn attacks.
+    uint64_t own_pawns, enemy_pawns;
+    std::memcpy(&own_pawns, board_state().pawn_files[us], sizeof own_pawns);
+    std::memcpy(&enemy_pawns, board_state().pawn_files[them], sizeof enemy_pawns);
+    const int rank = cell_rank(k);
+    const uint64_t shelter = own_pawns & kShelterCells<K>[file * 8 + rank];
+    // Each file's byte holds a cell of the first rank at most once: their sum is the count.
+    const int u = static_cast<int>((((shelter & kPawnHomeRank<K>) >> K::abs_rank(1)) * kEveryFile) >> 56);
+    // The shelter's ranks are the king's and the one in front: the lower one at bit 0.
+    const int low = K::up > 0 ? rank : (rank > 0 ? rank - 1 : 0);
+    const uint64_t hit = ((shelter & enemy_pawn_reach<K>(enemy_pawns)) >> low) & 0x0303030303030303ull;
+    n += 2 * static_cast<int>((((hit & kEveryFile) + ((hit >> 1) & kEveryFile)) * kEveryFile) >> 56);
     if (u == 3 || (u == 2 && n == -2)) {
       S.half_all = true;
       goto zone_attack;
@@ -262,15 +296,13 @@ int king_shelter(uint16_t k) {
       for (int df = -1; df <= 1; ++df) {
         const int f = sf + df;
         pattern <<= 1;
-        if (f < 0 || f > 7) continue;
-        const uint8_t byte = pawn_file_byte(us, f);
-        const int r2 = K::abs_rank(1), r3 = K::abs_rank(2);
-        if (byte & ((1 << r2) | (1 << r3))) pattern |= 1;
+        const unsigned byte = static_cast<uint8_t>(own_pawns >> (8 * f));
+        if (byte & ((1u << K::abs_rank(1)) | (1u << K::abs_rank(2)))) pattern |= 1;
         // The most advanced own pawn of ranks 2 to 4 on the file.
-        uint16_t pawn = 0;
-        for (int rel = 3; rel >= 1 && !pawn; --rel)
-          if (byte & (1 << K::abs_rank(rel))) pawn = rel_cell<K>(f, rel);
-        if (!pawn) continue;
+        constexpr unsigned kRanks2to4 = (1u << K::abs_rank(1)) | (1u << K::abs_rank(2)) | (1u << K::abs_rank(3));
+        const unsigned near = byte & kRanks2to4;
+        if (!near) continue;
+        const uint16_t pawn = cell_offset(f, K::up > 0 ? 31 - __builtin_clz(near) : __builtin_ctz(near));
         const PieceSet att = static_cast<PieceSet>(attackers_of(pawn, them) & ~queens_of(them) &
                                                    ~pinned_of(them));
         if (!att || (attackers_of(pawn, us) & kKingBit)) continue;
@@ -324,10 +356,10 @@ zone_attack:
     }
   }
   {
+    // The depth's parity is read only for a decided balance.
     const int gain = eval_state.pending_gain;
-    const bool even = eval_state.node == nullptr || (eval_state.node->depth_word & 1) == 0;
     const bool decided = S.enemy_flag ? gain < -kDecidedBalance : gain > kDecidedBalance;
-    if (decided && even) S.danger /= 2;
+    if (decided && (eval_state.node == nullptr || (eval_state.node->depth_word & 1) == 0)) S.danger /= 2;
   }
   return r;
 }
