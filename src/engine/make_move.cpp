@@ -1,5 +1,6 @@
 #include "engine/make_move.h"
 
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -222,6 +223,49 @@ inline void apply_reach_change(uint8_t* B, UndoLogEntry*& log, int colour, uint1
   flip_squares(B, xray, xray_word(colour), bit);
 }
 
+// Per direction: the far corner that stands in for a missing stop, and all ones when the
+// direction ascends (its nearest square is the lowest).
+struct DirectionEnds {
+  uint64_t corner;
+  uint64_t ascends;
+};
+constexpr std::array<DirectionEnds, 8> make_direction_ends() {
+  std::array<DirectionEnds, 8> t{};
+  for (int d = 0; d < 8; ++d)
+    t[d] = direction_ascends(d) ? DirectionEnds{uint64_t{1} << 63, ~uint64_t{0}}
+                                : DirectionEnds{1, 0};
+  return t;
+}
+constexpr std::array<DirectionEnds, 8> kDirectionEnds = make_direction_ends();
+
+// add_slider_direction for a direction known only at run time: the nearest stop is picked by
+// the direction's mask, and the x-ray and self-block by masks, so that nothing branches on
+// the direction or the board.
+inline void add_direction_reach(Reach& r, const RayBoard& rb, int square, int dir, int mobility,
+                                uint16_t xray_mask) {
+  const DirectionEnds ends = kDirectionEnds[dir];
+  const auto nearest = [&ends](uint64_t set) {
+    const uint64_t stops = set | ends.corner;
+    const uint64_t low = lowest_square(stops);
+    const uint64_t high = static_cast<uint64_t>(63 ^ __builtin_clzll(stops));
+    return high ^ ((low ^ high) & ends.ascends);
+  };
+  const uint64_t ray = kSquareTables.rays[dir][square];
+  const uint64_t blockers = ray & rb.stops;
+  const int blocked = blockers != 0;
+  const uint64_t b = nearest(blockers);
+  const uint64_t beyond = kSquareTables.rays[dir][b];
+  r.direct |= ray & ~beyond;
+  r.terms += mobility * (kSquareTables.ray_length[dir][square] - kSquareTables.ray_length[dir][b] -
+                         blocked);
+  const uint16_t code = read_u16(rb.B + kCellsOfSquares[b]);
+  const int xray = blocked & static_cast<int>((code & xray_mask) != 0);
+  const uint64_t past = kSquareTables.rays[dir][nearest(beyond & rb.occupancy)];
+  r.xray |= (beyond & ~past) & (uint64_t{0} - static_cast<uint64_t>(xray));
+  const int self = blocked & (xray ^ 1) & static_cast<int>((code & kPcBlack) == rb.own_colour);
+  r.terms += rb.self_block & -self;
+}
+
 inline int cover_terms(const SliderCover& c) {
   int sum = 0;
   for (int16_t t : c.terms) sum += t;
@@ -346,7 +390,7 @@ class AttackUpkeep {
     for (int i = 0; i < direction_count_; ++i) {
       const Direction& d = directions_[i];
       Reach r{};
-      add_slider_direction(r, after[d.number >> 4], d.square, d.dir, d.mobility, d.mask);
+      add_direction_reach(r, after[d.number >> 4], d.square, d.dir, d.mobility, d.mask);
       apply_reach_change(B_, log, d.number >> 4, S_.piece_bit[d.number], d.before, r);
       terms += r.terms - d.before.terms;
       SliderCover& c = covers[d.number];

@@ -162,10 +162,17 @@ bool use_entry(PlyRecord* node, HashEntry* e, int* verdict, uint16_t* score, Mov
 }  // namespace
 
 void prefetch_hash_places() {
-  if (!hash_table.table) return;
-  HashEntry* places[kProbePlaces];
-  probe_places(board_state().position_key[0], places);
-  for (HashEntry* e : places) __builtin_prefetch(e);
+  const uint8_t* const table = hash_table.table;
+  if (!table) return;
+  const uint32_t mask = hash_table.mask;
+  const uint32_t step = hash_table.probe_step;
+  uint32_t h = board_state().position_key[0];
+  // A place's cache line holds its whole bucket, so the line of (h AND mask) is the place's. One
+  // place at a time in plain registers: the vector form of the sums costs more than it spares.
+  for (int i = 0; i < kProbePlaces; ++i, h += step) {
+    asm("" : "+r"(h));
+    __builtin_prefetch(table + (h & mask));
+  }
 }
 
 bool probe_hash(PlyRecord* node, int* verdict, uint16_t* score, Move* move) {
