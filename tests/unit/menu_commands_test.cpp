@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/control_ui.h"
@@ -343,6 +344,10 @@ TEST_F(MenuCommandTest, LaterFeaturesAlertUntilInstalled) {
   int count = 0;
   LaterFeature* table = later_features(&count);
   ASSERT_GT(count, 0);
+  // Other tests of this program install routines into the table: start from none and put them
+  // back at the end.
+  std::vector<int (*)(int)> installed;
+  for (int i = 0; i < count; ++i) installed.push_back(std::exchange(table[i].run, nullptr));
   for (int i = 0; i < count; ++i) {
     control_ui_record().alerts.clear();
     const int verb = table[i].bar == CommandBar::kMain ? do_menu_command(table[i].item)
@@ -358,7 +363,7 @@ TEST_F(MenuCommandTest, LaterFeaturesAlertUntilInstalled) {
   first_item = first->item;
   first->run = [](int item) { return item == first_item ? 7 : 0; };
   EXPECT_EQ(do_menu_command(first_item), 7);
-  first->run = nullptr;
+  for (int i = 0; i < count; ++i) table[i].run = installed[static_cast<size_t>(i)];
 }
 
 // Once installed, the test-run commands give their controller verbs and no missing-feature alert.
