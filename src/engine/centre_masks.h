@@ -37,19 +37,29 @@ struct ClassReach {
   uint64_t twice;                // cells reached by two pieces or more
 };
 
+// The cells the kept pawns of a colour capture on, towards the a-file and towards the h-file.
+struct PawnCaptures {
+  uint64_t left, right;
+};
+template <bool kAll>
+inline PawnCaptures kept_pawn_captures(int colour, PieceSet keep) {
+  constexpr uint64_t kFileA = 0x0101010101010101ull, kFileH = 0x8080808080808080ull;
+  uint64_t pawns = pawn_squares(colour);
+  if (!kAll)
+    for (PieceSet s = static_cast<PieceSet>(board_state().kind_sets[kSetPawns + colour] & ~keep); s;
+         s &= static_cast<PieceSet>(s - 1))
+      pawns &= ~(uint64_t{1} << square_of_cell(cell_of_piece(colour, __builtin_ctz(s))));
+  return {colour == kWhite ? (pawns & ~kFileA) << 7 : (pawns & ~kFileA) >> 9,
+          colour == kWhite ? (pawns & ~kFileH) << 9 : (pawns & ~kFileH) >> 7};
+}
+
 // The cells the pieces of `keep` of a colour attack or x-ray.
 inline ClassReach class_reach(int colour, PieceSet keep) {
-  constexpr uint64_t kFileA = 0x0101010101010101ull, kFileH = 0x8080808080808080ull;
   ClassReach r;
   const BoardState& S = board_state();
   const SliderCover* covers = slider_covers() + 16 * colour;
-  uint64_t pawns = pawn_squares(colour);
-  for (PieceSet s = static_cast<PieceSet>(S.kind_sets[kSetPawns + colour] & ~keep); s; s &= static_cast<PieceSet>(s - 1))
-    pawns &= ~(uint64_t{1} << square_of_cell(cell_of_piece(colour, __builtin_ctz(s))));
-  // The pawns' captures towards the a-file and towards the h-file.
-  const uint64_t left = colour == kWhite ? (pawns & ~kFileA) << 7 : (pawns & ~kFileA) >> 9;
-  const uint64_t right = colour == kWhite ? (pawns & ~kFileH) << 9 : (pawns & ~kFileH) >> 7;
-  uint64_t reach = left | right, twice = left & right;
+  const PawnCaptures p = kept_pawn_captures<false>(colour, keep);
+  uint64_t reach = p.left | p.right, twice = p.left & p.right;
   r.upto[0] = r.of_class[0] = reach;
   uint64_t of_class = 0;
   const auto add = [&](uint64_t cells) {
@@ -110,18 +120,12 @@ inline constexpr LeapersByCell kLeapersByCell = make_leapers_by_cell();
 template <bool kAll = false>
 inline ClassReach class_reach_by_number(int colour, PieceSet keep = 0xFFFF) {
   using centre_masks_detail::kLeapersByCell;
-  constexpr uint64_t kFileA = 0x0101010101010101ull, kFileH = 0x8080808080808080ull;
   ClassReach r;
   const BoardState& S = board_state();
   const SliderCover* covers = slider_covers() + 16 * colour;
   const uint16_t* cells = S.piece_cells + 16 * colour;
-  uint64_t pawns = pawn_squares(colour);
-  if (!kAll)
-    for (PieceSet s = static_cast<PieceSet>(S.kind_sets[kSetPawns + colour] & ~keep); s; s &= static_cast<PieceSet>(s - 1))
-      pawns &= ~(uint64_t{1} << square_of_cell(cell_of_piece(colour, __builtin_ctz(s))));
-  const uint64_t left = colour == kWhite ? (pawns & ~kFileA) << 7 : (pawns & ~kFileA) >> 9;
-  const uint64_t right = colour == kWhite ? (pawns & ~kFileH) << 9 : (pawns & ~kFileH) >> 7;
-  uint64_t reach = left | right, twice = left & right;
+  const PawnCaptures p = kept_pawn_captures<kAll>(colour, keep);
+  uint64_t reach = p.left | p.right, twice = p.left & p.right;
   r.upto[0] = r.of_class[0] = reach;
   // All ones when piece b is kept.
   const auto in = [keep](int b) { return kAll ? ~uint64_t{0} : uint64_t{0} - ((keep >> b) & 1); };
