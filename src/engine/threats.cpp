@@ -163,24 +163,28 @@ int knight_forks(uint16_t x, int role) {
   static constexpr int kJumps[8] = {0x210, 0x1F0, 0x120, 0xE0, -0x210, -0x1F0, -0x120, -0xE0};
   const PieceSet knights = static_cast<PieceSet>(knights_of(them) & ~pinned_of(them));
   if (!knights) return 0;
-  const PieceSet heavy = static_cast<PieceSet>(rooks_of(us) | queens_of(us));
+  // The fork cells: a jump from x, from another rook or the queen of C, and from a knight.
+  uint64_t reach = 0;
+  for (PieceSet s = knights; s;)
+    reach |= kSquareTables.knight[square_of_cell(cell_of_bit(them, pop_lowest(s)))];
+  uint64_t cells = kSquareTables.knight[cell_to_square(x)] & reach;
+  if (!cells) return 0;
+  uint64_t second = 0;
+  for (PieceSet s = static_cast<PieceSet>((rooks_of(us) | queens_of(us)) & ~cell_piece_bit(x)); s;)
+    second |= kSquareTables.knight[square_of_cell(cell_of_bit(us, pop_lowest(s)))];
+  cells &= second;
+  if (!cells) return 0;
   PieceSet found_any = 0;
   for (int j : kJumps) {
     const uint16_t y = cell_add(x, j);
-    if (!on_board(y) || holds_colour(y, them)) continue;
-    bool second = false;
-    for (int k : kJumps) {
-      const uint16_t z = cell_add(y, k);
-      if (z != x && on_board(z) && holds_colour(z, us) && (heavy & cell_piece_bit(z))) second = true;
-    }
-    if (!second) continue;
+    if (!on_board(y) || !((cells >> cell_to_square(y)) & 1) || holds_colour(y, them)) continue;
+    const uint64_t from_y = kSquareTables.knight[cell_to_square(y)];
     PieceSet jumpers = 0;
-    for (int k : kJumps) {
-      const uint16_t n = cell_add(y, k);
-      if (on_board(n) && holds_colour(n, them) && (knights & cell_piece_bit(n)))
-        jumpers |= cell_piece_bit(n);
+    for (PieceSet s = knights; s;) {
+      const int b = pop_lowest(s);
+      if ((from_y >> square_of_cell(cell_of_bit(them, b))) & 1) jumpers |= bit_of(b);
     }
-    if (!jumpers || !safe_square<E>(y, SafeForm::Minor, jumpers)) continue;
+    if (!safe_square<E>(y, SafeForm::Minor, jumpers)) continue;
     found_any |= jumpers;
     if (role == 0 && !check_given()) add_captures(them, jumpers, y, kForkValue, 3, kForkValue);
   }

@@ -212,6 +212,54 @@ TEST(Threats, PawnMovesThatHitAnAttackedPiece) {
   }
 }
 
+// The mover's rook on a1, hit by the a8 rook, and an enemy knight that can jump to a cell
+// attacking it and another of the mover's rooks or its queen: the fork's value enters the
+// pawn-and-fork list and the jump is a candidate, when the knight is free and the cell safe.
+struct ForkCase {
+  const char* name;
+  const char* fen;  // White has just moved
+  bool fork;        // Black's knight on d4 forks from c2
+};
+
+const ForkCase kForks[] = {
+    {"rook and queen", "r6k/8/8/8/3n4/8/8/R3Q2K b - - 0 1", true},
+    {"two rooks", "r6k/8/8/8/3n4/8/8/R3R2K b - - 0 1", true},
+    {"capture on the fork cell", "r6k/8/8/8/3n4/8/2N5/R3Q2K b - - 0 1", true},
+    {"a bishop instead of the queen", "r6k/8/8/8/3n4/8/8/R3B2K b - - 0 1", false},
+    {"fork cell covered by a bishop", "r6k/8/8/8/3n4/1B6/8/R3Q2K b - - 0 1", false},
+    {"fork cell held by the knight's side", "r6k/8/8/8/3n4/8/2b5/R3Q2K b - - 0 1", false},
+    {"knight pinned to its king", "r7/6k1/8/8/3n4/8/1B6/R3Q2K b - - 0 1", false},
+    {"rook not attacked", "7k/8/8/8/3n4/8/8/R3Q2K b - - 0 1", false},
+};
+
+TEST(Threats, KnightForksOnARook) {
+  constexpr int kFork = by_set(25, 29);
+  for (const ForkCase& c : kForks) {
+    for (int side = 0; side < 2; ++side) {
+      EvalFixture f;
+      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      f.evaluate();
+      const std::string label = std::string(c.name) + (side ? " mirrored" : "");
+      auto cell = [&](const char* name) {
+        return side == 0 ? sq(name) : test_support::mirrored_square_cell(name);
+      };
+      const PieceThreatSummary& m = threat_summary[0];
+      const Found jump = candidate(cell("d4"), cell("c2"));
+      if (!c.fork) {
+        EXPECT_EQ(m.pawn_fork[0], 0) << label;
+        EXPECT_FALSE(jump.any && jump.entry.sub_kind == 3) << label;
+        continue;
+      }
+      EXPECT_EQ(m.pawn_fork[0], kFork) << label;
+      EXPECT_TRUE(eval_state.check_word & 0x08) << label;
+      ASSERT_TRUE(jump.any) << label;
+      EXPECT_EQ(jump.entry.kind, 2) << label;
+      EXPECT_EQ(jump.entry.sub_kind, 3) << label;
+      EXPECT_EQ(jump.entry.score, kFork) << label;
+    }
+  }
+}
+
 TEST(Threats, OverloadCandidateTakesTheDefender) {
   EvalFixture f;
   ASSERT_TRUE(f.set("k4r2/8/2n5/8/3B4/5N2/6P1/7K b - - 0 1", 0x01));
