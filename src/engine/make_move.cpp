@@ -26,7 +26,8 @@ struct CoverLogEntry {
   uint32_t number;
 };
 constexpr int kCoverLogEntriesPerMove = 32;
-CoverLogEntry cover_log[kUndoFrameCount][kCoverLogEntriesPerMove];
+// One spare place per row: a cover may be written one past the logged ones and not taken.
+CoverLogEntry cover_log[kUndoFrameCount][kCoverLogEntriesPerMove + 1];
 }  // namespace
 
 void reset_key_history() {
@@ -363,10 +364,14 @@ class AttackUpkeep {
       const unsigned from = piece_cell(number);
       const int dir = direction_between(from, cell);
       const uint8_t dir_bit = static_cast<uint8_t>(1u << dir);
-      if (dirs_noted_[number] & dir_bit) continue;
-      if (dirs_noted_[number] == 0) log_cover(number);
-      dirs_noted_[number] |= dir_bit;
-      Direction& d = directions_[direction_count_++];
+      // Written in the next free places whether or not they are taken: a piece's first
+      // direction takes its cover's, a new direction its record's.
+      const uint8_t noted = dirs_noted_[number];
+      write_cover(number);
+      log_end_ += noted == 0;
+      dirs_noted_[number] = static_cast<uint8_t>(noted | dir_bit);
+      Direction& d = directions_[direction_count_];
+      direction_count_ += (noted & dir_bit) == 0;
       const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[number]);
       const int step = kDirectionSteps[dir] + 17;
       const int square = static_cast<int>(square_of_cell(from));
@@ -440,10 +445,14 @@ class AttackUpkeep {
   // One log entry per piece noted whole and per direction.
   static_assert(kUndoLogEntriesPerMove >= 3 + kMaxDirections);
 
+  // Writes a piece's cover in the next free place of the cover log.
+  void write_cover(int number) {
+    log_end_->cover = slider_covers()[number];
+    log_end_->number = static_cast<uint32_t>(number);
+  }
   void log_cover(int number) {
-    CoverLogEntry* e = log_end_++;
-    e->cover = slider_covers()[number];
-    e->number = static_cast<uint32_t>(number);
+    write_cover(number);
+    ++log_end_;
   }
   unsigned piece_cell(int number) const { return static_cast<uint16_t>(S_.piece_squares[number]); }
   int square_of_piece(int number) const {
@@ -457,7 +466,7 @@ class AttackUpkeep {
   uint8_t dirs_noted_[32] = {};
   Whole wholes_[3];
   int whole_count_ = 0;
-  Direction directions_[kMaxDirections];
+  Direction directions_[kMaxDirections + 1];  // one spare for the place written but not taken
   int direction_count_ = 0;
 };
 

@@ -37,6 +37,21 @@ constexpr uint32_t kFlagsTactical =
 constexpr uint16_t kWonAlpha = 0xE000;
 constexpr int kWonLeafPly = 4;
 
+// The child's flag bits of a decision handler's verdict (3, a leaf, has none).
+constexpr uint16_t kVerdictFlags[11] = {
+    0,
+    kFwFullWidth,
+    kFwSelective,
+    0,
+    kFwSelectiveClass1 | kFwSelective,
+    kFwSelectiveClass2 | kFwSelective,
+    kFwSelectiveClass3 | kFwSelective,
+    kFwSelectiveClass4 | kFwSelective,
+    kFwHandlerClassB | kFwSelectiveClass1 | kFwSelective,
+    kFwHandlerClassB | kFwSelectiveClass2 | kFwSelective,
+    kFwHandlerClassA | kFwSelective,
+};
+
 }  // namespace
 
 // A leaf reached from check rises no higher than alpha when the move (flags 0x04, no check,
@@ -320,22 +335,11 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
       const uint16_t a = static_cast<uint16_t>(
           (score + static_cast<uint16_t>(eval_state.king_safety_margin)) & ~1);
       verdict = h->handler ? h->handler(node, a, move) : 1;
-      switch (verdict) {
-        case 1: child->flag_word |= kFwFullWidth; break;
-        case 2: child->flag_word |= kFwSelective; break;
-        case 3: leaf = true; break;
-        case 4: child->flag_word |= (kFwSelectiveClass1 | kFwSelective); break;
-        case 5: child->flag_word |= (kFwSelectiveClass2 | kFwSelective); break;
-        case 6: child->flag_word |= (kFwSelectiveClass3 | kFwSelective); break;
-        case 7: child->flag_word |= (kFwSelectiveClass4 | kFwSelective); break;
-        case 8: child->flag_word |= (kFwHandlerClassB | kFwSelectiveClass1 | kFwSelective); break;
-        case 9: child->flag_word |= (kFwHandlerClassB | kFwSelectiveClass2 | kFwSelective); break;
-        case 10:
-          if (researches > 0) leaf = true;
-          else child->flag_word |= (kFwHandlerClassA | kFwSelective);
-          break;
-        default: internal_error("strange prune result");
-      }
+      if (verdict < 1 || verdict > 10) internal_error("strange prune result");
+      // The child's flags by a table and the leaf by a test: the verdict varies too much for
+      // a jump to foretell.
+      leaf = verdict == 3 || (verdict == 10 && researches > 0);
+      child->flag_word |= leaf ? uint16_t{0} : kVerdictFlags[verdict];
     }
     // chess-cd: deep in the tree, with alpha already a won score, the move is a leaf without a
     // table probe.
