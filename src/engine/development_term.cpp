@@ -65,24 +65,6 @@ constexpr PieceSet kWorthMoreThanClass[5] = {0xFF00, 0xF000, 0xC000, 0x8000, 0x0
 static_assert((kWorthMoreThanClass[0] & 0x00FF) == 0);
 using engine_data_detail::kByteBitCounts;
 
-// numbered_by_value of both colours, from their kind sets at once: bit 0 White's, bit 1 Black's.
-unsigned numbered_by_value_both() {
-  const uint16_t* sets = board_state().kind_sets;
-  static_assert(kSetQueens == 0 && kSetRooks == 2 && kSetBishops == 4 && kSetKnights == 6 && kSetPawns == 8);
-  // Each set of both colours less the numbers its kind starts with: queens, rooks, bishops and
-  // knights in one load, then the pawns.
-  const __m128i others = _mm_setr_epi16(~0x4000, ~0x4000, ~0x3000, ~0x3000, ~0x0C00, ~0x0C00, ~0x0300, ~0x0300);
-  __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sets)), others);
-  uint32_t pawns;
-  std::memcpy(&pawns, sets + kSetPawns, sizeof pawns);
-  v = _mm_or_si128(v, _mm_cvtsi32_si128(static_cast<int>(pawns & 0xFF00FF00u)));
-  // White's sets in the even words, Black's in the odd ones: folded into words 0 and 1.
-  v = _mm_or_si128(v, _mm_srli_si128(v, 8));
-  v = _mm_or_si128(v, _mm_srli_si128(v, 4));
-  const unsigned empty = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())));
-  return ((empty & 0x3) == 0x3 ? 1u : 0u) | ((empty & 0xC) == 0xC ? 2u : 0u);
-}
-
 bool own_unmoved_pawn(int colour, uint16_t cell) {
   return holds_pawn(cell, colour) && !(cell_piece(cell) & kPcMoved);
 }
