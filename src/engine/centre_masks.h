@@ -7,6 +7,8 @@
 // Squares are a1 = 0 ... h8 = 63 (rank * 8 + file), as in ray_reach.h.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -14,18 +16,23 @@
 #include "engine/eval_colour.h"
 #include "engine/ray_reach.h"
 
-// The squares of a colour's pawns: the pawn files (byte f, bit r) turned into ranks (byte r,
-// bit f) by an 8 x 8 bit transposition.
-inline uint64_t pawn_squares(int colour) {
-  uint64_t x;
-  std::memcpy(&x, board_state().pawn_files[colour], 8);
-  uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-  x ^= t ^ (t << 7);
-  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-  x ^= t ^ (t << 14);
-  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-  x ^= t ^ (t << 28);
-  return x;
+// The squares of each colour's pawns: the pawn files (byte f, bit r) turned into ranks (byte r,
+// bit f) by an 8 x 8 bit transposition, both colours' side by side in one register.
+struct PawnSquares {
+  uint64_t of[2];
+};
+inline PawnSquares pawn_squares_both() {
+  static_assert(sizeof(BoardState::pawn_files) == 16);
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board_state().pawn_files));
+  const auto swap = [&x](int shift, int64_t mask) {
+    const __m128i t = _mm_and_si128(_mm_xor_si128(x, _mm_srli_epi64(x, shift)), _mm_set1_epi64x(mask));
+    x = _mm_xor_si128(x, _mm_xor_si128(t, _mm_slli_epi64(t, shift)));
+  };
+  swap(7, 0x00AA00AA00AA00AAll);
+  swap(14, 0x0000CCCC0000CCCCll);
+  swap(28, 0x00000000F0F0F0F0ll);
+  return {{static_cast<uint64_t>(_mm_cvtsi128_si64(x)),
+           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(x, x)))}};
 }
 
 // Value classes: pawn, knight or bishop, rook, queen, king.
@@ -41,10 +48,10 @@ struct ClassReach {
 struct PawnCaptures {
   uint64_t left, right;
 };
+// `pawns`: the colour's pawn squares.
 template <bool kAll>
-inline PawnCaptures kept_pawn_captures(int colour, PieceSet keep) {
+inline PawnCaptures kept_pawn_captures(int colour, PieceSet keep, uint64_t pawns) {
   constexpr uint64_t kFileA = 0x0101010101010101ull, kFileH = 0x8080808080808080ull;
-  uint64_t pawns = pawn_squares(colour);
   if (!kAll)
     for (PieceSet s = static_cast<PieceSet>(board_state().kind_sets[kSetPawns + colour] & ~keep); s;
          s &= static_cast<PieceSet>(s - 1))
@@ -53,12 +60,12 @@ inline PawnCaptures kept_pawn_captures(int colour, PieceSet keep) {
           colour == kWhite ? (pawns & ~kFileH) << 9 : (pawns & ~kFileH) >> 7};
 }
 
-// The cells the pieces of `keep` of a colour attack or x-ray.
-inline ClassReach class_reach(int colour, PieceSet keep) {
+// The cells the pieces of `keep` of a colour attack or x-ray (`pawns`: its pawn squares).
+inline ClassReach class_reach(int colour, PieceSet keep, uint64_t pawns) {
   ClassReach r;
   const BoardState& S = board_state();
   const SliderCover* covers = slider_covers() + 16 * colour;
-  const PawnCaptures p = kept_pawn_captures<false>(colour, keep);
+  const PawnCaptures p = kept_pawn_captures<false>(colour, keep, pawns);
   uint64_t reach = p.left | p.right, twice = p.left & p.right;
   r.upto[0] = r.of_class[0] = reach;
   uint64_t of_class = 0;
@@ -116,15 +123,15 @@ inline constexpr LeapersByCell kLeapersByCell = make_leapers_by_cell();
 // class_reach of a colour whose pieces are numbered by value (numbered_by_value): knights 8-9,
 // bishops 10-11, rooks 12-13, the queen 14, each read by its number without a loop (an absent
 // piece has cell 0 and an empty cover), a piece not in `keep` masked out. kAll: `keep` holds
-// every piece.
+// every piece. `pawns`: the colour's pawn squares.
 template <bool kAll = false>
-inline ClassReach class_reach_by_number(int colour, PieceSet keep = 0xFFFF) {
+inline ClassReach class_reach_by_number(int colour, uint64_t pawns, PieceSet keep = 0xFFFF) {
   using centre_masks_detail::kLeapersByCell;
   ClassReach r;
   const BoardState& S = board_state();
   const SliderCover* covers = slider_covers() + 16 * colour;
   const uint16_t* cells = S.piece_cells + 16 * colour;
-  const PawnCaptures p = kept_pawn_captures<kAll>(colour, keep);
+  const PawnCaptures p = kept_pawn_captures<kAll>(colour, keep, pawns);
   uint64_t reach = p.left | p.right, twice = p.left & p.right;
   r.upto[0] = r.of_class[0] = reach;
   // All ones when piece b is kept.

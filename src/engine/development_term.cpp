@@ -239,14 +239,17 @@ int centre_control() {
   int total = 0;
 
   if (!(board_state().phase_flags & 0x04)) {
-    const bool us_by_number = numbered_by_value(us), them_by_number = numbered_by_value(them);
+    const unsigned by_number = numbered_by_value_both();
+    const bool us_by_number = (by_number >> us) & 1, them_by_number = (by_number >> them) & 1;
     int space = 0;
     // The empty cells each side reaches; those held by one side only count by their rank's
     // weight, those both sides reach are weighed after, by their cheapest pieces.
-    const ClassReach own = !us_by_number ? class_reach(us, m)
-                           : m == 0xFFFF ? class_reach_by_number<true>(us)
-                                         : class_reach_by_number(us, m);
-    const ClassReach enemy = them_by_number ? class_reach_by_number<true>(them) : class_reach(them, 0xFFFF);
+    const PawnSquares pawns = pawn_squares_both();
+    const ClassReach own = !us_by_number ? class_reach(us, m, pawns.of[us])
+                           : m == 0xFFFF ? class_reach_by_number<true>(us, pawns.of[us])
+                                         : class_reach_by_number(us, pawns.of[us], m);
+    const ClassReach enemy = them_by_number ? class_reach_by_number<true>(them, pawns.of[them])
+                                            : class_reach(them, 0xFFFF, pawns.of[them]);
     const uint64_t empty = kSpaceCells & ~board_state().occupancy;
     const uint64_t held_us = own.upto[4] & empty;
     const uint64_t held_them = enemy.upto[4] & empty;

@@ -7,8 +7,11 @@
 // attackers counted by kind) and the constants of the two parameter sets.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/delta_tables.h"
 #include "engine/engine_data.h"
@@ -166,6 +169,23 @@ inline bool numbered_by_value(int colour) {
   return ((pawns_of(colour) & ~0x00FFu) | (knights_of(colour) & ~0x0300u) |
           (bishops_of(colour) & ~0x0C00u) | (rooks_of(colour) & ~0x3000u) |
           (queens_of(colour) & ~0x4000u)) == 0;
+}
+// numbered_by_value of both colours, from their kind sets at once: bit 0 White's, bit 1 Black's.
+inline unsigned numbered_by_value_both() {
+  const uint16_t* sets = board_state().kind_sets;
+  static_assert(kSetQueens == 0 && kSetRooks == 2 && kSetBishops == 4 && kSetKnights == 6 && kSetPawns == 8);
+  // Each set of both colours less the numbers its kind starts with: queens, rooks, bishops and
+  // knights in one load, then the pawns.
+  const __m128i others = _mm_setr_epi16(~0x4000, ~0x4000, ~0x3000, ~0x3000, ~0x0C00, ~0x0C00, ~0x0300, ~0x0300);
+  __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sets)), others);
+  uint32_t pawns;
+  std::memcpy(&pawns, sets + kSetPawns, sizeof pawns);
+  v = _mm_or_si128(v, _mm_cvtsi32_si128(static_cast<int>(pawns & 0xFF00FF00u)));
+  // White's sets in the even words, Black's in the odd ones: folded into words 0 and 1.
+  v = _mm_or_si128(v, _mm_srli_si128(v, 8));
+  v = _mm_or_si128(v, _mm_srli_si128(v, 4));
+  const unsigned empty = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())));
+  return ((empty & 0x3) == 0x3 ? 1u : 0u) | ((empty & 0xC) == 0xC ? 2u : 0u);
 }
 // cheapest_piece, by the lowest number when `by_number` (numbered_by_value of the colour).
 inline int cheapest_piece(int colour, PieceSet s, bool by_number) {

@@ -146,11 +146,14 @@ unsigned knight_safe_lanes(const KnightCells& k, PieceSet bit) {
   if (count_bits(static_cast<PieceSet>(free_lanes)) >= 4) return free_lanes;
   const PieceSet cheaper = static_cast<PieceSet>(pawns_of(them) | knights_of(them) | bishops_of(them));
   const __m128i no_cheaper = _mm_cmpeq_epi16(_mm_and_si128(a, _mm_set1_epi16(static_cast<short>(cheaper))), zero);
+  // The other open cells are safe only when no cheaper piece reaches them and the defenders
+  // outnumber the attackers: the counts are only needed when there are such cells.
+  const unsigned counted = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(open, no_cheaper))) & ~free_lanes;
+  if (counted == 0) return free_lanes;
   const __m128i defenders =
       _mm_andnot_si128(_mm_set1_epi16(static_cast<short>(pinned_of(us) | bit)), own);
   const __m128i outnumbered = _mm_cmpgt_epi16(count_bits16(defenders), count_bits16(a));
-  const __m128i safe = _mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_and_si128(no_cheaper, outnumbered));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(open, safe)));
+  return free_lanes | (static_cast<unsigned>(_mm_movemask_epi8(outnumbered)) & counted);
 }
 
 // The knight's four forward cells for C alone: lanes 0-3 of `code` and `attackers` (the enemy's

@@ -49,9 +49,10 @@ void expect_reach_as_words(const char* what) {
       // (the one for every piece kept only with the whole set).
       const int forms = !numbered_by_value(colour) ? 1 : keep == 0xFFFF ? 3 : 2;
       for (int form = 0; form < forms; ++form) {
-        const ClassReach got = form == 0   ? class_reach(colour, keep)
-                               : form == 1 ? class_reach_by_number(colour, keep)
-                                           : class_reach_by_number<true>(colour);
+        const uint64_t pawns = pawn_squares_both().of[colour];
+        const ClassReach got = form == 0   ? class_reach(colour, keep, pawns)
+                               : form == 1 ? class_reach_by_number(colour, pawns, keep)
+                                           : class_reach_by_number<true>(colour, pawns);
         for (int c = 0; c < kValueClasses; ++c) {
           EXPECT_EQ(got.upto[c], want.upto[c])
               << what << " form " << form << " colour " << colour << " keep " << keep << " class " << c;

@@ -42,6 +42,7 @@ TEST(CheapestPiece, LowestNumberOnlyWithStartingNumbers) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(numbered_by_value(kWhite), c.white_by_number);
     EXPECT_EQ(numbered_by_value(kBlack), c.black_by_number);
+    EXPECT_EQ(numbered_by_value_both(), (c.white_by_number ? 1u : 0u) | (c.black_by_number ? 2u : 0u));
     for (int colour : {kWhite, kBlack}) {
       const bool by_number = numbered_by_value(colour);
       const PieceSet all = present(colour);
