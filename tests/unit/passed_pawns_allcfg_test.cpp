@@ -461,7 +461,7 @@ TEST(PawnAdvance, MoverCountAgreesWithTheMoversQuery) {
 TEST(PawnAdvance, TargetLinesOpenCellsMatchTheRayWalk) {
   std::vector<std::string> fens = test_support::corpus_positions(60, 11);
   fens.push_back("k7/8/8/8/8/8/8/7K w - - 0 1");
-  fens.push_back("r6r/8/8/3b4/8/8/8/R3K2R w - - 0 1");
+  fens.push_back("r6r/8/1k6/3b4/8/8/8/R3K2R w - - 0 1");
   fens.push_back("1k6/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1");
   fens.push_back("n6n/1k6/8/8/8/8/6K1/N6N w - - 0 1");
   EvalFixture f;
