@@ -78,12 +78,15 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag);
 template <class C>
 bool piece_kinds_reach(uint16_t from, uint16_t to, unsigned kinds);
 
-// A target cell's square and the occupancy, read once for the queries of both sides on that
+// A target cell's square, the occupancy and the target's open cells (its lines, each up to and
+// including its first occupied cell), worked out once for the queries of both sides on that
 // cell.
 struct TargetLines {
   explicit TargetLines(uint16_t target);
   int square;
   uint64_t occupancy;
+  uint64_t open_straight;
+  uint64_t open_diagonal;
 };
 // The number of pieces movers_attacking<C>(target, pieces) finds, counted up to `limit` (at
 // least 1); `lines` must be those of `target` on the board as it stands.

@@ -456,6 +456,26 @@ TEST(PawnAdvance, MoverCountAgreesWithTheMoversQuery) {
   }
 }
 
+// The target's open cells against the ray walk, on every square of the corpus positions and of
+// boards with pieces on the edges and corners (lines that end at the edge or at a corner piece).
+TEST(PawnAdvance, TargetLinesOpenCellsMatchTheRayWalk) {
+  std::vector<std::string> fens = test_support::corpus_positions(60, 11);
+  fens.push_back("k7/8/8/8/8/8/8/7K w - - 0 1");
+  fens.push_back("r6r/8/1k6/3b4/8/8/8/R3K2R w - - 0 1");
+  fens.push_back("1k6/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1");
+  fens.push_back("n6n/1k6/8/8/8/8/6K1/N6N w - - 0 1");
+  EvalFixture f;
+  for (const std::string& fen : fens) {
+    ASSERT_TRUE(f.set(fen, 0x01));
+    const uint64_t occupancy = board_state().occupancy;
+    for (int square = 0; square < 64; ++square) {
+      const TargetLines lines(static_cast<uint16_t>(square_to_cell(square)));
+      ASSERT_EQ(lines.open_straight, open_cells(square, occupancy, 0)) << fen << " square " << square;
+      ASSERT_EQ(lines.open_diagonal, open_cells(square, occupancy, 1)) << fen << " square " << square;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- runner lists and races
 TEST(Runners, RecordKeepsKeyOrder) {
   clear_runner_lists();
