@@ -631,8 +631,9 @@ void mark_taken(MoveListEntry* from, F drop) {
 MoveListEntry* candidate_mark() { return candidate_ply ? candidate_ply->candidate_end : nullptr; }
 }  // namespace
 
+namespace {
 template <class C>
-int pinned_piece_threats(int flag) {
+[[gnu::noinline]] int pinned_piece_threats_of(int flag) {
   using E = typename C::Other;
   constexpr int us = C::us, them = C::them;
   const PieceThreatSummary& S = threat_summary[flag];
@@ -708,6 +709,14 @@ int pinned_piece_threats(int flag) {
     }
   }
   return s;
+}
+}  // namespace
+
+template <class C>
+int pinned_piece_threats(int flag) {
+  // Nothing skewered, and no pinned piece to give candidates for: nothing to do.
+  if (!threat_summary[flag].skewered && (flag != 0 || !pinned_of(C::us) || check_given())) return 0;
+  return pinned_piece_threats_of<C>(flag);
 }
 
 namespace {
