@@ -1014,22 +1014,25 @@ int threats_against() {
   // 1. A knight of the mover that can come to defend the most threatened piece with check.
   if (l1 && (E.check_word & 0x05) && (engine_switches[0] & kSwForcingChecks) && M.threat_cell) {
     const uint16_t m = M.threat_cell, k = king_cell(them);
-    const PieceSet piece = cell_piece_bit(m);
-    const PieceSet enemy_free = static_cast<PieceSet>(~pinned_of(them));
-    const PieceSet a = static_cast<PieceSet>(attackers_of(m, them) & enemy_free);
-    const PieceSet cheapest = a ? bit_of(lowest_bit(a)) : PieceSet{0};
     const DeltaEntry& route = delta_entry(k, m);
-    for (int slot = 0; slot < 2; ++slot) {
-      if (!route.knight_route[slot]) continue;
-      const uint16_t y = cell_add(m, route.knight_route[slot] * 16);
-      if (!on_board(y)) continue;
-      const PieceSet knights = static_cast<PieceSet>(attackers_of(y, us) & knights_of(us) &
-                                                     ~pinned_of(us) & ~piece);
-      const PieceSet guards = static_cast<PieceSet>(attackers_of(y, them) & enemy_free & ~cheapest);
-      if (!knights || guards) continue;
-      E.check_word |= 0x10;
-      l1 /= 2;
-      if (slot == 0) margin = l1;
+    // Most cells have no route: the sets below are worked out only when one does.
+    if (route.knight_route[0] || route.knight_route[1]) {
+      const PieceSet piece = cell_piece_bit(m);
+      const PieceSet enemy_free = static_cast<PieceSet>(~pinned_of(them));
+      const PieceSet a = static_cast<PieceSet>(attackers_of(m, them) & enemy_free);
+      const PieceSet cheapest = a ? bit_of(lowest_bit(a)) : PieceSet{0};
+      for (int slot = 0; slot < 2; ++slot) {
+        if (!route.knight_route[slot]) continue;
+        const uint16_t y = cell_add(m, route.knight_route[slot] * 16);
+        if (!on_board(y)) continue;
+        const PieceSet knights = static_cast<PieceSet>(attackers_of(y, us) & knights_of(us) &
+                                                       ~pinned_of(us) & ~piece);
+        const PieceSet guards = static_cast<PieceSet>(attackers_of(y, them) & enemy_free & ~cheapest);
+        if (!knights || guards) continue;
+        E.check_word |= 0x10;
+        l1 /= 2;
+        if (slot == 0) margin = l1;
+      }
     }
   }
   if (l1 < kSmallThreat && o1 < kSmallThreat) {
