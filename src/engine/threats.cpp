@@ -805,7 +805,7 @@ int eval_tactics() {
   // 5. Skewers of the mover's needed defenders.
   if (!check) {
     PieceThreatSummary& M = threat_summary[0];
-    for (int i = 0; i < M.entry_count; ++i) {
+    for (int i = 0; M.skewered && i < M.entry_count; ++i) {
       const ExchangeEntry& e = M.entries[i];
       if (!(e.needed & M.skewered) || (e.attackers & M.skewer_sliders)) continue;
       if (M.lost & cell_piece_bit(e.cell)) continue;
