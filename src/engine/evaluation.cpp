@@ -106,6 +106,10 @@ uint16_t draw_score_for_ply(int ply) {
 }
 
 uint16_t special_result_score(uint16_t e, bool line_draw, bool forced_draw) {
+  EvalState& E = eval_state;
+  // No draw in play and neither side marked as unable to win: the score stands.
+  if (!line_draw && !forced_draw && !(e & 1) && !E.cannot_win[0] && !E.cannot_win[1])
+    return std::clamp(e, kScoreFloor, kScoreCeiling);
   const uint16_t draw = draw_score_for_ply(current_ply);
   if (line_draw || forced_draw || (e & 1)) {
     int v = draw;
@@ -113,7 +117,6 @@ uint16_t special_result_score(uint16_t e, bool line_draw, bool forced_draw) {
     return static_cast<uint16_t>(v | 1);
   }
   e = std::clamp(e, kScoreFloor, kScoreCeiling);
-  EvalState& E = eval_state;
   uint8_t mover = E.cannot_win[0], other = E.cannot_win[1];
   if (E.node != nullptr && E.node->depth_word <= 12) {
     if (mover == 1) mover = 2;

@@ -635,8 +635,9 @@ void mark_taken(MoveListEntry* from, F drop) {
 MoveListEntry* candidate_mark() { return candidate_ply ? candidate_ply->candidate_end : nullptr; }
 }  // namespace
 
+namespace {
 template <class C>
-int pinned_piece_threats(int flag) {
+[[gnu::noinline]] int pinned_piece_threats_of(int flag) {
   using E = typename C::Other;
   constexpr int us = C::us, them = C::them;
   const PieceThreatSummary& S = threat_summary[flag];
@@ -712,6 +713,14 @@ int pinned_piece_threats(int flag) {
     }
   }
   return s;
+}
+}  // namespace
+
+template <class C>
+int pinned_piece_threats(int flag) {
+  // Nothing skewered, and no pinned piece to give candidates for: nothing to do.
+  if (!threat_summary[flag].skewered && (flag != 0 || !pinned_of(C::us) || check_given())) return 0;
+  return pinned_piece_threats_of<C>(flag);
 }
 
 namespace {
@@ -800,7 +809,7 @@ int eval_tactics() {
   // 5. Skewers of the mover's needed defenders.
   if (!check) {
     PieceThreatSummary& M = threat_summary[0];
-    for (int i = 0; i < M.entry_count; ++i) {
+    for (int i = 0; M.skewered && i < M.entry_count; ++i) {
       const ExchangeEntry& e = M.entries[i];
       if (!(e.needed & M.skewered) || (e.attackers & M.skewer_sliders)) continue;
       if (M.lost & cell_piece_bit(e.cell)) continue;
@@ -1009,22 +1018,25 @@ int threats_against() {
   // 1. A knight of the mover that can come to defend the most threatened piece with check.
   if (l1 && (E.check_word & 0x05) && (engine_switches[0] & kSwForcingChecks) && M.threat_cell) {
     const uint16_t m = M.threat_cell, k = king_cell(them);
-    const PieceSet piece = cell_piece_bit(m);
-    const PieceSet enemy_free = static_cast<PieceSet>(~pinned_of(them));
-    const PieceSet a = static_cast<PieceSet>(attackers_of(m, them) & enemy_free);
-    const PieceSet cheapest = a ? bit_of(lowest_bit(a)) : PieceSet{0};
     const DeltaEntry& route = delta_entry(k, m);
-    for (int slot = 0; slot < 2; ++slot) {
-      if (!route.knight_route[slot]) continue;
-      const uint16_t y = cell_add(m, route.knight_route[slot] * 16);
-      if (!on_board(y)) continue;
-      const PieceSet knights = static_cast<PieceSet>(attackers_of(y, us) & knights_of(us) &
-                                                     ~pinned_of(us) & ~piece);
-      const PieceSet guards = static_cast<PieceSet>(attackers_of(y, them) & enemy_free & ~cheapest);
-      if (!knights || guards) continue;
-      E.check_word |= 0x10;
-      l1 /= 2;
-      if (slot == 0) margin = l1;
+    // Most cells have no route: the sets below are worked out only when one does.
+    if (route.knight_route[0] || route.knight_route[1]) {
+      const PieceSet piece = cell_piece_bit(m);
+      const PieceSet enemy_free = static_cast<PieceSet>(~pinned_of(them));
+      const PieceSet a = static_cast<PieceSet>(attackers_of(m, them) & enemy_free);
+      const PieceSet cheapest = a ? bit_of(lowest_bit(a)) : PieceSet{0};
+      for (int slot = 0; slot < 2; ++slot) {
+        if (!route.knight_route[slot]) continue;
+        const uint16_t y = cell_add(m, route.knight_route[slot] * 16);
+        if (!on_board(y)) continue;
+        const PieceSet knights = static_cast<PieceSet>(attackers_of(y, us) & knights_of(us) &
+                                                       ~pinned_of(us) & ~piece);
+        const PieceSet guards = static_cast<PieceSet>(attackers_of(y, them) & enemy_free & ~cheapest);
+        if (!knights || guards) continue;
+        E.check_word |= 0x10;
+        l1 /= 2;
+        if (slot == 0) margin = l1;
+      }
     }
   }
   if (l1 < kSmallThreat && o1 < kSmallThreat) {

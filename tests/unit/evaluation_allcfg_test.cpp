@@ -167,6 +167,42 @@ TEST(EvaluateNode, CannotWinFlagsPullTowardsTheDraw) {
   EXPECT_EQ(score & ~1, draw_score_for_ply(current_ply) & ~1);
 }
 
+TEST(EvaluateNode, SpecialResultScoreByCannotWinFlags) {
+  // kDraw: the draw score with bit 0 set; kDrawn: with bit 0 clear.
+  constexpr int kDraw = -1, kDrawn = -2;
+  struct Case {
+    uint16_t e;
+    uint8_t mover_cannot_win, other_cannot_win;
+    int expected;
+  };
+  const Case cases[] = {
+      {0x9000, 0, 0, 0x9000},
+      {0xE000, 0, 0, kScoreCeiling},
+      {0x2000, 0, 0, kScoreFloor},
+      {0x9001, 0, 0, kDraw},  // an odd score is a draw
+      {0x7000, 1, 0, kDrawn},  // the mover cannot win: the other side is not worse than the draw
+      {0x9000, 1, 0, 0x9000},
+      {0x9000, 0, 1, kDrawn},  // and the other way round
+      {0x7000, 0, 1, 0x7000},
+      {0x9000, 1, 1, kDrawn},
+      {0x2000, 1, 1, kDrawn},
+  };
+  const DrawSettings saved = draw_settings;
+  draw_settings = DrawSettings{};
+  current_ply = 2;
+  const uint16_t draw = draw_score_for_ply(current_ply);
+  for (const Case& c : cases) {
+    fresh_eval_state(kWhite);
+    eval_state.node = nullptr;
+    eval_state.cannot_win[0] = c.mover_cannot_win;
+    eval_state.cannot_win[1] = c.other_cannot_win;
+    const int expected = c.expected == kDraw ? (draw | 1) : c.expected == kDrawn ? (draw & ~1) : c.expected;
+    EXPECT_EQ(special_result_score(c.e, false, false), expected)
+        << std::hex << c.e << " flags " << int(c.mover_cannot_win) << int(c.other_cannot_win);
+  }
+  draw_settings = saved;
+}
+
 // ---------------------------------------------------------------- scaling
 TEST(ScaleScoreComponents, HalvesInTheOpeningAndShrinksIntoTheBand) {
   board_state().phase_flags = 0x01;
