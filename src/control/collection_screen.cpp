@@ -26,7 +26,6 @@ constexpr int kAlertInfo = 4;
 constexpr int kFormHeader = 20, kFormChanged = 44, kFormTakenGame = 48;
 constexpr int kMsgReadOnly = 40, kMsgNoCollection = 145, kMsgSelectGame = 146;
 constexpr PanelBits kNotationPanel = PanelBit(kPanelNotation);
-constexpr PanelBits kListPanel = PanelBit(kPanelGameList);
 // The packed main game's first block, grown in steps until it fits.
 constexpr size_t kSavedGameStart = 4489, kSavedGameStep = 1024, kSavedGameMost = 1u << 20;
 constexpr int kMainLineMoves = 100;

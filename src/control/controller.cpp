@@ -60,7 +60,6 @@ constexpr int kMsgHashResized = 176;
 constexpr int kMsgLostOnTimeHuman = 161;
 constexpr int kMsgLostOnTimeComputer = 162;
 constexpr int kMsgAdjournedUnreadable = 14;
-constexpr const char* kAdjournedGame = "DATAFILE\\CHESS1.BIN";
 constexpr const char* kLastGame = "DATAFILE\\LASTGAME.GAM";
 constexpr uint16_t kDatabaseView = 5;
 constexpr int kBackgroundTextureSlot = 58;
@@ -441,7 +440,7 @@ struct BoardLook {
   uint8_t plain = 0;
 };
 
-BoardLook plain_look_for_collections() {
+[[maybe_unused]] BoardLook plain_look_for_collections() {
   const BoardLook saved{no_background_texture, plain_board};
   no_background_texture = 1;
   if (background_texture_loaded()) FreeImage(&image_table[kBackgroundTextureSlot]);
@@ -449,7 +448,7 @@ BoardLook plain_look_for_collections() {
   return saved;
 }
 
-void restore_look(const BoardLook& saved) {
+[[maybe_unused]] void restore_look(const BoardLook& saved) {
   no_background_texture = saved.no_texture;
   plain_board = saved.plain;
 }

@@ -14,7 +14,7 @@ constexpr uint8_t kDefaultCdDrive = 3;  // D:
 
 // A drive byte past Z: names no drive: it is refused with a message (no CD-ROM then), never
 // probed or prompted for.
-void take_cd_drive(int value) {
+[[maybe_unused]] void take_cd_drive(int value) {
   if (cd_drive != kNoCdDrive) return;
   if (value <= kLastCdDrive) {
     cd_drive = static_cast<uint8_t>(value);

@@ -248,7 +248,7 @@ int idle_work(const platform::MouseState& mouse, int* menu_item, Move* move) {
 
 // The menu bar: items enabled and ticked, then tracked.
 // chess-cd: a Ctrl-C or Ctrl-Break noted by the signal handler repaints the whole screen.
-void repaint_after_break() {
+[[maybe_unused]] void repaint_after_break() {
   if (take_break_request() && graphics_ready) ApplyViewMode(0);
 }
 

@@ -76,7 +76,7 @@ void start_platform() {
   fatal_error(why.empty() ? "Platform start-up failed" : why.c_str());
 }
 
-void hook_interrupts() {
+[[maybe_unused]] void hook_interrupts() {
   ignore_break_keys();
   hook_clock_interrupt();
   report_log("Interupts hooked\n");

@@ -88,7 +88,7 @@ int32_t unsolved_ticks() {
 // chess-cd: after each rating-test result, about two seconds to read it.
 constexpr int kRatingResultPauseTicks = 36;
 // Counted on the tick flag; the clock ends the wait should the ticks not come.
-void wait_ticks(int ticks) {
+[[maybe_unused]] void wait_ticks(int ticks) {
   const uint64_t end = platform::milliseconds() + uint64_t(ticks) * 2000 / kTicksPerSecond;
   while (ticks > 0 && platform::milliseconds() < end) {
     if (tick_flag.exchange(0)) --ticks;
@@ -278,7 +278,7 @@ constexpr int kNextPageButton = 35;
 
 // chess-cd: the results in pages of 30 lines; "Next page" (greyed for 30 results or fewer) shows
 // the next page, after the last one the first again; the other button ends.
-void show_result_pages(const SuiteResults& r) {
+[[maybe_unused]] void show_result_pages(const SuiteResults& r) {
   if (FormObject* next = form_first_object(kFormSuiteResults) ? getobj(kFormSuiteResults, kNextPageButton)
                                                                : nullptr) {
     if (r.lines.size() <= size_t(kSuiteRunPositions)) next->flags |= button_flags::kGreyed;

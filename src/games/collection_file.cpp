@@ -14,9 +14,9 @@ namespace {
 
 constexpr const char* kStagedData = "$DG";
 constexpr const char* kStagedIndex = "$DI";
-constexpr int kErrNoMemory = 7, kErrIndexCreate = 9, kErrDataOpen = 10, kErrIndexOpen = 11;
+constexpr int kErrIndexCreate = 9, kErrDataOpen = 10, kErrIndexOpen = 11;
 constexpr int kErrDataCreate = 12, kErrWriteNothing = 14, kErrWriteShort = 15, kErrSeek = 16;
-constexpr int kErrBadFormat = 17, kErrRead = 18, kErrNotCollection = 20, kErrRefused = 24;
+constexpr int kErrRead = 18, kErrNotCollection = 20, kErrRefused = 24;
 constexpr int kErrLocked = 25, kErrEnd = 28;
 
 uint32_t be32(const uint8_t* p) {

@@ -14,8 +14,6 @@ inline bool several(Bits b) { return (b & (b - 1)) != 0; }
 // Ray directions: the first four run toward higher squares.
 constexpr int kDirFile[8] = {0, 1, 1, -1, 0, -1, -1, 1};
 constexpr int kDirRank[8] = {1, 0, 1, 1, -1, 0, -1, -1};
-constexpr int kRookDirs[4] = {0, 1, 4, 5};
-constexpr int kBishopDirs[4] = {2, 3, 6, 7};
 
 constexpr int kSquareA1 = 0, kSquareB1 = 1, kSquareC1 = 2, kSquareD1 = 3, kSquareE1 = 4,
               kSquareF1 = 5, kSquareG1 = 6, kSquareH1 = 7;

@@ -21,7 +21,6 @@ std::string (*g_request)() = no_request;
 constexpr int kMessageCannotCreate = 61;
 constexpr int kMessageShortWrite = 64;
 constexpr int kMessageNoMemory = 69;
-constexpr int kAlertKind = 4;
 constexpr int16_t kScreenWidth = 640;
 constexpr int16_t kScreenHeight = 480;
 

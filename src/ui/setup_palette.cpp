@@ -38,7 +38,7 @@ constexpr int kColumns = 6;
 constexpr int kScreenRight = 639, kScreenBottom = 479;
 constexpr uint32_t kPollMs = 10;
 // Command items.
-constexpr int kCommandRemove = 12, kCommandClear = 13, kCommandInitial = 14, kCommandFinish = 15;
+constexpr int kCommandRemove = 12, kCommandClear = 13, kCommandInitial = 14;
 
 bool in_3d() { return view_mode == 0; }
 

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kMsgChatFrom = 102;
 constexpr int kMsgPeerLeft = 103;
 constexpr int kMsgBadRecord = 104;
 constexpr int kMsgCannotWrite = 105;

@@ -178,7 +178,7 @@ TEST_F(FontFileTest, LoadsAGoodFileAndRejectsBadOnes) {
   std::string header(kFontHeaderText);
   Write("GOOD.FON", header + Body(8));
   EXPECT_EQ(LoadBitmapFont("GOOD.FON"), 0);
-  EXPECT_EQ(bitmap_font.widths['A'], 5);
+  EXPECT_EQ(bitmap_font.widths[int('A')], 5);
   EXPECT_EQ(bitmap_font.glyph_height, 16);
 
   EXPECT_EQ(LoadBitmapFont("NONE.FON"), -1);
@@ -193,7 +193,7 @@ TEST_F(FontFileTest, LoadsAGoodFileAndRejectsBadOnes) {
   Write("WIDE.FON", header + Body(12));
   EXPECT_EQ(LoadBitmapFont("WIDE.FON"), -2);
   // The good font is still loaded after the failures.
-  EXPECT_EQ(bitmap_font.widths['A'], 5);
+  EXPECT_EQ(bitmap_font.widths[int('A')], 5);
 }
 
 TEST_F(FontFileTest, TheBuiltFontHasTheProgramsGlyphs) {
@@ -207,7 +207,7 @@ TEST_F(FontFileTest, TheBuiltFontHasTheProgramsGlyphs) {
     EXPECT_NE(ink, 0) << std::hex << c;
     EXPECT_GE(bitmap_font.widths[c], 1);
   }
-  EXPECT_LT(bitmap_font.widths['i'], bitmap_font.widths['W']);
+  EXPECT_LT(bitmap_font.widths[int('i')], bitmap_font.widths[int('W')]);
 }
 
 }  // namespace
