@@ -59,8 +59,6 @@ Played play(std::vector<std::string> args) {
   return p;
 }
 
-const char* const kPgnResults[] = {"", "1/2-1/2", "1-0", "0-1", "*"};
-
 // The state a finished game ends in decides its PGN result.
 void expect_consistent(const GameLine& g) {
   switch (g.state) {
