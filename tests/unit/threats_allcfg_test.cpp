@@ -18,6 +18,12 @@
 
 namespace {
 
+// A case's position as written (side 0) or mirrored (side 1), and its cells by name.
+std::string sided_fen(int side, const std::string& fen) { return side == 0 ? fen : mirror_fen(fen); }
+uint16_t sided_cell(int side, const char* name) {
+  return side == 0 ? test_support::square_cell(name) : test_support::mirrored_square_cell(name);
+}
+
 constexpr int P = kCoarseValues[kPawn], N = kCoarseValues[kKnight], R = kCoarseValues[kRook],
               Q = kCoarseValues[kQueen];
 
@@ -59,9 +65,8 @@ TEST(Threats, MoverLosesAPiece) {
       EvalFixture f;
       ASSERT_TRUE(f.set(side == 0 ? c.fen : c.mirrored, 0x01));
       f.evaluate();
-      const uint16_t x = side == 0 ? sq(c.piece) : test_support::mirrored_square_cell(c.piece);
-      const uint16_t a =
-          side == 0 ? sq(c.attacker) : test_support::mirrored_square_cell(c.attacker);
+      const uint16_t x = sided_cell(side, c.piece);
+      const uint16_t a = sided_cell(side, c.attacker);
       const PieceThreatSummary& m = threat_summary[0];
       EXPECT_TRUE(m.lost & cell_piece_bit(x)) << c.name << " side " << side;
       EXPECT_EQ(m.threats[0], c.value) << c.name;
@@ -146,7 +151,7 @@ TEST(Threats, TermsOfWholeEvaluations) {
   for (const TermCase& c : kTerms) {
     for (int side = 0; side < 2; ++side) {
       EvalFixture f;
-      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      ASSERT_TRUE(f.set(sided_fen(side, c.fen), 0x01));
       hanging_total = 0;
       f.evaluate();
       const EvalState& E = eval_state;
@@ -190,7 +195,7 @@ TEST(Threats, PawnMovesThatHitAnAttackedPiece) {
   for (const PawnHitCase& c : kPawnHits) {
     for (int side = 0; side < 2; ++side) {
       EvalFixture f;
-      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      ASSERT_TRUE(f.set(sided_fen(side, c.fen), 0x01));
       f.evaluate();
       const std::string label = std::string(c.name) + (side ? " mirrored" : "");
       const PieceThreatSummary& m = threat_summary[0];
@@ -198,9 +203,7 @@ TEST(Threats, PawnMovesThatHitAnAttackedPiece) {
         EXPECT_EQ(m.pawn_fork[0], 0) << label;
         continue;
       }
-      auto cell = [&](const char* name) {
-        return side == 0 ? sq(name) : test_support::mirrored_square_cell(name);
-      };
+      auto cell = [side](const char* name) { return sided_cell(side, name); };
       EXPECT_EQ(m.pawn_fork[0], N - P) << label;
       EXPECT_TRUE(eval_state.check_word & 0x08) << label;
       const Found move = candidate(cell(c.from), cell(c.to));
@@ -237,12 +240,10 @@ TEST(Threats, KnightForksOnARook) {
   for (const ForkCase& c : kForks) {
     for (int side = 0; side < 2; ++side) {
       EvalFixture f;
-      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      ASSERT_TRUE(f.set(sided_fen(side, c.fen), 0x01));
       f.evaluate();
       const std::string label = std::string(c.name) + (side ? " mirrored" : "");
-      auto cell = [&](const char* name) {
-        return side == 0 ? sq(name) : test_support::mirrored_square_cell(name);
-      };
+      auto cell = [side](const char* name) { return sided_cell(side, name); };
       const PieceThreatSummary& m = threat_summary[0];
       const Found jump = candidate(cell("d4"), cell("c2"));
       if (!c.fork) {
@@ -280,11 +281,9 @@ TEST(Threats, AttacksOnAPinnedPieceThatBlockThePinAreDropped) {
   for (int side = 0; side < 2; ++side) {
     const std::string fen = "4r2k/8/q7/8/8/4N3/3P4/4K3 b - - 0 1";
     EvalFixture f;
-    ASSERT_TRUE(f.set(side == 0 ? fen : mirror_fen(fen), 0x01));
+    ASSERT_TRUE(f.set(sided_fen(side, fen), 0x01));
     f.evaluate();
-    auto cell = [&](const char* name) {
-      return side == 0 ? sq(name) : test_support::mirrored_square_cell(name);
-    };
+    auto cell = [side](const char* name) { return sided_cell(side, name); };
     const uint16_t queen = cell("a6");
     EXPECT_TRUE(candidate(queen, cell("a3")).any) << side;
     EXPECT_FALSE(candidate(queen, cell("e6")).any) << side;
@@ -312,7 +311,7 @@ TEST(Threats, KingBehindPenaltyOfAPartiallyPinnedLostAttacker) {
   for (const Case& c : cases) {
     for (int side = 0; side < 2; ++side) {
       EvalFixture f;
-      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      ASSERT_TRUE(f.set(sided_fen(side, c.fen), 0x01));
       f.evaluate();
       // The second half again, on the first half's sets that the evaluation left.
       const int r = side == 0 ? threats_of_opponent<BlackSide>(0xFFFF)
@@ -352,7 +351,7 @@ TEST(Threats, SkeweredPieceScores) {
     const bool to_move = std::string(c.fen).find(" w ") != std::string::npos;
     for (int side = 0; side < 2; ++side) {
       EvalFixture f;
-      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      ASSERT_TRUE(f.set(sided_fen(side, c.fen), 0x01));
       f.evaluate();
       const int flag = to_move ? 1 : 0;
       const int s = side == 0 ? pinned_piece_threats<WhiteSide>(flag)
@@ -390,7 +389,7 @@ TEST(Threats, DefenceOfPinnedAndSkeweredLostPieces) {
   for (const Case& c : cases) {
     for (int side = 0; side < 2; ++side) {
       EvalFixture f;
-      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      ASSERT_TRUE(f.set(sided_fen(side, c.fen), 0x01));
       f.evaluate();
       // Again on the analysis the evaluation left, from nothing hanging.
       eval_state.hanging_material = 0;
@@ -437,7 +436,7 @@ TEST(Threats, ThreatsTermCases) {
   for (const Case& c : cases) {
     for (int side = 0; side < 2; ++side) {
       EvalFixture f;
-      ASSERT_TRUE(f.set(side == 0 ? std::string(c.fen) : mirror_fen(c.fen), 0x01));
+      ASSERT_TRUE(f.set(sided_fen(side, c.fen), 0x01));
       engine_switches[0] = c.forcing_checks ? (saved | kSwForcingChecks) : (saved & ~kSwForcingChecks);
       hanging_total = 0;
       f.evaluate();
