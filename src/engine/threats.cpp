@@ -385,10 +385,13 @@ template <class C>
 }  // namespace
 
 namespace {
-// The analysis of C's pieces; role 0: C has just moved, 1: C is to move.
-template <class C>
-int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
+// The analysis of C's pieces; role 0: C has just moved (every enemy piece counts as an
+// attacker), 1: C is to move (no piece has just moved).
+template <class C, int role>
+int analyse_pieces(uint16_t moved, PieceSet mask) {
   constexpr int us = C::us, them = C::them;
+  if constexpr (role == 0) mask = 0xFFFF;
+  if constexpr (role == 1) moved = 0;
   EvalState& E = eval_state;
   PieceThreatSummary& S = threat_summary[role];
   S.clear();
@@ -434,7 +437,7 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
     attacked &= static_cast<PieceSet>(~cell_piece_bit(answered));
   // The skewers' context: only the second half reads the mover's sets, which are final by then.
   HangingContext ctx{};
-  if (role == 1) {
+  if constexpr (role == 1) {
     const PieceThreatSummary& M = threat_summary[0];
     ctx = HangingContext{true, static_cast<PieceSet>(M.lost | M.needed_union), 0, M.skewered,
                          partially_pinned_of(them)};
@@ -595,12 +598,12 @@ int analyse_pieces(int role, uint16_t moved, PieceSet mask) {
 template <class C>
 int threats_of_mover(uint16_t moved) {
   eval_state.surviving_pieces = 0xFFFF;
-  return analyse_pieces<C>(0, moved, 0xFFFF);
+  return analyse_pieces<C, 0>(moved, 0xFFFF);
 }
 
 template <class C>
 int threats_of_opponent(PieceSet mask) {
-  return analyse_pieces<C>(1, 0, mask);
+  return analyse_pieces<C, 1>(0, mask);
 }
 
 namespace {
