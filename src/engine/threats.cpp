@@ -386,8 +386,9 @@ template <class C>
 
 namespace {
 // The analysis of C's pieces; role 0: C has just moved (every enemy piece counts as an
-// attacker), 1: C is to move (no piece has just moved).
-template <class C, int role>
+// attacker), 1: C is to move (no piece has just moved). `check`: C's move gives check (role 0
+// only).
+template <class C, int role, bool check>
 int analyse_pieces(uint16_t moved, PieceSet mask) {
   constexpr int us = C::us, them = C::them;
   if constexpr (role == 0) mask = 0xFFFF;
@@ -395,7 +396,6 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
   EvalState& E = eval_state;
   PieceThreatSummary& S = threat_summary[role];
   S.clear();
-  const bool check = check_given() && role == 0;
   const PieceSet enemy_pinned = pinned_of(them);
   const PieceSet own_pinners = pinners_against(them);  // C's sliders pinning enemy pieces
   const PieceSet own_pinned = pinned_of(us);
@@ -598,12 +598,13 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
 template <class C>
 int threats_of_mover(uint16_t moved) {
   eval_state.surviving_pieces = 0xFFFF;
-  return analyse_pieces<C, 0>(moved, 0xFFFF);
+  return check_given() ? analyse_pieces<C, 0, true>(moved, 0xFFFF)
+                       : analyse_pieces<C, 0, false>(moved, 0xFFFF);
 }
 
 template <class C>
 int threats_of_opponent(PieceSet mask) {
-  return analyse_pieces<C, 1>(0, mask);
+  return analyse_pieces<C, 1, false>(0, mask);
 }
 
 namespace {
