@@ -315,9 +315,9 @@ PieceSet pawn_attack_in_one(uint16_t y) {
 
 namespace {
 // The exchange-list entry and overload test for a balanced exchange on x (C's piece), with the
-// enemy's x-rays of x; `role` 0 for the mover's pieces, 1 for the side to move's. Inlined where
-// the analysis calls it.
-template <class C>
+// enemy's x-rays of x; `role` 0 for the mover's pieces, 1 for the side to move's; `check` as in
+// the analysis. Inlined where the analysis calls it.
+template <class C, bool check>
 [[gnu::always_inline]] inline int exchange_entry(uint16_t x, PieceSet a, PieceSet d,
                                                  PieceSet enemy_xray, int role) {
   constexpr int us = C::us, them = C::them;
@@ -339,7 +339,7 @@ template <class C>
       if (coarse_of(them, pop_lowest(att)) > dv) break;
     }
   }
-  const bool candidates = role == 0 && !check_given();
+  const bool candidates = role == 0 && !check;
   for (PieceSet s = needed; s;) {
     const int b = pop_lowest(s);
     const uint16_t dc = cell_of_bit(us, b);
@@ -479,7 +479,7 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
                                            : static_exchange<C>(x, v, d, a);
         const int limit = (check && a == kKingBit) ? 1 : 2;
         if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == limit)))
-          score += exchange_entry<C>(x, a, d, enemy_xray, role);
+          score += exchange_entry<C, check>(x, a, d, enemy_xray, role);
       }
     }
     // 3. Lost and even pieces.
