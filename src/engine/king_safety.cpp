@@ -37,8 +37,10 @@ using engine_data_detail::kByteBitCounts;
 
 // The king's neighbours (bit i: neighbour_step i) on the board, without an own piece and not
 // attacked by the enemy.
+// Out of line: knight_check_threats needs it only at a checking cell, and inlined its cell
+// reads are hoisted to that function's entry.
 template <class K>
-int free_neighbours(uint16_t k) {
+[[gnu::noinline]] int free_neighbours(uint16_t k) {
   int ring = 0;
   for (int i = 0; i < 8; ++i) {
     const uint16_t y = cell_add(k, neighbour_step<K>(i));
