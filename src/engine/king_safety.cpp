@@ -197,11 +197,18 @@ PieceSet king_zone_attackers() {
   const uint16_t k = king_cell(K::us);
   // A colour's attackers word and x-ray word lie side by side: one 32-bit read per cell gives
   // both. Border cells never carry attacks, so the zone's cells off the board need no test.
+  // The zone's cells lie within 0x210 bytes of the king's cell (0x800-0xF70): fixed offsets
+  // from one pointer.
   uint32_t words = 0;
   if (k) {
-    const uint8_t* B = board_base() + attackers_word(them);
-    for (int i = 0; i < 8; ++i) words |= read_u32(B + cell_add(k, neighbour_step<K>(i)));
-    for (int f = -1; f <= 1; ++f) words |= read_u32(B + cell_add(k, 2 * K::up + f * 0x10));
+    const uint8_t* B = board_base() + attackers_word(them) + k;
+    const auto at = [B](int offset) {
+      uint32_t w;
+      std::memcpy(&w, B + offset, sizeof w);
+      return w;
+    };
+    for (int i = 0; i < 8; ++i) words |= at(neighbour_step<K>(i));
+    for (int f = -1; f <= 1; ++f) words |= at(2 * K::up + f * 0x10);
   }
   const PieceSet direct = static_cast<PieceSet>(words);
   const PieceSet reach = static_cast<PieceSet>(direct | (words >> 16));
