@@ -190,9 +190,8 @@ int scale_king_safety(int v, PieceSet enemy_pieces) {
 }
 
 template <class K>
-PieceSet king_zone_attackers() {
+PieceSet find_king_zone_attackers() {
   KingSafetyScratch& S = king_scratch;
-  if (S.zone_reach_set >= 0) return S.zone_attack_set;
   constexpr int them = K::them;
   const uint16_t k = king_cell(K::us);
   // A colour's attackers word and x-ray word lie side by side: one 32-bit read per cell gives
@@ -906,7 +905,7 @@ PieceSet defender_routes(uint16_t target, uint16_t attacker, PieceSet pieces) {
   template int king_safety<C>();                                                           \
   template int enemy_king_safety<C>();                                                     \
   template int king_shelter<C>(uint16_t);                                                  \
-  template PieceSet king_zone_attackers<C>();                                              \
+  template PieceSet find_king_zone_attackers<C>();                                         \
   template int zone_attack_value<C>();                                                     \
   template int king_escape_value<C>(uint16_t);                                             \
   template int knight_check_threats<C>(uint16_t);                                          \
