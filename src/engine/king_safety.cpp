@@ -384,6 +384,10 @@ int knight_check_threats(uint16_t k) {
     const uint16_t from = cell_of_piece(them, b);
     if (!from) continue;
     const DeltaEntry& e = delta_entry(k, from);
+    // Most knights have no two-jump route to the king: both route words tested at once.
+    uint32_t routes;
+    std::memcpy(&routes, e.knight_route, sizeof routes);
+    if (!routes) continue;
     for (int slot = 0; slot < 2; ++slot) {
       if (e.knight_route[slot] == 0) continue;
       const uint16_t x = cell_add(from, e.knight_route[slot] * 16);
