@@ -333,7 +333,6 @@ int write_own_candidate(uint16_t x, uint16_t from, int m, int t, uint32_t flags,
   KingSafetyScratch& S = king_scratch;
   const int n = S.cover_count;
   const bool covered = n > 0;
-  const bool series = continues_check_series();
   int h = S.route_count + (n > 0 ? n : 0) +
           (S.interposition_count > 0 ? S.interposition_count : 0);
   if (h == 0 && ((flags & kFlagLineOutnumbered) || n != 0 || S.other_route_count != 0)) h = 1;
@@ -341,7 +340,8 @@ int write_own_candidate(uint16_t x, uint16_t from, int m, int t, uint32_t flags,
   line_cell.defence_count = h;
   const int extra = static_cast<int>(flags & kThreatClasses);
   int value = 0;
-  if (!covered || series) {
+  // The check series matters only for a covered cell.
+  if (!covered || continues_check_series()) {
     if (h == 0 && S.interposition_count <= 0) {
       // Neither cover nor flight nor interposition: a mate threat, unless the side to move
       // must first answer a check.
