@@ -333,7 +333,6 @@ int write_own_candidate(uint16_t x, uint16_t from, int m, int t, uint32_t flags,
   KingSafetyScratch& S = king_scratch;
   const int n = S.cover_count;
   const bool covered = n > 0;
-  const bool series = continues_check_series();
   int h = S.route_count + (n > 0 ? n : 0) +
           (S.interposition_count > 0 ? S.interposition_count : 0);
   if (h == 0 && ((flags & kFlagLineOutnumbered) || n != 0 || S.other_route_count != 0)) h = 1;
@@ -341,7 +340,8 @@ int write_own_candidate(uint16_t x, uint16_t from, int m, int t, uint32_t flags,
   line_cell.defence_count = h;
   const int extra = static_cast<int>(flags & kThreatClasses);
   int value = 0;
-  if (!covered || series) {
+  // The check series matters only for a covered cell.
+  if (!covered || continues_check_series()) {
     if (h == 0 && S.interposition_count <= 0) {
       // Neither cover nor flight nor interposition: a mate threat, unless the side to move
       // must first answer a check.
@@ -765,7 +765,10 @@ template <class K>
 int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
-  const PieceSet line_set = line_attackers<K>(x, dir);
+  // The line attackers of x (line_attackers, read here without a call).
+  const PieceSet line_set = static_cast<PieceSet>(
+      queens_of(them) | (straight_direction(dir) ? rooks_of(them) : bishops_of(them)) |
+      (rel_rank_of<K>(x) == 0 ? pawns_of(them) : PieceSet{0}));
   set &= line_set;
   const int step = line_step<K>(dir);
   const bool x_empty = cell_empty(x);

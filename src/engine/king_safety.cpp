@@ -37,8 +37,10 @@ using engine_data_detail::kByteBitCounts;
 
 // The king's neighbours (bit i: neighbour_step i) on the board, without an own piece and not
 // attacked by the enemy.
+// Out of line: knight_check_threats needs it only at a checking cell, and inlined its cell
+// reads are hoisted to that function's entry.
 template <class K>
-int free_neighbours(uint16_t k) {
+[[gnu::noinline]] int free_neighbours(uint16_t k) {
   int ring = 0;
   for (int i = 0; i < 8; ++i) {
     const uint16_t y = cell_add(k, neighbour_step<K>(i));
@@ -188,18 +190,24 @@ int scale_king_safety(int v, PieceSet enemy_pieces) {
 }
 
 template <class K>
-PieceSet king_zone_attackers() {
+PieceSet find_king_zone_attackers() {
   KingSafetyScratch& S = king_scratch;
-  if (S.zone_reach_set >= 0) return S.zone_attack_set;
   constexpr int them = K::them;
   const uint16_t k = king_cell(K::us);
   // A colour's attackers word and x-ray word lie side by side: one 32-bit read per cell gives
   // both. Border cells never carry attacks, so the zone's cells off the board need no test.
+  // The zone's cells lie within 0x210 bytes of the king's cell (0x800-0xF70): fixed offsets
+  // from one pointer.
   uint32_t words = 0;
   if (k) {
-    const uint8_t* B = board_base() + attackers_word(them);
-    for (int i = 0; i < 8; ++i) words |= read_u32(B + cell_add(k, neighbour_step<K>(i)));
-    for (int f = -1; f <= 1; ++f) words |= read_u32(B + cell_add(k, 2 * K::up + f * 0x10));
+    const uint8_t* B = board_base() + attackers_word(them) + k;
+    const auto at = [B](int offset) {
+      uint32_t w;
+      std::memcpy(&w, B + offset, sizeof w);
+      return w;
+    };
+    for (int i = 0; i < 8; ++i) words |= at(neighbour_step<K>(i));
+    for (int f = -1; f <= 1; ++f) words |= at(2 * K::up + f * 0x10);
   }
   const PieceSet direct = static_cast<PieceSet>(words);
   const PieceSet reach = static_cast<PieceSet>(direct | (words >> 16));
@@ -376,6 +384,10 @@ int knight_check_threats(uint16_t k) {
     const uint16_t from = cell_of_piece(them, b);
     if (!from) continue;
     const DeltaEntry& e = delta_entry(k, from);
+    // Most knights have no two-jump route to the king: both route words tested at once.
+    uint32_t routes;
+    std::memcpy(&routes, e.knight_route, sizeof routes);
+    if (!routes) continue;
     for (int slot = 0; slot < 2; ++slot) {
       if (e.knight_route[slot] == 0) continue;
       const uint16_t x = cell_add(from, e.knight_route[slot] * 16);
@@ -897,7 +909,7 @@ PieceSet defender_routes(uint16_t target, uint16_t attacker, PieceSet pieces) {
   template int king_safety<C>();                                                           \
   template int enemy_king_safety<C>();                                                     \
   template int king_shelter<C>(uint16_t);                                                  \
-  template PieceSet king_zone_attackers<C>();                                              \
+  template PieceSet find_king_zone_attackers<C>();                                         \
   template int zone_attack_value<C>();                                                     \
   template int king_escape_value<C>(uint16_t);                                             \
   template int knight_check_threats<C>(uint16_t);                                          \

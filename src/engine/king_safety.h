@@ -55,8 +55,15 @@ int enemy_king_safety();
 // Parts of the measurement of K's king (the scratch must have been reset for it).
 template <class K>
 int king_shelter(uint16_t k);
+// The enemy pieces that attack K's king zone, worked out at the first call of a measurement;
+// the work is out of line, the later calls read the scratch.
 template <class K>
-PieceSet king_zone_attackers();
+PieceSet find_king_zone_attackers();
+template <class K>
+inline PieceSet king_zone_attackers() {
+  const KingSafetyScratch& S = king_scratch;
+  return S.zone_reach_set >= 0 ? S.zone_attack_set : find_king_zone_attackers<K>();
+}
 // One cell of K's king zone (defined below, inline: the king lines call it for every line).
 template <class K>
 inline int zone_cell(uint16_t n);
