@@ -49,12 +49,15 @@ constexpr uint64_t rank_squares(uint8_t rel_ranks) {
 
 // The cells of a set counted by their weights: the count of each rank (a byte each, at most 8)
 // taken once for each weight set the rank is in, then the bytes (at most 24 each) summed.
-template <class C>
-constexpr int weighted_count(uint64_t cells, const RankSets& w) {
+// The sets' squares are constants of the template, never worked out at run time.
+template <class C, RankSets W>
+inline int weighted_count(uint64_t cells) {
+  constexpr uint64_t s0 = rank_squares<C>(W.sets[0]), s1 = rank_squares<C>(W.sets[1]),
+                     s2 = rank_squares<C>(W.sets[2]);
   uint64_t v = cells - ((cells >> 1) & 0x5555555555555555ull);
   v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
   v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-  v = (v & rank_squares<C>(w.sets[0])) + (v & rank_squares<C>(w.sets[1])) + (v & rank_squares<C>(w.sets[2]));
+  v = (v & s0) + (v & s1) + (v & s2);
   return static_cast<int>((v * 0x0101010101010101ull) >> 56);
 }
 
@@ -294,7 +297,7 @@ int centre_control() {
       }
       contested = 0;
     }
-    space += weighted_count<C>(own_cells, kOwnSpaceRanks) - weighted_count<C>(enemy_cells, kEnemySpaceRanks);
+    space += weighted_count<C, kOwnSpaceRanks>(own_cells) - weighted_count<C, kEnemySpaceRanks>(enemy_cells);
     for (; contested; contested &= contested - 1) {
       const int sq = __builtin_ctzll(contested);
       const uint16_t x = square_to_cell(sq);
