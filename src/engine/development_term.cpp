@@ -49,12 +49,15 @@ constexpr uint64_t rank_squares(uint8_t rel_ranks) {
 
 // The cells of a set counted by their weights: the count of each rank (a byte each, at most 8)
 // taken once for each weight set the rank is in, then the bytes (at most 24 each) summed.
-template <class C>
-constexpr int weighted_count(uint64_t cells, const RankSets& w) {
+// The sets' squares are constants of the template, never worked out at run time.
+template <class C, RankSets W>
+inline int weighted_count(uint64_t cells) {
+  constexpr uint64_t s0 = rank_squares<C>(W.sets[0]), s1 = rank_squares<C>(W.sets[1]),
+                     s2 = rank_squares<C>(W.sets[2]);
   uint64_t v = cells - ((cells >> 1) & 0x5555555555555555ull);
   v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
   v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-  v = (v & rank_squares<C>(w.sets[0])) + (v & rank_squares<C>(w.sets[1])) + (v & rank_squares<C>(w.sets[2]));
+  v = (v & s0) + (v & s1) + (v & s2);
   return static_cast<int>((v * 0x0101010101010101ull) >> 56);
 }
 
@@ -91,6 +94,24 @@ int outpost_value(uint16_t cell, int b, PieceSet lost, PieceSet even, bool enemy
   if (rel_rank_of<S>(cell) >= 4) v *= 2;
   if (holds_pawn(cell_add(cell, S::up), them)) v += kOutpostPawnInFront;
   return v;
+}
+// Of pieces 8-11 of S (the minors, when numbered by value), those whose cells pass the outpost
+// test (relative rank 3 or more, files c-f), as piece bits: the four cells read at once, a
+// 16-bit lane each.
+template <class S>
+PieceSet outpost_numbers() {
+  constexpr uint64_t kLanes = 0x000F000F000F000Full, kEach = 0x0001000100010001ull;
+  uint64_t cells;
+  std::memcpy(&cells, board_state().piece_cells + 16 * S::us + 8, sizeof cells);
+  const uint64_t file = (cells >> 4) & kLanes;
+  const uint64_t rank = (((cells >> 8) & kLanes) + 8 * kEach) & kLanes;
+  // Bit 4 of a lane: file 2 or more and not 6 or more; rank 3 or more (White), 4 or less (Black).
+  const uint64_t file_ok = (file + 14 * kEach) & ~(file + 10 * kEach);
+  const uint64_t rank_ok = S::us == kWhite ? rank + 13 * kEach : ~(rank + 11 * kEach);
+  const uint64_t ok = ((file_ok & rank_ok) >> 4) & kEach;
+  // Lane bits 0, 16, 32 and 48 gathered into bits 48-51.
+  const uint64_t gathered = ok * ((uint64_t{1} << 48) | (uint64_t{1} << 33) | (uint64_t{1} << 18) | (uint64_t{1} << 3));
+  return static_cast<PieceSet>(((gathered >> 48) & 0xF) << 8);
 }
 }  // namespace
 
@@ -294,7 +315,7 @@ int centre_control() {
       }
       contested = 0;
     }
-    space += weighted_count<C>(own_cells, kOwnSpaceRanks) - weighted_count<C>(enemy_cells, kEnemySpaceRanks);
+    space += weighted_count<C, kOwnSpaceRanks>(own_cells) - weighted_count<C, kEnemySpaceRanks>(enemy_cells);
     for (; contested; contested &= contested - 1) {
       const int sq = __builtin_ctzll(contested);
       const uint16_t x = square_to_cell(sq);
@@ -341,7 +362,10 @@ int centre_control() {
   }
 
   const PieceSet own_minors = static_cast<PieceSet>(knights_of(us) | bishops_of(us));
-  for (PieceSet s = static_cast<PieceSet>(own_minors & ~E.lost_set[0]); s; s &= static_cast<PieceSet>(s - 1)) {
+  // Minors 8-11 off an outpost cell are left out before the loop.
+  const PieceSet own_kept = static_cast<PieceSet>(own_minors & ~E.lost_set[0]);
+  for (PieceSet s = static_cast<PieceSet>(own_kept & (~0x0F00 | outpost_numbers<C>())); s;
+       s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const uint16_t cell = cell_of_piece(us, b);
     const int f = cell_file(cell);
@@ -349,7 +373,8 @@ int centre_control() {
     total += outpost_value<C>(cell, b, E.lost_set[0], E.even_set[0], false);
   }
   const PieceSet enemy_minors = static_cast<PieceSet>(knights_of(them) | bishops_of(them));
-  for (PieceSet s = enemy_minors; s; s &= static_cast<PieceSet>(s - 1)) {
+  for (PieceSet s = static_cast<PieceSet>(enemy_minors & (~0x0F00 | outpost_numbers<typename C::Other>())); s;
+       s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const uint16_t cell = cell_of_piece(them, b);
     const int f = cell_file(cell);

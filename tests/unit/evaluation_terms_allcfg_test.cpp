@@ -289,6 +289,34 @@ TEST(PiecePlacement, SlidersCountTheMovesOfTheWalk) {
   }
 }
 
+// ---------------------------------------------------------------- centre control
+// The centre term of a position and of its mirror with the colours exchanged agree, and minors
+// on an outpost cell change it: knights and bishops on and off the outpost cells of both sides,
+// some numbered by value and some not (a third knight, a promoted bishop).
+TEST(CentreControl, MirrorAgreesAndOutpostsCount) {
+  struct Case {
+    const char* fen;
+    const char* without_outposts;  // the same minors moved off their outpost cells
+  } cases[] = {
+      {"4k3/pp3ppp/8/3N4/2B5/8/PP3PPP/4K3 w - - 0 1", "4k3/pp3ppp/8/8/8/8/PP3PPP/1NB1K3 w - - 0 1"},
+      {"4k3/pp3ppp/8/2n5/5b2/8/PP3PPP/4K3 w - - 0 1", "2b1k1n1/pp3ppp/8/8/8/8/PP3PPP/4K3 w - - 0 1"},
+      {"4k3/8/2N5/3N4/4N3/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/NNN1K3 w - - 0 1"},
+      {"4k3/8/8/2b1b3/8/8/8/4K3 w - - 0 1", "b3k2b/8/8/8/8/8/8/4K3 w - - 0 1"},
+  };
+  for (const Case& c : cases) {
+    for (const char* fen : {c.fen, c.without_outposts}) {
+      put(fen, 0x00, kWhite);
+      const int white = centre_control<WhiteSide>();
+      put(mirror_fen(fen).c_str(), 0x00, kBlack);
+      EXPECT_EQ(centre_control<BlackSide>(), white) << fen;
+    }
+    put(c.fen, 0x00, kWhite);
+    const int with = centre_control<WhiteSide>();
+    put(c.without_outposts, 0x00, kWhite);
+    EXPECT_NE(centre_control<WhiteSide>(), with) << c.fen;
+  }
+}
+
 // The term takes two safe moves of a knight or bishop for granted from the centre term's cells
 // that no enemy piece reaches; it must give what the two sides' placements give without them.
 template <class C>
