@@ -6,8 +6,15 @@
 # (bounded by time) runs under the long label.
 set(FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
 # The long label runs each libFuzzer target this many seconds (CI runs it briefly; raise it for
-# a real fuzzing session). The mutation loops take their iteration counts below.
+# a real fuzzing session). The mutation loops take iteration counts that last about as long on
+# this machine, multiplied by CHESS_LONG_FUZZ_SCALE for a longer session.
 set(CHESS_LONG_FUZZ_SECONDS 30 CACHE STRING "Seconds of each long libFuzzer run")
+set(CHESS_LONG_FUZZ_SCALE 1 CACHE STRING "Multiplier of the long mutation loops' iteration counts")
+# long_fuzz_runs(VAR N): N iterations times the scale.
+function(long_fuzz_runs var n)
+  math(EXPR runs "${n} * ${CHESS_LONG_FUZZ_SCALE}")
+  set(${var} ${runs} PARENT_SCOPE)
+endfunction()
 set(FUZZ_SEED ${CMAKE_BINARY_DIR}/fuzz/seed.rsc)
 add_custom_command(OUTPUT ${FUZZ_SEED}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fuzz
@@ -40,7 +47,8 @@ else()
   target_link_libraries(fuzz_rsc_loop PRIVATE chesscore_std)
   add_dependencies(fuzz_rsc_loop home)
   add_test(NAME fuzz.rsc_loader COMMAND fuzz_rsc_loop 20000 ${FUZZ_SEEDS})
-  add_test(NAME fuzz.rsc_loader_long COMMAND fuzz_rsc_loop 2000000 ${FUZZ_SEEDS})
+  long_fuzz_runs(runs 2000000)
+  add_test(NAME fuzz.rsc_loader_long COMMAND fuzz_rsc_loop ${runs} ${FUZZ_SEEDS})
 endif()
 set_tests_properties(fuzz.rsc_loader PROPERTIES LABELS unit TIMEOUT 120)
 set_tests_properties(fuzz.rsc_loader_long PROPERTIES LABELS long TIMEOUT 900)
@@ -49,24 +57,29 @@ set_tests_properties(fuzz.rsc_loader_long PROPERTIES LABELS long TIMEOUT 900)
 # with the asan preset it is sanitized too). The seeds are made by our own writers or taken
 # from the built game directory. A few seconds each under the unit label; longer under long.
 set(READER_FUZZ_TARGETS pgn epd fen text gam compact cmg dot sty ini font pieceset link remote)
-add_executable(fuzz_readers ${FUZZ_DIR}/readers_fuzz.cpp ${TEST_SUPPORT})
-target_link_libraries(fuzz_readers PRIVATE chesscore_std GTest::gtest)
-target_include_directories(fuzz_readers PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools/film ${FUZZ_DIR})
-target_compile_definitions(fuzz_readers PRIVATE
-  CHESS_HOME_DIR="${CHESS_HOME_DIR}" CHESS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-  CHESS_SHARED_DIR="${CHESS_SHARED_DIR}" CHESS_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+add_executable(fuzz_readers ${FUZZ_DIR}/readers_fuzz.cpp)
+chess_test_support(std)
+target_link_libraries(fuzz_readers PRIVATE chesstestsupport_std)
+target_include_directories(fuzz_readers PRIVATE ${FUZZ_DIR})
 add_dependencies(fuzz_readers home)
 foreach(target ${READER_FUZZ_TARGETS})
   # Text readers run in memory; the others go through a file on every input.
+  # The long runs last about 30 s each.
   if(target MATCHES "^(pgn|epd|fen|text)$")
     set(short_runs 100000)
+    long_fuzz_runs(long_runs 60000)
   elseif(target STREQUAL "pieceset")
     set(short_runs 3000)
+    long_fuzz_runs(long_runs 15000)
+  elseif(target MATCHES "^(ini|gam|cmg|compact)$")
+    set(short_runs 10000)
+    long_fuzz_runs(long_runs 24000)
   else()
     set(short_runs 10000)
+    long_fuzz_runs(long_runs 60000)
   endif()
   add_test(NAME fuzz.reader_${target} COMMAND fuzz_readers ${target} ${short_runs})
-  add_test(NAME fuzz.reader_${target}_long COMMAND fuzz_readers ${target} 60000)
+  add_test(NAME fuzz.reader_${target}_long COMMAND fuzz_readers ${target} ${long_runs})
   # The timeout guards against a hang only: a short run takes under 20 s with the asan build on
   # a quiet machine, and several times that when the machine is busy.
   set_tests_properties(fuzz.reader_${target} PROPERTIES LABELS unit TIMEOUT 300
@@ -83,6 +96,7 @@ target_include_directories(fuzz_book_loop PRIVATE ${FUZZ_DIR} ${CMAKE_SOURCE_DIR
 add_dependencies(fuzz_book_loop home)
 set(BOOK_SEED ${CHESS_HOME_DIR}/DATAFILE/OPENING.BOK)
 add_test(NAME fuzz.book_reader COMMAND fuzz_book_loop 5000 ${BOOK_SEED})
-add_test(NAME fuzz.book_reader_long COMMAND fuzz_book_loop 40000 ${BOOK_SEED})
+long_fuzz_runs(runs 16000)
+add_test(NAME fuzz.book_reader_long COMMAND fuzz_book_loop ${runs} ${BOOK_SEED})
 set_tests_properties(fuzz.book_reader PROPERTIES LABELS unit TIMEOUT 120)
 set_tests_properties(fuzz.book_reader_long PROPERTIES LABELS long TIMEOUT 900)
