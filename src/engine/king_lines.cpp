@@ -765,10 +765,7 @@ template <class K>
 int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
-  // The line attackers of x (line_attackers, read here without a call).
-  const PieceSet line_set = static_cast<PieceSet>(
-      queens_of(them) | (straight_direction(dir) ? rooks_of(them) : bishops_of(them)) |
-      (rel_rank_of<K>(x) == 0 ? pawns_of(them) : PieceSet{0}));
+  const PieceSet line_set = line_attackers<K>(x, dir);
   set &= line_set;
   const int step = line_step<K>(dir);
   const bool x_empty = cell_empty(x);

@@ -18,15 +18,6 @@ PieceSet xray_line_scan(uint16_t cell, int step_bytes) {
 }
 
 template <class C>
-PieceSet line_attackers(uint16_t cell, int direction) {
-  constexpr int them = C::them;
-  PieceSet s = queens_of(them);
-  s |= direction < 4 ? rooks_of(them) : bishops_of(them);
-  if (rel_rank_of<C>(cell) == 0) s |= pawns_of(them);
-  return s;
-}
-
-template <class C>
 PieceSet heavy_piece_behind_pawn(uint16_t cell) {
   const uint16_t code = cell_piece(cell);
   if (code == 0 || (code & kBorderCode) || !(code & kPcPawn)) return 0;
@@ -95,7 +86,6 @@ bool controls_cell(uint16_t cell, PieceSet leave_out_enemy, PieceSet add_own) {
 
 #define INSTANTIATE_TACTICAL_TESTS(C)                                        \
   template PieceSet xray_line_scan<C>(uint16_t, int);                        \
-  template PieceSet line_attackers<C>(uint16_t, int);                        \
   template PieceSet heavy_piece_behind_pawn<C>(uint16_t);                    \
   template PieceSet pin_exclusion<C>(uint16_t);                              \
   template bool can_capture<C>(uint16_t, uint16_t, PieceSet);                \

@@ -151,9 +151,15 @@ inline bool clear_line(uint16_t a, uint16_t b, PieceSet allowed) {
 
 // The enemy pieces of C (the other colour) that attack along a direction of the kind of
 // `direction` (0-3 straight, 4-7 diagonal): queens, plus rooks or bishops, plus the enemy pawns
-// when the cell is on C's first rank.
+// when the cell is on C's first rank. Inline: the check threats ask it for every checking cell.
 template <class C>
-PieceSet line_attackers(uint16_t cell, int direction);
+inline PieceSet line_attackers(uint16_t cell, int direction) {
+  constexpr int them = C::them;
+  PieceSet s = queens_of(them);
+  s |= direction < 4 ? rooks_of(them) : bishops_of(them);
+  if (rel_rank_of<C>(cell) == 0) s |= pawns_of(them);
+  return s;
+}
 
 // A rook or queen of C that attacks `cell` along its file from behind the pawn standing on it
 // (below a White pawn, above a Black pawn); its piece bit, 0 when none.
