@@ -19,21 +19,22 @@
 #include "engine/ray_tables.h"
 
 // ---------------------------------------------------------------- the undo log
-// One entry per piece whose attacks a move changes: the squares whose attackers word and those
-// whose x-ray word it flips the piece's bit in. A flip undoes itself, so unmake_move flips the
-// same bits again; the order of the entries does not matter.
+// One entry per word kind (attackers or x-ray) of each piece whose attacks a move changes: the
+// squares whose word of that kind it flips the piece's bit in; only a non-empty set is logged.
+// A flip undoes itself, so unmake_move flips the same bits again; the order of the entries does
+// not matter.
 struct UndoLogEntry {
-  uint64_t direct;  // bit s for square s (a1 = 0 ... h8 = 63)
-  uint64_t xray;
-  uint16_t word;    // attackers_word of the piece's colour; its x-ray word follows
+  uint64_t squares;  // bit s for square s (a1 = 0 ... h8 = 63), never empty
+  uint16_t word;     // attackers_word or xray_word of the piece's colour
   uint16_t bit;
 };
 
 // The entries one move can log. The at most three pieces a move moves, captures or promotes
 // are worked out whole. Every other slider that reaches a changed cell (at most two per
 // direction, the direct one and the x-ray one, so 16 per cell, and at most four cells change)
-// has one direction worked out again, one entry each: 3 + 64.
-constexpr int kUndoLogEntriesPerMove = 72;
+// has one direction worked out again: 3 + 64, two entries each, and one spare place (an x-ray
+// entry is written one past the direct one and not taken when empty).
+constexpr int kUndoLogEntriesPerMove = 2 * (3 + 64) + 1;
 static_assert(kUndoLogSize == kUndoFrameCount * kUndoLogEntriesPerMove);
 
 extern UndoLogEntry undo_log[kUndoLogSize];

@@ -198,30 +198,33 @@ inline uint64_t lowest_square(uint64_t squares) {
 #endif
 }
 
-// Flips a bit in one word (attackers or x-ray, by its offset in the cell) of each square of a
-// set.
-inline void flip_squares(uint8_t* B, uint64_t squares, unsigned word, uint16_t bit) {
-  uint8_t* base = B + word;
-  // Kept in a register: the word then rides in the address instead of an add per square.
-  asm("" : "+r"(base));
-  for (; squares; squares &= squares - 1) {
-    uint8_t* const p = base + kCellsOfSquares[lowest_square(squares)];
-    write_u16(p, static_cast<uint16_t>(read_u16(p) ^ bit));
-  }
-}
-
-static_assert(xray_word(kWhite) == attackers_word(kWhite) + 2 &&
-              xray_word(kBlack) == attackers_word(kBlack) + 2);
-
-// Flips a piece's bit in the attackers and x-ray words of the squares where its reach changed,
-// the change logged at `log` (advanced past it).
-inline void apply_reach_change(uint8_t* B, UndoLogEntry*& log, int colour, uint16_t bit,
-                               const Reach& before, const Reach& after) {
+// Logs the change of a piece's reach at `log` (advanced past it): one entry per non-empty set of
+// squares whose attackers or x-ray word gets the piece's bit flipped, the x-ray's written one
+// past the direct one whether or not that is taken. flip_logged then makes the flips.
+inline void log_reach_change(UndoLogEntry*& log, int colour, uint16_t bit, const Reach& before,
+                             const Reach& after) {
   const uint64_t direct = before.direct ^ after.direct;
   const uint64_t xray = before.xray ^ after.xray;
-  *log++ = UndoLogEntry{direct, xray, attackers_word(colour), bit};
-  flip_squares(B, direct, attackers_word(colour), bit);
-  flip_squares(B, xray, xray_word(colour), bit);
+  const int has_direct = direct != 0;
+  log[0] = UndoLogEntry{direct, attackers_word(colour), bit};
+  log[has_direct] = UndoLogEntry{xray, xray_word(colour), bit};
+  log += has_direct + (xray != 0);
+}
+
+// Flips the bits of the log entries from `top` down to `bottom`.
+inline void flip_logged(uint8_t* B, const UndoLogEntry* top, const UndoLogEntry* bottom) {
+  while (top > bottom) {
+    --top;
+    // A logged set is never empty.
+    uint8_t* const base = B + top->word;
+    const uint16_t bit = top->bit;
+    uint64_t squares = top->squares;
+    do {
+      uint8_t* const p = base + kCellsOfSquares[lowest_square(squares)];
+      write_u16(p, static_cast<uint16_t>(read_u16(p) ^ bit));
+      squares &= squares - 1;
+    } while (squares);
+  }
 }
 
 // Per direction: the far corner that stands in for a missing stop, and all ones when the
@@ -262,9 +265,14 @@ inline void add_direction_reach(Reach& r, const RayBoard& rb, int square, int di
   const uint16_t code = read_u16(rb.B + kCellsOfSquares[b]);
   const int xray = blocked & static_cast<int>((code & xray_mask) != 0);
   const uint64_t past = kSquareTables.rays[dir][nearest(beyond & rb.occupancy)];
-  r.xray |= (beyond & ~past) & (uint64_t{0} - static_cast<uint64_t>(xray));
-  const int self = blocked & (xray ^ 1) & static_cast<int>((code & kPcBlack) == rb.own_colour);
-  r.terms += rb.self_block & -self;
+  uint64_t xray_mask_all = uint64_t{0} - static_cast<uint64_t>(xray);
+  // Kept as masks: the compiler would otherwise branch on them, and they vary too much for a
+  // jump to foretell.
+  asm("" : "+r"(xray_mask_all));
+  r.xray |= (beyond & ~past) & xray_mask_all;
+  int self_mask = -(blocked & (xray ^ 1) & static_cast<int>((code & kPcBlack) == rb.own_colour));
+  asm("" : "+r"(self_mask));
+  r.terms += rb.self_block & self_mask;
 }
 
 inline int cover_terms(const SliderCover& c) {
@@ -396,7 +404,7 @@ class AttackUpkeep {
       const Direction& d = directions_[i];
       Reach r{};
       add_direction_reach(r, after[d.number >> 4], d.square, d.dir, d.mobility, d.mask);
-      apply_reach_change(B_, log, d.number >> 4, S_.piece_bit[d.number], d.before, r);
+      log_reach_change(log, d.number >> 4, S_.piece_bit[d.number], d.before, r);
       terms += r.terms - d.before.terms;
       SliderCover& c = covers[d.number];
       c.direct ^= d.before.direct ^ r.direct;
@@ -420,9 +428,10 @@ class AttackUpkeep {
       } else {
         c = SliderCover{};
       }
-      apply_reach_change(B_, log, w.number >> 4, S_.piece_bit[w.number], w.before, r);
+      log_reach_change(log, w.number >> 4, S_.piece_bit[w.number], w.before, r);
       terms += r.terms - w.before.terms;
     }
+    flip_logged(B_, log, undo_log_ptr);
     undo_log_ptr = log;
     S_.running_sum = static_cast<uint16_t>(S_.running_sum + terms);
   }
@@ -442,8 +451,8 @@ class AttackUpkeep {
   };
   // At most two sliders per direction reach a cell, and a move changes at most four cells.
   static constexpr int kMaxDirections = 4 * 16;
-  // One log entry per piece noted whole and per direction.
-  static_assert(kUndoLogEntriesPerMove >= 3 + kMaxDirections);
+  // Two log entries per piece noted whole and per direction, and the spare.
+  static_assert(kUndoLogEntriesPerMove >= 2 * (3 + kMaxDirections) + 1);
 
   // Writes a piece's cover in the next free place of the cover log.
   void write_cover(int number) {
@@ -857,12 +866,8 @@ namespace {
   std::memcpy(S.pawn_key, F.pawn_key, sizeof F.pawn_key);
   UndoLogEntry* top = undo_log_ptr;
   UndoLogEntry* const bottom = undo_log + F.log_top;
-  while (top > bottom) {
-    --top;
-    flip_squares(B, top->direct, top->word, top->bit);
-    flip_squares(B, top->xray, top->word + 2u, top->bit);
-  }
-  undo_log_ptr = top;
+  flip_logged(B, top, bottom);
+  undo_log_ptr = bottom;
   const CoverLogEntry* const covers = cover_log[undo_frame_ptr - 1];
   for (int i = 0; i < F.cover_count; ++i) slider_covers()[covers[i].number] = covers[i].cover;
   S.occupancy = F.occupancy;
