@@ -19,22 +19,20 @@
 #include "engine/ray_tables.h"
 
 // ---------------------------------------------------------------- the undo log
-// One entry per word kind (attackers or x-ray) of each piece whose attacks a move changes: the
-// squares whose word of that kind it flips the piece's bit in; only a non-empty set is logged.
-// A flip undoes itself, so unmake_move flips the same bits again; the order of the entries does
-// not matter.
+// One entry per bit flip a move makes in an attackers or x-ray word: the word's offset from the
+// board base and the piece's bit. A flip undoes itself, so unmake_move flips the same bits
+// again; the order of the entries does not matter.
 struct UndoLogEntry {
-  uint64_t squares;  // bit s for square s (a1 = 0 ... h8 = 63), never empty
-  uint16_t word;     // attackers_word or xray_word of the piece's colour
+  uint16_t offset;
   uint16_t bit;
 };
 
-// The entries one move can log. The at most three pieces a move moves, captures or promotes
-// are worked out whole. Every other slider that reaches a changed cell (at most two per
-// direction, the direct one and the x-ray one, so 16 per cell, and at most four cells change)
-// has one direction worked out again: 3 + 64, two entries each, and one spare place (an x-ray
-// entry is written one past the direct one and not taken when empty).
-constexpr int kUndoLogEntriesPerMove = 2 * (3 + 64) + 1;
+// The flips one move can make. The at most three pieces a move moves, captures or promotes are
+// worked out whole: a queen's attackers words change on at most 27 + 27 squares and its x-ray
+// words on as many. Every other slider that reaches a changed cell (at most two per direction,
+// the direct one and the x-ray one, so 16 per cell, and at most four cells change) has one
+// direction worked out again: at most 7 squares of each word kind.
+constexpr int kUndoLogEntriesPerMove = 3 * 4 * 27 + 64 * 2 * 7;
 static_assert(kUndoLogSize == kUndoFrameCount * kUndoLogEntriesPerMove);
 
 extern UndoLogEntry undo_log[kUndoLogSize];

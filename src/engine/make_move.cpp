@@ -1,6 +1,7 @@
 #include "engine/make_move.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -198,33 +199,32 @@ inline uint64_t lowest_square(uint64_t squares) {
 #endif
 }
 
-// Logs the change of a piece's reach at `log` (advanced past it): one entry per non-empty set of
-// squares whose attackers or x-ray word gets the piece's bit flipped, the x-ray's written one
-// past the direct one whether or not that is taken. flip_logged then makes the flips.
-inline void log_reach_change(UndoLogEntry*& log, int colour, uint16_t bit, const Reach& before,
-                             const Reach& after) {
-  const uint64_t direct = before.direct ^ after.direct;
-  const uint64_t xray = before.xray ^ after.xray;
-  const int has_direct = direct != 0;
-  log[0] = UndoLogEntry{direct, attackers_word(colour), bit};
-  log[has_direct] = UndoLogEntry{xray, xray_word(colour), bit};
-  log += has_direct + (xray != 0);
+// Flips a bit in one word (attackers or x-ray, by its offset in the cell) of each square of a
+// set, each flip logged at `log` (advanced past them).
+inline void flip_squares(uint8_t* B, UndoLogEntry*& log, uint64_t squares, unsigned word,
+                         uint16_t bit) {
+  static_assert(sizeof(UndoLogEntry) == 4 && offsetof(UndoLogEntry, bit) == 2);
+  uint8_t* base = B + word;
+  // Kept in a register: the word then rides in the address instead of an add per square.
+  asm("" : "+r"(base));
+  // The entry of a square's flip, offset in the low half and bit in the high half, is this plus
+  // the square's cell.
+  const uint32_t entry_base = word | (uint32_t{bit} << 16);
+  UndoLogEntry* out = log;
+  for (; squares; squares &= squares - 1) {
+    const unsigned cell = kCellsOfSquares[lowest_square(squares)];
+    const uint32_t entry = entry_base + cell;
+    std::memcpy(out++, &entry, sizeof entry);
+    write_u16(base + cell, static_cast<uint16_t>(read_u16(base + cell) ^ bit));
+  }
+  log = out;
 }
 
-// Flips the bits of the log entries from `top` down to `bottom`.
-inline void flip_logged(uint8_t* B, const UndoLogEntry* top, const UndoLogEntry* bottom) {
-  while (top > bottom) {
-    --top;
-    // A logged set is never empty.
-    uint8_t* const base = B + top->word;
-    const uint16_t bit = top->bit;
-    uint64_t squares = top->squares;
-    do {
-      uint8_t* const p = base + kCellsOfSquares[lowest_square(squares)];
-      write_u16(p, static_cast<uint16_t>(read_u16(p) ^ bit));
-      squares &= squares - 1;
-    } while (squares);
-  }
+// Flips a piece's bit in the attackers and x-ray words of the squares where its reach changed.
+inline void apply_reach_change(uint8_t* B, UndoLogEntry*& log, int colour, uint16_t bit,
+                               const Reach& before, const Reach& after) {
+  flip_squares(B, log, before.direct ^ after.direct, attackers_word(colour), bit);
+  flip_squares(B, log, before.xray ^ after.xray, xray_word(colour), bit);
 }
 
 // Per direction: the far corner that stands in for a missing stop, and all ones when the
@@ -404,7 +404,7 @@ class AttackUpkeep {
       const Direction& d = directions_[i];
       Reach r{};
       add_direction_reach(r, after[d.number >> 4], d.square, d.dir, d.mobility, d.mask);
-      log_reach_change(log, d.number >> 4, S_.piece_bit[d.number], d.before, r);
+      apply_reach_change(B_, log, d.number >> 4, S_.piece_bit[d.number], d.before, r);
       terms += r.terms - d.before.terms;
       SliderCover& c = covers[d.number];
       c.direct ^= d.before.direct ^ r.direct;
@@ -428,10 +428,9 @@ class AttackUpkeep {
       } else {
         c = SliderCover{};
       }
-      log_reach_change(log, w.number >> 4, S_.piece_bit[w.number], w.before, r);
+      apply_reach_change(B_, log, w.number >> 4, S_.piece_bit[w.number], w.before, r);
       terms += r.terms - w.before.terms;
     }
-    flip_logged(B_, log, undo_log_ptr);
     undo_log_ptr = log;
     S_.running_sum = static_cast<uint16_t>(S_.running_sum + terms);
   }
@@ -451,8 +450,7 @@ class AttackUpkeep {
   };
   // At most two sliders per direction reach a cell, and a move changes at most four cells.
   static constexpr int kMaxDirections = 4 * 16;
-  // Two log entries per piece noted whole and per direction, and the spare.
-  static_assert(kUndoLogEntriesPerMove >= 2 * (3 + kMaxDirections) + 1);
+  static_assert(kUndoLogEntriesPerMove >= 3 * 4 * 27 + kMaxDirections * 2 * 7);
 
   // Writes a piece's cover in the next free place of the cover log.
   void write_cover(int number) {
@@ -864,10 +862,13 @@ namespace {
   S.fifty_move_count = F.fifty_move_count;
   std::memcpy(S.position_key, F.key, sizeof F.key);
   std::memcpy(S.pawn_key, F.pawn_key, sizeof F.pawn_key);
-  UndoLogEntry* top = undo_log_ptr;
-  UndoLogEntry* const bottom = undo_log + F.log_top;
-  flip_logged(B, top, bottom);
-  undo_log_ptr = bottom;
+  const UndoLogEntry* const bottom = undo_log + F.log_top;
+  const UndoLogEntry* const top = undo_log_ptr;
+  for (ptrdiff_t i = bottom - top; i != 0; ++i) {
+    const UndoLogEntry e = top[i];
+    write_u16(B + e.offset, static_cast<uint16_t>(read_u16(B + e.offset) ^ e.bit));
+  }
+  undo_log_ptr = undo_log + F.log_top;
   const CoverLogEntry* const covers = cover_log[undo_frame_ptr - 1];
   for (int i = 0; i < F.cover_count; ++i) slider_covers()[covers[i].number] = covers[i].cover;
   S.occupancy = F.occupancy;
