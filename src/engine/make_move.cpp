@@ -357,7 +357,7 @@ class AttackUpkeep {
     noted_ |= uint32_t{1} << number;
   }
 
-  void note_cell(unsigned cell) {
+  [[gnu::always_inline]] void note_cell(unsigned cell) {
     // The sliders of both colours reaching the cell, white in the low half and black in the
     // high half (bit = piece number), without the pieces noted whole.
     const uint32_t reach =
