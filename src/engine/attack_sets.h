@@ -31,8 +31,9 @@ struct UndoLogEntry {
 // worked out whole: a queen's attackers words change on at most 27 + 27 squares and its x-ray
 // words on as many. Every other slider that reaches a changed cell (at most two per direction,
 // the direct one and the x-ray one, so 16 per cell, and at most four cells change) has one
-// direction worked out again: at most 7 squares of each word kind.
-constexpr int kUndoLogEntriesPerMove = 3 * 4 * 27 + 64 * 2 * 7;
+// direction worked out again: at most 7 squares of each word kind. One more entry, with no bit,
+// makes the count even.
+constexpr int kUndoLogEntriesPerMove = 3 * 4 * 27 + 64 * 2 * 7 + 1;
 static_assert(kUndoLogSize == kUndoFrameCount * kUndoLogEntriesPerMove);
 
 extern UndoLogEntry undo_log[kUndoLogSize];

@@ -5,8 +5,8 @@
 // Made moves and null moves that can be open at once: the search line (at most 47 plies below
 // the root, one frame each) plus the moves the controller makes at the root.
 constexpr int kUndoFrameCount = 64;
-// Every move logs at most 1220 flips of attack words (attack_sets.h).
-constexpr int kUndoLogSize = kUndoFrameCount * 1220;
+// Every move logs at most 1220 flips of attack words and a pad entry (attack_sets.h).
+constexpr int kUndoLogSize = kUndoFrameCount * 1221;
 // Positions of a game: a game record holds at most 1023 moves, plus the start position, plus
 // one entry per frame of the search line.
 constexpr int kMaxGamePlies = 1023;

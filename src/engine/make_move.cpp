@@ -431,6 +431,9 @@ class AttackUpkeep {
       apply_reach_change(B_, log, w.number >> 4, S_.piece_bit[w.number], w.before, r);
       terms += r.terms - w.before.terms;
     }
+    // An even count of entries, for take-back's pairs: a zero bit flips nothing.
+    *log = UndoLogEntry{0, 0};
+    log += (log - undo_log_ptr) & 1;
     undo_log_ptr = log;
     S_.running_sum = static_cast<uint16_t>(S_.running_sum + terms);
   }
@@ -450,7 +453,7 @@ class AttackUpkeep {
   };
   // At most two sliders per direction reach a cell, and a move changes at most four cells.
   static constexpr int kMaxDirections = 4 * 16;
-  static_assert(kUndoLogEntriesPerMove >= 3 * 4 * 27 + kMaxDirections * 2 * 7);
+  static_assert(kUndoLogEntriesPerMove >= 3 * 4 * 27 + kMaxDirections * 2 * 7 + 1);
 
   // Writes a piece's cover in the next free place of the cover log.
   void write_cover(int number) {
@@ -864,9 +867,13 @@ namespace {
   std::memcpy(S.pawn_key, F.pawn_key, sizeof F.pawn_key);
   const UndoLogEntry* const bottom = undo_log + F.log_top;
   const UndoLogEntry* const top = undo_log_ptr;
-  for (ptrdiff_t i = bottom - top; i != 0; ++i) {
-    const UndoLogEntry e = top[i];
-    write_u16(B + e.offset, static_cast<uint16_t>(read_u16(B + e.offset) ^ e.bit));
+  // make_move logs the entries in pairs.
+#pragma clang loop unroll(disable)
+  for (ptrdiff_t i = bottom - top; i != 0; i += 2) {
+    const UndoLogEntry a = top[i];
+    write_u16(B + a.offset, static_cast<uint16_t>(read_u16(B + a.offset) ^ a.bit));
+    const UndoLogEntry b = top[i + 1];
+    write_u16(B + b.offset, static_cast<uint16_t>(read_u16(B + b.offset) ^ b.bit));
   }
   undo_log_ptr = undo_log + F.log_top;
   const CoverLogEntry* const covers = cover_log[undo_frame_ptr - 1];
