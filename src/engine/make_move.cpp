@@ -868,7 +868,9 @@ namespace {
   const UndoLogEntry* const bottom = undo_log + F.log_top;
   const UndoLogEntry* const top = undo_log_ptr;
   // make_move logs the entries in pairs.
+#if defined(__clang__)
 #pragma clang loop unroll(disable)
+#endif
   for (ptrdiff_t i = bottom - top; i != 0; i += 2) {
     const UndoLogEntry a = top[i];
     write_u16(B + a.offset, static_cast<uint16_t>(read_u16(B + a.offset) ^ a.bit));
