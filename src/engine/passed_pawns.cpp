@@ -295,7 +295,8 @@ int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLi
   // One kind at a time (the count does not depend on the order): an open cell of the target's
   // lines of the kind that the slider attacks with nothing between (the cover passes through
   // the enemy king).
-  const auto scan = [&](PieceSet group, uint64_t open, SafeForm form) {
+  // (Inlined at each use, so that each kind's safe-square test is worked out for its form.)
+  const auto scan = [&](PieceSet group, uint64_t open, SafeForm form) __attribute__((always_inline)) {
     for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
       if (slider_comes_to_open_cell<C>(__builtin_ctz(s), open, occupancy, form) && ++found >= limit)
         return true;
