@@ -7,6 +7,7 @@
 #include "engine/evaluation_state.h"
 #include "engine/evaluation_terms.h"
 #include "engine/king_safety.h"
+#include "engine/passed_pawns.h"
 #include "engine/ply_record.h"
 #include "engine/ray_reach.h"
 #include "engine/ray_tables.h"
@@ -237,28 +238,34 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
     }
   }
   // Sliders: onto a cell they attack (their cover, the cells whose attack words hold them) with
-  // nothing between, that sees the target along a line of their kind with nothing between.
+  // nothing between, that sees the target along a line of their kind with nothing between (an
+  // open cell of the target's lines).
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
   if (!sliders) return found;
   const uint64_t occupancy = board_state().occupancy;
-  const PieceSet queens = queens_of(us), rooks = rooks_of(us);
+  const PieceSet queens = static_cast<PieceSet>(sliders & queens_of(us));
+  const PieceSet rooks = static_cast<PieceSet>(sliders & rooks_of(us));
+  const PieceSet bishops = static_cast<PieceSet>(sliders & bishops_of(us));
+  // The open cells of the target's lines, of the kinds that are there.
+  const uint64_t open_diagonal = (bishops | queens) ? open_diagonal_of(t, occupancy) : 0;
+  const uint64_t open_straight = (rooks | queens) ? open_straight_of(t, occupancy) : 0;
   // By kind, each with its own lines and safe-square form (the cheapest kind first).
-  for (PieceSet s = static_cast<PieceSet>(sliders & bishops_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
+  for (PieceSet s = bishops; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    if (!slider_comes_to_attack<C>(b, t, kLineMasks.diagonal[t], occupancy, SafeForm::Minor)) continue;
+    if (!slider_comes_to_open_cell<C>(b, open_diagonal, occupancy, SafeForm::Minor)) continue;
     found |= bit_of(b);
     if (any_one) return found;
   }
-  for (PieceSet s = static_cast<PieceSet>(sliders & rooks); s; s &= static_cast<PieceSet>(s - 1)) {
+  for (PieceSet s = rooks; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    if (!slider_comes_to_attack<C>(b, t, kLineMasks.straight[t], occupancy, SafeForm::Rook)) continue;
+    if (!slider_comes_to_open_cell<C>(b, open_straight, occupancy, SafeForm::Rook)) continue;
     found |= bit_of(b);
     if (any_one) return found;
   }
-  const uint64_t queen_lines = kLineMasks.straight[t] | kLineMasks.diagonal[t];
-  for (PieceSet s = static_cast<PieceSet>(sliders & queens); s; s &= static_cast<PieceSet>(s - 1)) {
+  const uint64_t queen_open = open_straight | open_diagonal;
+  for (PieceSet s = queens; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    if (!slider_comes_to_attack<C>(b, t, queen_lines, occupancy, SafeForm::Queen)) continue;
+    if (!slider_comes_to_open_cell<C>(b, queen_open, occupancy, SafeForm::Queen)) continue;
     found |= bit_of(b);
     if (any_one) return found;
   }
