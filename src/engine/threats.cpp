@@ -289,8 +289,9 @@ PieceSet struck_back(uint16_t x) {
 }
 }  // namespace
 
+// (Inlined into pawn_threats_near, its one caller.)
 template <class C>
-PieceSet pawn_attack_in_one(uint16_t y) {
+[[gnu::always_inline]] PieceSet pawn_attack_in_one(uint16_t y) {
   constexpr int us = C::us, them = C::them;
   if (!on_board(y)) return 0;
   const PieceSet free_pawns = static_cast<PieceSet>(pawns_of(us) & ~pinned_of(us));
