@@ -748,13 +748,17 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
     // No ray of the piece meets an open line of the target: nothing to walk.
     if (!(kSquareMasks.any_ray[from_square] & lines)) continue;
     const PieceSet piece_bit = static_cast<PieceSet>(1u << b);
-    // Straight directions are 0-3, diagonal ones 4-7.
+    // Straight directions are 0-3, diagonal ones 4-7: those of the piece whose ray meets a
+    // line, found first without branching, then walked in their order.
     const int first_d = k == kBishop ? 4 : 0, end_d = k == kRook ? 4 : 8;
-    for (int d = first_d; d < end_d && !(set_only && (found & piece_bit)); ++d) {
+    unsigned directions = 0;
+    for (int d = first_d; d < end_d; ++d)
+      directions |= static_cast<unsigned>((kSquareMasks.ray[from_square][d] & lines) != 0) << d;
+    for (; directions && !(set_only && (found & piece_bit)); directions &= directions - 1) {
+      const int d = __builtin_ctz(directions);
       // The cells the piece reaches along the ray: up to the first occupied one, which
       // counts unless it holds an own piece; of them, those on a line of the target.
       const uint64_t ray = kSquareMasks.ray[from_square][d];
-      if (!(ray & lines)) continue;
       uint64_t reach = ray;
       if (const uint64_t blockers = ray & occupancy) {
         const int blocker = kSquareSteps[d] > 0 ? std::countr_zero(blockers)
