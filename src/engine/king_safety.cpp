@@ -772,10 +772,15 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
                                                   : 63 - std::countl_zero(ahead);
         ahead &= ~(uint64_t{1} << to_square);
         const uint16_t to = square_to_cell(to_square);
-        const DeltaEntry& e = delta_entry(target, to);
-        const bool straight = e.slider_bit == 0x2000, diag = e.slider_bit == 0x0400;
-        const bool fits = (straight && k != kBishop) || (diag && k != kRook);
-        if (to != target && fits && (masked || clear_line(to, target, 0)) && safe_for(to, k)) {
+        // On the board, the cells of `lines` lie on the target's lines of the piece's kind (the
+        // target left out): only a target off the board needs the line test.
+        if (!masked) {
+          const DeltaEntry& e = delta_entry(target, to);
+          const bool straight = e.slider_bit == 0x2000, diag = e.slider_bit == 0x0400;
+          const bool fits = (straight && k != kBishop) || (diag && k != kRook);
+          if (to == target || !fits || !clear_line(to, target, 0)) continue;
+        }
+        if (safe_for(to, k)) {
           if (route(b, from, to, 0)) return found;
           if (set_only) break;
         }
