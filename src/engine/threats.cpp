@@ -434,6 +434,10 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
   high = _mm_insert_epi16(high, read_u16(B + guard[12]), 4);
   high = _mm_insert_epi16(high, read_u16(B + guard[13]), 5);
   high = _mm_insert_epi16(high, read_u16(B + guard[14]), 6);
+  // The words kept for the loop: piece b's enemy attackers are word b.
+  alignas(16) uint16_t hit_by[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(hit_by), low);
+  _mm_store_si128(reinterpret_cast<__m128i*>(hit_by + 8), high);
   const __m128i keep = _mm_set1_epi16(static_cast<short>(mask));
   const __m128i zero = _mm_setzero_si128();
   const __m128i unhit = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, keep), zero),
@@ -456,7 +460,7 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
     attacked &= static_cast<PieceSet>(~bit_of(b));
     const uint16_t x = cell_of_bit(us, b);
     // 1. Attackers and defenders.
-    PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & mask);
+    PieceSet a = static_cast<PieceSet>(hit_by[b] & mask);
     PieceSet d = attackers_and_xrays(x, us);
     if ((a & enemy_pinned) && !(own_pinners & bit_of(b))) {
       a &= static_cast<PieceSet>(~enemy_pinned);
