@@ -780,7 +780,12 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
           const bool fits = (straight && k != kBishop) || (diag && k != kRook);
           if (to == target || !fits || !clear_line(to, target, 0)) continue;
         }
-        if (safe_for(to, k)) {
+        // (Without the pin correction each kind's form is fixed where it is tested.)
+        const bool safe = pin_corrected         ? safe_for(to, k)
+                          : k == kBishop        ? safe_square<C>(to, SafeForm::Minor)
+                          : k == kRook          ? safe_square<C>(to, SafeForm::Rook)
+                                                : safe_square<C>(to, SafeForm::Queen);
+        if (safe) {
           if (route(b, from, to, 0)) return found;
           if (set_only) break;
         }
