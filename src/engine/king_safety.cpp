@@ -711,7 +711,10 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
     for (int slot = 0; slot < 2; ++slot) {
       if (!e.knight_route[slot]) continue;
       const uint16_t to = cell_add(from, e.knight_route[slot] * 16);
-      if (!on_board(to) || holds_colour(to, us) || !safe_for(to, kKnight)) continue;
+      if (!on_board(to) || holds_colour(to, us)) continue;
+      if (!(pin_corrected ? safe_square<C>(to, SafeForm::MinorPinCorrected)
+                          : safe_square<C>(to, SafeForm::Minor)))
+        continue;
       if (route(b, from, to, 1)) return found;
       if (set_only) break;
     }
