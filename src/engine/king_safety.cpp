@@ -690,8 +690,8 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
     }
     return safe_square<C>(to, f);
   };
-  // Pawns: cells from which a pawn of C attacks the target.
-  for (int f = -1; f <= 1; f += 2) {
+  // Pawns: cells from which a pawn of C attacks the target (when a pawn is asked for).
+  for (int f = -1; f <= 1 && (pieces & pawns_of(us)); f += 2) {
     const uint16_t to = cell_add(target, -C::up + f * 0x10);
     if (!on_board(to) || !cell_empty(to)) continue;
     const uint16_t p1 = cell_add(to, -C::up);
