@@ -7,6 +7,7 @@
 #include "engine/candidate_moves.h"
 #include "engine/evaluation_state.h"
 #include "engine/king_lines.h"
+#include "engine/passed_pawns.h"
 #include "engine/ply_record.h"
 #include "engine/ray_reach.h"
 #include "engine/style_words.h"
@@ -121,22 +122,6 @@ constexpr SquareMasks make_square_masks() {
   return m;
 }
 constexpr SquareMasks kSquareMasks = make_square_masks();
-
-// The cells on the lines through a square that nothing stands between it and: along each
-// direction up to and including the first occupied cell.
-uint64_t open_lines_from(int square, uint64_t occupancy) {
-  uint64_t open = 0;
-  for (int d = 0; d < 8; ++d) {
-    uint64_t ray = kSquareMasks.ray[square][d];
-    if (const uint64_t blockers = ray & occupancy) {
-      const int blocker = kSquareSteps[d] > 0 ? std::countr_zero(blockers)
-                                              : 63 - std::countl_zero(blockers);
-      ray &= ~kSquareMasks.ray[blocker][d];
-    }
-    open |= ray;
-  }
-  return open;
-}
 
 }  // namespace
 
@@ -730,7 +715,9 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
   // The cells of the target's lines with nothing between them and the target: only from one of
   // them can a slider reach the target.
-  const uint64_t open = sliders && masked ? open_lines_from(target_square, occupancy) : ~uint64_t{0};
+  const uint64_t open = sliders && masked ? open_straight_of(target_square, occupancy) |
+                                                open_diagonal_of(target_square, occupancy)
+                                          : ~uint64_t{0};
   if (sliders && masked && !generate && !landing) {
     // Only the set counts: which sliders have a route, each looking at the open cells of its
     // own lines (a query takes the lowest, as the walks below would find it first).
