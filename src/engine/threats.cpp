@@ -105,9 +105,10 @@ inline uint64_t pawns_by_file(int colour) {
 template <class E>
 [[gnu::noinline]] PieceSet pawn_threats_near(uint16_t x, bool append, int score) {
   PieceSet all = 0;
-  for (int side : {-16, 16}) {
-    const uint16_t y = cell_add(x, side - E::up);  // where an E pawn attacks x from
-    if (!on_board(y)) continue;
+  // (The two sides written out, the file to the left first.)
+  const auto side = [&](int step) __attribute__((always_inline)) {
+    const uint16_t y = cell_add(x, step - E::up);  // where an E pawn attacks x from
+    if (!on_board(y)) return;
     PieceSet pawns = pawn_attack_in_one<E>(y);
     all |= pawns;
     while (append && pawns) {
@@ -115,7 +116,9 @@ template <class E>
       pawns &= static_cast<PieceSet>(pawns - 1);
       add_move_entry(cell_of_piece(E::us, b), y, score, score, 0, 3, 2, score);
     }
-  }
+  };
+  side(-16);
+  side(16);
   return all;
 }
 
