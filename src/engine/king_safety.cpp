@@ -7,6 +7,7 @@
 #include "engine/candidate_moves.h"
 #include "engine/evaluation_state.h"
 #include "engine/king_lines.h"
+#include "engine/passed_pawns.h"
 #include "engine/ply_record.h"
 #include "engine/ray_reach.h"
 #include "engine/style_words.h"
@@ -121,22 +122,6 @@ constexpr SquareMasks make_square_masks() {
   return m;
 }
 constexpr SquareMasks kSquareMasks = make_square_masks();
-
-// The cells on the lines through a square that nothing stands between it and: along each
-// direction up to and including the first occupied cell.
-uint64_t open_lines_from(int square, uint64_t occupancy) {
-  uint64_t open = 0;
-  for (int d = 0; d < 8; ++d) {
-    uint64_t ray = kSquareMasks.ray[square][d];
-    if (const uint64_t blockers = ray & occupancy) {
-      const int blocker = kSquareSteps[d] > 0 ? std::countr_zero(blockers)
-                                              : 63 - std::countl_zero(blockers);
-      ray &= ~kSquareMasks.ray[blocker][d];
-    }
-    open |= ray;
-  }
-  return open;
-}
 
 }  // namespace
 
@@ -690,8 +675,8 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
     }
     return safe_square<C>(to, f);
   };
-  // Pawns: cells from which a pawn of C attacks the target.
-  for (int f = -1; f <= 1; f += 2) {
+  // Pawns: cells from which a pawn of C attacks the target (when a pawn is asked for).
+  for (int f = -1; f <= 1 && (pieces & pawns_of(us)); f += 2) {
     const uint16_t to = cell_add(target, -C::up + f * 0x10);
     if (!on_board(to) || !cell_empty(to)) continue;
     const uint16_t p1 = cell_add(to, -C::up);
@@ -711,7 +696,10 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
     for (int slot = 0; slot < 2; ++slot) {
       if (!e.knight_route[slot]) continue;
       const uint16_t to = cell_add(from, e.knight_route[slot] * 16);
-      if (!on_board(to) || holds_colour(to, us) || !safe_for(to, kKnight)) continue;
+      if (!on_board(to) || holds_colour(to, us)) continue;
+      if (!(pin_corrected ? safe_square<C>(to, SafeForm::MinorPinCorrected)
+                          : safe_square<C>(to, SafeForm::Minor)))
+        continue;
       if (route(b, from, to, 1)) return found;
       if (set_only) break;
     }
@@ -727,7 +715,9 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
   // The cells of the target's lines with nothing between them and the target: only from one of
   // them can a slider reach the target.
-  const uint64_t open = sliders && masked ? open_lines_from(target_square, occupancy) : ~uint64_t{0};
+  const uint64_t open = sliders && masked ? open_straight_of(target_square, occupancy) |
+                                                open_diagonal_of(target_square, occupancy)
+                                          : ~uint64_t{0};
   if (sliders && masked && !generate && !landing) {
     // Only the set counts: which sliders have a route, each looking at the open cells of its
     // own lines (a query takes the lowest, as the walks below would find it first).
@@ -748,13 +738,17 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
     // No ray of the piece meets an open line of the target: nothing to walk.
     if (!(kSquareMasks.any_ray[from_square] & lines)) continue;
     const PieceSet piece_bit = static_cast<PieceSet>(1u << b);
-    // Straight directions are 0-3, diagonal ones 4-7.
+    // Straight directions are 0-3, diagonal ones 4-7: those of the piece whose ray meets a
+    // line, found first without branching, then walked in their order.
     const int first_d = k == kBishop ? 4 : 0, end_d = k == kRook ? 4 : 8;
-    for (int d = first_d; d < end_d && !(set_only && (found & piece_bit)); ++d) {
+    unsigned directions = 0;
+    for (int d = first_d; d < end_d; ++d)
+      directions |= static_cast<unsigned>((kSquareMasks.ray[from_square][d] & lines) != 0) << d;
+    for (; directions && !(set_only && (found & piece_bit)); directions &= directions - 1) {
+      const int d = __builtin_ctz(directions);
       // The cells the piece reaches along the ray: up to the first occupied one, which
       // counts unless it holds an own piece; of them, those on a line of the target.
       const uint64_t ray = kSquareMasks.ray[from_square][d];
-      if (!(ray & lines)) continue;
       uint64_t reach = ray;
       if (const uint64_t blockers = ray & occupancy) {
         const int blocker = kSquareSteps[d] > 0 ? std::countr_zero(blockers)
@@ -768,10 +762,20 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
                                                   : 63 - std::countl_zero(ahead);
         ahead &= ~(uint64_t{1} << to_square);
         const uint16_t to = square_to_cell(to_square);
-        const DeltaEntry& e = delta_entry(target, to);
-        const bool straight = e.slider_bit == 0x2000, diag = e.slider_bit == 0x0400;
-        const bool fits = (straight && k != kBishop) || (diag && k != kRook);
-        if (to != target && fits && (masked || clear_line(to, target, 0)) && safe_for(to, k)) {
+        // On the board, the cells of `lines` lie on the target's lines of the piece's kind (the
+        // target left out): only a target off the board needs the line test.
+        if (!masked) {
+          const DeltaEntry& e = delta_entry(target, to);
+          const bool straight = e.slider_bit == 0x2000, diag = e.slider_bit == 0x0400;
+          const bool fits = (straight && k != kBishop) || (diag && k != kRook);
+          if (to == target || !fits || !clear_line(to, target, 0)) continue;
+        }
+        // (Without the pin correction each kind's form is fixed where it is tested.)
+        const bool safe = pin_corrected         ? safe_for(to, k)
+                          : k == kBishop        ? safe_square<C>(to, SafeForm::Minor)
+                          : k == kRook          ? safe_square<C>(to, SafeForm::Rook)
+                                                : safe_square<C>(to, SafeForm::Queen);
+        if (safe) {
           if (route(b, from, to, 0)) return found;
           if (set_only) break;
         }

@@ -204,63 +204,14 @@ bool heavy_pieces_count(uint16_t cell) {
   return false;
 }
 
-// The lines through each square other than its rank (the square left out), for the open
-// cells by subtraction, and the open cells of a rank by the file and the inner six cells'
-// occupancy.
-struct OpenLineTables {
-  uint64_t file[64];
-  uint64_t diagonal[64];       // a1-h8 way
-  uint64_t anti_diagonal[64];  // h1-a8 way
-  uint8_t rank[8][64];
-};
-constexpr OpenLineTables make_open_line_tables() {
-  OpenLineTables t{};
-  const auto& r = kSquareTables.rays;
-  for (int sq = 0; sq < 64; ++sq) {
-    t.file[sq] = r[0][sq] | r[4][sq];
-    t.diagonal[sq] = r[1][sq] | r[5][sq];
-    t.anti_diagonal[sq] = r[3][sq] | r[7][sq];
-  }
-  for (int f = 0; f < 8; ++f)
-    for (int inner = 0; inner < 64; ++inner) {
-      const unsigned occupied = static_cast<unsigned>(inner) << 1;
-      unsigned open = 0;
-      for (int g = f + 1; g < 8; ++g) {
-        open |= 1u << g;
-        if (occupied & (1u << g)) break;
-      }
-      for (int g = f - 1; g >= 0; --g) {
-        open |= 1u << g;
-        if (occupied & (1u << g)) break;
-      }
-      t.rank[f][inner] = static_cast<uint8_t>(open);
-    }
-  return t;
-}
-constexpr OpenLineTables kOpenLineTables = make_open_line_tables();
-
-// The open cells of a line through the square (mask without the square): the nearest occupied
-// cell each way found by subtracting the square's bit, upwards as it stands and downwards on
-// the board turned over (a file or diagonal has one cell per rank).
-inline uint64_t open_on_line(uint64_t occupancy, uint64_t mask, int square) {
-  const uint64_t o = occupancy & mask;
-  const uint64_t up = o - (uint64_t{2} << square);
-  const uint64_t down = __builtin_bswap64(__builtin_bswap64(o) - (uint64_t{2} << (square ^ 56)));
-  return (up ^ down) & mask;
-}
 }  // namespace
 
 const PassedTables kPassedTables = make_tables();
 
 TargetLines::TargetLines(uint16_t target)
     : square(static_cast<int>(cell_to_square(target))), occupancy(board_state().occupancy) {
-  const OpenLineTables& t = kOpenLineTables;
-  const int rank_shift = square & 56;
-  open_straight =
-      open_on_line(occupancy, t.file[square], square) |
-      uint64_t{t.rank[square & 7][(occupancy >> (rank_shift + 1)) & 63]} << rank_shift;
-  open_diagonal = open_on_line(occupancy, t.diagonal[square], square) |
-                  open_on_line(occupancy, t.anti_diagonal[square], square);
+  open_straight = open_straight_of(square, occupancy);
+  open_diagonal = open_diagonal_of(square, occupancy);
 }
 
 template <class C>
@@ -295,7 +246,8 @@ int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLi
   // One kind at a time (the count does not depend on the order): an open cell of the target's
   // lines of the kind that the slider attacks with nothing between (the cover passes through
   // the enemy king).
-  const auto scan = [&](PieceSet group, uint64_t open, SafeForm form) {
+  // (Inlined at each use, so that each kind's safe-square test is worked out for its form.)
+  const auto scan = [&](PieceSet group, uint64_t open, SafeForm form) __attribute__((always_inline)) {
     for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
       if (slider_comes_to_open_cell<C>(__builtin_ctz(s), open, occupancy, form) && ++found >= limit)
         return true;

@@ -7,6 +7,7 @@
 #include "engine/evaluation_state.h"
 #include "engine/evaluation_terms.h"
 #include "engine/king_safety.h"
+#include "engine/passed_pawns.h"
 #include "engine/ply_record.h"
 #include "engine/ray_reach.h"
 #include "engine/ray_tables.h"
@@ -104,9 +105,10 @@ inline uint64_t pawns_by_file(int colour) {
 template <class E>
 [[gnu::noinline]] PieceSet pawn_threats_near(uint16_t x, bool append, int score) {
   PieceSet all = 0;
-  for (int side : {-16, 16}) {
-    const uint16_t y = cell_add(x, side - E::up);  // where an E pawn attacks x from
-    if (!on_board(y)) continue;
+  // (The two sides written out, the file to the left first.)
+  const auto side = [&](int step) __attribute__((always_inline)) {
+    const uint16_t y = cell_add(x, step - E::up);  // where an E pawn attacks x from
+    if (!on_board(y)) return;
     PieceSet pawns = pawn_attack_in_one<E>(y);
     all |= pawns;
     while (append && pawns) {
@@ -114,7 +116,9 @@ template <class E>
       pawns &= static_cast<PieceSet>(pawns - 1);
       add_move_entry(cell_of_piece(E::us, b), y, score, score, 0, 3, 2, score);
     }
-  }
+  };
+  side(-16);
+  side(16);
   return all;
 }
 
@@ -237,28 +241,34 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
     }
   }
   // Sliders: onto a cell they attack (their cover, the cells whose attack words hold them) with
-  // nothing between, that sees the target along a line of their kind with nothing between.
+  // nothing between, that sees the target along a line of their kind with nothing between (an
+  // open cell of the target's lines).
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
   if (!sliders) return found;
   const uint64_t occupancy = board_state().occupancy;
-  const PieceSet queens = queens_of(us), rooks = rooks_of(us);
+  const PieceSet queens = static_cast<PieceSet>(sliders & queens_of(us));
+  const PieceSet rooks = static_cast<PieceSet>(sliders & rooks_of(us));
+  const PieceSet bishops = static_cast<PieceSet>(sliders & bishops_of(us));
+  // The open cells of the target's lines, of the kinds that are there.
+  const uint64_t open_diagonal = (bishops | queens) ? open_diagonal_of(t, occupancy) : 0;
+  const uint64_t open_straight = (rooks | queens) ? open_straight_of(t, occupancy) : 0;
   // By kind, each with its own lines and safe-square form (the cheapest kind first).
-  for (PieceSet s = static_cast<PieceSet>(sliders & bishops_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
+  for (PieceSet s = bishops; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    if (!slider_comes_to_attack<C>(b, t, kLineMasks.diagonal[t], occupancy, SafeForm::Minor)) continue;
+    if (!slider_comes_to_open_cell<C>(b, open_diagonal, occupancy, SafeForm::Minor)) continue;
     found |= bit_of(b);
     if (any_one) return found;
   }
-  for (PieceSet s = static_cast<PieceSet>(sliders & rooks); s; s &= static_cast<PieceSet>(s - 1)) {
+  for (PieceSet s = rooks; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    if (!slider_comes_to_attack<C>(b, t, kLineMasks.straight[t], occupancy, SafeForm::Rook)) continue;
+    if (!slider_comes_to_open_cell<C>(b, open_straight, occupancy, SafeForm::Rook)) continue;
     found |= bit_of(b);
     if (any_one) return found;
   }
-  const uint64_t queen_lines = kLineMasks.straight[t] | kLineMasks.diagonal[t];
-  for (PieceSet s = static_cast<PieceSet>(sliders & queens); s; s &= static_cast<PieceSet>(s - 1)) {
+  const uint64_t queen_open = open_straight | open_diagonal;
+  for (PieceSet s = queens; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    if (!slider_comes_to_attack<C>(b, t, queen_lines, occupancy, SafeForm::Queen)) continue;
+    if (!slider_comes_to_open_cell<C>(b, queen_open, occupancy, SafeForm::Queen)) continue;
     found |= bit_of(b);
     if (any_one) return found;
   }
@@ -282,8 +292,9 @@ PieceSet struck_back(uint16_t x) {
 }
 }  // namespace
 
+// (Inlined into pawn_threats_near, its one caller.)
 template <class C>
-PieceSet pawn_attack_in_one(uint16_t y) {
+[[gnu::always_inline]] PieceSet pawn_attack_in_one(uint16_t y) {
   constexpr int us = C::us, them = C::them;
   if (!on_board(y)) return 0;
   const PieceSet free_pawns = static_cast<PieceSet>(pawns_of(us) & ~pinned_of(us));
@@ -426,6 +437,10 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
   high = _mm_insert_epi16(high, read_u16(B + guard[12]), 4);
   high = _mm_insert_epi16(high, read_u16(B + guard[13]), 5);
   high = _mm_insert_epi16(high, read_u16(B + guard[14]), 6);
+  // The words kept for the loop: piece b's enemy attackers are word b.
+  alignas(16) uint16_t hit_by[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(hit_by), low);
+  _mm_store_si128(reinterpret_cast<__m128i*>(hit_by + 8), high);
   const __m128i keep = _mm_set1_epi16(static_cast<short>(mask));
   const __m128i zero = _mm_setzero_si128();
   const __m128i unhit = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, keep), zero),
@@ -448,7 +463,7 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
     attacked &= static_cast<PieceSet>(~bit_of(b));
     const uint16_t x = cell_of_bit(us, b);
     // 1. Attackers and defenders.
-    PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & mask);
+    PieceSet a = static_cast<PieceSet>(hit_by[b] & mask);
     PieceSet d = attackers_and_xrays(x, us);
     if ((a & enemy_pinned) && !(own_pinners & bit_of(b))) {
       a &= static_cast<PieceSet>(~enemy_pinned);
