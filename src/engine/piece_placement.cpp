@@ -384,16 +384,13 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   // 2. Each rook.
   uint16_t rook_cells[2] = {0, 0};
   int rook_count = 0;
-  for (PieceSet s = rooks; s; s &= static_cast<PieceSet>(s - 1)) {
-    const int rook_bit = __builtin_ctz(s);
+  const auto rook_terms = [&](int rook_bit) __attribute__((always_inline)) {
     const uint16_t rook = cell_of_piece(us, rook_bit);
-    if (rook_count < 2) rook_cells[rook_count] = rook;
-    ++rook_count;
     if (phase & 0x02) r += trapped_slider<C>(rook, rook_bit, kRook, quiet, enemy_king);
     const int file = cell_file(rook);
     if (!file_free_of_own_pawns<C>(rook)) {
       r += rook_file_access<C>(rook, rook_bit);
-      continue;
+      return;
     }
     const uint8_t enemy_pawns = pawn_file_byte(them, file);
     if (enemy_pawns != 0) {
@@ -433,6 +430,23 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
           if (rel_rank_of<C>(cell_of_piece(them, enemy_queen)) > rel_rank_of<C>(er)) r -= kQueenAboveRook;
           break;
         }
+      }
+    }
+  };
+  // The first and the second rook each with a test of its own: how many rooks there are varies
+  // from node to node, and one loop exit for both mispredicts.
+  if (rooks) {
+    rook_cells[0] = cell_of_piece(us, __builtin_ctz(rooks));
+    rook_count = 1;
+    rook_terms(__builtin_ctz(rooks));
+    PieceSet rest = static_cast<PieceSet>(rooks & (rooks - 1));
+    if (rest) {
+      rook_cells[1] = cell_of_piece(us, __builtin_ctz(rest));
+      rook_count = 2;
+      rook_terms(__builtin_ctz(rest));
+      for (rest &= static_cast<PieceSet>(rest - 1); rest; rest &= static_cast<PieceSet>(rest - 1)) {
+        ++rook_count;
+        rook_terms(__builtin_ctz(rest));
       }
     }
   }
