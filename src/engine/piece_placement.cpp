@@ -347,6 +347,19 @@ int trapped_knight(uint16_t n, const KnightCells& cells) {
   return few_moves_penalty<C>(n, moves, false);
 }
 
+// f(b) for each bit b of a set, lowest first; the first and the second bit each with a test of
+// its own: how many pieces of a kind there are varies from node to node, and one loop exit for
+// all of them mispredicts.
+template <class F>
+[[gnu::always_inline]] inline void each_of_set(PieceSet set, F&& f) {
+  if (!set) return;
+  f(__builtin_ctz(set));
+  PieceSet rest = static_cast<PieceSet>(set & (set - 1));
+  if (!rest) return;
+  f(__builtin_ctz(rest));
+  for (rest &= static_cast<PieceSet>(rest - 1); rest; rest &= static_cast<PieceSet>(rest - 1)) f(__builtin_ctz(rest));
+}
+
 template <class C>
 int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights, int flag, uint64_t quiet) {
   constexpr int us = C::us, them = C::them;
@@ -433,8 +446,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
       }
     }
   };
-  // The first and the second rook each with a test of its own: how many rooks there are varies
-  // from node to node, and one loop exit for both mispredicts.
+  // As each_of_set, the first two rooks' cells kept for the terms of two rooks.
   if (rooks) {
     rook_cells[0] = cell_of_piece(us, __builtin_ctz(rooks));
     rook_count = 1;
@@ -486,8 +498,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   // 5. Bishops.
   const uint8_t minor_files = minor_rule_files<C>();
   const bool mover_quiet = flag == 0 && !(E.check_word & 0x80);
-  for (PieceSet s = bishops; s; s &= static_cast<PieceSet>(s - 1)) {
-    const int bishop = __builtin_ctz(s);
+  const auto bishop_terms = [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
     r += trapped_slider<C>(b, bishop, kBishop, quiet, enemy_king);
     r += minor_on_pawnless_file<C>(b, minor_files);
@@ -505,11 +516,12 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
           r -= kTrappedOther + (attacked ? kTrappedOtherAttacked : 0);
       }
     }
-  }
+  };
+  each_of_set(bishops, bishop_terms);
 
   // 6. Knights.
-  for (PieceSet s = knights; s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t n = cell_of_piece(us, __builtin_ctz(s));
+  const auto knight_terms = [&](int knight) __attribute__((always_inline)) {
+    const uint16_t n = cell_of_piece(us, knight);
     // Two quiet cells are two safe moves: then only the forward cells are read.
     const uint64_t sure = quiet & kSquareTables.knight[square_of_cell(n)];
     int blocked;
@@ -525,7 +537,8 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
     }
     r += minor_on_pawnless_file<C>(n, minor_files);
     r -= kKnightForwardTable[blocked];
-  }
+  };
+  each_of_set(knights, knight_terms);
   return r;
 }
 
