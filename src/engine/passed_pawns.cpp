@@ -976,7 +976,7 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
       // The count comparison first: the step test is only needed when it holds.
       const PieceSet held_by = attackers_of(cell, us), attacked_by = attackers_of(cell, them);
       const int held = count_bits(held_by), attacked = count_bits(attacked_by);
-      const auto can_step = [&] {
+      const auto can_step = [&]() __attribute__((always_inline)) {
         if (!cell_empty(stop)) return false;
         if (pawn_can_advance_to<C>(stop)) return true;
         const uint16_t two = cell_add(stop, C::up);
