@@ -9,6 +9,7 @@
 #include "engine/centre_masks.h"
 #include "engine/evaluation_state.h"
 #include "engine/make_move.h"
+#include "engine/piece_walk.h"
 #include "engine/tactical_tests.h"
 
 namespace {
@@ -125,8 +126,8 @@ int development_count() {
     const int f = cell_file(cell);
     return f >= 2 && f <= 4;
   };
-  for (PieceSet s = knights_of(us); s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t n = cell_of_piece(us, __builtin_ctz(s));
+  each_of_set(knights_of(us), [&](int knight) __attribute__((always_inline)) {
+    const uint16_t n = cell_of_piece(us, knight);
     if (rel_rank_of<C>(n) == 0) {
       ++u;
       k += 2;
@@ -134,10 +135,10 @@ int development_count() {
       k += 2;
     }
     if (cell_file(n) == 0 || cell_file(n) == 7) k += 2;
-  }
+  });
   const PieceSet heavy = static_cast<PieceSet>(rooks_of(us) | queens_of(us));
-  for (PieceSet s = bishops_of(us); s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t b = cell_of_piece(us, __builtin_ctz(s));
+  each_of_set(bishops_of(us), [&](int bishop) __attribute__((always_inline)) {
+    const uint16_t b = cell_of_piece(us, bishop);
     const bool home_c = b == rel_cell<C>(2, 0), home_f = b == rel_cell<C>(5, 0);
     if (home_c || home_f) {
       ++h;
@@ -153,20 +154,20 @@ int development_count() {
     } else if (centre_file(b) && own_unmoved_pawn(us, cell_add(b, -C::up))) {
       k += 2;
     }
-  }
+  });
   // Own rooks in both corners: the corners' piece bits among the rooks.
   const uint16_t a1 = rel_cell<C>(0, 0), h1 = rel_cell<C>(7, 0);
   if (holds_colour(a1, us) && holds_colour(h1, us) && (cell_piece_bit(a1) & rooks_of(us)) &&
       (cell_piece_bit(h1) & rooks_of(us)))
     k += 1;
-  for (PieceSet s = rooks_of(us); s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t r = cell_of_piece(us, __builtin_ctz(s));
+  each_of_set(rooks_of(us), [&](int rook) __attribute__((always_inline)) {
+    const uint16_t r = cell_of_piece(us, rook);
     const uint8_t file_pawns = pawn_file_byte(us, cell_file(r));
-    if (file_pawns == 0) continue;
+    if (file_pawns == 0) return;
     // An own pawn on the file on relative ranks 2-6.
     constexpr uint8_t kAdvancedRanks = C::us == kWhite ? 0x7C : 0x3E;
     if ((file_pawns & kAdvancedRanks) || rel_rank_of<C>(r) == 7) k += 1;
-  }
+  });
   const int queen_bit = lowest_bit(queens_of(us));
   const uint16_t queen = queen_bit >= 0 ? cell_of_piece(us, queen_bit) : 0;
   if (u == 0) {

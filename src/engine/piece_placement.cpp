@@ -2,6 +2,7 @@
 
 #include "engine/attack_maps.h"
 #include "engine/evaluation_state.h"
+#include "engine/piece_walk.h"
 #include "engine/ray_reach.h"
 #include "engine/ray_tables.h"
 #include "engine/tactical_tests.h"
@@ -345,19 +346,6 @@ int trapped_knight(uint16_t n, const KnightCells& cells) {
   const int moves = count_bits(static_cast<PieceSet>(knight_safe_lanes<C>(cells, cell_piece_bit(n)))) / 2;
   if (moves >= 2) return 0;
   return few_moves_penalty<C>(n, moves, false);
-}
-
-// f(b) for each bit b of a set, lowest first; the first and the second bit each with a test of
-// its own: how many pieces of a kind there are varies from node to node, and one loop exit for
-// all of them mispredicts.
-template <class F>
-[[gnu::always_inline]] inline void each_of_set(PieceSet set, F&& f) {
-  if (!set) return;
-  f(__builtin_ctz(set));
-  PieceSet rest = static_cast<PieceSet>(set & (set - 1));
-  if (!rest) return;
-  f(__builtin_ctz(rest));
-  for (rest &= static_cast<PieceSet>(rest - 1); rest; rest &= static_cast<PieceSet>(rest - 1)) f(__builtin_ctz(rest));
 }
 
 template <class C>
