@@ -306,9 +306,12 @@ namespace {
 // them among `quiet` (empty, and no enemy piece reaches them) are two safe moves, the others are
 // tested one by one.
 template <class C>
-int trapped_slider(uint16_t cell, int b, int kind, uint64_t quiet, uint64_t enemy_king) {
+[[gnu::noinline]] int trapped_slider_moves(uint16_t cell, int kind, uint64_t reach, uint64_t sure);
+
+template <class C>
+[[gnu::always_inline]] inline int trapped_slider(uint16_t cell, int b, int kind, uint64_t quiet, uint64_t enemy_king) {
   uint64_t reach = slider_covers()[b + C::number_base].direct;
-  if (reach & enemy_king) {
+  if (reach & enemy_king) [[unlikely]] {
     const int square = static_cast<int>(square_of_cell(cell));
     const uint64_t occupancy = board_state().occupancy;
     reach = kind == kBishop ? open_cells(square, occupancy, 1)
@@ -317,6 +320,12 @@ int trapped_slider(uint16_t cell, int b, int kind, uint64_t quiet, uint64_t enem
   }
   const uint64_t sure = quiet & reach;
   if (sure & (sure - 1)) return 0;
+  return trapped_slider_moves<C>(cell, kind, reach, sure);
+}
+
+// The rest of trapped_slider, once fewer than two quiet cells are found.
+template <class C>
+int trapped_slider_moves(uint16_t cell, int kind, uint64_t reach, uint64_t sure) {
   const PieceSet bit = cell_piece_bit(cell);
   int moves = sure != 0;
   // The empty cells first, the likelier moves; then the pieces it attacks.
