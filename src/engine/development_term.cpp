@@ -48,18 +48,28 @@ constexpr uint64_t rank_squares(uint8_t rel_ranks) {
   return squares;
 }
 
-// The cells of a set counted by their weights: the count of each rank (a byte each, at most 8)
-// taken once for each weight set the rank is in, then the bytes (at most 24 each) summed.
+// The own cells counted by the own weights less the enemy cells counted by the enemy weights:
+// both sets side by side in one register, the count of each rank (a byte each, at most 8) taken
+// once for each weight set the rank is in, then the bytes (at most 24 each) of each set summed.
 // The sets' squares are constants of the template, never worked out at run time.
-template <class C, RankSets W>
-inline int weighted_count(uint64_t cells) {
-  constexpr uint64_t s0 = rank_squares<C>(W.sets[0]), s1 = rank_squares<C>(W.sets[1]),
-                     s2 = rank_squares<C>(W.sets[2]);
-  uint64_t v = cells - ((cells >> 1) & 0x5555555555555555ull);
-  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
-  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-  v = (v & s0) + (v & s1) + (v & s2);
-  return static_cast<int>((v * 0x0101010101010101ull) >> 56);
+template <class C>
+inline int weighted_balance(uint64_t own_cells, uint64_t enemy_cells) {
+  constexpr uint64_t own[3] = {rank_squares<C>(kOwnSpaceRanks.sets[0]), rank_squares<C>(kOwnSpaceRanks.sets[1]),
+                               rank_squares<C>(kOwnSpaceRanks.sets[2])};
+  constexpr uint64_t enemy[3] = {rank_squares<C>(kEnemySpaceRanks.sets[0]),
+                                 rank_squares<C>(kEnemySpaceRanks.sets[1]),
+                                 rank_squares<C>(kEnemySpaceRanks.sets[2])};
+  const auto squares = [&](int i) {
+    return _mm_set_epi64x(static_cast<int64_t>(enemy[i]), static_cast<int64_t>(own[i]));
+  };
+  __m128i v = _mm_set_epi64x(static_cast<int64_t>(enemy_cells), static_cast<int64_t>(own_cells));
+  v = _mm_sub_epi8(v, _mm_and_si128(_mm_srli_epi64(v, 1), _mm_set1_epi8(0x55)));
+  v = _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x33)), _mm_and_si128(_mm_srli_epi64(v, 2), _mm_set1_epi8(0x33)));
+  v = _mm_and_si128(_mm_add_epi8(v, _mm_srli_epi64(v, 4)), _mm_set1_epi8(0x0F));
+  v = _mm_add_epi8(_mm_add_epi8(_mm_and_si128(v, squares(0)), _mm_and_si128(v, squares(1))),
+                   _mm_and_si128(v, squares(2)));
+  const __m128i sums = _mm_sad_epu8(v, _mm_setzero_si128());
+  return _mm_cvtsi128_si32(sums) - _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
 }
 
 // With the pieces numbered by value: the value class of each piece number (pawn, knight or
@@ -316,7 +326,7 @@ int centre_control() {
       }
       contested = 0;
     }
-    space += weighted_count<C, kOwnSpaceRanks>(own_cells) - weighted_count<C, kEnemySpaceRanks>(enemy_cells);
+    space += weighted_balance<C>(own_cells, enemy_cells);
     for (; contested; contested &= contested - 1) {
       const int sq = __builtin_ctzll(contested);
       const uint16_t x = square_to_cell(sq);
