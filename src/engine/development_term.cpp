@@ -106,23 +106,33 @@ int outpost_value(uint16_t cell, int b, PieceSet lost, PieceSet even, bool enemy
   if (holds_pawn(cell_add(cell, S::up), them)) v += kOutpostPawnInFront;
   return v;
 }
-// Of pieces 8-11 of S (the minors, when numbered by value), those whose cells pass the outpost
-// test (relative rank 3 or more, files c-f), as piece bits: the four cells read at once, a
-// 16-bit lane each.
-template <class S>
-PieceSet outpost_numbers() {
-  constexpr uint64_t kLanes = 0x000F000F000F000Full, kEach = 0x0001000100010001ull;
-  uint64_t cells;
-  std::memcpy(&cells, board_state().piece_cells + 16 * S::us + 8, sizeof cells);
-  const uint64_t file = (cells >> 4) & kLanes;
-  const uint64_t rank = (((cells >> 8) & kLanes) + 8 * kEach) & kLanes;
-  // Bit 4 of a lane: file 2 or more and not 6 or more; rank 3 or more (White), 4 or less (Black).
-  const uint64_t file_ok = (file + 14 * kEach) & ~(file + 10 * kEach);
-  const uint64_t rank_ok = S::us == kWhite ? rank + 13 * kEach : ~(rank + 11 * kEach);
-  const uint64_t ok = ((file_ok & rank_ok) >> 4) & kEach;
-  // Lane bits 0, 16, 32 and 48 gathered into bits 48-51.
-  const uint64_t gathered = ok * ((uint64_t{1} << 48) | (uint64_t{1} << 33) | (uint64_t{1} << 18) | (uint64_t{1} << 3));
-  return static_cast<PieceSet>(((gathered >> 48) & 0xF) << 8);
+// Of pieces 8-11 of each side (the minors, when numbered by value), those whose cells pass the
+// outpost test of their side (relative rank 3 or more, files c-f), as piece bits: C's four cells
+// and the other side's read at once, a 16-bit lane each.
+struct OutpostNumbers {
+  PieceSet own, enemy;
+};
+template <class C>
+OutpostNumbers outpost_numbers_both() {
+  const uint16_t* cells = board_state().piece_cells;
+  __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + 16 * C::us + 8)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + 16 * C::them + 8)));
+  const __m128i fifteen = _mm_set1_epi16(15);
+  const __m128i file = _mm_and_si128(_mm_srli_epi16(v, 4), fifteen);
+  const __m128i rank = _mm_and_si128(_mm_add_epi16(_mm_srli_epi16(v, 8), _mm_set1_epi16(8)), fifteen);
+  // Bit 4 of a lane: file 2 or more and not 6 or more; rank 3 or more for White, 4 or less for
+  // Black (the complement of rank + 11, that is rank ^ 0xFFFF plus -11).
+  const __m128i file_ok = _mm_andnot_si128(_mm_add_epi16(file, _mm_set1_epi16(10)), _mm_add_epi16(file, _mm_set1_epi16(14)));
+  const auto per_side = [](int16_t own, int16_t enemy) {
+    return _mm_set_epi16(enemy, enemy, enemy, enemy, own, own, own, own);
+  };
+  constexpr int16_t kFlip[2] = {0, -1}, kAdd[2] = {13, -11};
+  const __m128i rank_ok = _mm_add_epi16(_mm_xor_si128(rank, per_side(kFlip[C::us], kFlip[C::them])),
+                                        per_side(kAdd[C::us], kAdd[C::them]));
+  const __m128i ok = _mm_and_si128(_mm_and_si128(file_ok, rank_ok), _mm_set1_epi16(16));
+  const unsigned lanes = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(ok, _mm_set1_epi16(16)), _mm_setzero_si128())));
+  return {static_cast<PieceSet>((lanes & 0xF) << 8), static_cast<PieceSet>((lanes & 0xF0) << 4)};
 }
 }  // namespace
 
@@ -375,7 +385,8 @@ int centre_control() {
   const PieceSet own_minors = static_cast<PieceSet>(knights_of(us) | bishops_of(us));
   // Minors 8-11 off an outpost cell are left out before the loop.
   const PieceSet own_kept = static_cast<PieceSet>(own_minors & ~E.lost_set[0]);
-  for (PieceSet s = static_cast<PieceSet>(own_kept & (~0x0F00 | outpost_numbers<C>())); s;
+  const OutpostNumbers outposts = outpost_numbers_both<C>();
+  for (PieceSet s = static_cast<PieceSet>(own_kept & (~0x0F00 | outposts.own)); s;
        s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const uint16_t cell = cell_of_piece(us, b);
@@ -384,7 +395,7 @@ int centre_control() {
     total += outpost_value<C>(cell, b, E.lost_set[0], E.even_set[0], false);
   }
   const PieceSet enemy_minors = static_cast<PieceSet>(knights_of(them) | bishops_of(them));
-  for (PieceSet s = static_cast<PieceSet>(enemy_minors & (~0x0F00 | outpost_numbers<typename C::Other>())); s;
+  for (PieceSet s = static_cast<PieceSet>(enemy_minors & (~0x0F00 | outposts.enemy)); s;
        s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const uint16_t cell = cell_of_piece(them, b);
