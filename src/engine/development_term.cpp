@@ -77,6 +77,16 @@ inline int weighted_balance(uint64_t own_cells, uint64_t enemy_cells) {
 constexpr uint8_t kValueClassOfNumber[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 4};
 constexpr PieceSet kWorthMoreThanClass[5] = {0xFF00, 0xF000, 0xC000, 0x8000, 0x0000};
 static_assert((kWorthMoreThanClass[0] & 0x00FF) == 0);
+// By piece number, the high byte of the pieces of a higher class (one look-up instead of two).
+struct WorthMoreByNumber {
+  uint8_t high[16];
+};
+constexpr WorthMoreByNumber make_worth_more_by_number() {
+  WorthMoreByNumber t{};
+  for (int n = 0; n < 16; ++n) t.high[n] = static_cast<uint8_t>(kWorthMoreThanClass[kValueClassOfNumber[n]] >> 8);
+  return t;
+}
+constexpr WorthMoreByNumber kWorthMoreThanNumber = make_worth_more_by_number();
 using engine_data_detail::kByteBitCounts;
 
 bool own_unmoved_pawn(int colour, uint16_t cell) {
@@ -329,10 +339,9 @@ int centre_control() {
         const uint16_t x = square_to_cell(__builtin_ctzll(cells));
         const PieceSet w = static_cast<PieceSet>(attackers_and_xrays(x, us) & m);
         const PieceSet b = attackers_and_xrays(x, them);
-        const int wc = kValueClassOfNumber[__builtin_ctz(w)], bc = kValueClassOfNumber[__builtin_ctz(b)];
         // The pieces worth more than a class are all in the high byte.
-        space += kByteBitCounts[(b & (b - 1) & kWorthMoreThanClass[wc]) >> 8] -
-                 kByteBitCounts[(w & (w - 1) & kWorthMoreThanClass[bc]) >> 8];
+        space += kByteBitCounts[((b & (b - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(w)]] -
+                 kByteBitCounts[((w & (w - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(b)]];
       }
       contested = 0;
     }
