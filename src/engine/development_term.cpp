@@ -334,15 +334,15 @@ int centre_control() {
         own_above |= own.of_class[c] & enemy.upto[c - 1];
         enemy_above |= enemy.of_class[c] & own.upto[c - 1];
       }
-      for (uint64_t cells = contested & ((own.twice & own_above) | (enemy.twice & enemy_above)); cells;
-           cells &= cells - 1) {
-        const uint16_t x = square_to_cell(__builtin_ctzll(cells));
+      each_of_squares(contested & ((own.twice & own_above) | (enemy.twice & enemy_above)),
+                      [&](int square) __attribute__((always_inline)) {
+        const uint16_t x = square_to_cell(square);
         const PieceSet w = static_cast<PieceSet>(attackers_and_xrays(x, us) & m);
         const PieceSet b = attackers_and_xrays(x, them);
         // The pieces worth more than a class are all in the high byte.
         space += kByteBitCounts[((b & (b - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(w)]] -
                  kByteBitCounts[((w & (w - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(b)]];
-      }
+      });
       contested = 0;
     }
     space += weighted_balance<C>(own_cells, enemy_cells);

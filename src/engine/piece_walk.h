@@ -1,4 +1,4 @@
-// A walk over the pieces of a set with the first two pieces unrolled.
+// Walks over the pieces of a set, or the squares of a 64-bit set, with the first two unrolled.
 #pragma once
 
 #include "engine/engine_data.h"
@@ -14,4 +14,15 @@ template <class F>
   if (!rest) return;
   f(__builtin_ctz(rest));
   for (rest &= static_cast<PieceSet>(rest - 1); rest; rest &= static_cast<PieceSet>(rest - 1)) f(__builtin_ctz(rest));
+}
+
+// The same for the squares of a 64-bit set.
+template <class F>
+[[gnu::always_inline]] inline void each_of_squares(uint64_t set, F&& f) {
+  if (!set) return;
+  f(__builtin_ctzll(set));
+  uint64_t rest = set & (set - 1);
+  if (!rest) return;
+  f(__builtin_ctzll(rest));
+  for (rest &= rest - 1; rest; rest &= rest - 1) f(__builtin_ctzll(rest));
 }
