@@ -5,6 +5,7 @@
 #include "engine/candidate_moves.h"
 #include "engine/evaluation_state.h"
 #include "engine/king_safety.h"
+#include "engine/piece_walk.h"
 #include "engine/ply_record.h"
 #include "engine/ray_reach.h"
 #include "engine/ray_tables.h"
@@ -946,10 +947,9 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
   const uint8_t phase = board_state().phase_flags;
   const uint16_t own_king = king_cell(us), enemy_king = king_cell(them);
   int sum = 0;
-  for (; set; set &= static_cast<PieceSet>(set - 1)) {
-    const int b = __builtin_ctz(set);
+  each_of_set(set, [&](int b) __attribute__((always_inline)) {
     const uint16_t cell = cell_of_piece(us, b);
-    if (cell == 0 || !holds_pawn(cell, us)) continue;
+    if (cell == 0 || !holds_pawn(cell, us)) return;
     const int file = cell_file(cell);
     const int r = rel_rank_of<C>(cell);
     const uint16_t stop = cell_add(cell, C::up);
@@ -1021,7 +1021,7 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
     // 4. Wing pawns.
     if (file <= 1 || file >= 6) v -= v / 4;
     sum += v;
-  }
+  });
   return sum - sum / 4;
 }
 
