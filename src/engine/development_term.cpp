@@ -9,6 +9,7 @@
 #include "engine/centre_masks.h"
 #include "engine/evaluation_state.h"
 #include "engine/make_move.h"
+#include "engine/piece_walk.h"
 #include "engine/tactical_tests.h"
 
 namespace {
@@ -47,18 +48,28 @@ constexpr uint64_t rank_squares(uint8_t rel_ranks) {
   return squares;
 }
 
-// The cells of a set counted by their weights: the count of each rank (a byte each, at most 8)
-// taken once for each weight set the rank is in, then the bytes (at most 24 each) summed.
+// The own cells counted by the own weights less the enemy cells counted by the enemy weights:
+// both sets side by side in one register, the count of each rank (a byte each, at most 8) taken
+// once for each weight set the rank is in, then the bytes (at most 24 each) of each set summed.
 // The sets' squares are constants of the template, never worked out at run time.
-template <class C, RankSets W>
-inline int weighted_count(uint64_t cells) {
-  constexpr uint64_t s0 = rank_squares<C>(W.sets[0]), s1 = rank_squares<C>(W.sets[1]),
-                     s2 = rank_squares<C>(W.sets[2]);
-  uint64_t v = cells - ((cells >> 1) & 0x5555555555555555ull);
-  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
-  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-  v = (v & s0) + (v & s1) + (v & s2);
-  return static_cast<int>((v * 0x0101010101010101ull) >> 56);
+template <class C>
+inline int weighted_balance(uint64_t own_cells, uint64_t enemy_cells) {
+  constexpr uint64_t own[3] = {rank_squares<C>(kOwnSpaceRanks.sets[0]), rank_squares<C>(kOwnSpaceRanks.sets[1]),
+                               rank_squares<C>(kOwnSpaceRanks.sets[2])};
+  constexpr uint64_t enemy[3] = {rank_squares<C>(kEnemySpaceRanks.sets[0]),
+                                 rank_squares<C>(kEnemySpaceRanks.sets[1]),
+                                 rank_squares<C>(kEnemySpaceRanks.sets[2])};
+  const auto squares = [&](int i) {
+    return _mm_set_epi64x(static_cast<int64_t>(enemy[i]), static_cast<int64_t>(own[i]));
+  };
+  __m128i v = _mm_set_epi64x(static_cast<int64_t>(enemy_cells), static_cast<int64_t>(own_cells));
+  v = _mm_sub_epi8(v, _mm_and_si128(_mm_srli_epi64(v, 1), _mm_set1_epi8(0x55)));
+  v = _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x33)), _mm_and_si128(_mm_srli_epi64(v, 2), _mm_set1_epi8(0x33)));
+  v = _mm_and_si128(_mm_add_epi8(v, _mm_srli_epi64(v, 4)), _mm_set1_epi8(0x0F));
+  v = _mm_add_epi8(_mm_add_epi8(_mm_and_si128(v, squares(0)), _mm_and_si128(v, squares(1))),
+                   _mm_and_si128(v, squares(2)));
+  const __m128i sums = _mm_sad_epu8(v, _mm_setzero_si128());
+  return _mm_cvtsi128_si32(sums) - _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
 }
 
 // With the pieces numbered by value: the value class of each piece number (pawn, knight or
@@ -66,6 +77,16 @@ inline int weighted_count(uint64_t cells) {
 constexpr uint8_t kValueClassOfNumber[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 4};
 constexpr PieceSet kWorthMoreThanClass[5] = {0xFF00, 0xF000, 0xC000, 0x8000, 0x0000};
 static_assert((kWorthMoreThanClass[0] & 0x00FF) == 0);
+// By piece number, the high byte of the pieces of a higher class (one look-up instead of two).
+struct WorthMoreByNumber {
+  uint8_t high[16];
+};
+constexpr WorthMoreByNumber make_worth_more_by_number() {
+  WorthMoreByNumber t{};
+  for (int n = 0; n < 16; ++n) t.high[n] = static_cast<uint8_t>(kWorthMoreThanClass[kValueClassOfNumber[n]] >> 8);
+  return t;
+}
+constexpr WorthMoreByNumber kWorthMoreThanNumber = make_worth_more_by_number();
 using engine_data_detail::kByteBitCounts;
 
 bool own_unmoved_pawn(int colour, uint16_t cell) {
@@ -95,23 +116,33 @@ int outpost_value(uint16_t cell, int b, PieceSet lost, PieceSet even, bool enemy
   if (holds_pawn(cell_add(cell, S::up), them)) v += kOutpostPawnInFront;
   return v;
 }
-// Of pieces 8-11 of S (the minors, when numbered by value), those whose cells pass the outpost
-// test (relative rank 3 or more, files c-f), as piece bits: the four cells read at once, a
-// 16-bit lane each.
-template <class S>
-PieceSet outpost_numbers() {
-  constexpr uint64_t kLanes = 0x000F000F000F000Full, kEach = 0x0001000100010001ull;
-  uint64_t cells;
-  std::memcpy(&cells, board_state().piece_cells + 16 * S::us + 8, sizeof cells);
-  const uint64_t file = (cells >> 4) & kLanes;
-  const uint64_t rank = (((cells >> 8) & kLanes) + 8 * kEach) & kLanes;
-  // Bit 4 of a lane: file 2 or more and not 6 or more; rank 3 or more (White), 4 or less (Black).
-  const uint64_t file_ok = (file + 14 * kEach) & ~(file + 10 * kEach);
-  const uint64_t rank_ok = S::us == kWhite ? rank + 13 * kEach : ~(rank + 11 * kEach);
-  const uint64_t ok = ((file_ok & rank_ok) >> 4) & kEach;
-  // Lane bits 0, 16, 32 and 48 gathered into bits 48-51.
-  const uint64_t gathered = ok * ((uint64_t{1} << 48) | (uint64_t{1} << 33) | (uint64_t{1} << 18) | (uint64_t{1} << 3));
-  return static_cast<PieceSet>(((gathered >> 48) & 0xF) << 8);
+// Of pieces 8-11 of each side (the minors, when numbered by value), those whose cells pass the
+// outpost test of their side (relative rank 3 or more, files c-f), as piece bits: C's four cells
+// and the other side's read at once, a 16-bit lane each.
+struct OutpostNumbers {
+  PieceSet own, enemy;
+};
+template <class C>
+OutpostNumbers outpost_numbers_both() {
+  const uint16_t* cells = board_state().piece_cells;
+  __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + 16 * C::us + 8)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + 16 * C::them + 8)));
+  const __m128i fifteen = _mm_set1_epi16(15);
+  const __m128i file = _mm_and_si128(_mm_srli_epi16(v, 4), fifteen);
+  const __m128i rank = _mm_and_si128(_mm_add_epi16(_mm_srli_epi16(v, 8), _mm_set1_epi16(8)), fifteen);
+  // Bit 4 of a lane: file 2 or more and not 6 or more; rank 3 or more for White, 4 or less for
+  // Black (the complement of rank + 11, that is rank ^ 0xFFFF plus -11).
+  const __m128i file_ok = _mm_andnot_si128(_mm_add_epi16(file, _mm_set1_epi16(10)), _mm_add_epi16(file, _mm_set1_epi16(14)));
+  const auto per_side = [](int16_t own, int16_t enemy) {
+    return _mm_set_epi16(enemy, enemy, enemy, enemy, own, own, own, own);
+  };
+  constexpr int16_t kFlip[2] = {0, -1}, kAdd[2] = {13, -11};
+  const __m128i rank_ok = _mm_add_epi16(_mm_xor_si128(rank, per_side(kFlip[C::us], kFlip[C::them])),
+                                        per_side(kAdd[C::us], kAdd[C::them]));
+  const __m128i ok = _mm_and_si128(_mm_and_si128(file_ok, rank_ok), _mm_set1_epi16(16));
+  const unsigned lanes = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(ok, _mm_set1_epi16(16)), _mm_setzero_si128())));
+  return {static_cast<PieceSet>((lanes & 0xF) << 8), static_cast<PieceSet>((lanes & 0xF0) << 4)};
 }
 }  // namespace
 
@@ -125,8 +156,8 @@ int development_count() {
     const int f = cell_file(cell);
     return f >= 2 && f <= 4;
   };
-  for (PieceSet s = knights_of(us); s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t n = cell_of_piece(us, __builtin_ctz(s));
+  each_of_set(knights_of(us), [&](int knight) __attribute__((always_inline)) {
+    const uint16_t n = cell_of_piece(us, knight);
     if (rel_rank_of<C>(n) == 0) {
       ++u;
       k += 2;
@@ -134,10 +165,10 @@ int development_count() {
       k += 2;
     }
     if (cell_file(n) == 0 || cell_file(n) == 7) k += 2;
-  }
+  });
   const PieceSet heavy = static_cast<PieceSet>(rooks_of(us) | queens_of(us));
-  for (PieceSet s = bishops_of(us); s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t b = cell_of_piece(us, __builtin_ctz(s));
+  each_of_set(bishops_of(us), [&](int bishop) __attribute__((always_inline)) {
+    const uint16_t b = cell_of_piece(us, bishop);
     const bool home_c = b == rel_cell<C>(2, 0), home_f = b == rel_cell<C>(5, 0);
     if (home_c || home_f) {
       ++h;
@@ -153,20 +184,20 @@ int development_count() {
     } else if (centre_file(b) && own_unmoved_pawn(us, cell_add(b, -C::up))) {
       k += 2;
     }
-  }
+  });
   // Own rooks in both corners: the corners' piece bits among the rooks.
   const uint16_t a1 = rel_cell<C>(0, 0), h1 = rel_cell<C>(7, 0);
   if (holds_colour(a1, us) && holds_colour(h1, us) && (cell_piece_bit(a1) & rooks_of(us)) &&
       (cell_piece_bit(h1) & rooks_of(us)))
     k += 1;
-  for (PieceSet s = rooks_of(us); s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t r = cell_of_piece(us, __builtin_ctz(s));
+  each_of_set(rooks_of(us), [&](int rook) __attribute__((always_inline)) {
+    const uint16_t r = cell_of_piece(us, rook);
     const uint8_t file_pawns = pawn_file_byte(us, cell_file(r));
-    if (file_pawns == 0) continue;
+    if (file_pawns == 0) return;
     // An own pawn on the file on relative ranks 2-6.
     constexpr uint8_t kAdvancedRanks = C::us == kWhite ? 0x7C : 0x3E;
     if ((file_pawns & kAdvancedRanks) || rel_rank_of<C>(r) == 7) k += 1;
-  }
+  });
   const int queen_bit = lowest_bit(queens_of(us));
   const uint16_t queen = queen_bit >= 0 ? cell_of_piece(us, queen_bit) : 0;
   if (u == 0) {
@@ -303,19 +334,18 @@ int centre_control() {
         own_above |= own.of_class[c] & enemy.upto[c - 1];
         enemy_above |= enemy.of_class[c] & own.upto[c - 1];
       }
-      for (uint64_t cells = contested & ((own.twice & own_above) | (enemy.twice & enemy_above)); cells;
-           cells &= cells - 1) {
-        const uint16_t x = square_to_cell(__builtin_ctzll(cells));
+      each_of_squares(contested & ((own.twice & own_above) | (enemy.twice & enemy_above)),
+                      [&](int square) __attribute__((always_inline)) {
+        const uint16_t x = square_to_cell(square);
         const PieceSet w = static_cast<PieceSet>(attackers_and_xrays(x, us) & m);
         const PieceSet b = attackers_and_xrays(x, them);
-        const int wc = kValueClassOfNumber[__builtin_ctz(w)], bc = kValueClassOfNumber[__builtin_ctz(b)];
         // The pieces worth more than a class are all in the high byte.
-        space += kByteBitCounts[(b & (b - 1) & kWorthMoreThanClass[wc]) >> 8] -
-                 kByteBitCounts[(w & (w - 1) & kWorthMoreThanClass[bc]) >> 8];
-      }
+        space += kByteBitCounts[((b & (b - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(w)]] -
+                 kByteBitCounts[((w & (w - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(b)]];
+      });
       contested = 0;
     }
-    space += weighted_count<C, kOwnSpaceRanks>(own_cells) - weighted_count<C, kEnemySpaceRanks>(enemy_cells);
+    space += weighted_balance<C>(own_cells, enemy_cells);
     for (; contested; contested &= contested - 1) {
       const int sq = __builtin_ctzll(contested);
       const uint16_t x = square_to_cell(sq);
@@ -364,7 +394,8 @@ int centre_control() {
   const PieceSet own_minors = static_cast<PieceSet>(knights_of(us) | bishops_of(us));
   // Minors 8-11 off an outpost cell are left out before the loop.
   const PieceSet own_kept = static_cast<PieceSet>(own_minors & ~E.lost_set[0]);
-  for (PieceSet s = static_cast<PieceSet>(own_kept & (~0x0F00 | outpost_numbers<C>())); s;
+  const OutpostNumbers outposts = outpost_numbers_both<C>();
+  for (PieceSet s = static_cast<PieceSet>(own_kept & (~0x0F00 | outposts.own)); s;
        s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const uint16_t cell = cell_of_piece(us, b);
@@ -373,7 +404,7 @@ int centre_control() {
     total += outpost_value<C>(cell, b, E.lost_set[0], E.even_set[0], false);
   }
   const PieceSet enemy_minors = static_cast<PieceSet>(knights_of(them) | bishops_of(them));
-  for (PieceSet s = static_cast<PieceSet>(enemy_minors & (~0x0F00 | outpost_numbers<typename C::Other>())); s;
+  for (PieceSet s = static_cast<PieceSet>(enemy_minors & (~0x0F00 | outposts.enemy)); s;
        s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const uint16_t cell = cell_of_piece(them, b);

@@ -5,6 +5,7 @@
 #include "engine/candidate_moves.h"
 #include "engine/evaluation_state.h"
 #include "engine/king_safety.h"
+#include "engine/piece_walk.h"
 #include "engine/ply_record.h"
 #include "engine/ray_reach.h"
 #include "engine/ray_tables.h"
@@ -898,10 +899,9 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
   const uint8_t phase = board_state().phase_flags;
   const uint16_t own_king = king_cell(us), enemy_king = king_cell(them);
   int sum = 0;
-  for (; set; set &= static_cast<PieceSet>(set - 1)) {
-    const int b = __builtin_ctz(set);
+  each_of_set(set, [&](int b) __attribute__((always_inline)) {
     const uint16_t cell = cell_of_piece(us, b);
-    if (cell == 0 || !holds_pawn(cell, us)) continue;
+    if (cell == 0 || !holds_pawn(cell, us)) return;
     const int file = cell_file(cell);
     const int r = rel_rank_of<C>(cell);
     const uint16_t stop = cell_add(cell, C::up);
@@ -928,7 +928,7 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
       // The count comparison first: the step test is only needed when it holds.
       const PieceSet held_by = attackers_of(cell, us), attacked_by = attackers_of(cell, them);
       const int held = count_bits(held_by), attacked = count_bits(attacked_by);
-      const auto can_step = [&] {
+      const auto can_step = [&]() __attribute__((always_inline)) {
         if (!cell_empty(stop)) return false;
         if (pawn_can_advance_to<C>(stop)) return true;
         const uint16_t two = cell_add(stop, C::up);
@@ -973,7 +973,7 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
     // 4. Wing pawns.
     if (file <= 1 || file >= 6) v -= v / 4;
     sum += v;
-  }
+  });
   return sum - sum / 4;
 }
 

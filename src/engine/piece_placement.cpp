@@ -2,6 +2,7 @@
 
 #include "engine/attack_maps.h"
 #include "engine/evaluation_state.h"
+#include "engine/piece_walk.h"
 #include "engine/ray_reach.h"
 #include "engine/ray_tables.h"
 #include "engine/tactical_tests.h"
@@ -305,9 +306,12 @@ namespace {
 // them among `quiet` (empty, and no enemy piece reaches them) are two safe moves, the others are
 // tested one by one.
 template <class C>
-int trapped_slider(uint16_t cell, int b, int kind, uint64_t quiet, uint64_t enemy_king) {
+[[gnu::noinline]] int trapped_slider_moves(uint16_t cell, int kind, uint64_t reach, uint64_t sure);
+
+template <class C>
+[[gnu::always_inline]] inline int trapped_slider(uint16_t cell, int b, int kind, uint64_t quiet, uint64_t enemy_king) {
   uint64_t reach = slider_covers()[b + C::number_base].direct;
-  if (reach & enemy_king) {
+  if (reach & enemy_king) [[unlikely]] {
     const int square = static_cast<int>(square_of_cell(cell));
     const uint64_t occupancy = board_state().occupancy;
     reach = kind == kBishop ? open_cells(square, occupancy, 1)
@@ -316,6 +320,12 @@ int trapped_slider(uint16_t cell, int b, int kind, uint64_t quiet, uint64_t enem
   }
   const uint64_t sure = quiet & reach;
   if (sure & (sure - 1)) return 0;
+  return trapped_slider_moves<C>(cell, kind, reach, sure);
+}
+
+// The rest of trapped_slider, once fewer than two quiet cells are found.
+template <class C>
+int trapped_slider_moves(uint16_t cell, int kind, uint64_t reach, uint64_t sure) {
   const PieceSet bit = cell_piece_bit(cell);
   int moves = sure != 0;
   // The empty cells first, the likelier moves; then the pieces it attacks.
@@ -384,16 +394,13 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   // 2. Each rook.
   uint16_t rook_cells[2] = {0, 0};
   int rook_count = 0;
-  for (PieceSet s = rooks; s; s &= static_cast<PieceSet>(s - 1)) {
-    const int rook_bit = __builtin_ctz(s);
+  const auto rook_terms = [&](int rook_bit) __attribute__((always_inline)) {
     const uint16_t rook = cell_of_piece(us, rook_bit);
-    if (rook_count < 2) rook_cells[rook_count] = rook;
-    ++rook_count;
     if (phase & 0x02) r += trapped_slider<C>(rook, rook_bit, kRook, quiet, enemy_king);
     const int file = cell_file(rook);
     if (!file_free_of_own_pawns<C>(rook)) {
       r += rook_file_access<C>(rook, rook_bit);
-      continue;
+      return;
     }
     const uint8_t enemy_pawns = pawn_file_byte(them, file);
     if (enemy_pawns != 0) {
@@ -435,6 +442,22 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
         }
       }
     }
+  };
+  // As each_of_set, the first two rooks' cells kept for the terms of two rooks.
+  if (rooks) {
+    rook_cells[0] = cell_of_piece(us, __builtin_ctz(rooks));
+    rook_count = 1;
+    rook_terms(__builtin_ctz(rooks));
+    PieceSet rest = static_cast<PieceSet>(rooks & (rooks - 1));
+    if (rest) {
+      rook_cells[1] = cell_of_piece(us, __builtin_ctz(rest));
+      rook_count = 2;
+      rook_terms(__builtin_ctz(rest));
+      for (rest &= static_cast<PieceSet>(rest - 1); rest; rest &= static_cast<PieceSet>(rest - 1)) {
+        ++rook_count;
+        rook_terms(__builtin_ctz(rest));
+      }
+    }
   }
 
   // 3. Two rooks.
@@ -472,8 +495,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   // 5. Bishops.
   const uint8_t minor_files = minor_rule_files<C>();
   const bool mover_quiet = flag == 0 && !(E.check_word & 0x80);
-  for (PieceSet s = bishops; s; s &= static_cast<PieceSet>(s - 1)) {
-    const int bishop = __builtin_ctz(s);
+  const auto bishop_terms = [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
     r += trapped_slider<C>(b, bishop, kBishop, quiet, enemy_king);
     r += minor_on_pawnless_file<C>(b, minor_files);
@@ -491,11 +513,12 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
           r -= kTrappedOther + (attacked ? kTrappedOtherAttacked : 0);
       }
     }
-  }
+  };
+  each_of_set(bishops, bishop_terms);
 
   // 6. Knights.
-  for (PieceSet s = knights; s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t n = cell_of_piece(us, __builtin_ctz(s));
+  const auto knight_terms = [&](int knight) __attribute__((always_inline)) {
+    const uint16_t n = cell_of_piece(us, knight);
     // Two quiet cells are two safe moves: then only the forward cells are read.
     const uint64_t sure = quiet & kSquareTables.knight[square_of_cell(n)];
     int blocked;
@@ -511,7 +534,8 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
     }
     r += minor_on_pawnless_file<C>(n, minor_files);
     r -= kKnightForwardTable[blocked];
-  }
+  };
+  each_of_set(knights, knight_terms);
   return r;
 }
 
