@@ -20,8 +20,8 @@ void begin_candidates(PlyRecord* node) {
   candidate_ply->candidate_end = start;
 }
 
-bool add_move_entry(int from, int to, int score, int order, int extra, int sub_kind, int kind,
-                    int value) {
+bool add_move_entry_slow(int from, int to, int score, int order, int extra, int sub_kind, int kind,
+                         int value) {
   if (candidate_ply == nullptr) return false;
   MoveListEntry*& end = candidate_ply->candidate_end;
   if (end == nullptr) end = candidate_area;
