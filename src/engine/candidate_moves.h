@@ -36,7 +36,17 @@ extern uint32_t candidates_dropped;
 
 // Starts the next ply's candidate list right after this ply's: called by the evaluation driver
 // before the terms run.
-void begin_candidates(PlyRecord* node);
+inline void begin_candidates(PlyRecord* node) {
+  candidate_count = 0;
+  if (node == nullptr) {
+    candidate_ply = nullptr;
+    return;
+  }
+  MoveListEntry* start = node->candidate_end;
+  if (start == nullptr || start < candidate_area || start > candidate_area_end()) start = candidate_area;
+  candidate_ply = node + 1;
+  candidate_ply->candidate_end = start;
+}
 
 // Appends a candidate at the next ply's write end and counts it. At the end of the area the
 // candidate is dropped (counted in candidates_dropped) and false is returned.
