@@ -302,8 +302,9 @@ int evaluate_side_impl() {
 }
 }  // namespace
 
+// Inline in the driver: one call fewer per evaluation.
 template <class C>
-int positional_sum() {
+[[gnu::always_inline]] inline int positional_sum() {
   constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
   king_danger_white = 0;
