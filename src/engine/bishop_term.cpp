@@ -112,20 +112,15 @@ int bad_bishop(PieceSet own_bishop, PieceSet enemy_bishop) {
   return v;
 }
 
+namespace {
+// bishop_term without a bishop pair on either side (wb: the mover's bishops not found lost, bb:
+// the other side's). Out of line: the pair cases, the usual ones, then need no saved registers.
 template <class C>
-int bishop_term() {
+[[gnu::noinline]] int bishops_without_pair(PieceSet wb, PieceSet bb) {
   constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
-  E.opposite_bishops = false;
   const PieceSet m = E.surviving_pieces;
-  const PieceSet wb = static_cast<PieceSet>(bishops_of(us) & m), bb = bishops_of(them);
-  const bool pair_w = (wb & kPairBits) == kPairBits, pair_b = (bb & kPairBits) == kPairBits;
   const int nw = count_bits(wb), nb = count_bits(bb);
-  if (pair_w || pair_b) {
-    if (pair_w && pair_b) return 0;
-    if (pair_w) return row_at(bb ? kPairAgainstOne : kPairAgainstNone, count_bits(pawns_of(us)));
-    return -row_at(wb ? kPairAgainstOne : kPairAgainstNone, count_bits(pawns_of(them)));
-  }
   if (nw == 1 && nb == 1) {
     const uint16_t w = cell_of_piece(us, lowest_bit(wb)), b = cell_of_piece(them, lowest_bit(bb));
     if (square_colour(w) == square_colour(b)) return bad_bishop<C>(wb, bb);
@@ -141,6 +136,22 @@ int bishop_term() {
     return -bishop_against_knights<typename C::Other>(bb, knights_of(them), queens_of(them),
                                                       rooks_of(them), pawns_of(them), kWings);
   return 0;
+}
+}  // namespace
+
+template <class C>
+int bishop_term() {
+  constexpr int us = C::us, them = C::them;
+  eval_state.opposite_bishops = false;
+  const PieceSet wb = static_cast<PieceSet>(bishops_of(us) & eval_state.surviving_pieces);
+  const PieceSet bb = bishops_of(them);
+  const bool pair_w = (wb & kPairBits) == kPairBits, pair_b = (bb & kPairBits) == kPairBits;
+  if (pair_w || pair_b) {
+    if (pair_w && pair_b) return 0;
+    if (pair_w) return row_at(bb ? kPairAgainstOne : kPairAgainstNone, count_bits(pawns_of(us)));
+    return -row_at(wb ? kPairAgainstOne : kPairAgainstNone, count_bits(pawns_of(them)));
+  }
+  return bishops_without_pair<C>(wb, bb);
 }
 
 template int bishop_term<WhiteSide>();
