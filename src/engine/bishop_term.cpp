@@ -49,12 +49,46 @@ int pawns_against_bishop(uint16_t bishop, PieceSet own_pawns) {
   return v;
 }
 
+// With all of S's pawns counted, pawns_against_bishop depends on the pawn structure alone (the
+// pawns of both sides and their attacks) and on the bishop's square colour: the values are kept
+// per pawn key, for each side and square colour. A pawnless position (key 0) is not kept.
+struct BishopPawnValues {
+  uint32_t key_low = 0;
+  uint32_t key_high = 0;
+  int16_t value[2][2] = {};  // by side, then square colour
+  uint8_t known = 0;         // bit 2 * side + square colour
+};
+constexpr int kBishopPawnSlots = 1024;
+BishopPawnValues bishop_pawn_values[kBishopPawnSlots];
+
+template <class S>
+int pawns_against_bishop_all(uint16_t bishop) {
+  const BoardState& B = board_state();
+  const uint32_t low = B.pawn_key[0], high = B.pawn_key[1];
+  if ((low | high) == 0) return pawns_against_bishop<S>(bishop, pawns_of(S::us));
+  const int colour = square_colour(bishop);
+  const unsigned bit = 1u << (2 * S::us + colour);
+  BishopPawnValues& slot = bishop_pawn_values[low & (kBishopPawnSlots - 1)];
+  if (slot.key_low != low || slot.key_high != high) {
+    slot.key_low = low;
+    slot.key_high = high;
+    slot.known = 0;
+  } else if (slot.known & bit) {
+    return slot.value[S::us][colour];
+  }
+  const int v = pawns_against_bishop<S>(bishop, pawns_of(S::us));
+  slot.value[S::us][colour] = static_cast<int16_t>(v);
+  slot.known = static_cast<uint8_t>(slot.known | bit);
+  return v;
+}
+
 // A lone bishop of S against knights: S's knights, queens and rooks as given.
 template <class S>
 int bishop_against_knights(PieceSet bishop, PieceSet knights, PieceSet queens, PieceSet rooks,
                            PieceSet pawns, int rook_wings) {
   const int np = count_bits(pawns_of(S::us));
-  int b = pawns_against_bishop<S>(cell_of_piece(S::us, lowest_bit(bishop)), pawns);
+  const uint16_t cell = cell_of_piece(S::us, lowest_bit(bishop));
+  int b = pawns == pawns_of(S::us) ? pawns_against_bishop_all<S>(cell) : pawns_against_bishop<S>(cell, pawns);
   if (knights) return b + row_at(kBishopMinorOnly, np);
   if (queens && rooks) return b + row_at(kBishopQueenAndRook, np);
   if (queens) return b - row_at(kBishopQueenNoRook, np);
@@ -67,29 +101,26 @@ template <class C>
 int bad_bishop(PieceSet own_bishop, PieceSet enemy_bishop) {
   using O = typename C::Other;
   int v = 0;
-  if (own_bishop)
-    v += pawns_against_bishop<C>(cell_of_piece(C::us, lowest_bit(own_bishop)),
-                                 static_cast<PieceSet>(pawns_of(C::us) & ~eval_state.lost_set[0]));
-  if (enemy_bishop)
-    v -= pawns_against_bishop<O>(cell_of_piece(C::them, lowest_bit(enemy_bishop)), pawns_of(C::them));
+  if (own_bishop) {
+    const uint16_t cell = cell_of_piece(C::us, lowest_bit(own_bishop));
+    const PieceSet lost_pawns = static_cast<PieceSet>(pawns_of(C::us) & eval_state.lost_set[0]);
+    v += lost_pawns ? pawns_against_bishop<C>(cell, static_cast<PieceSet>(pawns_of(C::us) & ~lost_pawns))
+                    : pawns_against_bishop_all<C>(cell);
+  }
+  if (enemy_bishop) v -= pawns_against_bishop_all<O>(cell_of_piece(C::them, lowest_bit(enemy_bishop)));
   if (own_bishop && enemy_bishop) v /= 2;
   return v;
 }
 
+namespace {
+// bishop_term without a bishop pair on either side (wb: the mover's bishops not found lost, bb:
+// the other side's). Out of line: the pair cases, the usual ones, then need no saved registers.
 template <class C>
-int bishop_term() {
+[[gnu::noinline]] int bishops_without_pair(PieceSet wb, PieceSet bb) {
   constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
-  E.opposite_bishops = false;
   const PieceSet m = E.surviving_pieces;
-  const PieceSet wb = static_cast<PieceSet>(bishops_of(us) & m), bb = bishops_of(them);
-  const bool pair_w = (wb & kPairBits) == kPairBits, pair_b = (bb & kPairBits) == kPairBits;
   const int nw = count_bits(wb), nb = count_bits(bb);
-  if (pair_w || pair_b) {
-    if (pair_w && pair_b) return 0;
-    if (pair_w) return row_at(bb ? kPairAgainstOne : kPairAgainstNone, count_bits(pawns_of(us)));
-    return -row_at(wb ? kPairAgainstOne : kPairAgainstNone, count_bits(pawns_of(them)));
-  }
   if (nw == 1 && nb == 1) {
     const uint16_t w = cell_of_piece(us, lowest_bit(wb)), b = cell_of_piece(them, lowest_bit(bb));
     if (square_colour(w) == square_colour(b)) return bad_bishop<C>(wb, bb);
@@ -105,6 +136,22 @@ int bishop_term() {
     return -bishop_against_knights<typename C::Other>(bb, knights_of(them), queens_of(them),
                                                       rooks_of(them), pawns_of(them), kWings);
   return 0;
+}
+}  // namespace
+
+template <class C>
+int bishop_term() {
+  constexpr int us = C::us, them = C::them;
+  eval_state.opposite_bishops = false;
+  const PieceSet wb = static_cast<PieceSet>(bishops_of(us) & eval_state.surviving_pieces);
+  const PieceSet bb = bishops_of(them);
+  const bool pair_w = (wb & kPairBits) == kPairBits, pair_b = (bb & kPairBits) == kPairBits;
+  if (pair_w || pair_b) {
+    if (pair_w && pair_b) return 0;
+    if (pair_w) return row_at(bb ? kPairAgainstOne : kPairAgainstNone, count_bits(pawns_of(us)));
+    return -row_at(wb ? kPairAgainstOne : kPairAgainstNone, count_bits(pawns_of(them)));
+  }
+  return bishops_without_pair<C>(wb, bb);
 }
 
 template int bishop_term<WhiteSide>();

@@ -7,21 +7,8 @@ PlyRecord* candidate_ply = nullptr;
 int candidate_count = 0;
 uint32_t candidates_dropped = 0;
 
-void begin_candidates(PlyRecord* node) {
-  candidate_count = 0;
-  if (node == nullptr) {
-    candidate_ply = nullptr;
-    return;
-  }
-  MoveListEntry* start = node->candidate_end;
-  if (start == nullptr || start < candidate_area || start > candidate_area_end())
-    start = candidate_area;
-  candidate_ply = node + 1;
-  candidate_ply->candidate_end = start;
-}
-
-bool add_move_entry(int from, int to, int score, int order, int extra, int sub_kind, int kind,
-                    int value) {
+bool add_move_entry_slow(int from, int to, int score, int order, int extra, int sub_kind, int kind,
+                         int value) {
   if (candidate_ply == nullptr) return false;
   MoveListEntry*& end = candidate_ply->candidate_end;
   if (end == nullptr) end = candidate_area;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-struct PlyRecord;
+#include "engine/ply_record.h"
 
 struct MoveListEntry {
   int16_t from;      // cell offset of the moving piece; bit 15 marks the entry as taken
@@ -36,9 +36,34 @@ extern uint32_t candidates_dropped;
 
 // Starts the next ply's candidate list right after this ply's: called by the evaluation driver
 // before the terms run.
-void begin_candidates(PlyRecord* node);
+inline void begin_candidates(PlyRecord* node) {
+  candidate_count = 0;
+  if (node == nullptr) {
+    candidate_ply = nullptr;
+    return;
+  }
+  MoveListEntry* start = node->candidate_end;
+  if (start == nullptr || start < candidate_area || start > candidate_area_end()) start = candidate_area;
+  candidate_ply = node + 1;
+  candidate_ply->candidate_end = start;
+}
 
 // Appends a candidate at the next ply's write end and counts it. At the end of the area the
 // candidate is dropped (counted in candidates_dropped) and false is returned.
-bool add_move_entry(int from, int to, int score, int order, int extra, int sub_kind, int kind,
-                    int value);
+// The unusual cases (no list, an unset write end, a full area) go through the out-of-line part.
+bool add_move_entry_slow(int from, int to, int score, int order, int extra, int sub_kind, int kind,
+                         int value);
+inline bool add_move_entry(int from, int to, int score, int order, int extra, int sub_kind,
+                           int kind, int value) {
+  PlyRecord* const ply = candidate_ply;
+  MoveListEntry* const end = ply ? ply->candidate_end : nullptr;
+  if (end == nullptr || end >= candidate_area_end()) [[unlikely]]
+    return add_move_entry_slow(from, to, score, order, extra, sub_kind, kind, value);
+  *end = MoveListEntry{static_cast<int16_t>(from),  static_cast<int16_t>(to),
+                       static_cast<int16_t>(score), static_cast<int16_t>(order),
+                       static_cast<int16_t>(extra), static_cast<uint8_t>(sub_kind),
+                       static_cast<uint8_t>(kind),  static_cast<int16_t>(value)};
+  ply->candidate_end = end + 1;
+  ++candidate_count;
+  return true;
+}

@@ -92,12 +92,12 @@ int castle_cover_queenside() {
   return r;
 }
 
+namespace {
+// castling_side for a king at home or castled, before the scaling by the enemy's pieces. Kept out
+// of line: the common case, a king that moved without castling, then needs no saved registers.
 template <class C>
-int castling_side() {
+[[gnu::noinline]] int castling_side_unscaled(uint16_t king, uint16_t code) {
   constexpr int us = C::us, them = C::them;
-  const uint16_t king = king_cell(us);
-  if (king == 0) return 0;
-  const uint16_t code = cell_piece(king);
   const bool q = queens_of(them) != 0;
   const uint8_t phase = board_state().phase_flags;
   int r;
@@ -113,7 +113,7 @@ int castling_side() {
           cell_empty(d1) && cell_empty(c1) && cell_empty(b1))
         r += q ? kCastleBlocked : kCastleBlockedNoQueen;
     }
-  } else if (code & kPcCastled) {
+  } else {  // castled
     const bool queenside = cell_file(king) <= 3;
     int v = wing_castle_value(2 * us + (queenside ? 1 : 0));
     if (!q) v /= 2;
@@ -145,12 +145,27 @@ int castling_side() {
       }
     }
     r = v;
-  } else {
+  }
+  return r;
+}
+}  // namespace
+
+template <class C>
+int castling_side() {
+  constexpr int us = C::us, them = C::them;
+  const uint16_t king = king_cell(us);
+  if (king == 0) return 0;
+  const uint16_t code = cell_piece(king);
+  int r;
+  if ((code & (kPcMoved | kPcCastled)) == kPcMoved) {
+    const uint8_t phase = board_state().phase_flags;
     if (!(phase & 0x01)) r = -kMovedOpening;
     else if (!(phase & 0x02)) r = -kMovedEarly;
     else if (!(phase & 0x04)) r = -kMovedMiddle;
     else r = 0;
-    if (!q) r /= 2;
+    if (!queens_of(them)) r /= 2;
+  } else {
+    r = castling_side_unscaled<C>(king, code);
   }
   if (r != 0) {
     const int n = count_bits(minors_and_sliders_of(them));

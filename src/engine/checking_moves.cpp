@@ -300,20 +300,15 @@ bool repeats_in_check_sequence(uint32_t key_low, int ahead) {
 }
 
 // ---------------------------------------------------------------- the term
+namespace {
+// The term once the move gives check (w: the checkers). Kept out of line: most moves give none,
+// and their path then needs no saved registers.
 template <class C>
-int eval_check() {
+[[gnu::noinline]] int eval_given_check(PieceSet w) {
   constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
   CheckAnalysis& A = check_analysis;
-  E.special = kNoSpecialResult;
-  A = CheckAnalysis{};
-  check_threat_word = CheckThreatWord{};
-  evasion_count = 0;
   const uint16_t k = king_cell(them);
-  if (k == 0) return 0;
-  const PieceSet w = attackers_of(k, us);
-  if (w == 0) return 0;
-
   E.check_word |= kFlagGivesCheck;
   E.move_word |= kFlagGivesCheck;
   A.checkers = w;
@@ -359,6 +354,21 @@ int eval_check() {
   if (!A.safe_flag) v /= 2;
   A.value = v;
   return v;
+}
+}  // namespace
+
+template <class C>
+int eval_check() {
+  constexpr int us = C::us, them = C::them;
+  eval_state.special = kNoSpecialResult;
+  check_analysis = CheckAnalysis{};
+  check_threat_word = CheckThreatWord{};
+  evasion_count = 0;
+  const uint16_t k = king_cell(them);
+  if (k == 0) return 0;
+  const PieceSet w = attackers_of(k, us);
+  if (w == 0) return 0;
+  return eval_given_check<C>(w);
 }
 
 // The candidates for the next ply: captures of the checker, interpositions, king moves.

@@ -232,6 +232,10 @@ uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeR
   }
   eval_flags = all_flags();
   if (gives_check_out) *gives_check_out = check;
+  // The usual case, no draw in play and neither side unable to win (bit 0 of e is clear): the
+  // score stands, as special_result_score would return it.
+  if (made != MakeResult::Draw && E.cannot_win[0] == 0 && E.cannot_win[1] == 0)
+    return std::clamp(e, kScoreFloor, kScoreCeiling);
   return special_result_score(e, made == MakeResult::Draw, false);
 }
 
@@ -298,8 +302,9 @@ int evaluate_side_impl() {
 }
 }  // namespace
 
+// Inline in the driver: one call fewer per evaluation.
 template <class C>
-int positional_sum() {
+[[gnu::always_inline]] inline int positional_sum() {
   constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
   king_danger_white = 0;

@@ -44,11 +44,12 @@ void find_pins() {
   if (pinned) eval_state.pins_found = true;
 }
 
+namespace {
+// The penalty once C has a pinned piece. Out of line: most positions have none, and their path
+// then needs no saved registers.
 template <class C>
-int pin_penalty() {
+[[gnu::noinline]] int pinned_pieces_penalty(PieceSet pinned) {
   constexpr int us = C::us, them = C::them;
-  const PieceSet pinned = pinned_of(us);
-  if (pinned == 0) return 0;
   const PieceSet pinners = pinners_against(us);
   const bool opening = !(board_state().phase_flags & 0x01);
   // The piece penalty is halved when the enemy queen is one of the pinners.
@@ -87,6 +88,14 @@ int pin_penalty() {
     if (defenders_value(them, defenders) < defenders_value(us, attackers)) r += kPinUndefended;
   }
   return r;
+}
+}  // namespace
+
+template <class C>
+int pin_penalty() {
+  const PieceSet pinned = pinned_of(C::us);
+  if (pinned == 0) return 0;
+  return pinned_pieces_penalty<C>(pinned);
 }
 
 template void find_pins<WhiteSide>();

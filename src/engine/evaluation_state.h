@@ -4,7 +4,9 @@
 // the side now to move.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/engine_data.h"
 #include "engine/move.h"
@@ -136,5 +138,15 @@ struct DrawSettings {
 };
 extern DrawSettings draw_settings;
 
-// Resets the per-node record (not the words that persist).
-void reset_eval_state();
+// Resets the per-node record (not the words that persist): everything from the flag words on is
+// cleared in place, then the few fields that do not start at zero are set.
+inline void reset_eval_state() {
+  constexpr std::size_t start = offsetof(EvalState, check_word);
+  static_assert(offsetof(EvalState, node) < start && offsetof(EvalState, move) < start &&
+                offsetof(EvalState, mover) < start);
+  std::memset(reinterpret_cast<char*>(&eval_state) + start, 0, sizeof(EvalState) - start);
+  eval_state.surviving_pieces = 0xFFFF;
+  eval_state.pawn_centre_file = 4;
+  eval_state.pawnless_files = 0xFF;
+  eval_state.pawnless_file_count = 8;
+}

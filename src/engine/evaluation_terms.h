@@ -8,6 +8,7 @@
 
 #include "engine/eval_colour.h"
 #include "engine/pawn_structure.h"
+#include "engine/runners.h"
 
 // Checking moves: after every move; sets the check flag (0x80 in the check and move words), may
 // set the special result (mate, perpetual check), writes evasion candidates. Returns the value
@@ -37,5 +38,3 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag);
 // Runners and pawn races: the race between the runner lists, from the mover's view.
 template <class C>
 int pawn_race_term();
-void clear_runner_lists();
-bool runner_lists_empty();

@@ -202,13 +202,14 @@ PieceSet find_king_zone_attackers() {
   return S.zone_attack_set;
 }
 
+namespace {
+// The value of the attackers counted (some piece bears on the zone). Out of line: half the calls
+// have none, and their path then needs no saved registers.
 template <class K>
-int zone_attack_value() {
+[[gnu::noinline]] int zone_attackers_value() {
   constexpr int them = K::them;
   const KingSafetyScratch& S = king_scratch;
   const PieceSet d = S.direct_attackers;
-  // No piece bears on the zone: nothing to count.
-  if (!(d | S.backed_attackers)) return 0;
   int v = 0;
   v -= (d & queens_of(them)) ? 133 : 0;
   v -= 162 * count_bits(static_cast<PieceSet>(d & rooks_of(them)));
@@ -221,6 +222,14 @@ int zone_attack_value() {
   v -= 43 * count_bits(static_cast<PieceSet>(b & knights_of(them)));
   if (!S.full_scale) v = asr(v, 2);
   return v;
+}
+}  // namespace
+
+template <class K>
+int zone_attack_value() {
+  // No piece bears on the zone: nothing to count.
+  if (!(king_scratch.direct_attackers | king_scratch.backed_attackers)) return 0;
+  return zone_attackers_value<K>();
 }
 
 template <class K>

@@ -255,6 +255,23 @@ int pawn_structure(PawnHashEntry& entry, int to_move) {
   return r;
 }
 
+namespace {
+// Fills the entry on a miss (or without a table). Out of line: the usual hit then needs no saved
+// registers.
+template <class C>
+[[gnu::noinline]] void fill_pawn_entry(PawnHashEntry* entry, PawnHashEntry* slot) {
+  const BoardState& S = board_state();
+  if (slot) mark_pawn_line_written(slot);
+  g_files = FileCounters{};
+  const int s = pawn_structure<C>(*entry, 0) - pawn_structure<typename C::Other>(*entry, 1);
+  entry->static_score = static_cast<int16_t>(compress_pawn_score(s));
+  entry->pawnless_files = static_cast<uint8_t>(~g_files.mask & 0xFF);
+  entry->pawn_centre_file = static_cast<int8_t>(g_files.count ? g_files.sum / g_files.count : 4);
+  entry->key_low = S.pawn_key[0];
+  entry->key_high = S.pawn_key[1];
+}
+}  // namespace
+
 template <class C>
 void pawn_structure_prepare() {
   constexpr int us = C::us;
@@ -271,16 +288,7 @@ void pawn_structure_prepare() {
     hit = slot->key_low == S.pawn_key[0] && slot->key_high == S.pawn_key[1];
     if (!hit) ++pawn_hash_counts.misses;
   }
-  if (!hit) {
-    if (slot) mark_pawn_line_written(slot);
-    g_files = FileCounters{};
-    const int s = pawn_structure<C>(*entry, 0) - pawn_structure<typename C::Other>(*entry, 1);
-    entry->static_score = static_cast<int16_t>(compress_pawn_score(s));
-    entry->pawnless_files = static_cast<uint8_t>(~g_files.mask & 0xFF);
-    entry->pawn_centre_file = static_cast<int8_t>(g_files.count ? g_files.sum / g_files.count : 4);
-    entry->key_low = S.pawn_key[0];
-    entry->key_high = S.pawn_key[1];
-  }
+  if (!hit) fill_pawn_entry<C>(entry, slot);
   g_current = entry;
   E.pawnless_files = entry->pawnless_files;
   E.pawnless_file_count = count_bits(entry->pawnless_files);

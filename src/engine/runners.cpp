@@ -109,13 +109,6 @@ struct LiftedPiece {
 
 }  // namespace
 
-void clear_runner_lists() {
-  for (auto& list : runner_lists)
-    for (RunnerEntry& r : list) r = RunnerEntry{};
-}
-
-bool runner_lists_empty() { return runner_lists[0][0].cell == 0 && runner_lists[1][0].cell == 0; }
-
 void record_runner(int colour, uint16_t cell, int moves, bool unstoppable) {
   RunnerEntry* list = runner_lists[colour];
   const int key = sort_key(moves, unstoppable);

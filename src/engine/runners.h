@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/eval_colour.h"
 
@@ -19,8 +20,9 @@ constexpr int kRunnerSlots = 3;
 // One list per colour, in order of moves (a stoppable runner counted 8 moves later).
 extern RunnerEntry runner_lists[2][kRunnerSlots];
 
-void clear_runner_lists();
-bool runner_lists_empty();
+// Cleared for every evaluation: inline, a few stores.
+inline void clear_runner_lists() { std::memset(static_cast<void*>(runner_lists), 0, sizeof runner_lists); }
+inline bool runner_lists_empty() { return runner_lists[0][0].cell == 0 && runner_lists[1][0].cell == 0; }
 // Inserts a runner into the list of `colour` in key order; the last one falls off a full list.
 void record_runner(int colour, uint16_t cell, int moves, bool unstoppable);
 

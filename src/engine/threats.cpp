@@ -1016,7 +1016,7 @@ int pawn_held_pieces() {
 }  // namespace
 
 template <class C>
-int threats_against() {
+[[gnu::always_inline]] inline int threats_against() {
   constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
   const PieceThreatSummary& M = threat_summary[0];

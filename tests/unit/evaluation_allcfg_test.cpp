@@ -2,6 +2,10 @@
 // scaling of the positional sum, in every configuration.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+#include <new>
+
 #include "engine/candidate_moves.h"
 #include "support/eval_fixture.h"
 #include "support/engine_line.h"
@@ -252,6 +256,31 @@ TEST(Candidates, TheAreaIsBoundedAndDropsTheExcess) {
   // A new evaluation at the same ply starts the next ply's list again.
   begin_candidates(&plies[1]);
   EXPECT_EQ(plies[2].candidate_end, candidate_area_end() - 2);
+}
+
+// ---------------------------------------------------------------- the per-node reset
+// The reset clears the record in place and sets the fields that start elsewhere: it must leave
+// exactly what a fresh record holds from the flag words on, and keep the context words.
+TEST(ResetEvalState, LeavesAFreshRecordAndKeepsTheContext) {
+  alignas(EvalState) unsigned char raw[sizeof(EvalState)];
+  std::memset(raw, 0, sizeof raw);
+  const EvalState* fresh = new (raw) EvalState{};
+  const EvalState saved = eval_state;
+  std::memset(static_cast<void*>(&eval_state), 0xA5, sizeof(EvalState));
+  Move m = 0;
+  PlyRecord ply{};
+  eval_state.node = &ply;
+  eval_state.move = &m;
+  eval_state.mover = kBlack;
+  reset_eval_state();
+  EXPECT_EQ(eval_state.node, &ply);
+  EXPECT_EQ(eval_state.move, &m);
+  EXPECT_EQ(eval_state.mover, kBlack);
+  const std::size_t start = offsetof(EvalState, check_word);
+  EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(&eval_state) + start,
+                        reinterpret_cast<const char*>(fresh) + start, sizeof(EvalState) - start),
+            0);
+  eval_state = saved;
 }
 
 }  // namespace

@@ -143,6 +143,37 @@ TEST(BishopTerm, OppositeBishopsSetTheFlag) {
   EXPECT_TRUE(eval_state.opposite_bishops);
 }
 
+// Same-coloured bishops: the pawns on the bishops' colour count against them. The pawns' part is
+// kept per pawn structure, so the same pawns are scored here with the bishops on either colour,
+// for either mover and with a lost pawn of the mover, in an order that revisits each.
+TEST(BishopTerm, BadBishopsByPawnsColourAndLostPawns) {
+  const int blocked = by_set(43);
+  const char* dark = "4kb2/7p/8/3p4/3PP3/8/P7/2B4K b - - 0 1";   // c1 and f8
+  const char* light = "2b1k3/7p/8/3p4/3PP3/8/P7/5B1K b - - 0 1";  // f1 and c8
+  const uint16_t d4 = cell_offset(3, 3);
+  struct Case {
+    const char* fen;
+    int mover;
+    bool d4_lost;
+    int expected;
+  } cases[] = {
+      {dark, kWhite, false, -blocked},
+      {light, kWhite, false, blocked},
+      {dark, kWhite, true, -blocked / 2},  // the d4 pawn no longer blocks White's bishop
+      {dark, kBlack, false, blocked},
+      {light, kBlack, false, -blocked},
+      {dark, kWhite, false, -blocked},
+      {dark, kWhite, true, -blocked / 2},
+      {light, kWhite, false, blocked},
+  };
+  for (const Case& c : cases) {
+    put(c.fen, 0x01, c.mover);
+    if (c.d4_lost) eval_state.lost_set[0] = cell_piece_bit(d4);
+    const int v = c.mover == kWhite ? bishop_term<WhiteSide>() : bishop_term<BlackSide>();
+    EXPECT_EQ(v, c.expected) << c.fen << " mover " << c.mover << " lost " << c.d4_lost;
+  }
+}
+
 // ---------------------------------------------------------------- piece placement
 TEST(PiecePlacement, BishopTrappedOnA7) {
   put("4k3/B1p5/1p6/8/8/8/8/4K3 b - - 0 1", 0x01);
