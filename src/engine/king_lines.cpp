@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/candidate_moves.h"
 #include "engine/checking_moves.h"
@@ -1036,25 +1037,35 @@ int king_line_threats(uint16_t k) {
   const PieceSet straight_sliders = static_cast<PieceSet>(queens_of(them) | rooks_of(them));
   const PieceSet diagonal_sliders = static_cast<PieceSet>(queens_of(them) | bishops_of(them));
   const bool king_on_first_rank = rel_rank_of<K>(k) == 0;
+  // Only an enemy pawn on K's second rank checks from a cell of K's first rank.
+  uint64_t enemy_pawn_files;  // byte f: the enemy pawns of file f, bit r for rank r
+  std::memcpy(&enemy_pawn_files, board_state().pawn_files[them], sizeof enemy_pawn_files);
+  const bool pawns_on_second =
+      (enemy_pawn_files & (0x0101010101010101ull << K::abs_rank(1))) != 0;
+  // The walks read the cells' words through the area's address: cells stay far below the
+  // 16-bit offsets' end.
+  const uint8_t* const board = board_base();
   int sum = 0;
   // Unrolled: each direction's step and kind of line fixed.
 #pragma GCC unroll 8
   for (int dir = 0; dir < 8; ++dir) {
     const int step = line_step<K>(dir);
-    const uint16_t n = cell_add(k, step);
-    if (!on_board(n)) continue;
-    sum += zone_cell<K>(n);
+    const int n = k + step;
+    if (!on_board(static_cast<uint16_t>(n))) continue;
+    sum += zone_cell<K>(static_cast<uint16_t>(n));
     const PieceSet line_sliders = straight_direction(dir) ? straight_sliders : diagonal_sliders;
     const PieceSet free_line_sliders = static_cast<PieceSet>(line_sliders & ~enemy_pinned);
     // Every cell next to a board cell holds a piece word, the border's off the board: the
     // walk's end and its first piece are told by one word.
-    for (uint16_t x = n;; x = cell_add(x, step)) {
-      const uint16_t code = cell_piece(x);
+    for (int xi = n;; xi += step) {
+      const uint16_t x = static_cast<uint16_t>(xi);
+      const uint16_t code = read_u16(board + xi);
       if (code == 0) {
-        PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & free_line_sliders);
+        PieceSet a = static_cast<PieceSet>(read_u16(board + xi + attackers_word(them)) & free_line_sliders);
         // K's first rank: on the king's own rank along a level line, never on a rising one.
         const int rise = kLineRankSteps[dir];
-        if (rise > 0 ? false : rise == 0 ? king_on_first_rank : rel_rank_of<K>(x) == 0) {
+        if (pawns_on_second &&
+            (rise > 0 ? false : rise == 0 ? king_on_first_rank : rel_rank_of<K>(x) == 0)) {
           const uint16_t above = cell_add(x, K::up);
           if (on_board(above) && holds_pawn(above, them) && !(enemy_pinned & piece_bit_at(above)))
             a |= piece_bit_at(above);
@@ -1084,7 +1095,7 @@ int king_line_threats(uint16_t k) {
         } else {
           PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & line_sliders &
                                              ~pin_exclusion<typename K::Other>(x));
-          if (rel_rank_of<K>(x) == 0) {
+          if (pawns_on_second && rel_rank_of<K>(x) == 0) {
             for (int f = -1; f <= 1; f += 2) {
               const uint16_t c = cell_add(x, K::up + f * 0x10);
               if (on_board(c) && holds_pawn(c, them)) a |= piece_bit_at(c);
