@@ -1,4 +1,6 @@
 // Pins against the king and their penalty.
+#include <array>
+
 #include "engine/evaluation.h"
 #include "engine/ray_tables.h"
 #include "engine/tactical_tests.h"
@@ -11,6 +13,17 @@ constexpr int kPinPawnDefended = by_set(43);
 constexpr int kPinNotPawnDefended = by_set(86);
 constexpr int kPinPiece = by_set(91);
 constexpr int kPinPieceLate = by_set(182);
+
+// The piece-code bits of the sliders that move along the line from one cell to another, by the
+// cells' difference as kLineStepByDifference indexes it; 0 for cells on no common line.
+constexpr std::array<uint16_t, 239> kLineMaskByDifference = [] {
+  std::array<uint16_t, 239> t{};
+  for (int i = 0; i < 239; ++i) {
+    const int step = kLineStepByDifference[i];
+    t[i] = step != 0 ? kLineMaskByStep[step + 17] : uint16_t{0};
+  }
+  return t;
+}();
 
 // Coarse value of a set without the king.
 int defenders_value(int colour, PieceSet s) { return coarse_sum(colour, s & ~kKingBit); }
@@ -27,8 +40,11 @@ void find_pins() {
       const int b = __builtin_ctz(sliders);
       sliders &= static_cast<PieceSet>(sliders - 1);
       const uint16_t s = cell_of_piece(them, b);
-      const int step = line_step_cells(king, s);
-      if (step == 0 || !(cell_piece(s) & kLineMaskByStep[step + 17])) continue;
+      // One lookup tells both whether s shares a line with the king and whether the slider
+      // moves along it (line_step_cells' index).
+      const int difference = ((static_cast<int>(s) - static_cast<int>(king)) >> 4) + 119;
+      if (!(cell_piece(s) & kLineMaskByDifference[difference])) continue;
+      const int step = kLineStepByDifference[difference];
       uint16_t t = cell_add(king, step * 16);
       while (t != s && cell_empty(t)) t = cell_add(t, step * 16);
       if (t == s || !holds_colour(t, us)) continue;
