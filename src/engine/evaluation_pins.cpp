@@ -36,11 +36,14 @@ void find_pins() {
   PieceSet pinned = 0, pinners = 0, partial = 0;
   if (king != 0) {
     const PieceSet sliders = static_cast<PieceSet>(sliders_of(them) & ~attackers_of(king, them));
+    // Cells are multiples of 16: line_step_cells' index of the difference is the slider's cell
+    // over 16 on a base of the king's.
+    const int base = 119 - (king >> 4);
     const auto try_slider = [&](int b) {
       const uint16_t s = cell_of_piece(them, b);
       // One lookup tells both whether s shares a line with the king and whether the slider
-      // moves along it (line_step_cells' index).
-      const int difference = ((static_cast<int>(s) - static_cast<int>(king)) >> 4) + 119;
+      // moves along it.
+      const int difference = base + (s >> 4);
       if (!(cell_piece(s) & kLineMaskByDifference[difference])) return;
       const int step = kLineStepByDifference[difference];
       uint16_t t = cell_add(king, step * 16);
