@@ -1052,7 +1052,7 @@ int king_line_threats(uint16_t k) {
     const int step = line_step<K>(dir);
     const int n = k + step;
     if (!on_board(static_cast<uint16_t>(n))) continue;
-    sum += zone_cell<K>(static_cast<uint16_t>(n));
+    sum += zone_cell<K>(static_cast<uint16_t>(n), board + n);
     const PieceSet line_sliders = straight_direction(dir) ? straight_sliders : diagonal_sliders;
     const PieceSet free_line_sliders = static_cast<PieceSet>(line_sliders & ~enemy_pinned);
     // Every cell next to a board cell holds a piece word, the border's off the board: the
@@ -1076,11 +1076,12 @@ int king_line_threats(uint16_t k) {
       if (code & kBorderCode) break;
       // The first piece on the line ends the walk.
       const bool enemy_piece = (code & kPcBlack) == K::Other::colour_bit;
-      if (attackers_of(x, them)) {
+      const PieceSet x_attackers = read_u16(board + xi + attackers_word(them));
+      if (x_attackers) {
         if (enemy_piece) {
           // A slider of the line's kind behind the piece attacks its cell.
           const PieceSet pb = piece_bit_at(x);
-          if (!(enemy_pinned & pb) && (attackers_of(x, them) & line_sliders)) {
+          if (!(enemy_pinned & pb) && (x_attackers & line_sliders)) {
             uint16_t sc = cell_add(x, step);
             while (on_board(sc) && cell_empty(sc)) sc = cell_add(sc, step);
             if (on_board(sc) && holds_colour(sc, them) && (piece_bit_at(sc) & line_sliders)) {
@@ -1093,7 +1094,7 @@ int king_line_threats(uint16_t k) {
             }
           }
         } else {
-          PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & line_sliders &
+          PieceSet a = static_cast<PieceSet>(x_attackers & line_sliders &
                                              ~pin_exclusion<typename K::Other>(x));
           if (pawns_on_second && rel_rank_of<K>(x) == 0) {
             for (int f = -1; f <= 1; f += 2) {
@@ -1106,7 +1107,7 @@ int king_line_threats(uint16_t k) {
       }
       // An own piece other than a pawn, not lost.
       if (!S.enemy_flag && (code & (kPcPawn | kPcBlack)) == K::colour_bit &&
-          !(eval_state.lost_set[0] & piece_bit_at(x)))
+          !(eval_state.lost_set[0] & read_u16(board + xi + kCellPieceBit)))
         sum += follow_beyond<K>(x, dir);
       break;
     }
