@@ -175,6 +175,13 @@ constexpr std::array<std::array<FlightMasks, 8>, 3> kFlightMasks = [] {
 }();
 
 PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
+// A board cell's words read through the area's address, the cell a full-width offset (a board
+// cell is far below the 16-bit offsets' end): the reads need no wrap of their sums.
+uint16_t piece_word_at(unsigned cell) { return read_u16(board_base() + cell); }
+PieceSet attackers_at(unsigned cell, int colour) {
+  return read_u16(board_base() + cell + attackers_word(colour));
+}
+PieceSet xrays_at(unsigned cell, int colour) { return read_u16(board_base() + cell + xray_word(colour)); }
 PieceSet piece_bit_at(uint16_t cell) { return cell_piece_bit(cell); }
 int bit_index(PieceSet bit) { return __builtin_ctz(bit); }
 
@@ -608,13 +615,13 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   bool a_in_zone = true;
   bool cover_in_doubt = false;
   if (n > 0) {
-    const PieceSet cover = static_cast<PieceSet>(attackers_of(x, us) & ~kKingBit & ~pinned_of(us));
+    const PieceSet cover = static_cast<PieceSet>(attackers_at(x, us) & ~kKingBit & ~pinned_of(us));
     if (count_bits(cover) == 1 && !(board_state().phase_flags & 0x04)) {
       const uint16_t d = cell_of_piece(us, lowest_bit(cover));
-      if (attackers_of(d, them) & ~a) {
+      if (attackers_at(d, them) & ~a) {
         if (S.danger < kCoverAttacked) S.danger = kCoverAttacked;
         S.attack_bonus = 0;
-        const PieceSet own_def = attackers_of(d, us);
+        const PieceSet own_def = attackers_at(d, us);
         const PieceSet others = static_cast<PieceSet>(own_def & ~kKingBit &
                                                       ~excluded_for_defender<K>(a));
         const bool king_alone = own_def == kKingBit;
@@ -637,7 +644,7 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
           if (!S.enemy_flag) {
             if (S.danger < kCoverLostOwn) S.danger = kCoverLostOwn;
             eval_state.check_word |= kCheckWordCoverLost;
-          } else if (attackers_of(from, them) == 0) {
+          } else if (attackers_at(from, them) == 0) {
             if (S.danger < kCoverLostEnemy) S.danger = kCoverLostEnemy;
           }
         }
@@ -716,10 +723,10 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
       if (non_pawns <= 2) t -= kUnitAttack;
       if (S.interposition_count > 0) t -= kInterposed;
       if (flags & kFlagOutnumbered) t -= kUnitAttack;
-      if (kind == kBishop && (attackers_of(x, us) & kKingBit)) {
+      if (kind == kBishop && (attackers_at(x, us) & kKingBit)) {
         const PieceSet heavy = static_cast<PieceSet>(queens_of(them) | rooks_of(them));
         const uint16_t below = cell_add(from, -K::up);
-        const bool backed = (attackers_of(from, them) & heavy) && on_board(below) &&
+        const bool backed = (attackers_at(from, them) & heavy) && on_board(below) &&
                             (attackers_of(below, them) & heavy);
         if (!backed) {
           m = asr(m, 3);
@@ -738,7 +745,7 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   int value = 0;
   if (!S.enemy_flag) {
     // Discovered attacks of A's move on own pieces.
-    for (PieceSet s = static_cast<PieceSet>(attackers_of(from, them) & sliders_of(them)); s;
+    for (PieceSet s = static_cast<PieceSet>(attackers_at(from, them) & sliders_of(them)); s;
          s &= static_cast<PieceSet>(s - 1)) {
       const int b = __builtin_ctz(s);
       const uint16_t sc = cell_of_piece(them, b);
@@ -769,10 +776,10 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
   const PieceSet line_set = line_attackers<K>(x, dir);
   set &= line_set;
   const int step = line_step<K>(dir);
-  const bool x_empty = cell_empty(x);
+  const bool x_empty = (piece_word_at(x) == 0);
   const uint16_t next_in = cell_add(x, -step);  // the cell next to x towards the king
   const bool king_on_next = next_in != k && (attackers_of(next_in, us) & kKingBit);
-  const bool king_defends_x = (attackers_of(x, us) & kKingBit) != 0;
+  const bool king_defends_x = (attackers_at(x, us) & kKingBit) != 0;
   int total = 0;
   for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
@@ -791,9 +798,9 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
     line_cell.dir = dir;
 
     // The own defenders of x.
-    PieceSet d = attackers_of(x, us);
+    PieceSet d = attackers_at(x, us);
     if (kind == kPawn && x_empty) d |= heavy_piece_behind_pawn<K>(cell_add(x, K::up));
-    const PieceSet xr = xrays_of(x, us);
+    const PieceSet xr = xrays_at(x, us);
     if (d & ~kKingBit) {
       d |= xr;
     } else {
@@ -811,15 +818,15 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
     // The side to move can take the queen: the costs shrink to a tenth.
     bool bracket = false;
     if (S.enemy_flag && kind == kQueen) {
-      PieceSet capturers = static_cast<PieceSet>(attackers_of(from, us) & ~pin_exclusion<K>(from));
-      if (attackers_of(from, them)) capturers &= static_cast<PieceSet>(~kKingBit);
+      PieceSet capturers = static_cast<PieceSet>(attackers_at(from, us) & ~pin_exclusion<K>(from));
+      if (attackers_at(from, them)) capturers &= static_cast<PieceSet>(~kKingBit);
       bracket = capturers != 0;
     }
     auto add = [&](int full, int small) { cost += bracket ? small : full; };
 
     int n = 0;
     bool undefended = false;
-    const PieceSet e = attackers_and_xrays(x, them);
+    const PieceSet e = static_cast<PieceSet>(attackers_at(x, them) | xrays_at(x, them));
     const PieceSet e_outside = static_cast<PieceSet>(e & ~line_set);
     const int nd = count_bits(d);
     if (d & ~kKingBit) {
@@ -852,9 +859,9 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
       }
     } else if (d & kKingBit) {
       // Only the king defends x: enemy support directly or from behind A on its line.
-      PieceSet support = static_cast<PieceSet>(attackers_of(x, them) & ~a);
+      PieceSet support = static_cast<PieceSet>(attackers_at(x, them) & ~a);
       const int a_line = line_step_cells(x, from);
-      for (PieceSet r = static_cast<PieceSet>(xrays_of(x, them) & ~a); r;
+      for (PieceSet r = static_cast<PieceSet>(xrays_at(x, them) & ~a); r;
            r &= static_cast<PieceSet>(r - 1)) {
         const uint16_t rc = cell_of_piece(them, __builtin_ctz(r));
         if (a_line != 0 && line_step_cells(x, rc) == a_line &&
