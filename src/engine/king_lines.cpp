@@ -431,7 +431,7 @@ int follow_beyond(uint16_t p, int dir) {
   const int step = line_step<K>(dir);
   const int kind = occupant_kind(p);
   const PieceSet line_kind = straight_direction(dir) ? rooks_of(them) : bishops_of(them);
-  const bool defended = (attackers_of(p, us) & ~pinned_of(us)) != 0;
+  const bool defended = (attackers_at(p, us) & ~pinned_of(us)) != 0;
   PieceSet followed;
   if (!defended)
     followed = static_cast<PieceSet>(queens_of(them) | line_kind);
@@ -448,7 +448,7 @@ int follow_beyond(uint16_t p, int dir) {
   for (uint16_t y = cell_add(p, step); on_board(y); y = cell_add(y, step)) {
     if (holds_colour(y, them)) break;
     bool any = false;
-    for (PieceSet s = static_cast<PieceSet>(attackers_of(y, them) & followed); s;
+    for (PieceSet s = static_cast<PieceSet>(attackers_at(y, them) & followed); s;
          s &= static_cast<PieceSet>(s - 1)) {
       const int b = __builtin_ctz(s);
       const SafeForm form = safe_form_for_kind(kind_of_piece(them, b));
@@ -478,7 +478,7 @@ void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int d
   const bool line_piece = kind == kRook || kind == kBishop;
   // The king's neighbours by direction, read without branches: occupied (a border cell too),
   // and open to the king (on the board, no own piece).
-  const auto code_of = [k](int i) { return static_cast<short>(cell_piece(cell_add(k, line_step<K>(i)))); };
+  const auto code_of = [k](int i) { return static_cast<short>(piece_word_at(k + line_step<K>(i))); };
   const __m128i codes = _mm_setr_epi16(code_of(0), code_of(1), code_of(2), code_of(3), code_of(4),
                                        code_of(5), code_of(6), code_of(7));
   const __m128i zero = _mm_setzero_si128();
@@ -499,15 +499,15 @@ void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int d
   for (cells &= open; cells; cells &= cells - 1) {
     const uint16_t y = cell_add(k, line_step<K>(__builtin_ctz(cells)));
     if (y == from && !pawn) continue;
-    const PieceSet guards = static_cast<PieceSet>(attackers_of(y, them) & ~a);
+    const PieceSet guards = static_cast<PieceSet>(attackers_at(y, them) & ~a);
     bool counts = false;
     PieceSet kept_by = 0;
-    if (attackers_of(y, them) == 0) {
+    if (attackers_at(y, them) == 0) {
       // A's move must not uncover y: an enemy slider behind F on the line through F and y.
       counts = true;
       const int step = line_step_cells(from, y);
       if (step != 0 && clear_line(from, y, 0)) {
-        for (PieceSet s = static_cast<PieceSet>(attackers_of(from, them) & sliders_of(them)); s;
+        for (PieceSet s = static_cast<PieceSet>(attackers_at(from, them) & sliders_of(them)); s;
              s &= static_cast<PieceSet>(s - 1)) {
           const uint16_t sc = cell_of_piece(them, __builtin_ctz(s));
           if (line_step_cells(sc, from) == step) {
@@ -516,7 +516,7 @@ void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int d
           }
         }
       }
-    } else if (line_piece && count_bits(guards) == 1 && (attackers_of(x, them) & guards)) {
+    } else if (line_piece && count_bits(guards) == 1 && (attackers_at(x, them) & guards)) {
       // A on x will block the single guard's line to y.
       const uint16_t g = cell_of_piece(them, lowest_bit(guards));
       counts = strictly_between(g, y, x);
@@ -549,7 +549,7 @@ int count_interpositions(uint16_t k, uint16_t x, int dir, PieceSet a) {
   bool failed = false;
   AnswerRepeats<K> answer_repeats(from, x);
   for (uint16_t y = cell_add(k, step); y != x && on_board(y); y = cell_add(y, step)) {
-    PieceSet cand = static_cast<PieceSet>(attackers_of(y, us) & ~pawns_of(us) & ~kKingBit);
+    PieceSet cand = static_cast<PieceSet>(attackers_at(y, us) & ~pawns_of(us) & ~kKingBit);
     const uint16_t p1 = cell_add(y, -K::up);
     if (on_board(p1) && holds_pawn(p1, us)) {
       cand |= piece_bit_at(p1);
@@ -559,19 +559,19 @@ int count_interpositions(uint16_t k, uint16_t x, int dir, PieceSet a) {
     }
     cand &= static_cast<PieceSet>(~pinned_out & ~behind);
     if (!cand) continue;
-    const PieceSet s = static_cast<PieceSet>(cand | attackers_and_xrays(y, us));
+    const PieceSet s = static_cast<PieceSet>(cand | static_cast<PieceSet>(attackers_at(y, us) | xrays_at(y, us)));
     if (count_bits(s) < 2) {
       for (PieceSet c = cand; c; c &= static_cast<PieceSet>(c - 1)) {
         const uint16_t cc = cell_of_piece(us, __builtin_ctz(c));
-        if (!(attackers_of(cc, us) & kKingBit)) continue;
-        if (attackers_of(cc, them) & ~a) continue;
+        if (!(attackers_at(cc, us) & kKingBit)) continue;
+        if (attackers_at(cc, them) & ~a) continue;
         if (a_queen && king_distance(cc, x) == 1) continue;
         failed = true;
       }
       continue;
     }
     const PieceSet enemies =
-        static_cast<PieceSet>((attackers_and_xrays(y, them) | a) & ~pinned_of(them));
+        static_cast<PieceSet>((static_cast<PieceSet>(attackers_at(y, them) | xrays_at(y, them)) | a) & ~pinned_of(them));
     if (count_bits(enemies) >= count_bits(s)) {
       failed = true;
       continue;
