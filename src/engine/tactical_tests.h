@@ -78,11 +78,15 @@ inline constexpr SafeFormRow kSafeFormRows[10] = {
 
 // A cell no cheaper enemy piece attacks: safe when C's defenders, less `excluded`, outnumber
 // the enemy's attackers and x-rays that are not pinned.
+// The cell's words are read through the area's address, the cell a full-width offset.
 template <class C>
 inline bool defenders_outnumber(uint16_t x, PieceSet excluded) {
-  const PieceSet defenders = static_cast<PieceSet>(attackers_and_xrays(x, C::us) & ~excluded);
-  const PieceSet enemies =
-      static_cast<PieceSet>(attackers_and_xrays(x, C::them) & ~pinned_of(C::them));
+  const uint8_t* const words = board_base() + unsigned{x};
+  const PieceSet defenders = static_cast<PieceSet>(
+      (read_u16(words + attackers_word(C::us)) | read_u16(words + xray_word(C::us))) & ~excluded);
+  const PieceSet enemies = static_cast<PieceSet>(
+      (read_u16(words + attackers_word(C::them)) | read_u16(words + xray_word(C::them))) &
+      ~pinned_of(C::them));
   return count_bits(defenders) > count_bits(enemies);
 }
 // The pin-corrected forms' count, out of line: the common forms then call nothing.
@@ -97,8 +101,10 @@ template <class C>
 [[gnu::noinline]] inline bool safe_square(uint16_t x, SafeForm form, PieceSet mover = 0) {
   constexpr int them = C::them;
   const SafeFormRow& row = kSafeFormRows[static_cast<int>(form)];
-  const PieceSet a = static_cast<PieceSet>((attackers_of(x, them) | (xrays_of(x, them) & row.xrays)) &
-                                           ~pinned_of(them));
+  const uint8_t* const words = board_base() + unsigned{x};
+  const PieceSet a = static_cast<PieceSet>(
+      (read_u16(words + attackers_word(them)) | (read_u16(words + xray_word(them)) & row.xrays)) &
+      ~pinned_of(them));
   if (a == 0) return true;
   const PieceSet cheaper = static_cast<PieceSet>(
       pawns_of(them) | (knights_of(them) & row.knights) | (bishops_of(them) & row.bishops) |
