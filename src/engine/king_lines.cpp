@@ -778,7 +778,7 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
   const int step = line_step<K>(dir);
   const bool x_empty = (piece_word_at(x) == 0);
   const uint16_t next_in = cell_add(x, -step);  // the cell next to x towards the king
-  const bool king_on_next = next_in != k && (attackers_of(next_in, us) & kKingBit);
+  const bool king_on_next = next_in != k && (attackers_at(next_in, us) & kKingBit);
   const bool king_defends_x = (attackers_at(x, us) & kKingBit) != 0;
   int total = 0;
   for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
