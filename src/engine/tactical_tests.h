@@ -95,32 +95,32 @@ template <class C>
   return defenders_outnumber<C>(x, static_cast<PieceSet>(pin_exclusion<C>(x) | mover));
 }
 
-// The safe-square test for a cell that enemy pieces `a` (not pinned, not 0) attack: out of line.
+// The count of the safe-square test, for a cell that no cheaper enemy piece attacks: out of
+// line.
 template <class C>
-[[gnu::noinline]] bool attacked_square_safe(uint16_t x, SafeForm form, PieceSet mover, PieceSet a) {
-  constexpr int them = C::them;
-  const SafeFormRow& row = kSafeFormRows[static_cast<int>(form)];
-  const PieceSet cheaper = static_cast<PieceSet>(
-      pawns_of(them) | (knights_of(them) & row.knights) | (bishops_of(them) & row.bishops) |
-      (rooks_of(them) & row.rooks) | (sliders_of(them) & row.sliders));
-  if (a & cheaper) return false;
-  if (row.pin_corrected) return pin_corrected_defenders_outnumber<C>(x, mover);
+[[gnu::noinline]] bool attacked_square_safe(uint16_t x, SafeForm form, PieceSet mover) {
+  if (kSafeFormRows[static_cast<int>(form)].pin_corrected)
+    return pin_corrected_defenders_outnumber<C>(x, mover);
   return defenders_outnumber<C>(x, static_cast<PieceSet>(pinned_of(C::us) | mover));
 }
 
 // Is cell X safe for a piece of C of the form's kind? `mover` is left out of C's defenders (the
-// piece that would move to X does not defend it there). A cell no enemy piece attacks is
-// answered in line.
+// piece that would move to X does not defend it there). A cell no enemy piece attacks, or one
+// a cheaper enemy piece attacks, is answered in line.
 template <class C>
 inline bool safe_square(uint16_t x, SafeForm form, PieceSet mover = 0) {
   constexpr int them = C::them;
+  const SafeFormRow& row = kSafeFormRows[static_cast<int>(form)];
   const uint8_t* const words = board_base() + unsigned{x};
   const PieceSet a = static_cast<PieceSet>(
-      (read_u16(words + attackers_word(them)) |
-       (read_u16(words + xray_word(them)) & kSafeFormRows[static_cast<int>(form)].xrays)) &
+      (read_u16(words + attackers_word(them)) | (read_u16(words + xray_word(them)) & row.xrays)) &
       ~pinned_of(them));
   if (a == 0) return true;
-  return attacked_square_safe<C>(x, form, mover, a);
+  const PieceSet cheaper = static_cast<PieceSet>(
+      pawns_of(them) | (knights_of(them) & row.knights) | (bishops_of(them) & row.bishops) |
+      (rooks_of(them) & row.rooks) | (sliders_of(them) & row.sliders));
+  if (a & cheaper) return false;
+  return attacked_square_safe<C>(x, form, mover);
 }
 
 // Can C's slider (piece bit b) move to a cell it attacks on `lines` (the target's lines of its
