@@ -77,8 +77,8 @@ inline constexpr SafeFormRow kSafeFormRows[10] = {
 };
 
 // A cell no cheaper enemy piece attacks: safe when C's defenders, less `excluded`, outnumber
-// the enemy's attackers and x-rays that are not pinned.
-// The cell's words are read through the area's address, the cell a full-width offset.
+// the enemy's attackers and x-rays that are not pinned. The cell's words are read through the
+// area's address, the cell a full-width offset.
 template <class C>
 inline bool defenders_outnumber(uint16_t x, PieceSet excluded) {
   const uint8_t* const words = board_base() + unsigned{x};
@@ -89,7 +89,7 @@ inline bool defenders_outnumber(uint16_t x, PieceSet excluded) {
       ~pinned_of(C::them));
   return count_bits(defenders) > count_bits(enemies);
 }
-// The pin-corrected forms' count, out of line: the common forms then call nothing.
+// The pin-corrected forms' count, apart: the other forms' count then calls nothing.
 template <class C>
 [[gnu::noinline]] bool pin_corrected_defenders_outnumber(uint16_t x, PieceSet mover) {
   return defenders_outnumber<C>(x, static_cast<PieceSet>(pin_exclusion<C>(x) | mover));
