@@ -1,4 +1,6 @@
 // Pins against the king and their penalty.
+#include <array>
+
 #include "engine/evaluation.h"
 #include "engine/ray_tables.h"
 #include "engine/tactical_tests.h"
@@ -12,6 +14,17 @@ constexpr int kPinNotPawnDefended = by_set(86);
 constexpr int kPinPiece = by_set(91);
 constexpr int kPinPieceLate = by_set(182);
 
+// The piece-code bits of the sliders that move along the line from one cell to another, by the
+// cells' difference as kLineStepByDifference indexes it; 0 for cells on no common line.
+constexpr std::array<uint16_t, 239> kLineMaskByDifference = [] {
+  std::array<uint16_t, 239> t{};
+  for (int i = 0; i < 239; ++i) {
+    const int step = kLineStepByDifference[i];
+    t[i] = step != 0 ? kLineMaskByStep[step + 17] : uint16_t{0};
+  }
+  return t;
+}();
+
 // Coarse value of a set without the king.
 int defenders_value(int colour, PieceSet s) { return coarse_sum(colour, s & ~kKingBit); }
 }  // namespace
@@ -22,23 +35,36 @@ void find_pins() {
   const uint16_t king = king_cell(us);
   PieceSet pinned = 0, pinners = 0, partial = 0;
   if (king != 0) {
-    PieceSet sliders = static_cast<PieceSet>(sliders_of(them) & ~attackers_of(king, them));
-    while (sliders) {
-      const int b = __builtin_ctz(sliders);
-      sliders &= static_cast<PieceSet>(sliders - 1);
+    const PieceSet sliders = static_cast<PieceSet>(sliders_of(them) & ~attackers_of(king, them));
+    // Cells are multiples of 16: line_step_cells' index of the difference is the slider's cell
+    // over 16 on a base of the king's.
+    const int base = 119 - (king >> 4);
+    const auto try_slider = [&](int b) {
       const uint16_t s = cell_of_piece(them, b);
-      const int step = line_step_cells(king, s);
-      if (step == 0 || !(cell_piece(s) & kLineMaskByStep[step + 17])) continue;
+      // One lookup tells both whether s shares a line with the king and whether the slider
+      // moves along it.
+      const int difference = base + (s >> 4);
+      if (!(cell_piece(s) & kLineMaskByDifference[difference])) return;
+      const int step = kLineStepByDifference[difference];
       uint16_t t = cell_add(king, step * 16);
       while (t != s && cell_empty(t)) t = cell_add(t, step * 16);
-      if (t == s || !holds_colour(t, us)) continue;
+      if (t == s || !holds_colour(t, us)) return;
       if (attackers_of(t, them) & set_bit_of_number(b)) {
         pinned |= cell_piece_bit(t);
         pinners |= set_bit_of_number(b);
         // A slider pinned along its own kind of line keeps the moves along the pin line.
         if (cell_piece(t) & kLineMaskByStep[step + 17]) partial |= cell_piece_bit(t);
       }
-    }
+    };
+    // The sliders' own numbers (bishops 10-11, rooks 12-13, queen 14) one by one: a walk of
+    // fixed length, whose tests follow the pieces on the board rather than how many remain.
+    // Promoted sliders after them.
+#pragma GCC unroll 5
+    for (int b = 10; b <= 14; ++b)
+      if (sliders & (1u << b)) try_slider(b);
+    for (PieceSet rest = static_cast<PieceSet>(sliders & ~0x7C00); rest;
+         rest &= static_cast<PieceSet>(rest - 1))
+      try_slider(__builtin_ctz(rest));
   }
   set_pins(us, pinned, pinners, partial);
   if (pinned) eval_state.pins_found = true;

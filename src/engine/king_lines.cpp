@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/candidate_moves.h"
 #include "engine/checking_moves.h"
@@ -174,6 +175,13 @@ constexpr std::array<std::array<FlightMasks, 8>, 3> kFlightMasks = [] {
 }();
 
 PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
+// A board cell's words read through the area's address, the cell a full-width offset (a board
+// cell is far below the 16-bit offsets' end): the reads need no wrap of their sums.
+uint16_t piece_word_at(unsigned cell) { return read_u16(board_base() + cell); }
+PieceSet attackers_at(unsigned cell, int colour) {
+  return read_u16(board_base() + cell + attackers_word(colour));
+}
+PieceSet xrays_at(unsigned cell, int colour) { return read_u16(board_base() + cell + xray_word(colour)); }
 PieceSet piece_bit_at(uint16_t cell) { return cell_piece_bit(cell); }
 int bit_index(PieceSet bit) { return __builtin_ctz(bit); }
 
@@ -423,7 +431,7 @@ int follow_beyond(uint16_t p, int dir) {
   const int step = line_step<K>(dir);
   const int kind = occupant_kind(p);
   const PieceSet line_kind = straight_direction(dir) ? rooks_of(them) : bishops_of(them);
-  const bool defended = (attackers_of(p, us) & ~pinned_of(us)) != 0;
+  const bool defended = (attackers_at(p, us) & ~pinned_of(us)) != 0;
   PieceSet followed;
   if (!defended)
     followed = static_cast<PieceSet>(queens_of(them) | line_kind);
@@ -440,7 +448,7 @@ int follow_beyond(uint16_t p, int dir) {
   for (uint16_t y = cell_add(p, step); on_board(y); y = cell_add(y, step)) {
     if (holds_colour(y, them)) break;
     bool any = false;
-    for (PieceSet s = static_cast<PieceSet>(attackers_of(y, them) & followed); s;
+    for (PieceSet s = static_cast<PieceSet>(attackers_at(y, them) & followed); s;
          s &= static_cast<PieceSet>(s - 1)) {
       const int b = __builtin_ctz(s);
       const SafeForm form = safe_form_for_kind(kind_of_piece(them, b));
@@ -470,7 +478,7 @@ void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int d
   const bool line_piece = kind == kRook || kind == kBishop;
   // The king's neighbours by direction, read without branches: occupied (a border cell too),
   // and open to the king (on the board, no own piece).
-  const auto code_of = [k](int i) { return static_cast<short>(cell_piece(cell_add(k, line_step<K>(i)))); };
+  const auto code_of = [k](int i) { return static_cast<short>(piece_word_at(k + line_step<K>(i))); };
   const __m128i codes = _mm_setr_epi16(code_of(0), code_of(1), code_of(2), code_of(3), code_of(4),
                                        code_of(5), code_of(6), code_of(7));
   const __m128i zero = _mm_setzero_si128();
@@ -491,15 +499,15 @@ void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int d
   for (cells &= open; cells; cells &= cells - 1) {
     const uint16_t y = cell_add(k, line_step<K>(__builtin_ctz(cells)));
     if (y == from && !pawn) continue;
-    const PieceSet guards = static_cast<PieceSet>(attackers_of(y, them) & ~a);
+    const PieceSet guards = static_cast<PieceSet>(attackers_at(y, them) & ~a);
     bool counts = false;
     PieceSet kept_by = 0;
-    if (attackers_of(y, them) == 0) {
+    if (attackers_at(y, them) == 0) {
       // A's move must not uncover y: an enemy slider behind F on the line through F and y.
       counts = true;
       const int step = line_step_cells(from, y);
       if (step != 0 && clear_line(from, y, 0)) {
-        for (PieceSet s = static_cast<PieceSet>(attackers_of(from, them) & sliders_of(them)); s;
+        for (PieceSet s = static_cast<PieceSet>(attackers_at(from, them) & sliders_of(them)); s;
              s &= static_cast<PieceSet>(s - 1)) {
           const uint16_t sc = cell_of_piece(them, __builtin_ctz(s));
           if (line_step_cells(sc, from) == step) {
@@ -508,7 +516,7 @@ void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int d
           }
         }
       }
-    } else if (line_piece && count_bits(guards) == 1 && (attackers_of(x, them) & guards)) {
+    } else if (line_piece && count_bits(guards) == 1 && (attackers_at(x, them) & guards)) {
       // A on x will block the single guard's line to y.
       const uint16_t g = cell_of_piece(them, lowest_bit(guards));
       counts = strictly_between(g, y, x);
@@ -541,7 +549,7 @@ int count_interpositions(uint16_t k, uint16_t x, int dir, PieceSet a) {
   bool failed = false;
   AnswerRepeats<K> answer_repeats(from, x);
   for (uint16_t y = cell_add(k, step); y != x && on_board(y); y = cell_add(y, step)) {
-    PieceSet cand = static_cast<PieceSet>(attackers_of(y, us) & ~pawns_of(us) & ~kKingBit);
+    PieceSet cand = static_cast<PieceSet>(attackers_at(y, us) & ~pawns_of(us) & ~kKingBit);
     const uint16_t p1 = cell_add(y, -K::up);
     if (on_board(p1) && holds_pawn(p1, us)) {
       cand |= piece_bit_at(p1);
@@ -551,19 +559,19 @@ int count_interpositions(uint16_t k, uint16_t x, int dir, PieceSet a) {
     }
     cand &= static_cast<PieceSet>(~pinned_out & ~behind);
     if (!cand) continue;
-    const PieceSet s = static_cast<PieceSet>(cand | attackers_and_xrays(y, us));
+    const PieceSet s = static_cast<PieceSet>(cand | static_cast<PieceSet>(attackers_at(y, us) | xrays_at(y, us)));
     if (count_bits(s) < 2) {
       for (PieceSet c = cand; c; c &= static_cast<PieceSet>(c - 1)) {
         const uint16_t cc = cell_of_piece(us, __builtin_ctz(c));
-        if (!(attackers_of(cc, us) & kKingBit)) continue;
-        if (attackers_of(cc, them) & ~a) continue;
+        if (!(attackers_at(cc, us) & kKingBit)) continue;
+        if (attackers_at(cc, them) & ~a) continue;
         if (a_queen && king_distance(cc, x) == 1) continue;
         failed = true;
       }
       continue;
     }
     const PieceSet enemies =
-        static_cast<PieceSet>((attackers_and_xrays(y, them) | a) & ~pinned_of(them));
+        static_cast<PieceSet>((static_cast<PieceSet>(attackers_at(y, them) | xrays_at(y, them)) | a) & ~pinned_of(them));
     if (count_bits(enemies) >= count_bits(s)) {
       failed = true;
       continue;
@@ -607,13 +615,13 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   bool a_in_zone = true;
   bool cover_in_doubt = false;
   if (n > 0) {
-    const PieceSet cover = static_cast<PieceSet>(attackers_of(x, us) & ~kKingBit & ~pinned_of(us));
+    const PieceSet cover = static_cast<PieceSet>(attackers_at(x, us) & ~kKingBit & ~pinned_of(us));
     if (count_bits(cover) == 1 && !(board_state().phase_flags & 0x04)) {
       const uint16_t d = cell_of_piece(us, lowest_bit(cover));
-      if (attackers_of(d, them) & ~a) {
+      if (attackers_at(d, them) & ~a) {
         if (S.danger < kCoverAttacked) S.danger = kCoverAttacked;
         S.attack_bonus = 0;
-        const PieceSet own_def = attackers_of(d, us);
+        const PieceSet own_def = attackers_at(d, us);
         const PieceSet others = static_cast<PieceSet>(own_def & ~kKingBit &
                                                       ~excluded_for_defender<K>(a));
         const bool king_alone = own_def == kKingBit;
@@ -636,7 +644,7 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
           if (!S.enemy_flag) {
             if (S.danger < kCoverLostOwn) S.danger = kCoverLostOwn;
             eval_state.check_word |= kCheckWordCoverLost;
-          } else if (attackers_of(from, them) == 0) {
+          } else if (attackers_at(from, them) == 0) {
             if (S.danger < kCoverLostEnemy) S.danger = kCoverLostEnemy;
           }
         }
@@ -715,10 +723,10 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
       if (non_pawns <= 2) t -= kUnitAttack;
       if (S.interposition_count > 0) t -= kInterposed;
       if (flags & kFlagOutnumbered) t -= kUnitAttack;
-      if (kind == kBishop && (attackers_of(x, us) & kKingBit)) {
+      if (kind == kBishop && (attackers_at(x, us) & kKingBit)) {
         const PieceSet heavy = static_cast<PieceSet>(queens_of(them) | rooks_of(them));
         const uint16_t below = cell_add(from, -K::up);
-        const bool backed = (attackers_of(from, them) & heavy) && on_board(below) &&
+        const bool backed = (attackers_at(from, them) & heavy) && on_board(below) &&
                             (attackers_of(below, them) & heavy);
         if (!backed) {
           m = asr(m, 3);
@@ -737,7 +745,7 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   int value = 0;
   if (!S.enemy_flag) {
     // Discovered attacks of A's move on own pieces.
-    for (PieceSet s = static_cast<PieceSet>(attackers_of(from, them) & sliders_of(them)); s;
+    for (PieceSet s = static_cast<PieceSet>(attackers_at(from, them) & sliders_of(them)); s;
          s &= static_cast<PieceSet>(s - 1)) {
       const int b = __builtin_ctz(s);
       const uint16_t sc = cell_of_piece(them, b);
@@ -768,10 +776,10 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
   const PieceSet line_set = line_attackers<K>(x, dir);
   set &= line_set;
   const int step = line_step<K>(dir);
-  const bool x_empty = cell_empty(x);
+  const bool x_empty = (piece_word_at(x) == 0);
   const uint16_t next_in = cell_add(x, -step);  // the cell next to x towards the king
-  const bool king_on_next = next_in != k && (attackers_of(next_in, us) & kKingBit);
-  const bool king_defends_x = (attackers_of(x, us) & kKingBit) != 0;
+  const bool king_on_next = next_in != k && (attackers_at(next_in, us) & kKingBit);
+  const bool king_defends_x = (attackers_at(x, us) & kKingBit) != 0;
   int total = 0;
   for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
@@ -790,9 +798,9 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
     line_cell.dir = dir;
 
     // The own defenders of x.
-    PieceSet d = attackers_of(x, us);
+    PieceSet d = attackers_at(x, us);
     if (kind == kPawn && x_empty) d |= heavy_piece_behind_pawn<K>(cell_add(x, K::up));
-    const PieceSet xr = xrays_of(x, us);
+    const PieceSet xr = xrays_at(x, us);
     if (d & ~kKingBit) {
       d |= xr;
     } else {
@@ -810,15 +818,15 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
     // The side to move can take the queen: the costs shrink to a tenth.
     bool bracket = false;
     if (S.enemy_flag && kind == kQueen) {
-      PieceSet capturers = static_cast<PieceSet>(attackers_of(from, us) & ~pin_exclusion<K>(from));
-      if (attackers_of(from, them)) capturers &= static_cast<PieceSet>(~kKingBit);
+      PieceSet capturers = static_cast<PieceSet>(attackers_at(from, us) & ~pin_exclusion<K>(from));
+      if (attackers_at(from, them)) capturers &= static_cast<PieceSet>(~kKingBit);
       bracket = capturers != 0;
     }
     auto add = [&](int full, int small) { cost += bracket ? small : full; };
 
     int n = 0;
     bool undefended = false;
-    const PieceSet e = attackers_and_xrays(x, them);
+    const PieceSet e = static_cast<PieceSet>(attackers_at(x, them) | xrays_at(x, them));
     const PieceSet e_outside = static_cast<PieceSet>(e & ~line_set);
     const int nd = count_bits(d);
     if (d & ~kKingBit) {
@@ -851,9 +859,9 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
       }
     } else if (d & kKingBit) {
       // Only the king defends x: enemy support directly or from behind A on its line.
-      PieceSet support = static_cast<PieceSet>(attackers_of(x, them) & ~a);
+      PieceSet support = static_cast<PieceSet>(attackers_at(x, them) & ~a);
       const int a_line = line_step_cells(x, from);
-      for (PieceSet r = static_cast<PieceSet>(xrays_of(x, them) & ~a); r;
+      for (PieceSet r = static_cast<PieceSet>(xrays_at(x, them) & ~a); r;
            r &= static_cast<PieceSet>(r - 1)) {
         const uint16_t rc = cell_of_piece(them, __builtin_ctz(r));
         if (a_line != 0 && line_step_cells(x, rc) == a_line &&
@@ -1036,25 +1044,35 @@ int king_line_threats(uint16_t k) {
   const PieceSet straight_sliders = static_cast<PieceSet>(queens_of(them) | rooks_of(them));
   const PieceSet diagonal_sliders = static_cast<PieceSet>(queens_of(them) | bishops_of(them));
   const bool king_on_first_rank = rel_rank_of<K>(k) == 0;
+  // Only an enemy pawn on K's second rank checks from a cell of K's first rank.
+  uint64_t enemy_pawn_files;  // byte f: the enemy pawns of file f, bit r for rank r
+  std::memcpy(&enemy_pawn_files, board_state().pawn_files[them], sizeof enemy_pawn_files);
+  const bool pawns_on_second =
+      (enemy_pawn_files & (0x0101010101010101ull << K::abs_rank(1))) != 0;
+  // The walks read the cells' words through the area's address: cells stay far below the
+  // 16-bit offsets' end.
+  const uint8_t* const board = board_base();
   int sum = 0;
   // Unrolled: each direction's step and kind of line fixed.
 #pragma GCC unroll 8
   for (int dir = 0; dir < 8; ++dir) {
     const int step = line_step<K>(dir);
-    const uint16_t n = cell_add(k, step);
-    if (!on_board(n)) continue;
-    sum += zone_cell<K>(n);
+    const int n = k + step;
+    if (!on_board(static_cast<uint16_t>(n))) continue;
+    sum += zone_cell<K>(static_cast<uint16_t>(n), board + n);
     const PieceSet line_sliders = straight_direction(dir) ? straight_sliders : diagonal_sliders;
     const PieceSet free_line_sliders = static_cast<PieceSet>(line_sliders & ~enemy_pinned);
     // Every cell next to a board cell holds a piece word, the border's off the board: the
     // walk's end and its first piece are told by one word.
-    for (uint16_t x = n;; x = cell_add(x, step)) {
-      const uint16_t code = cell_piece(x);
+    for (int xi = n;; xi += step) {
+      const uint16_t x = static_cast<uint16_t>(xi);
+      const uint16_t code = read_u16(board + xi);
       if (code == 0) {
-        PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & free_line_sliders);
+        PieceSet a = static_cast<PieceSet>(read_u16(board + xi + attackers_word(them)) & free_line_sliders);
         // K's first rank: on the king's own rank along a level line, never on a rising one.
         const int rise = kLineRankSteps[dir];
-        if (rise > 0 ? false : rise == 0 ? king_on_first_rank : rel_rank_of<K>(x) == 0) {
+        if (pawns_on_second &&
+            (rise > 0 ? false : rise == 0 ? king_on_first_rank : rel_rank_of<K>(x) == 0)) {
           const uint16_t above = cell_add(x, K::up);
           if (on_board(above) && holds_pawn(above, them) && !(enemy_pinned & piece_bit_at(above)))
             a |= piece_bit_at(above);
@@ -1065,11 +1083,12 @@ int king_line_threats(uint16_t k) {
       if (code & kBorderCode) break;
       // The first piece on the line ends the walk.
       const bool enemy_piece = (code & kPcBlack) == K::Other::colour_bit;
-      if (attackers_of(x, them)) {
+      const PieceSet x_attackers = read_u16(board + xi + attackers_word(them));
+      if (x_attackers) {
         if (enemy_piece) {
           // A slider of the line's kind behind the piece attacks its cell.
           const PieceSet pb = piece_bit_at(x);
-          if (!(enemy_pinned & pb) && (attackers_of(x, them) & line_sliders)) {
+          if (!(enemy_pinned & pb) && (x_attackers & line_sliders)) {
             uint16_t sc = cell_add(x, step);
             while (on_board(sc) && cell_empty(sc)) sc = cell_add(sc, step);
             if (on_board(sc) && holds_colour(sc, them) && (piece_bit_at(sc) & line_sliders)) {
@@ -1082,9 +1101,9 @@ int king_line_threats(uint16_t k) {
             }
           }
         } else {
-          PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & line_sliders &
+          PieceSet a = static_cast<PieceSet>(x_attackers & line_sliders &
                                              ~pin_exclusion<typename K::Other>(x));
-          if (rel_rank_of<K>(x) == 0) {
+          if (pawns_on_second && rel_rank_of<K>(x) == 0) {
             for (int f = -1; f <= 1; f += 2) {
               const uint16_t c = cell_add(x, K::up + f * 0x10);
               if (on_board(c) && holds_pawn(c, them)) a |= piece_bit_at(c);
@@ -1095,7 +1114,7 @@ int king_line_threats(uint16_t k) {
       }
       // An own piece other than a pawn, not lost.
       if (!S.enemy_flag && (code & (kPcPawn | kPcBlack)) == K::colour_bit &&
-          !(eval_state.lost_set[0] & piece_bit_at(x)))
+          !(eval_state.lost_set[0] & read_u16(board + xi + kCellPieceBit)))
         sum += follow_beyond<K>(x, dir);
       break;
     }

@@ -64,9 +64,10 @@ inline PieceSet king_zone_attackers() {
   const KingSafetyScratch& S = king_scratch;
   return S.zone_reach_set >= 0 ? S.zone_attack_set : find_king_zone_attackers<K>();
 }
-// One cell of K's king zone (defined below, inline: the king lines call it for every line).
+// One cell n of K's king zone, its words at `words` (defined below, inline: the king lines call
+// it for every line).
 template <class K>
-inline int zone_cell(uint16_t n);
+inline int zone_cell(uint16_t n, const uint8_t* words);
 template <class K>
 int zone_attack_value();
 template <class K>
@@ -111,14 +112,15 @@ template <class C>
 PieceSet defender_routes(uint16_t target, uint16_t attacker, PieceSet pieces);
 
 template <class K>
-[[gnu::always_inline]] inline int zone_cell(uint16_t n) {
+[[gnu::always_inline]] inline int zone_cell(uint16_t n, const uint8_t* words) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   if (!on_board(n)) return 0;
-  const PieceSet a = static_cast<PieceSet>(attackers_of(n, them) & ~pinned_of(them));
+  const PieceSet a = static_cast<PieceSet>(read_u16(words + attackers_word(them)) & ~pinned_of(them));
   int cost = 0;
   if (a != 0) {
-    const PieceSet own = static_cast<PieceSet>(attackers_of(n, us) & ~kKingBit & ~pinned_of(us));
+    const PieceSet own = static_cast<PieceSet>(read_u16(words + attackers_word(us)) & ~kKingBit &
+                                               ~pinned_of(us));
     if (own != 0) {
       S.backed_attackers |= a;
     } else {
@@ -134,7 +136,9 @@ template <class K>
       }
     }
   }
-  if (cell_empty(n) || holds_colour(n, them)) {
+  // A free cell: empty or holding an enemy piece.
+  const uint16_t code = read_u16(words + kCellPiece);
+  if (code == 0 || (code & (kBorderCode | kPcBlack)) == K::Other::colour_bit) {
     ++S.free_cells;
     if (a != 0) ++S.attacked_free_cells;
   }

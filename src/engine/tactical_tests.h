@@ -56,40 +56,71 @@ inline SafeForm safe_form_for_kind(int kind) {
 template <class C>
 PieceSet pin_exclusion(uint16_t cell);
 
+// What a form of the safe-square test reads, by form: whether the enemy's x-rays count as
+// attackers, the enemy kinds cheaper than the piece beside the pawns (masks over the knights,
+// bishops, rooks and sliders), and whether the defenders are pin-corrected.
+struct SafeFormRow {
+  PieceSet xrays, knights, bishops, rooks, sliders;
+  bool pin_corrected;
+};
+inline constexpr SafeFormRow kSafeFormRows[10] = {
+    {0x0000, 0, 0, 0, 0, false},                       // PawnAttackersOnly
+    {0xFFFF, 0, 0, 0, 0, false},                       // Pawn
+    {0xFFFF, 0, 0, 0, 0, true},                        // PawnPinCorrected
+    {0xFFFF, 0xFFFF, 0xFFFF, 0, 0, false},             // Minor
+    {0xFFFF, 0xFFFF, 0xFFFF, 0, 0, true},              // MinorPinCorrected
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, false},        // Rook
+    {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, true},         // RookPinCorrected
+    {0x0000, 0xFFFF, 0xFFFF, 0, 0, false},             // MinorAttackersOnly
+    {0xFFFF, 0xFFFF, 0, 0, 0xFFFF, false},             // Queen
+    {0xFFFF, 0xFFFF, 0, 0, 0xFFFF, true},              // QueenPinCorrected
+};
+
+// A cell no cheaper enemy piece attacks: safe when C's defenders, less `excluded`, outnumber
+// the enemy's attackers and x-rays that are not pinned. The cell's words are read through the
+// area's address, the cell a full-width offset.
+template <class C>
+inline bool defenders_outnumber(uint16_t x, PieceSet excluded) {
+  const uint8_t* const words = board_base() + unsigned{x};
+  const PieceSet defenders = static_cast<PieceSet>(
+      (read_u16(words + attackers_word(C::us)) | read_u16(words + xray_word(C::us))) & ~excluded);
+  const PieceSet enemies = static_cast<PieceSet>(
+      (read_u16(words + attackers_word(C::them)) | read_u16(words + xray_word(C::them))) &
+      ~pinned_of(C::them));
+  return count_bits(defenders) > count_bits(enemies);
+}
+// The pin-corrected forms' count, apart: the other forms' count then calls nothing.
+template <class C>
+[[gnu::noinline]] bool pin_corrected_defenders_outnumber(uint16_t x, PieceSet mover) {
+  return defenders_outnumber<C>(x, static_cast<PieceSet>(pin_exclusion<C>(x) | mover));
+}
+
+// The count of the safe-square test, for a cell that no cheaper enemy piece attacks: out of
+// line.
+template <class C>
+[[gnu::noinline]] bool attacked_square_safe(uint16_t x, SafeForm form, PieceSet mover) {
+  if (kSafeFormRows[static_cast<int>(form)].pin_corrected)
+    return pin_corrected_defenders_outnumber<C>(x, mover);
+  return defenders_outnumber<C>(x, static_cast<PieceSet>(pinned_of(C::us) | mover));
+}
+
 // Is cell X safe for a piece of C of the form's kind? `mover` is left out of C's defenders (the
-// piece that would move to X does not defend it there).
+// piece that would move to X does not defend it there). A cell no enemy piece attacks, or one
+// a cheaper enemy piece attacks, is answered in line.
 template <class C>
 inline bool safe_square(uint16_t x, SafeForm form, PieceSet mover = 0) {
   constexpr int them = C::them;
-  const PieceSet enemy_pinned = pinned_of(them);
-  const bool attackers_only = form == SafeForm::PawnAttackersOnly ||
-                              form == SafeForm::MinorAttackersOnly;
-  PieceSet a = attackers_of(x, them);
-  if (!attackers_only) a |= xrays_of(x, them);
-  a &= static_cast<PieceSet>(~enemy_pinned);
+  const SafeFormRow& row = kSafeFormRows[static_cast<int>(form)];
+  const uint8_t* const words = board_base() + unsigned{x};
+  const PieceSet a = static_cast<PieceSet>(
+      (read_u16(words + attackers_word(them)) | (read_u16(words + xray_word(them)) & row.xrays)) &
+      ~pinned_of(them));
   if (a == 0) return true;
-
-  PieceSet cheaper = pawns_of(them);
-  PieceSet excluded = pinned_of(C::us);
-  switch (form) {
-    case SafeForm::PawnPinCorrected: excluded = pin_exclusion<C>(x); [[fallthrough]];
-    case SafeForm::PawnAttackersOnly:
-    case SafeForm::Pawn: break;
-    case SafeForm::MinorPinCorrected: excluded = pin_exclusion<C>(x); [[fallthrough]];
-    case SafeForm::Minor:
-    case SafeForm::MinorAttackersOnly: cheaper |= knights_of(them) | bishops_of(them); break;
-    case SafeForm::RookPinCorrected: excluded = pin_exclusion<C>(x); [[fallthrough]];
-    case SafeForm::Rook: cheaper |= knights_of(them) | bishops_of(them) | rooks_of(them); break;
-    case SafeForm::QueenPinCorrected: excluded = pin_exclusion<C>(x); [[fallthrough]];
-    case SafeForm::Queen:
-      cheaper |= knights_of(them) | sliders_of(them);
-      break;
-  }
+  const PieceSet cheaper = static_cast<PieceSet>(
+      pawns_of(them) | (knights_of(them) & row.knights) | (bishops_of(them) & row.bishops) |
+      (rooks_of(them) & row.rooks) | (sliders_of(them) & row.sliders));
   if (a & cheaper) return false;
-  const PieceSet defenders =
-      static_cast<PieceSet>(attackers_and_xrays(x, C::us) & ~excluded & ~mover);
-  const PieceSet enemies = static_cast<PieceSet>(attackers_and_xrays(x, them) & ~enemy_pinned);
-  return count_bits(defenders) > count_bits(enemies);
+  return attacked_square_safe<C>(x, form, mover);
 }
 
 // Can C's slider (piece bit b) move to a cell it attacks on `lines` (the target's lines of its

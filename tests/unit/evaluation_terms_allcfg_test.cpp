@@ -595,6 +595,43 @@ TEST(TacticalTests, SafeSquares) {
   EXPECT_FALSE(safe_square<WhiteSide>(cell_offset(3, 3), SafeForm::Rook));
 }
 
+// Every form against positions that tell them apart, White's piece going to d4: which enemy
+// kinds count as cheaper, whether x-rays count as attackers, and which defenders are left out.
+TEST(TacticalTests, SafeSquareFormsByKindXrayAndPins) {
+  using F = SafeForm;
+  constexpr F kForms[10] = {F::PawnAttackersOnly, F::Pawn,       F::PawnPinCorrected,
+                            F::Minor,             F::MinorPinCorrected, F::Rook,
+                            F::RookPinCorrected,  F::MinorAttackersOnly, F::Queen,
+                            F::QueenPinCorrected};
+  struct Case {
+    const char* fen;
+    bool knight_mover;      // the pinned knight on e2 is the piece that moves
+    const char* expected;  // per form in kForms' order, T safe, F not
+    const char* why;
+  } cases[] = {
+      // Rooks d3 and d1 (one behind the other) outnumber the single attacker unless it is cheaper.
+      {"4k3/8/4n3/8/8/3R4/8/3RK3 b - - 0 1", false, "TTTFFFFFFF", "knight e6"},
+      {"3rk3/8/8/8/8/3R4/8/3RK3 b - - 0 1", false, "TTTTTFFTFF", "rook d8"},
+      {"3qk3/8/8/8/8/3R4/8/3RK3 b - - 0 1", false, "TTTTTTTTFF", "queen d8"},
+      // The rook d7 is pinned by the bishop g4: only the queen's x-ray through it bears on d4,
+      // which the forms without x-rays do not see; the others find one defender against it.
+      {"2kq4/3r4/8/8/6B1/3R4/8/3RK3 b - - 0 1", false, "TTTTTTTTFF", "x-ray of queen d8"},
+      {"2kq4/3r4/8/8/6B1/3R4/8/4K3 b - - 0 1", false, "TFFFFFFTFF", "x-ray, one defender"},
+      // The knight e2 is pinned by the bishop b5: only the pin-corrected forms count it on the
+      // empty d4, and none when it is the piece that moves.
+      {"3rk3/8/8/1b6/8/8/4N3/3R1K2 b - - 0 1", false, "FFTFTFFFFF", "pinned knight e2"},
+      {"3rk3/8/8/1b6/8/8/4N3/3R1K2 b - - 0 1", true, "FFFFFFFFFF", "pinned knight e2 moving"},
+  };
+  const uint16_t d4 = cell_offset(3, 3);
+  for (const Case& c : cases) {
+    put(c.fen, 0x01);
+    const PieceSet mover = c.knight_mover ? cell_piece_bit(cell_offset(4, 1)) : PieceSet{0};
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(safe_square<WhiteSide>(d4, kForms[i], mover), c.expected[i] == 'T')
+          << c.why << ", form " << i;
+  }
+}
+
 TEST(TacticalTests, LinesAndPins) {
   EXPECT_TRUE(clear_line(cell_offset(0, 0), cell_offset(1, 1), 0xFFFF));
   put("4k3/4n3/8/8/8/8/8/4R1K1 b - - 0 1", 0x01);
