@@ -366,22 +366,19 @@ zone_attack:
   return r;
 }
 
+namespace {
+// The knights of `routed` (each has a two-jump route to the king on k) at their checking cells.
+// Out of line: most calls find no such knight, and their test then needs no saved registers.
 template <class K>
-int knight_check_threats(uint16_t k) {
+[[gnu::noinline]] int knight_route_threats(uint16_t k, PieceSet routed) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   int sum = 0;
   int free_ring = -1;  // read at the first checking cell
-  for (PieceSet ns = static_cast<PieceSet>(knights_of(them) & ~pinned_of(them)); ns;
-       ns &= static_cast<PieceSet>(ns - 1)) {
+  for (PieceSet ns = routed; ns; ns &= static_cast<PieceSet>(ns - 1)) {
     const int b = __builtin_ctz(ns);
     const uint16_t from = cell_of_piece(them, b);
-    if (!from) continue;
     const DeltaEntry& e = delta_entry(k, from);
-    // Most knights have no two-jump route to the king: both route words tested at once.
-    uint32_t routes;
-    std::memcpy(&routes, e.knight_route, sizeof routes);
-    if (!routes) continue;
     for (int slot = 0; slot < 2; ++slot) {
       if (e.knight_route[slot] == 0) continue;
       const uint16_t x = cell_add(from, e.knight_route[slot] * 16);
@@ -420,6 +417,24 @@ int knight_check_threats(uint16_t k) {
     }
   }
   return sum;
+}
+}  // namespace
+
+template <class K>
+int knight_check_threats(uint16_t k) {
+  constexpr int them = K::them;
+  PieceSet routed = 0;
+  for (PieceSet ns = static_cast<PieceSet>(knights_of(them) & ~pinned_of(them)); ns;
+       ns &= static_cast<PieceSet>(ns - 1)) {
+    const int b = __builtin_ctz(ns);
+    const uint16_t from = cell_of_piece(them, b);
+    if (!from) continue;
+    // Most knights have no two-jump route to the king: both route words tested at once.
+    uint32_t routes;
+    std::memcpy(&routes, delta_entry(k, from).knight_route, sizeof routes);
+    if (routes) routed |= static_cast<PieceSet>(1u << b);
+  }
+  return routed ? knight_route_threats<K>(k, routed) : 0;
 }
 
 template <class K>
