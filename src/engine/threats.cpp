@@ -290,6 +290,15 @@ PieceSet struck_back(uint16_t x) {
   if (queens_of(us) & piece) return queens_of(them);
   return 0;
 }
+// The capturers (C's pawns that take on y) for which y is safe. Out of line: few cells have any.
+template <class C>
+[[gnu::noinline]] PieceSet safe_pawn_captures(uint16_t y, PieceSet capturers) {
+  for (PieceSet s = capturers; s;) {
+    const int b = pop_lowest(s);
+    if (!safe_square<C>(y, SafeForm::Pawn, bit_of(b))) capturers &= static_cast<PieceSet>(~bit_of(b));
+  }
+  return capturers;
+}
 }  // namespace
 
 // (Inlined into pawn_threats_near, its one caller.)
@@ -316,12 +325,8 @@ template <class C>
     return 0;
   }
   if (!holds_colour(y, them)) return 0;
-  PieceSet capturers = static_cast<PieceSet>(pawn_attackers(y, us) & ~pinned_of(us));
-  for (PieceSet s = capturers; s;) {
-    const int b = pop_lowest(s);
-    if (!safe_square<C>(y, SafeForm::Pawn, bit_of(b))) capturers &= static_cast<PieceSet>(~bit_of(b));
-  }
-  return capturers;
+  const PieceSet capturers = static_cast<PieceSet>(pawn_attackers(y, us) & ~pinned_of(us));
+  return capturers ? safe_pawn_captures<C>(y, capturers) : PieceSet{0};
 }
 
 namespace {
