@@ -677,7 +677,7 @@ template <class C>
       const PieceSet movers = movers_attacking<E>(x, raiders);
       if (!movers) continue;
       MoveListEntry* start = candidate_mark();
-      gen_moves_to_square<E>(x, movers, false, true, -1, 3, 2);
+      generate_moves_to_square<E>(x, movers, 3, 2);
       // A piece stepping onto the pin line between x and the pinner blocks its own pin.
       const uint16_t pinner = first_beyond(k, x);
       if (pinner == 0) continue;
@@ -711,7 +711,7 @@ template <class C>
       MoveListEntry* start = candidate_mark();
       const PieceSet movers =
           movers_attacking<E>(x, static_cast<PieceSet>(raiders & ~struck_back<C>(x)));
-      if (generate && movers) gen_moves_to_square<E>(x, movers, false, true, -1, 3, 2);
+      if (generate && movers) generate_moves_to_square<E>(x, movers, 3, 2);
       int moves = count_bits(movers);
       if (generate && movers) ++moves;
       const bool attacked = movers != 0 || xrays_of(x, them) != 0;
@@ -775,7 +775,7 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
   // Only the pieces that have a route give candidates.
   const PieceSet movers = movers_attacking<E>(dc, raiders);
   if (!movers) return 0;
-  return gen_moves_to_square<E>(dc, movers, false, true, -1, 2, 2);
+  return generate_moves_to_square<E>(dc, movers, 2, 2);
 }
 }  // namespace
 
