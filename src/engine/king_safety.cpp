@@ -723,7 +723,8 @@ PieceSet moves_to_square(uint16_t target, PieceSet pieces, bool query, bool gene
   // Sliders: along each of their directions to a cell on a line of the target. The square
   // masks pass over the directions whose ray meets no such line, and end a walk after the last
   // cell of its ray on one.
-  const bool masked = on_board(target);
+  // (The threat generators' targets are cells of pieces, on the board.)
+  const bool masked = GenerateOnly || on_board(target);
   const int target_square = masked ? cell_to_square(target) : 0;
   const uint64_t straight_lines = masked ? kLineMasks.straight[target_square] : ~uint64_t{0};
   const uint64_t diagonal_lines = masked ? kLineMasks.diagonal[target_square] : ~uint64_t{0};
