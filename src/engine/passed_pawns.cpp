@@ -220,12 +220,15 @@ int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLi
   constexpr int us = C::us;
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   int found = 0;
-  // Pawns: onto an empty cell from which they attack the target, by a step or a double step.
-  for (int f = -1; f <= 1; f += 2) {
-    const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
-    if (pawn && (pieces & cell_piece_bit(pawn)) && ++found >= limit) return found;
-  }
   const int t = lines.square;
+  // Pawns: onto an empty cell from which they attack the target, by a step or a double step
+  // (looked for only when a pawn stands two or three ranks behind it on a file beside it).
+  if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnSourceMasks.mask[us][t])) {
+    for (int f = -1; f <= 1; f += 2) {
+      const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
+      if (pawn && (pieces & cell_piece_bit(pawn)) && ++found >= limit) return found;
+    }
+  }
   // Knights: onto a cell a jump away from both.
   for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
     const unsigned from = square_of_cell(cell_of_piece(us, __builtin_ctz(s)));

@@ -72,35 +72,6 @@ void add_captures(int colour, PieceSet pieces, uint16_t to, int score, int sub_k
   }
 }
 
-// The squares (file * 8 + rank, the layout of the pawn_files bytes) of the pawns of a colour
-// that could attack a square with one pawn move: two ranks behind it on the five files around
-// it (a step or a capture), three ranks behind on the two files beside it (a double step).
-struct PawnSourceMasks {
-  uint64_t mask[2][64];
-};
-constexpr PawnSourceMasks make_pawn_source_masks() {
-  PawnSourceMasks m{};
-  for (int colour = 0; colour < 2; ++colour)
-    for (int s = 0; s < 64; ++s) {
-      const int f = s & 7, r = s >> 3, back = colour == kWhite ? -1 : 1;
-      auto add = [&](int file, int rank) {
-        if (file >= 0 && file < 8 && rank >= 0 && rank < 8)
-          m.mask[colour][s] |= uint64_t{1} << (file * 8 + rank);
-      };
-      for (int df = -2; df <= 2; ++df) add(f + df, r + 2 * back);
-      add(f - 1, r + 3 * back);
-      add(f + 1, r + 3 * back);
-    }
-  return m;
-}
-constexpr PawnSourceMasks kPawnSourceMasks = make_pawn_source_masks();
-// A colour's pawns by file and rank (bit file * 8 + rank).
-inline uint64_t pawns_by_file(int colour) {
-  uint64_t pawns;
-  std::memcpy(&pawns, board_state().pawn_files[colour], sizeof pawns);
-  return pawns;
-}
-
 // pawn_threats_on past its pre-test.
 template <class E>
 [[gnu::noinline]] PieceSet pawn_threats_near(uint16_t x, bool append, int score) {
@@ -682,7 +653,7 @@ template <class C>
       const PieceSet movers = movers_attacking<E>(x, raiders);
       if (!movers) continue;
       MoveListEntry* start = candidate_mark();
-      gen_moves_to_square<E>(x, movers, false, true, -1, 3, 2);
+      generate_moves_to_square<E>(x, movers, 3, 2);
       // A piece stepping onto the pin line between x and the pinner blocks its own pin.
       const uint16_t pinner = first_beyond(k, x);
       if (pinner == 0) continue;
@@ -716,7 +687,7 @@ template <class C>
       MoveListEntry* start = candidate_mark();
       const PieceSet movers =
           movers_attacking<E>(x, static_cast<PieceSet>(raiders & ~struck_back<C>(x)));
-      if (generate && movers) gen_moves_to_square<E>(x, movers, false, true, -1, 3, 2);
+      if (generate && movers) generate_moves_to_square<E>(x, movers, 3, 2);
       int moves = count_bits(movers);
       if (generate && movers) ++moves;
       const bool attacked = movers != 0 || xrays_of(x, them) != 0;
@@ -780,7 +751,7 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
   // Only the pieces that have a route give candidates.
   const PieceSet movers = movers_attacking<E>(dc, raiders);
   if (!movers) return 0;
-  return gen_moves_to_square<E>(dc, movers, false, true, -1, 2, 2);
+  return generate_moves_to_square<E>(dc, movers, 2, 2);
 }
 }  // namespace
 

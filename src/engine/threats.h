@@ -89,6 +89,35 @@ PieceSet pawn_attack_in_one(uint16_t y);
 // stops at the first piece found (a non-empty answer is then one piece of that set).
 template <class C>
 PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one = false);
+// The squares (file * 8 + rank, the layout of the pawn_files bytes) of the pawns of a colour
+// that could attack a square with one pawn move: two ranks behind it on the five files around
+// it (a step or a capture), three ranks behind on the two files beside it (a double step).
+struct PawnSourceMasks {
+  uint64_t mask[2][64];
+};
+constexpr PawnSourceMasks make_pawn_source_masks() {
+  PawnSourceMasks m{};
+  for (int colour = 0; colour < 2; ++colour)
+    for (int s = 0; s < 64; ++s) {
+      const int f = s & 7, r = s >> 3, back = colour == kWhite ? -1 : 1;
+      auto add = [&](int file, int rank) {
+        if (file >= 0 && file < 8 && rank >= 0 && rank < 8)
+          m.mask[colour][s] |= uint64_t{1} << (file * 8 + rank);
+      };
+      for (int df = -2; df <= 2; ++df) add(f + df, r + 2 * back);
+      add(f - 1, r + 3 * back);
+      add(f + 1, r + 3 * back);
+    }
+  return m;
+}
+inline constexpr PawnSourceMasks kPawnSourceMasks = make_pawn_source_masks();
+// A colour's pawns by file and rank (bit file * 8 + rank).
+inline uint64_t pawns_by_file(int colour) {
+  uint64_t pawns;
+  std::memcpy(&pawns, board_state().pawn_files[colour], sizeof pawns);
+  return pawns;
+}
+
 // The cell of C's pawn that can step (or double-step) onto the empty cell beside-and-before
 // `target` on side `f` (-1 or +1 file), from where it attacks the target; 0 when none.
 template <class C>

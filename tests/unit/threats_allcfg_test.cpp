@@ -4,11 +4,13 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/playing_style.h"
 #include "engine/candidate_moves.h"
 #include "engine/king_safety.h"
+#include "engine/ply_record.h"
 #include "engine/threats.h"
 #include "support/corpus_positions.h"
 #include "support/engine_line.h"
@@ -519,6 +521,60 @@ TEST(Threats, MoversAttackingMatchesTheMoveFinder) {
       set_area_word(static_cast<uint16_t>(cell + kCellPiece), saved);
       set_cell_occupancy(cell, saved);
     }
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The threat generators' form of the move finder must write the same candidates, in the same
+// order, and return the same set as the general finder asked to generate with value -1.
+template <class C>
+void expect_generated_alike(const std::string& fen) {
+  constexpr int us = C::us;
+  static PlyRecord plies[2];
+  const auto written = [&](auto generate) {
+    plies[0].candidate_end = candidate_area;
+    begin_candidates(&plies[0]);
+    const PieceSet found = generate();
+    std::vector<MoveListEntry> list(candidate_area, plies[1].candidate_end);
+    return std::make_pair(found, list);
+  };
+  const PieceSet sets[] = {static_cast<PieceSet>(pawns_of(us) | minors_and_sliders_of(us)),
+                           static_cast<PieceSet>(0xFFFF & ~pinned_of(us) & ~kKingBit),
+                           sliders_of(us), knights_of(us)};
+  for (int square = 0; square < 64; ++square) {
+    const uint16_t target = square_to_cell(square);
+    for (const PieceSet pieces : sets)
+      for (const int sub_kind : {2, 3}) {
+        const auto general = written(
+            [&] { return gen_moves_to_square<C>(target, pieces, false, true, -1, sub_kind, 2); });
+        const auto fixed =
+            written([&] { return generate_moves_to_square<C>(target, pieces, sub_kind, 2); });
+        const std::string where = fen + " target " + std::to_string(square) + " pieces " +
+                                  std::to_string(pieces);
+        ASSERT_EQ(fixed.first, general.first) << where;
+        ASSERT_EQ(fixed.second.size(), general.second.size()) << where;
+        for (size_t i = 0; i < fixed.second.size(); ++i) {
+          const MoveListEntry &a = fixed.second[i], &b = general.second[i];
+          ASSERT_TRUE(a.from == b.from && a.to == b.to && a.score == b.score &&
+                      a.order == b.order && a.extra == b.extra && a.sub_kind == b.sub_kind &&
+                      a.kind == b.kind && a.value == b.value)
+              << where << " entry " << i;
+        }
+      }
+  }
+}
+
+TEST(Threats, GenerateOnlyMoveFinderWritesTheGeneralFindersCandidates) {
+  std::vector<std::string> positions = test_support::corpus_positions(40, 11);
+  if (positions.empty()) GTEST_SKIP() << "the game corpus is not there: " << CHESS_SHARED_DIR;
+  positions.insert(positions.begin(), std::begin(kCheckingSliders), std::end(kCheckingSliders));
+  positions.insert(positions.begin(), std::begin(kPromotedPieces), std::end(kPromotedPieces));
+  EvalFixture f;
+  for (const std::string& fen : positions) {
+    ASSERT_TRUE(f.set(fen, 0x01));
+    f.evaluate();  // the pin sets of the position
+    expect_generated_alike<WhiteSide>(fen);
+    expect_generated_alike<BlackSide>(fen);
     if (HasFatalFailure()) return;
   }
 }
