@@ -9,7 +9,6 @@
 
 #include "engine/attack_sets.h"
 #include "engine/eval_colour.h"
-#include "engine/ray_reach.h"
 #include "engine/ray_tables.h"
 #include "engine/pawn_structure.h"
 
@@ -78,69 +77,6 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag);
 // through empty cells; pawns are ignored.
 template <class C>
 bool piece_kinds_reach(uint16_t from, uint16_t to, unsigned kinds);
-
-namespace target_lines_detail {
-// The lines through each square other than its rank (the square left out), for the open
-// cells by subtraction, and the open cells of a rank by the file and the inner six cells'
-// occupancy.
-struct OpenLineTables {
-  uint64_t file[64];
-  uint64_t diagonal[64];       // a1-h8 way
-  uint64_t anti_diagonal[64];  // h1-a8 way
-  uint8_t rank[8][64];
-};
-constexpr OpenLineTables make_open_line_tables() {
-  OpenLineTables t{};
-  const auto& r = kSquareTables.rays;
-  for (int sq = 0; sq < 64; ++sq) {
-    t.file[sq] = r[0][sq] | r[4][sq];
-    t.diagonal[sq] = r[1][sq] | r[5][sq];
-    t.anti_diagonal[sq] = r[3][sq] | r[7][sq];
-  }
-  for (int f = 0; f < 8; ++f)
-    for (int inner = 0; inner < 64; ++inner) {
-      const unsigned occupied = static_cast<unsigned>(inner) << 1;
-      unsigned open = 0;
-      for (int g = f + 1; g < 8; ++g) {
-        open |= 1u << g;
-        if (occupied & (1u << g)) break;
-      }
-      for (int g = f - 1; g >= 0; --g) {
-        open |= 1u << g;
-        if (occupied & (1u << g)) break;
-      }
-      t.rank[f][inner] = static_cast<uint8_t>(open);
-    }
-  return t;
-}
-inline constexpr OpenLineTables kOpenLineTables = make_open_line_tables();
-
-// The open cells of a line through the square (mask without the square): the nearest occupied
-// cell each way found by subtracting the square's bit, upwards as it stands and downwards on
-// the board turned over (a file or diagonal has one cell per rank).
-inline uint64_t open_on_line(uint64_t occupancy, uint64_t mask, int square) {
-  const uint64_t o = occupancy & mask;
-  const uint64_t up = o - (uint64_t{2} << square);
-  const uint64_t down = __builtin_bswap64(__builtin_bswap64(o) - (uint64_t{2} << (square ^ 56)));
-  return (up ^ down) & mask;
-}
-}  // namespace target_lines_detail
-
-// The open cells of the lines through a square (each up to and including its first occupied
-// cell, the square left out): on its file and rank, and on its two diagonals.
-inline uint64_t open_straight_of(int square, uint64_t occupancy) {
-  using namespace target_lines_detail;
-  const OpenLineTables& t = kOpenLineTables;
-  const int rank_shift = square & 56;
-  return open_on_line(occupancy, t.file[square], square) |
-         uint64_t{t.rank[square & 7][(occupancy >> (rank_shift + 1)) & 63]} << rank_shift;
-}
-inline uint64_t open_diagonal_of(int square, uint64_t occupancy) {
-  using namespace target_lines_detail;
-  const OpenLineTables& t = kOpenLineTables;
-  return open_on_line(occupancy, t.diagonal[square], square) |
-         open_on_line(occupancy, t.anti_diagonal[square], square);
-}
 
 // A target cell's square, the occupancy and the target's open cells (its lines, each up to and
 // including its first occupied cell), worked out once for the queries of both sides on that

@@ -217,7 +217,7 @@ inline int nearest_or_corner(uint64_t set, int dir) {
 }
 
 // The cells along the lines of one kind through a square (straight: directions 0, 2, 4, 6;
-// diagonal: 1, 3, 5, 7), each up to and including its first occupied cell.
+// diagonal: 1, 3, 5, 7), each up to and including its first occupied cell, by walking the rays.
 inline uint64_t open_cells(int square, uint64_t occupancy, int first_dir) {
   uint64_t open = 0;
   for (int d = first_dir; d < 8; d += 2) {
@@ -225,6 +225,70 @@ inline uint64_t open_cells(int square, uint64_t occupancy, int first_dir) {
     open |= ray & ~kSquareTables.rays[d][nearest_or_corner(ray & occupancy, d)];
   }
   return open;
+}
+
+// The same sets by table look-ups and subtraction, without a walk: the form for hot paths.
+namespace open_line_detail {
+// The lines through each square other than its rank (the square left out), for the open
+// cells by subtraction, and the open cells of a rank by the file and the inner six cells'
+// occupancy.
+struct OpenLineTables {
+  uint64_t file[64];
+  uint64_t diagonal[64];       // a1-h8 way
+  uint64_t anti_diagonal[64];  // h1-a8 way
+  uint8_t rank[8][64];
+};
+constexpr OpenLineTables make_open_line_tables() {
+  OpenLineTables t{};
+  const auto& r = kSquareTables.rays;
+  for (int sq = 0; sq < 64; ++sq) {
+    t.file[sq] = r[0][sq] | r[4][sq];
+    t.diagonal[sq] = r[1][sq] | r[5][sq];
+    t.anti_diagonal[sq] = r[3][sq] | r[7][sq];
+  }
+  for (int f = 0; f < 8; ++f)
+    for (int inner = 0; inner < 64; ++inner) {
+      const unsigned occupied = static_cast<unsigned>(inner) << 1;
+      unsigned open = 0;
+      for (int g = f + 1; g < 8; ++g) {
+        open |= 1u << g;
+        if (occupied & (1u << g)) break;
+      }
+      for (int g = f - 1; g >= 0; --g) {
+        open |= 1u << g;
+        if (occupied & (1u << g)) break;
+      }
+      t.rank[f][inner] = static_cast<uint8_t>(open);
+    }
+  return t;
+}
+inline constexpr OpenLineTables kOpenLineTables = make_open_line_tables();
+
+// The open cells of a line through the square (mask without the square): the nearest occupied
+// cell each way found by subtracting the square's bit, upwards as it stands and downwards on
+// the board turned over (a file or diagonal has one cell per rank).
+inline uint64_t open_on_line(uint64_t occupancy, uint64_t mask, int square) {
+  const uint64_t o = occupancy & mask;
+  const uint64_t up = o - (uint64_t{2} << square);
+  const uint64_t down = __builtin_bswap64(__builtin_bswap64(o) - (uint64_t{2} << (square ^ 56)));
+  return (up ^ down) & mask;
+}
+}  // namespace open_line_detail
+
+// The open cells of the lines through a square (each up to and including its first occupied
+// cell, the square left out): on its file and rank, and on its two diagonals.
+inline uint64_t open_straight_of(int square, uint64_t occupancy) {
+  using namespace open_line_detail;
+  const OpenLineTables& t = kOpenLineTables;
+  const int rank_shift = square & 56;
+  return open_on_line(occupancy, t.file[square], square) |
+         uint64_t{t.rank[square & 7][(occupancy >> (rank_shift + 1)) & 63]} << rank_shift;
+}
+inline uint64_t open_diagonal_of(int square, uint64_t occupancy) {
+  using namespace open_line_detail;
+  const OpenLineTables& t = kOpenLineTables;
+  return open_on_line(occupancy, t.diagonal[square], square) |
+         open_on_line(occupancy, t.anti_diagonal[square], square);
 }
 
 // One direction of a slider on `square`: the direct part up to and including the first piece
