@@ -7,7 +7,6 @@
 #include "engine/evaluation_state.h"
 #include "engine/evaluation_terms.h"
 #include "engine/king_safety.h"
-#include "engine/passed_pawns.h"
 #include "engine/ply_record.h"
 #include "engine/ray_reach.h"
 #include "engine/ray_tables.h"
