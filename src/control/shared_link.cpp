@@ -412,6 +412,8 @@ void LinkSession::disconnect() {
 }
 
 LinkSession& shared_link() {
-  static LinkSession session;
+  // Never destroyed: it is made on the first connect, after the exit routine was registered,
+  // and that routine still sends the leave record through it when the program ends.
+  static LinkSession& session = *new LinkSession;
   return session;
 }

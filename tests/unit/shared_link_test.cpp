@@ -2,6 +2,10 @@
 // and what the reader does with bad ones, failed sends and the peer's hostile file names.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -312,6 +316,34 @@ TEST_F(SharedLinkTest, PeerLeavingClosesTheLink) {
   EXPECT_EQ(player_kind[1], kPlayerComputer);
   EXPECT_EQ(b.send(kLinkLeave), 1);
   EXPECT_TRUE(files_in(dir, "LINK").empty());
+}
+
+// The program's own end is first used when it connects, after the exit routine was registered;
+// that routine still sends the leave record through it when the program ends.
+TEST_F(SharedLinkTest, OwnEndOutlivesTheExitRoutine) {
+  EXPECT_EXIT(
+      {
+        // Made before the handler is registered, so destroyed after it runs.
+        static const std::filesystem::path own = dir.path() / "LINK" / "KVT000.TMP";
+        std::atexit([] {
+          shared_link().disconnect();
+          std::ifstream in(own, std::ios::binary);
+          const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+          std::_Exit(bytes.size() == 4 + kLinkChatBytes + 4 && bytes.substr(4 + kLinkChatBytes) == u32(kLinkLeave)
+                         ? 0
+                         : 3);
+        });
+        ASSERT_EQ(shared_link().begin_connect("LINK", "Alice"), LinkStep::kWaiting);
+        ASSERT_EQ(b.begin_connect("LINK", "Bob"), LinkStep::kWaiting);
+        for (int i = 0; i < 4 && !shared_link().connected(); ++i) {
+          shared_link().continue_connect();
+          b.continue_connect();
+        }
+        ASSERT_TRUE(shared_link().connected());
+        ASSERT_EQ(shared_link().send(kLinkChat, "bye"), 0);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // Names the peer sends that are not a bare 8.3 name in the link directory are refused and
