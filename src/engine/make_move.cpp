@@ -588,8 +588,9 @@ void apply_en_passant_key_bit(Move previous_move) {
 
 namespace {
 
-// Whether make_move refuses the move (the cases listed in make_move.h); reads the board only.
-[[gnu::always_inline]] inline bool move_refused(const uint8_t* B, const BoardState& S, Move move) {
+// Whether the board refuses the move (the cases listed in make_move.h but for full stacks); a
+// generated move never is refused here.
+[[gnu::always_inline]] inline bool board_refuses(const uint8_t* B, Move move) {
   const unsigned flags = move & 0xFFFF;
   const unsigned from = move & 0x0F70;
   const unsigned to = move >> 16;
@@ -627,7 +628,12 @@ namespace {
         colour_of(rook) != colour || read_u16(B + rook_to) != 0)
       return true;
   }
-  return !stacks_have_room(S);
+  return false;
+}
+
+// Whether make_move refuses the move (the cases listed in make_move.h); reads the board only.
+[[gnu::always_inline]] inline bool move_refused(const uint8_t* B, const BoardState& S, Move move) {
+  return board_refuses(B, move) || !stacks_have_room(S);
 }
 
 // The word a moving piece leaves on its destination.
@@ -826,11 +832,17 @@ inline void take_back_pending(const UndoFrame& F) {
 
 }  // namespace
 
-MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
+MakeResult make_generated_move(Move* move_ptr, PlyRecord* /*ply*/) {
   if (move_upkeep_pending) complete_move_upkeep();
-  const Move move = *move_ptr;
-  if (move_refused(board_base(), board_state(), move)) return MakeResult::Refused;
-  return make_accepted_move(move);
+  if (!stacks_have_room(board_state())) [[unlikely]]
+    return MakeResult::Refused;
+  return make_accepted_move(*move_ptr);
+}
+
+MakeResult make_move(Move* move_ptr, PlyRecord* ply) {
+  if (move_upkeep_pending) complete_move_upkeep();
+  if (board_refuses(board_base(), *move_ptr)) return MakeResult::Refused;
+  return make_generated_move(move_ptr, ply);
 }
 
 MakeResult make_move_deferred(Move* move_ptr, PlyRecord* /*ply*/) {

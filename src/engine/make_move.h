@@ -81,6 +81,10 @@ enum class MakeResult {
 // promotion the board does not allow, and a move for which the frame, log or key-history stacks
 // have no room.
 MakeResult make_move(Move* move, PlyRecord* ply);
+// make_move of an unmarked move of the list generate_moves or generate_captures made for the
+// position on the board: the board passes the checks such a move meets by construction, so
+// only the stacks are tested (Refused when they have no room).
+MakeResult make_generated_move(Move* move, PlyRecord* ply);
 // Takes back the last make_move, which must have been made with this move word. Returns false
 // (and changes nothing) when the top frame is not that move's.
 bool unmake_move(Move* move, PlyRecord* ply);

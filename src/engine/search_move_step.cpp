@@ -107,9 +107,13 @@ int ply_limit_plies(int null_count, int extensions, int depth_word) {
 }
 
 // ---------------------------------------------------------------- move search step
-int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move* move, int ply,
-                PlyRecord* node, int category, uint32_t budget_a, uint32_t budget_b,
-                int* moves_tried) {
+namespace {
+
+// search_move; `Generated` for a move of the node's generated list.
+template <bool Generated>
+int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move* move,
+                     int ply, PlyRecord* node, int category, uint32_t budget_a, uint32_t budget_b,
+                     int* moves_tried) {
   if (*move & kMoveMarked) return 1;
   if (search_trace_hook) search_trace_hook(ply, *move, category);
   node->leaf_flag = 0;
@@ -117,6 +121,11 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
   // the probe stores nothing, and never into the entry of the node's previous move.
   node->hash_entry = nullptr;
   PlyRecord* child = node + 1;
+  if constexpr (Generated) {
+    // A generated list's move: never the root's, never a null move.
+    __builtin_assume(ply != 0);
+    __builtin_assume(category == 0);
+  }
   const bool is_null = category == 1 || category == 2;
   if (ply == 0) {
     root_move_start_nodes = node_count;
@@ -133,7 +142,11 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
   const int saved_current_ply = current_ply;
   const uint16_t beta = score_negate(*opponent_bound);
 
-  MakeResult made = is_null ? make_null_move() : make_move(move, node);
+  MakeResult made;
+  if constexpr (Generated)
+    made = make_generated_move(move, node);
+  else
+    made = is_null ? make_null_move() : make_move(move, node);
   if (made == MakeResult::Refused) return 1;
   // The table places of the new position, fetched while the move is evaluated.
   prefetch_hash_places();
@@ -557,4 +570,21 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
   }
   if (mate_flag || (result > 0xE000 && static_cast<int16_t>(node->depth_word) < 9)) return 3;
   return 0;
+}
+
+}  // namespace
+
+int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move* move, int ply,
+                PlyRecord* node, int category, uint32_t budget_a, uint32_t budget_b,
+                int* moves_tried) {
+  return search_move_step<false>(alpha, opponent_bound, best, move, ply, node, category, budget_a,
+                                 budget_b, moves_tried);
+}
+
+int search_detail::search_generated_move(uint16_t* alpha, uint16_t* opponent_bound,
+                                         uint16_t* best, Move* move, int ply, PlyRecord* node,
+                                         int category, uint32_t budget_a, uint32_t budget_b,
+                                         int* moves_tried) {
+  return search_move_step<true>(alpha, opponent_bound, best, move, ply, node, category, budget_a,
+                                budget_b, moves_tried);
 }

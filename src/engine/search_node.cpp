@@ -465,8 +465,8 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
         mark_searched_moves(l, saved, saved_count);
         for (Move* m = l; *m; ++m) {
           if (!(*m & (kMoveCapture | kMovePromotion))) continue;
-          const int rr = search_move(&node->alpha, &node->opponent_bound, &best, m, ply, node, 0,
-                                     budget_a, budget_b, &tried);
+          const int rr = search_generated_move(&node->alpha, &node->opponent_bound, &best, m, ply,
+                                               node, 0, budget_a, budget_b, &tried);
           if (rr == 0 || rr == 3) found_legal = true;
           if (rr == 3 || rr == 2) break;
         }
@@ -522,8 +522,10 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
       pv_current_row = number - 1 < kPvRows ? number - 1 : -1;
       show_current_root_move(number, node->moves_generated, *m);
     }
-    const int r = search_move(&node->alpha, &node->opponent_bound, &best, m, ply, node, 0,
-                              budget_a, budget_b, &tried);
+    const int r = ply == 0 ? search_move(&node->alpha, &node->opponent_bound, &best, m, ply, node,
+                                         0, budget_a, budget_b, &tried)
+                           : search_generated_move(&node->alpha, &node->opponent_bound, &best, m,
+                                                   ply, node, 0, budget_a, budget_b, &tried);
     call_optional(search_interfaces.view_move, ply);
     if (ply == 0) call_optional(search_interfaces.view_root_move_done, number - 1);
     if (r == 0 || r == 3) found_legal = true;

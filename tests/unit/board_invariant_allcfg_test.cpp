@@ -3,7 +3,8 @@
 // new position, the move logged no more attack word changes than a move may, no border cell
 // carries an attack or x-ray and every one keeps its border word (readers of a king's
 // neighbourhood and the line walks count on it), and after every unmake the data area is byte
-// for byte what it was.
+// for byte what it was. The search's entry for generated moves, which skips make's checks, meets
+// moves that pass them all and leaves what make leaves.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -92,7 +93,58 @@ void random_game(const char* fen, uint32_t seed, int plies) {
   }
 }
 
+// Along a random game from the FEN: every move of both lists the search walks (the full list,
+// evasions when in check, and the captures) passes all of make_move's checks, and
+// make_generated_move leaves the data area as make_move does.
+void generated_moves_pass_every_check(const char* fen, uint32_t seed, int plies) {
+  EngineLine line(fen);
+  RandomGenerator random(seed);
+  for (int ply = 0; ply < plies; ++ply) {
+    for (auto generate : {generate_captures, generate_moves}) {
+      for (Move m : line.generated(generate)) {
+        const std::vector<uint8_t> before = engine_area_bytes();
+        Move copy = m;
+        ASSERT_NE(make_move(&copy, line.ply()), MakeResult::Refused)
+            << board_to_fen(line.previous_move()) << " refuses " << coordinate_move_text(m);
+        const std::vector<uint8_t> checked = engine_area_bytes();
+        ASSERT_TRUE(unmake_move(&copy, line.ply()));
+        ASSERT_NE(make_generated_move(&copy, line.ply()), MakeResult::Refused);
+        ASSERT_TRUE(engine_area_bytes() == checked)
+            << board_to_fen(line.previous_move()) << " after " << coordinate_move_text(m);
+        ASSERT_TRUE(unmake_move(&copy, line.ply()));
+        ASSERT_TRUE(engine_area_bytes() == before);
+      }
+    }
+    const std::vector<Move> legal = line.legal();
+    if (legal.empty()) return;
+    line.commit(legal[static_cast<size_t>(random.next()) % legal.size()]);
+  }
+}
+
 }  // namespace
+
+TEST(BoardInvariant, GeneratedMovesPassEveryCheckTheirMakeSkips) {
+  const char* const starts[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      "8/PPP4k/8/8/8/8/4Kppp/8 w - - 0 1",
+      // In check: evasions, and after a checking double step the full list with en passant.
+      "4k3/8/8/8/1b6/8/8/R3K2R w KQ - 0 1",
+      "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1",
+      "r3k2r/8/8/8/3pPp2/8/8/R3K2R b KQkq e3 0 1",
+      "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1",
+  };
+  uint32_t seed = 101;
+  for (const char* fen : starts) {
+    for (int game = 0; game < 4; ++game) {
+      SCOPED_TRACE(std::string(fen) + " seed " + std::to_string(seed));
+      generated_moves_pass_every_check(fen, seed++, 80);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
 
 TEST(BoardInvariant, IncrementalStateEqualsRebuildAlongRandomGames) {
   const char* const starts[] = {
