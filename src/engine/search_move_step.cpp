@@ -109,12 +109,13 @@ int ply_limit_plies(int null_count, int extensions, int depth_word) {
 // ---------------------------------------------------------------- move search step
 namespace {
 
-// search_move; `Generated` for a move of the node's generated list.
+// search_move; `Generated` for an unmarked move of the node's generated list.
 template <bool Generated>
 int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move* move,
                      int ply, PlyRecord* node, int category, uint32_t budget_a, uint32_t budget_b,
                      int* moves_tried) {
-  if (*move & kMoveMarked) return 1;
+  if constexpr (!Generated)
+    if (*move & kMoveMarked) return 1;
   if (search_trace_hook) search_trace_hook(ply, *move, category);
   node->leaf_flag = 0;
   // The node claims an entry only by probing for this move: a move that becomes a leaf before

@@ -464,7 +464,8 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
         Move* l = (node - 1)->next_list;
         mark_searched_moves(l, saved, saved_count);
         for (Move* m = l; *m; ++m) {
-          if (!(*m & (kMoveCapture | kMovePromotion))) continue;
+          // A marked move is passed over (as search_move would).
+          if (!(*m & (kMoveCapture | kMovePromotion)) || (*m & kMoveMarked)) continue;
           const int rr = search_generated_move(&node->alpha, &node->opponent_bound, &best, m, ply,
                                                node, 0, budget_a, budget_b, &tried);
           if (rr == 0 || rr == 3) found_legal = true;
@@ -522,8 +523,11 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
       pv_current_row = number - 1 < kPvRows ? number - 1 : -1;
       show_current_root_move(number, node->moves_generated, *m);
     }
-    const int r = ply == 0 ? search_move(&node->alpha, &node->opponent_bound, &best, m, ply, node,
-                                         0, budget_a, budget_b, &tried)
+    // A marked move is passed over, as search_move passes it (1), without the call.
+    const int r =
+        ply == 0          ? search_move(&node->alpha, &node->opponent_bound, &best, m, ply, node, 0,
+                                        budget_a, budget_b, &tried)
+        : *m & kMoveMarked ? 1
                            : search_generated_move(&node->alpha, &node->opponent_bound, &best, m,
                                                    ply, node, 0, budget_a, budget_b, &tried);
     call_optional(search_interfaces.view_move, ply);
