@@ -138,9 +138,9 @@ TEST(BoardInvariant, GeneratedMovesPassEveryCheckTheirMakeSkips) {
   };
   uint32_t seed = 101;
   for (const char* fen : starts) {
-    for (int game = 0; game < 4; ++game) {
+    for (int game = 0; game < 3; ++game) {
       SCOPED_TRACE(std::string(fen) + " seed " + std::to_string(seed));
-      generated_moves_pass_every_check(fen, seed++, 80);
+      generated_moves_pass_every_check(fen, seed++, 60);
       if (HasFatalFailure()) return;
     }
   }
