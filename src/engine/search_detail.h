@@ -50,6 +50,10 @@ inline void count_node() {
 
 inline Move* root_list() { return (search_root_ply - 2)->next_list; }
 
+// search_move of a move below the root (ply above 0).
+int search_inner_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move* move,
+                      int ply, PlyRecord* node, int category, uint32_t budget_a,
+                      uint32_t budget_b, int* moves_tried);
 // search_move of an unmarked move of the node's own generated list (generate_moves or
 // generate_captures, not the root's): made without the checks it meets by construction.
 int search_generated_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move* move,

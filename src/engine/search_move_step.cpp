@@ -109,8 +109,9 @@ int ply_limit_plies(int null_count, int extensions, int depth_word) {
 // ---------------------------------------------------------------- move search step
 namespace {
 
-// search_move; `Generated` for an unmarked move of the node's generated list.
-template <bool Generated>
+// search_move; `Inner` for a move below the root, `Generated` (inner too) for an unmarked move
+// of the node's generated list.
+template <bool Inner, bool Generated>
 int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move* move,
                      int ply, PlyRecord* node, int category, uint32_t budget_a, uint32_t budget_b,
                      int* moves_tried) {
@@ -122,11 +123,10 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
   // the probe stores nothing, and never into the entry of the node's previous move.
   node->hash_entry = nullptr;
   PlyRecord* child = node + 1;
-  if constexpr (Generated) {
-    // A generated list's move: never the root's, never a null move.
-    __builtin_assume(ply != 0);
-    __builtin_assume(category == 0);
-  }
+  static_assert(Inner || !Generated);
+  if constexpr (Inner) __builtin_assume(ply != 0);
+  // A generated list's move is never a null move.
+  if constexpr (Generated) __builtin_assume(category == 0);
   const bool is_null = category == 1 || category == 2;
   if (ply == 0) {
     root_move_start_nodes = node_count;
@@ -578,14 +578,21 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
 int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move* move, int ply,
                 PlyRecord* node, int category, uint32_t budget_a, uint32_t budget_b,
                 int* moves_tried) {
-  return search_move_step<false>(alpha, opponent_bound, best, move, ply, node, category, budget_a,
-                                 budget_b, moves_tried);
+  return search_move_step<false, false>(alpha, opponent_bound, best, move, ply, node, category,
+                                        budget_a, budget_b, moves_tried);
+}
+
+int search_detail::search_inner_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best,
+                                     Move* move, int ply, PlyRecord* node, int category,
+                                     uint32_t budget_a, uint32_t budget_b, int* moves_tried) {
+  return search_move_step<true, false>(alpha, opponent_bound, best, move, ply, node, category,
+                                       budget_a, budget_b, moves_tried);
 }
 
 int search_detail::search_generated_move(uint16_t* alpha, uint16_t* opponent_bound,
                                          uint16_t* best, Move* move, int ply, PlyRecord* node,
                                          int category, uint32_t budget_a, uint32_t budget_b,
                                          int* moves_tried) {
-  return search_move_step<true>(alpha, opponent_bound, best, move, ply, node, category, budget_a,
-                                budget_b, moves_tried);
+  return search_move_step<true, true>(alpha, opponent_bound, best, move, ply, node, category,
+                                      budget_a, budget_b, moves_tried);
 }
