@@ -135,12 +135,10 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
   node->alpha = *alpha;
   node->opponent_bound = *opponent_bound;
   const int16_t saved_margin = node->threat_margin;
-  const int saved_null_count = line_null_count;
-  const int saved_null_ply = line_null_ply;
-  const int saved_extensions = threat_extension_count;
-  const int saved_mate_threats = line_mate_threats;
-  const int saved_threat_depth = line_threat_depth;
-  const int saved_current_ply = current_ply;
+  // The line's state before the first descent, put back after each one; taken only when the
+  // move descends (nothing before it changes the state).
+  int saved_null_count, saved_null_ply, saved_extensions, saved_mate_threats, saved_threat_depth,
+      saved_current_ply;
   const uint16_t beta = score_negate(*opponent_bound);
 
   MakeResult made;
@@ -387,6 +385,14 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
 
     // Recurse. A null or pass move's child carries the category in its flag word (0x0001
     // allows the static cutoff there).
+    if (researches == 0) {
+      saved_null_count = line_null_count;
+      saved_null_ply = line_null_ply;
+      saved_extensions = threat_extension_count;
+      saved_mate_threats = line_mate_threats;
+      saved_threat_depth = line_threat_depth;
+      saved_current_ply = current_ply;
+    }
     if (is_null) {
       line_null_ply = ply;
       line_null_count += 2;
