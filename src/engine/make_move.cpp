@@ -957,6 +957,14 @@ bool unmake_move(Move* move_ptr, PlyRecord* /*ply*/) {
   return true;
 }
 
+void take_back_top_move() {
+  const UndoFrame& F = undo_frames[undo_frame_ptr - 1];
+  if (move_upkeep_pending)
+    take_back_pending(F);
+  else
+    take_back_made_move(F);
+}
+
 MakeResult make_null_move() {
   if (move_upkeep_pending) complete_move_upkeep();
   BoardState& S = board_state();

@@ -88,6 +88,9 @@ MakeResult make_generated_move(Move* move, PlyRecord* ply);
 // Takes back the last make_move, which must have been made with this move word. Returns false
 // (and changes nothing) when the top frame is not that move's.
 bool unmake_move(Move* move, PlyRecord* ply);
+// unmake_move of the move on top (not a null move) for a caller that made it and knows it is
+// still there.
+void take_back_top_move();
 
 // make_move with only what a king test needs (a leaf of perft): the piece words of the cells
 // the move changes, the occupancy, the mover's entry in piece_squares and, for a capture, the

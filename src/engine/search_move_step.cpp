@@ -163,7 +163,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
     board_state().running_sum = static_cast<uint16_t>(board_state().running_sum - applied_bias);
     applied_bias = 0;
     if (is_null) unmake_null_move();
-    else unmake_move(move, node);
+    else take_back_top_move();
   };
 
   uint16_t result = 0;
