@@ -335,10 +335,11 @@ int trapped_slider_moves(uint16_t cell, int kind, uint64_t reach, uint64_t sure)
                        safe_form_for_kind(kind), bit) &&
         ++moves >= 2)
       return 0;
-  for (uint64_t rest = reach & occupancy; rest; rest &= rest - 1)
-    if (safe_move<C>(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))), kind, bit) &&
-        ++moves >= 2)
-      return 0;
+  for (uint64_t rest = reach & occupancy; rest; rest &= rest - 1) {
+    const uint16_t t = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest))));
+    // Mostly its own pieces: those are no moves, found without the call.
+    if (!holds_colour(t, C::us) && safe_move<C>(t, kind, bit) && ++moves >= 2) return 0;
+  }
   return few_moves_penalty<C>(cell, moves, kind == kQueen);
 }
 
