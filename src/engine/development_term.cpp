@@ -308,7 +308,12 @@ int centre_control() {
     // For the trapped-pieces term: the mover's set here may leave out pieces found lost.
     const uint64_t empty_cells = ~board_state().occupancy;
     eval_state.quiet_cells[us] = empty_cells & ~enemy.upto[4];
-    eval_state.quiet_cells[them] = m == 0xFFFF ? empty_cells & ~own.upto[4] : 0;
+    // The other side's quiet cells are out of reach of every piece of the mover, those left out
+    // here too: read again without the mask when some are left out.
+    const uint64_t own_reach = m == 0xFFFF  ? own.upto[4]
+                               : us_by_number ? class_reach_by_number<true>(us, pawns.of[us]).upto[4]
+                                              : ~uint64_t{0};
+    eval_state.quiet_cells[them] = empty_cells & ~own_reach;
     uint64_t contested = held_us & held_them;
     // The cells that count for one side by their rank's weight.
     uint64_t own_cells = held_us & ~held_them, enemy_cells = held_them & ~held_us;

@@ -50,7 +50,7 @@ bool file_is_pawnless(int file) { return (eval_state.pawnless_files >> file) & 1
 
 // Can an enemy pawn of S move safely onto cell x (to attack a piece of S diagonally behind it)?
 template <class S>
-bool enemy_pawn_can_reach(uint16_t x) {
+[[gnu::noinline]] bool enemy_pawn_can_reach(uint16_t x) {
   using O = typename S::Other;
   constexpr int them = S::them;
   if (!on_board(x)) return false;
@@ -84,12 +84,16 @@ bool safe_move(uint16_t t, int kind, PieceSet bit) {
   return safe_square<S>(t, safe_form_for_kind(kind), bit);
 }
 
-// The penalty of a piece with fewer than two safe moves.
-template <class C>
+// The penalty of a piece with fewer than two safe moves. kScreened: a cell holding an own piece
+// no enemy pawn attacks is answered before the call (the sliders' common case).
+template <class C, bool kScreened = false>
 int few_moves_penalty(uint16_t cell, int moves, bool queen) {
   if (moves == 1) return queen ? -kOneMoveQueen : -kOneMove;
-  const bool pawn_threat = enemy_pawn_can_reach<C>(cell_add(cell, C::up - 0x10)) ||
-                           enemy_pawn_can_reach<C>(cell_add(cell, C::up + 0x10));
+  const auto reach = [](uint16_t x) __attribute__((always_inline)) {
+    if (kScreened && on_board(x) && holds_colour(x, C::us) && pawn_attackers(x, C::them) == 0) return false;
+    return enemy_pawn_can_reach<C>(x);
+  };
+  const bool pawn_threat = reach(cell_add(cell, C::up - 0x10)) || reach(cell_add(cell, C::up + 0x10));
   if (pawn_threat) return queen ? -kNoMovePawnThreatQueen : -kNoMovePawnThreat;
   return queen ? -kNoMoveQueen : -kNoMove;
 }
@@ -335,11 +339,12 @@ int trapped_slider_moves(uint16_t cell, int kind, uint64_t reach, uint64_t sure)
                        safe_form_for_kind(kind), bit) &&
         ++moves >= 2)
       return 0;
-  for (uint64_t rest = reach & occupancy; rest; rest &= rest - 1)
-    if (safe_move<C>(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))), kind, bit) &&
-        ++moves >= 2)
-      return 0;
-  return few_moves_penalty<C>(cell, moves, kind == kQueen);
+  for (uint64_t rest = reach & occupancy; rest; rest &= rest - 1) {
+    const uint16_t t = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest))));
+    // Mostly its own pieces: those are no moves, found without the call.
+    if (!holds_colour(t, C::us) && safe_move<C>(t, kind, bit) && ++moves >= 2) return 0;
+  }
+  return few_moves_penalty<C, true>(cell, moves, kind == kQueen);
 }
 
 // rook_open_file_access of the rook (bit index b).
