@@ -89,6 +89,11 @@ PieceSet pawn_attack_in_one(uint16_t y);
 // stops at the first piece found (a non-empty answer is then one piece of that set).
 template <class C>
 PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one = false);
+// generate_moves_to_square<C>(target, movers_attacking<C>(target, pieces), sub_kind, 2) in one
+// pass: C's pieces of `pieces` that can come to attack `target`, each one's routes appended as
+// candidates (kind 2, scored as the move finder scores them). Returns the pieces with a route.
+template <class C>
+PieceSet append_attacking_moves(uint16_t target, PieceSet pieces, int sub_kind);
 // The squares (file * 8 + rank, the layout of the pawn_files bytes) of the pawns of a colour
 // that could attack a square with one pawn move: two ranks behind it on the five files around
 // it (a step or a capture), three ranks behind on the two files beside it (a double step).
