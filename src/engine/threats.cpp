@@ -313,22 +313,24 @@ PieceSet append_attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) 
   const PieceSet queens = static_cast<PieceSet>(sliders & queens_of(us));
   const PieceSet rooks = static_cast<PieceSet>(sliders & rooks_of(us));
   const PieceSet bishops = static_cast<PieceSet>(sliders & bishops_of(us));
-  const uint64_t open_diagonal = (bishops | queens) ? open_diagonal_of(t, occupancy) : 0;
-  const uint64_t open_straight = (rooks | queens) ? open_straight_of(t, occupancy) : 0;
-  // By kind, each slider's safe cells kept; then the movers' routes by number.
+  const uint64_t diagonal_lines = kLineMasks.diagonal[t], straight_lines = kLineMasks.straight[t];
+  // By kind, each slider's safe cells kept; then the movers' routes by number. A cell it covers
+  // on the target's lines counts when nothing stands between it and either.
   uint64_t safe_cells[16];
   PieceSet slider_movers = 0;
-  const auto look = [&](PieceSet set, uint64_t open, SafeForm form) __attribute__((always_inline)) {
+  const auto look = [&](PieceSet set, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
     for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
       const int b = __builtin_ctz(s);
-      uint64_t cells = slider_covers()[16 * us + b].direct & open;
+      uint64_t cells = slider_covers()[16 * us + b].direct & lines;
       if (!cells) continue;
       const int from = static_cast<int>(square_of_cell(cell_of_piece(us, b)));
       uint64_t safe = 0;
       for (; cells; cells &= cells - 1) {
         const int square = __builtin_ctzll(cells);
         const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
-        if (holds_colour(to, us) || (kBetweenMasks.mask[from][square] & occupancy)) continue;
+        if (holds_colour(to, us) ||
+            ((kBetweenMasks.mask[from][square] | kBetweenMasks.mask[square][t]) & occupancy))
+          continue;
         if (safe_square<C>(to, form)) safe |= uint64_t{1} << square;
       }
       if (!safe) continue;
@@ -336,9 +338,9 @@ PieceSet append_attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) 
       slider_movers |= bit_of(b);
     }
   };
-  look(bishops, open_diagonal, SafeForm::Minor);
-  look(rooks, open_straight, SafeForm::Rook);
-  look(queens, open_straight | open_diagonal, SafeForm::Queen);
+  look(bishops, diagonal_lines, SafeForm::Minor);
+  look(rooks, straight_lines, SafeForm::Rook);
+  look(queens, straight_lines | diagonal_lines, SafeForm::Queen);
   found |= slider_movers;
   for (PieceSet s = slider_movers; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
