@@ -221,26 +221,25 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   const PieceSet queens = static_cast<PieceSet>(sliders & queens_of(us));
   const PieceSet rooks = static_cast<PieceSet>(sliders & rooks_of(us));
   const PieceSet bishops = static_cast<PieceSet>(sliders & bishops_of(us));
-  // The open cells of the target's lines, of the kinds that are there.
-  const uint64_t open_diagonal = (bishops | queens) ? open_diagonal_of(t, occupancy) : 0;
-  const uint64_t open_straight = (rooks | queens) ? open_straight_of(t, occupancy) : 0;
+  // The target's lines; a cell on them sees the target when nothing stands between.
+  const uint64_t diagonal_lines = kLineMasks.diagonal[t], straight_lines = kLineMasks.straight[t];
   // By kind, each with its own lines and safe-square form (the cheapest kind first).
   for (PieceSet s = bishops; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    if (!slider_comes_to_open_cell<C>(b, open_diagonal, occupancy, SafeForm::Minor)) continue;
+    if (!slider_comes_to_attack<C>(b, t, diagonal_lines, occupancy, SafeForm::Minor)) continue;
     found |= bit_of(b);
     if (any_one) return found;
   }
   for (PieceSet s = rooks; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    if (!slider_comes_to_open_cell<C>(b, open_straight, occupancy, SafeForm::Rook)) continue;
+    if (!slider_comes_to_attack<C>(b, t, straight_lines, occupancy, SafeForm::Rook)) continue;
     found |= bit_of(b);
     if (any_one) return found;
   }
-  const uint64_t queen_open = open_straight | open_diagonal;
+  const uint64_t queen_lines = straight_lines | diagonal_lines;
   for (PieceSet s = queens; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    if (!slider_comes_to_open_cell<C>(b, queen_open, occupancy, SafeForm::Queen)) continue;
+    if (!slider_comes_to_attack<C>(b, t, queen_lines, occupancy, SafeForm::Queen)) continue;
     found |= bit_of(b);
     if (any_one) return found;
   }
