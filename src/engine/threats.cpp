@@ -99,7 +99,16 @@ template <class E>
 template <class E>
 inline PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
   // No pawn of E stands where one move could bring it to attack x.
-  if (!(pawns_by_file(E::us) & kPawnSourceMasks.mask[E::us][cell_to_square(x)])) return 0;
+  const int square = cell_to_square(x);
+  const uint64_t near = pawns_by_file(E::us) & kPawnSourceMasks.mask[E::us][square];
+  if (!near) return 0;
+  // Only pawns that could capture, and nothing of x's side to take beside x's front.
+  if (!(near & ~kPawnCaptureSources.mask[E::us][square])) {
+    const uint16_t left = cell_add(x, -16 - E::up), right = cell_add(x, 16 - E::up);
+    if (!(on_board(left) && holds_colour(left, E::them)) &&
+        !(on_board(right) && holds_colour(right, E::them)))
+      return 0;
+  }
   return pawn_threats_near<E>(x, append, score);
 }
 

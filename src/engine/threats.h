@@ -116,6 +116,20 @@ constexpr PawnSourceMasks make_pawn_source_masks() {
   return m;
 }
 inline constexpr PawnSourceMasks kPawnSourceMasks = make_pawn_source_masks();
+// Of those, the squares from which a pawn can only capture: two ranks behind on the square's own
+// file and on the files two away.
+constexpr PawnSourceMasks make_pawn_capture_sources() {
+  PawnSourceMasks m{};
+  for (int colour = 0; colour < 2; ++colour)
+    for (int s = 0; s < 64; ++s) {
+      const int f = s & 7, r = s >> 3, rank = r + 2 * (colour == kWhite ? -1 : 1);
+      for (int file = f - 2; file <= f + 2; file += 2)
+        if (file >= 0 && file < 8 && rank >= 0 && rank < 8)
+          m.mask[colour][s] |= uint64_t{1} << (file * 8 + rank);
+    }
+  return m;
+}
+inline constexpr PawnSourceMasks kPawnCaptureSources = make_pawn_capture_sources();
 // A colour's pawns by file and rank (bit file * 8 + rank).
 inline uint64_t pawns_by_file(int colour) {
   uint64_t pawns;
