@@ -200,7 +200,7 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   const int t = cell_to_square(target);
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step
   // (looked for only when a pawn stands two or three ranks behind it on a file beside it).
-  if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnSourceMasks.mask[us][t])) {
+  if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnStepSources.mask[us][t])) {
     for (int f = -1; f <= 1; f += 2) {
       const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
       if (pawn && (pieces & cell_piece_bit(pawn))) {
@@ -285,7 +285,7 @@ PieceSet append_attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) 
     const int value = cell_coarse_value(target);
     add_move_entry(from, to, value > unit ? value - unit : 0, 0, 0, sub_kind, 2, 0);
   };
-  if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnSourceMasks.mask[us][t])) {
+  if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnStepSources.mask[us][t])) {
     for (int f = -1; f <= 1; f += 2) {
       const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
       if (pawn && (pieces & cell_piece_bit(pawn))) {

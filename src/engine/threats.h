@@ -130,6 +130,15 @@ constexpr PawnSourceMasks make_pawn_capture_sources() {
   return m;
 }
 inline constexpr PawnSourceMasks kPawnCaptureSources = make_pawn_capture_sources();
+// The rest: the squares from which a pawn can step (or double-step) to attack the square.
+constexpr PawnSourceMasks make_pawn_step_sources() {
+  PawnSourceMasks m{};
+  for (int colour = 0; colour < 2; ++colour)
+    for (int s = 0; s < 64; ++s)
+      m.mask[colour][s] = kPawnSourceMasks.mask[colour][s] & ~kPawnCaptureSources.mask[colour][s];
+  return m;
+}
+inline constexpr PawnSourceMasks kPawnStepSources = make_pawn_step_sources();
 // A colour's pawns by file and rank (bit file * 8 + rank).
 inline uint64_t pawns_by_file(int colour) {
   uint64_t pawns;
