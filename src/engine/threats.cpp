@@ -1,11 +1,13 @@
 #include "engine/threats.h"
 
+#include <array>
 #include <cstring>
 
 #include "engine/candidate_moves.h"
 #include "engine/evaluation.h"
 #include "engine/evaluation_state.h"
 #include "engine/evaluation_terms.h"
+#include "engine/king_lines.h"
 #include "engine/king_safety.h"
 #include "engine/ply_record.h"
 #include "engine/ray_reach.h"
@@ -97,7 +99,16 @@ template <class E>
 template <class E>
 inline PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
   // No pawn of E stands where one move could bring it to attack x.
-  if (!(pawns_by_file(E::us) & kPawnSourceMasks.mask[E::us][cell_to_square(x)])) return 0;
+  const int square = cell_to_square(x);
+  const uint64_t near = pawns_by_file(E::us) & kPawnSourceMasks.mask[E::us][square];
+  if (!near) return 0;
+  // Only pawns that could capture, and nothing of x's side to take beside x's front.
+  if (!(near & ~kPawnCaptureSources.mask[E::us][square])) {
+    const uint16_t left = cell_add(x, -16 - E::up), right = cell_add(x, 16 - E::up);
+    if (!(on_board(left) && holds_colour(left, E::them)) &&
+        !(on_board(right) && holds_colour(right, E::them)))
+      return 0;
+  }
   return pawn_threats_near<E>(x, append, score);
 }
 
@@ -189,7 +200,7 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   const int t = cell_to_square(target);
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step
   // (looked for only when a pawn stands two or three ranks behind it on a file beside it).
-  if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnSourceMasks.mask[us][t])) {
+  if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnStepSources.mask[us][t])) {
     for (int f = -1; f <= 1; f += 2) {
       const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
       if (pawn && (pieces & cell_piece_bit(pawn))) {
@@ -219,28 +230,143 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   const PieceSet queens = static_cast<PieceSet>(sliders & queens_of(us));
   const PieceSet rooks = static_cast<PieceSet>(sliders & rooks_of(us));
   const PieceSet bishops = static_cast<PieceSet>(sliders & bishops_of(us));
-  // The open cells of the target's lines, of the kinds that are there.
-  const uint64_t open_diagonal = (bishops | queens) ? open_diagonal_of(t, occupancy) : 0;
-  const uint64_t open_straight = (rooks | queens) ? open_straight_of(t, occupancy) : 0;
+  // The target's lines; a cell on them sees the target when nothing stands between.
+  const uint64_t diagonal_lines = kLineMasks.diagonal[t], straight_lines = kLineMasks.straight[t];
   // By kind, each with its own lines and safe-square form (the cheapest kind first).
   for (PieceSet s = bishops; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    if (!slider_comes_to_open_cell<C>(b, open_diagonal, occupancy, SafeForm::Minor)) continue;
+    if (!slider_comes_to_attack<C>(b, t, diagonal_lines, occupancy, SafeForm::Minor)) continue;
     found |= bit_of(b);
     if (any_one) return found;
   }
   for (PieceSet s = rooks; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    if (!slider_comes_to_open_cell<C>(b, open_straight, occupancy, SafeForm::Rook)) continue;
+    if (!slider_comes_to_attack<C>(b, t, straight_lines, occupancy, SafeForm::Rook)) continue;
     found |= bit_of(b);
     if (any_one) return found;
   }
-  const uint64_t queen_open = open_straight | open_diagonal;
+  const uint64_t queen_lines = straight_lines | diagonal_lines;
   for (PieceSet s = queens; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    if (!slider_comes_to_open_cell<C>(b, queen_open, occupancy, SafeForm::Queen)) continue;
+    if (!slider_comes_to_attack<C>(b, t, queen_lines, occupancy, SafeForm::Queen)) continue;
     found |= bit_of(b);
     if (any_one) return found;
+  }
+  return found;
+}
+
+namespace {
+// The move finder's scores of a route (value -1): the target's coarse value less a unit, a
+// minor's for a knight and a pawn's for the others.
+constexpr int kRoutePawnUnit = by_set(12, 14);
+constexpr int kRouteMinorUnit = by_set(44, 51);
+// The line directions (kLineSteps order: straight 0-3, diagonal 4-7) as directions of the
+// square tables.
+constexpr std::array<int, 8> kLineSquareDirections = [] {
+  std::array<int, 8> dirs{};
+  for (int d = 0; d < 8; ++d)
+    for (int i = 0; i < 8; ++i)
+      if (kDirectionSteps[i] == kLineRankSteps[d] * 16 + kLineFileSteps[d]) dirs[d] = i;
+  return dirs;
+}();
+
+}  // namespace
+
+// (Found as movers_attacking finds them; the routes appended in the move finder's order: pawns,
+// knights, then the sliders by number, each one's directions in line order, nearest cell first.)
+template <class C>
+PieceSet append_attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) {
+  constexpr int us = C::us;
+  if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
+  PieceSet found = 0;
+  const int t = cell_to_square(target);
+  // The finder's score: the target's coarse value less a unit, a minor's for a knight.
+  const auto append = [target, sub_kind](uint16_t from, uint16_t to, int unit) {
+    const int value = cell_coarse_value(target);
+    add_move_entry(from, to, value > unit ? value - unit : 0, 0, 0, sub_kind, 2, 0);
+  };
+  if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnStepSources.mask[us][t])) {
+    for (int f = -1; f <= 1; f += 2) {
+      const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
+      if (pawn && (pieces & cell_piece_bit(pawn))) {
+        found |= cell_piece_bit(pawn);
+        append(pawn, cell_add(target, -C::up + f * 0x10), kRoutePawnUnit);
+      }
+    }
+  }
+  // Knights: onto a cell a jump away from both; a knight that has one gives each of its routes.
+  for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const uint16_t from = cell_of_piece(us, b);
+    bool comes = false;
+    for (uint64_t cells = kSquareTables.knight[square_of_cell(from)] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
+      const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
+      if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
+      comes = true;
+      break;
+    }
+    if (!comes) continue;
+    found |= bit_of(b);
+    const DeltaEntry& e = delta_entry(target, from);
+    for (int slot = 0; slot < 2; ++slot) {
+      if (!e.knight_route[slot]) continue;
+      const uint16_t to = cell_add(from, e.knight_route[slot] * 16);
+      if (on_board(to) && !holds_colour(to, us) && safe_square<C>(to, SafeForm::Minor))
+        append(from, to, kRouteMinorUnit);
+    }
+  }
+  const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
+  if (!sliders) return found;
+  const uint64_t occupancy = board_state().occupancy;
+  const PieceSet queens = static_cast<PieceSet>(sliders & queens_of(us));
+  const PieceSet rooks = static_cast<PieceSet>(sliders & rooks_of(us));
+  const PieceSet bishops = static_cast<PieceSet>(sliders & bishops_of(us));
+  const uint64_t diagonal_lines = kLineMasks.diagonal[t], straight_lines = kLineMasks.straight[t];
+  // By kind, each slider's safe cells kept; then the movers' routes by number. A cell it covers
+  // on the target's lines counts when nothing stands between it and either.
+  uint64_t safe_cells[16];
+  PieceSet slider_movers = 0;
+  const auto look = [&](PieceSet set, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
+    for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
+      const int b = __builtin_ctz(s);
+      uint64_t cells = slider_covers()[16 * us + b].direct & lines;
+      if (!cells) continue;
+      const int from = static_cast<int>(square_of_cell(cell_of_piece(us, b)));
+      uint64_t safe = 0;
+      for (; cells; cells &= cells - 1) {
+        const int square = __builtin_ctzll(cells);
+        const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
+        if (holds_colour(to, us) ||
+            ((kBetweenMasks.mask[from][square] | kBetweenMasks.mask[square][t]) & occupancy))
+          continue;
+        if (safe_square<C>(to, form)) safe |= uint64_t{1} << square;
+      }
+      if (!safe) continue;
+      safe_cells[b] = safe;
+      slider_movers |= bit_of(b);
+    }
+  };
+  look(bishops, diagonal_lines, SafeForm::Minor);
+  look(rooks, straight_lines, SafeForm::Rook);
+  look(queens, straight_lines | diagonal_lines, SafeForm::Queen);
+  found |= slider_movers;
+  for (PieceSet s = slider_movers; s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const uint16_t from = cell_of_piece(us, b);
+    const uint64_t safe = safe_cells[b];
+    if (!(safe & (safe - 1))) {
+      append(from, static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(safe)))), kRoutePawnUnit);
+      continue;
+    }
+    const int from_square = static_cast<int>(square_of_cell(from));
+    for (int d = 0; d < 8; ++d) {
+      const int dir = kLineSquareDirections[d];
+      for (uint64_t ahead = safe & kSquareTables.rays[dir][from_square]; ahead;) {
+        const int square = nearest_square(ahead, dir);
+        ahead &= ~(uint64_t{1} << square);
+        append(from, static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square))), kRoutePawnUnit);
+      }
+    }
   }
   return found;
 }
@@ -649,10 +775,8 @@ template <class C>
       const uint16_t x = cell_of_bit(us, b);
       if (x == 0) continue;
       // Only the pieces that have a route give candidates.
-      const PieceSet movers = movers_attacking<E>(x, raiders);
-      if (!movers) continue;
       MoveListEntry* start = candidate_mark();
-      generate_moves_to_square<E>(x, movers, 3, 2);
+      if (!append_attacking_moves<E>(x, raiders, 3)) continue;
       // A piece stepping onto the pin line between x and the pinner blocks its own pin.
       const uint16_t pinner = first_beyond(k, x);
       if (pinner == 0) continue;
@@ -684,9 +808,9 @@ template <class C>
       // Without candidates the movers only matter to a piece that can score.
       if (!generate && !may_score) continue;
       MoveListEntry* start = candidate_mark();
-      const PieceSet movers =
-          movers_attacking<E>(x, static_cast<PieceSet>(raiders & ~struck_back<C>(x)));
-      if (generate && movers) generate_moves_to_square<E>(x, movers, 3, 2);
+      const PieceSet comers = static_cast<PieceSet>(raiders & ~struck_back<C>(x));
+      const PieceSet movers = generate ? append_attacking_moves<E>(x, comers, 3)
+                                       : movers_attacking<E>(x, comers);
       int moves = count_bits(movers);
       if (generate && movers) ++moves;
       const bool attacked = movers != 0 || xrays_of(x, them) != 0;
@@ -748,9 +872,7 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
   raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit & ~struck_back<C>(dc));
   if (!raiders) return 0;
   // Only the pieces that have a route give candidates.
-  const PieceSet movers = movers_attacking<E>(dc, raiders);
-  if (!movers) return 0;
-  return generate_moves_to_square<E>(dc, movers, 2, 2);
+  return append_attacking_moves<E>(dc, raiders, 2);
 }
 }  // namespace
 
@@ -1101,6 +1223,7 @@ void threat_analysis() {
 #define INSTANTIATE_THREATS(C)                                           \
   template PieceSet pawn_attack_in_one<C>(uint16_t);                     \
   template PieceSet movers_attacking<C>(uint16_t, PieceSet, bool);       \
+  template PieceSet append_attacking_moves<C>(uint16_t, PieceSet, int);  \
   template int threats_of_mover<C>(uint16_t);                            \
   template int threats_of_opponent<C>(PieceSet);                         \
   template int pinned_piece_threats<C>(int);                             \

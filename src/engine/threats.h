@@ -89,6 +89,11 @@ PieceSet pawn_attack_in_one(uint16_t y);
 // stops at the first piece found (a non-empty answer is then one piece of that set).
 template <class C>
 PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one = false);
+// generate_moves_to_square<C>(target, movers_attacking<C>(target, pieces), sub_kind, 2) in one
+// pass: C's pieces of `pieces` that can come to attack `target`, each one's routes appended as
+// candidates (kind 2, scored as the move finder scores them). Returns the pieces with a route.
+template <class C>
+PieceSet append_attacking_moves(uint16_t target, PieceSet pieces, int sub_kind);
 // The squares (file * 8 + rank, the layout of the pawn_files bytes) of the pawns of a colour
 // that could attack a square with one pawn move: two ranks behind it on the five files around
 // it (a step or a capture), three ranks behind on the two files beside it (a double step).
@@ -111,6 +116,29 @@ constexpr PawnSourceMasks make_pawn_source_masks() {
   return m;
 }
 inline constexpr PawnSourceMasks kPawnSourceMasks = make_pawn_source_masks();
+// Of those, the squares from which a pawn can only capture: two ranks behind on the square's own
+// file and on the files two away.
+constexpr PawnSourceMasks make_pawn_capture_sources() {
+  PawnSourceMasks m{};
+  for (int colour = 0; colour < 2; ++colour)
+    for (int s = 0; s < 64; ++s) {
+      const int f = s & 7, r = s >> 3, rank = r + 2 * (colour == kWhite ? -1 : 1);
+      for (int file = f - 2; file <= f + 2; file += 2)
+        if (file >= 0 && file < 8 && rank >= 0 && rank < 8)
+          m.mask[colour][s] |= uint64_t{1} << (file * 8 + rank);
+    }
+  return m;
+}
+inline constexpr PawnSourceMasks kPawnCaptureSources = make_pawn_capture_sources();
+// The rest: the squares from which a pawn can step (or double-step) to attack the square.
+constexpr PawnSourceMasks make_pawn_step_sources() {
+  PawnSourceMasks m{};
+  for (int colour = 0; colour < 2; ++colour)
+    for (int s = 0; s < 64; ++s)
+      m.mask[colour][s] = kPawnSourceMasks.mask[colour][s] & ~kPawnCaptureSources.mask[colour][s];
+  return m;
+}
+inline constexpr PawnSourceMasks kPawnStepSources = make_pawn_step_sources();
 // A colour's pawns by file and rank (bit file * 8 + rank).
 inline uint64_t pawns_by_file(int colour) {
   uint64_t pawns;

@@ -526,7 +526,9 @@ TEST(Threats, MoversAttackingMatchesTheMoveFinder) {
 }
 
 // The threat generators' form of the move finder must write the same candidates, in the same
-// order, and return the same set as the general finder asked to generate with value -1.
+// order, and return the same set as the general finder asked to generate with value -1; so must
+// the one-pass finder of the threats, given all the pieces, with the generators' form given the
+// movers alone.
 template <class C>
 void expect_generated_alike(const std::string& fen) {
   constexpr int us = C::us;
@@ -549,17 +551,27 @@ void expect_generated_alike(const std::string& fen) {
             [&] { return gen_moves_to_square<C>(target, pieces, false, true, -1, sub_kind, 2); });
         const auto fixed =
             written([&] { return generate_moves_to_square<C>(target, pieces, sub_kind, 2); });
+        const auto one_pass =
+            written([&] { return append_attacking_moves<C>(target, pieces, sub_kind); });
+        const auto movers_only = written([&] {
+          return generate_moves_to_square<C>(target, movers_attacking<C>(target, pieces), sub_kind, 2);
+        });
         const std::string where = fen + " target " + std::to_string(square) + " pieces " +
                                   std::to_string(pieces);
-        ASSERT_EQ(fixed.first, general.first) << where;
-        ASSERT_EQ(fixed.second.size(), general.second.size()) << where;
-        for (size_t i = 0; i < fixed.second.size(); ++i) {
-          const MoveListEntry &a = fixed.second[i], &b = general.second[i];
-          ASSERT_TRUE(a.from == b.from && a.to == b.to && a.score == b.score &&
-                      a.order == b.order && a.extra == b.extra && a.sub_kind == b.sub_kind &&
-                      a.kind == b.kind && a.value == b.value)
-              << where << " entry " << i;
-        }
+        const auto expect_same = [&](const auto& x, const auto& y, const char* what) {
+          ASSERT_EQ(x.first, y.first) << where << what;
+          ASSERT_EQ(x.second.size(), y.second.size()) << where << what;
+          for (size_t i = 0; i < x.second.size(); ++i) {
+            const MoveListEntry &a = x.second[i], &b = y.second[i];
+            ASSERT_TRUE(a.from == b.from && a.to == b.to && a.score == b.score &&
+                        a.order == b.order && a.extra == b.extra && a.sub_kind == b.sub_kind &&
+                        a.kind == b.kind && a.value == b.value)
+                << where << what << " entry " << i;
+          }
+        };
+        expect_same(fixed, general, "");
+        expect_same(one_pass, movers_only, " (one pass)");
+        expect_same(one_pass, general, " (one pass, all pieces)");
       }
   }
 }
@@ -579,9 +591,9 @@ TEST(Threats, GenerateOnlyMoveFinderWritesTheGeneralFindersCandidates) {
   }
 }
 
-// The same after every move of a position, on the board make leaves (the sliders' reach as make
-// keeps it, not as a rebuild works it out): captures of sliders, promotions to each kind, checks
-// along lines through the king, castling and en passant.
+// The same, and the finders' candidates alike, after every move of a position, on the board
+// make leaves (the sliders' reach as make keeps it, not as a rebuild works it out): captures of
+// sliders, promotions to each kind, checks along lines through the king, castling and en passant.
 TEST(Threats, MoversAttackingMatchesTheMoveFinderAfterEachMove) {
   const char* const fens[] = {
       "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
@@ -599,6 +611,8 @@ TEST(Threats, MoversAttackingMatchesTheMoveFinderAfterEachMove) {
       f.evaluate();  // the pin sets of the position
       expect_movers_agree<WhiteSide>(fen, after);
       expect_movers_agree<BlackSide>(fen, after);
+      expect_generated_alike<WhiteSide>(fen + after);
+      expect_generated_alike<BlackSide>(fen + after);
       line.take_back();
       if (HasFatalFailure()) return;
     }
