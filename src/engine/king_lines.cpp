@@ -775,13 +775,15 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
   KingSafetyScratch& S = king_scratch;
   const PieceSet line_set = line_attackers<K>(x, dir);
   set &= line_set;
-  const int step = line_step<K>(dir);
-  const bool x_empty = (piece_word_at(x) == 0);
-  const uint16_t next_in = cell_add(x, -step);  // the cell next to x towards the king
-  const bool king_on_next = next_in != k && (attackers_at(next_in, us) & kKingBit);
-  const bool king_defends_x = (attackers_at(x, us) & kKingBit) != 0;
   int total = 0;
+  // The loop runs once for most cells: the cell's facts are read in it, where they are used,
+  // rather than kept across it.
   for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
+    const int step = line_step<K>(dir);
+    const bool x_empty = (piece_word_at(x) == 0);
+    const uint16_t next_in = cell_add(x, -step);  // the cell next to x towards the king
+    const bool king_on_next = next_in != k && (attackers_at(next_in, us) & kKingBit);
+    const bool king_defends_x = (attackers_at(x, us) & kKingBit) != 0;
     const int b = __builtin_ctz(s);
     const PieceSet a = bit_of(b);
     const uint16_t from = cell_of_piece(them, b);
