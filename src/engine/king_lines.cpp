@@ -607,7 +607,9 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   line_cell.strong = false;
   line_cell.defence_count = 0;
   line_cell.candidates = 0;
-  const DeferredCounts deferred = deferred_counts;
+  // Only the flag is taken: the rest of the record is read where the counts are made (nothing
+  // before writes it).
+  const bool deferred_pending = deferred_counts.pending;
   deferred_counts.pending = false;
   PieceSet z = static_cast<PieceSet>((king_zone_attackers<K>() | a) & ~kKingBit);
   int m = 0;
@@ -635,8 +637,9 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
                                     line_step_cells(from, x) == line_step_cells(x, d);
         if (!king_alone && !holds && !slider_on_line) {
           cover_in_doubt = true;
-          if (deferred.pending) {
+          if (deferred_pending) {
             // Nothing before the candidate writing reads the counts of a covered cell.
+            const DeferredCounts deferred = deferred_counts;
             count_flight_cells<K>(k, x, from, a, deferred.dir, deferred.list);
             if (deferred.interpositions)
               S.interposition_count = count_interpositions<K>(k, x, deferred.dir, a);
