@@ -209,16 +209,19 @@ template <class K>
   constexpr int them = K::them;
   const KingSafetyScratch& S = king_scratch;
   const PieceSet d = S.direct_attackers;
+  // Few pieces bear on the zone: most of the kinds' sets below are empty, and an empty one is
+  // told by its test alone.
+  const auto count = [](PieceSet s, int weight) { return s ? weight * count_bits(s) : 0; };
   int v = 0;
   v -= (d & queens_of(them)) ? 133 : 0;
-  v -= 162 * count_bits(static_cast<PieceSet>(d & rooks_of(them)));
-  v -= 54 * count_bits(static_cast<PieceSet>(d & bishops_of(them)));
-  v -= 108 * count_bits(static_cast<PieceSet>(d & knights_of(them)));
+  v -= count(static_cast<PieceSet>(d & rooks_of(them)), 162);
+  v -= count(static_cast<PieceSet>(d & bishops_of(them)), 54);
+  v -= count(static_cast<PieceSet>(d & knights_of(them)), 108);
   const PieceSet b = static_cast<PieceSet>(S.backed_attackers & ~d);
   v -= (b & queens_of(them)) ? 43 : 0;
-  v -= 64 * count_bits(static_cast<PieceSet>(b & rooks_of(them)));
-  v -= 21 * count_bits(static_cast<PieceSet>(b & bishops_of(them)));
-  v -= 43 * count_bits(static_cast<PieceSet>(b & knights_of(them)));
+  v -= count(static_cast<PieceSet>(b & rooks_of(them)), 64);
+  v -= count(static_cast<PieceSet>(b & bishops_of(them)), 21);
+  v -= count(static_cast<PieceSet>(b & knights_of(them)), 43);
   if (!S.full_scale) v = asr(v, 2);
   return v;
 }
