@@ -175,6 +175,8 @@ constexpr std::array<std::array<FlightMasks, 8>, 3> kFlightMasks = [] {
 }();
 
 PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
+// Exactly one piece in the set (a count of its bits, without the count).
+bool single_piece(PieceSet s) { return s != 0 && (s & (s - 1)) == 0; }
 // A board cell's words read through the area's address, the cell a full-width offset (a board
 // cell is far below the 16-bit offsets' end): the reads need no wrap of their sums.
 uint16_t piece_word_at(unsigned cell) { return read_u16(board_base() + cell); }
@@ -618,7 +620,7 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   bool cover_in_doubt = false;
   if (n > 0) {
     const PieceSet cover = static_cast<PieceSet>(attackers_at(x, us) & ~kKingBit & ~pinned_of(us));
-    if (count_bits(cover) == 1 && !(board_state().phase_flags & 0x04)) {
+    if (single_piece(cover) && !(board_state().phase_flags & 0x04)) {
       const uint16_t d = cell_of_piece(us, lowest_bit(cover));
       if (attackers_at(d, them) & ~a) {
         if (S.danger < kCoverAttacked) S.danger = kCoverAttacked;
