@@ -156,6 +156,22 @@ int attackers_pair_value(int colour, PieceSet set, int* count) {
   return v;
 }
 
+namespace {
+// attackers_pair_value of a set without a queen: with no queen the pair rules halve the value
+// of one to three pieces alike.
+int pair_value_without_queen(int colour, PieceSet set) {
+  int v = 0, n = 0;
+  for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const int kind = kind_of_piece(colour, b);
+    if (kind < 0) continue;
+    ++n;
+    v += (kind == kKnight || kind == kBishop) ? by_set(56, 65) : coarse_of(colour, b);
+  }
+  return n <= 3 ? v >> 1 : v;
+}
+}  // namespace
+
 int scale_king_safety(int v, PieceSet enemy_pieces) {
   KingSafetyScratch& S = king_scratch;
   if (S.half_all) {
@@ -349,7 +365,7 @@ zone_attack:
       if (lost & z) z &= static_cast<PieceSet>(~(1u << (31 - __builtin_clz(static_cast<unsigned>(lost & z)))));
     }
     if (z) {
-      int v = 5 * attackers_pair_value(them, static_cast<PieceSet>(z & ~queens_of(them)));
+      int v = 5 * pair_value_without_queen(them, static_cast<PieceSet>(z & ~queens_of(them)));
       if (z & queens_of(them)) {
         v *= 2;
         if (q > 2) v += v / 4;
