@@ -562,7 +562,13 @@ int king_safety() {
   const uint16_t k = king_cell(C::us);
   if (!k) return 0;
   int s = 0;
-  if (switch_on(0, kSwKingShelter)) s = king_shelter<C>(k);
+  // Without an enemy queen the shelter only halves the whole: told here, without the call.
+  if (switch_on(0, kSwKingShelter)) {
+    if (queens_of(them))
+      s = king_shelter<C>(k);
+    else
+      S.half_all = true;
+  }
   s += king_line_threats<C>(k);
   int a = zone_attack_value<C>();
   if ((board_state().phase_flags & 0x08) || !queens_of(them)) a = asr(a, 1);
@@ -589,7 +595,11 @@ int enemy_king_safety() {
   S.in_check = in_check;
   int s = 0;
   if (switch_on(0, kSwKingShelter)) {
-    int sh = king_shelter<O>(b);
+    int sh = 0;
+    if (queens_of(us))
+      sh = king_shelter<O>(b);
+    else
+      S.half_all = true;
     if (in_check) sh = asr(sh, 1);
     s = -sh;
   }
