@@ -175,6 +175,8 @@ constexpr std::array<std::array<FlightMasks, 8>, 3> kFlightMasks = [] {
 }();
 
 PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
+// Exactly one piece in the set (a count of its bits, without the count).
+bool single_piece(PieceSet s) { return s != 0 && (s & (s - 1)) == 0; }
 // A board cell's words read through the area's address, the cell a full-width offset (a board
 // cell is far below the 16-bit offsets' end): the reads need no wrap of their sums.
 uint16_t piece_word_at(unsigned cell) { return read_u16(board_base() + cell); }
@@ -607,7 +609,9 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   line_cell.strong = false;
   line_cell.defence_count = 0;
   line_cell.candidates = 0;
-  const DeferredCounts deferred = deferred_counts;
+  // Only the flag is taken: the rest of the record is read where the counts are made (nothing
+  // before writes it).
+  const bool deferred_pending = deferred_counts.pending;
   deferred_counts.pending = false;
   PieceSet z = static_cast<PieceSet>((king_zone_attackers<K>() | a) & ~kKingBit);
   int m = 0;
@@ -616,7 +620,7 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   bool cover_in_doubt = false;
   if (n > 0) {
     const PieceSet cover = static_cast<PieceSet>(attackers_at(x, us) & ~kKingBit & ~pinned_of(us));
-    if (count_bits(cover) == 1 && !(board_state().phase_flags & 0x04)) {
+    if (single_piece(cover) && !(board_state().phase_flags & 0x04)) {
       const uint16_t d = cell_of_piece(us, lowest_bit(cover));
       if (attackers_at(d, them) & ~a) {
         if (S.danger < kCoverAttacked) S.danger = kCoverAttacked;
@@ -635,8 +639,9 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
                                     line_step_cells(from, x) == line_step_cells(x, d);
         if (!king_alone && !holds && !slider_on_line) {
           cover_in_doubt = true;
-          if (deferred.pending) {
+          if (deferred_pending) {
             // Nothing before the candidate writing reads the counts of a covered cell.
+            const DeferredCounts deferred = deferred_counts;
             count_flight_cells<K>(k, x, from, a, deferred.dir, deferred.list);
             if (deferred.interpositions)
               S.interposition_count = count_interpositions<K>(k, x, deferred.dir, a);
@@ -775,13 +780,15 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
   KingSafetyScratch& S = king_scratch;
   const PieceSet line_set = line_attackers<K>(x, dir);
   set &= line_set;
-  const int step = line_step<K>(dir);
-  const bool x_empty = (piece_word_at(x) == 0);
-  const uint16_t next_in = cell_add(x, -step);  // the cell next to x towards the king
-  const bool king_on_next = next_in != k && (attackers_at(next_in, us) & kKingBit);
-  const bool king_defends_x = (attackers_at(x, us) & kKingBit) != 0;
   int total = 0;
+  // The loop runs once for most cells: the cell's facts are read in it, where they are used,
+  // rather than kept across it.
   for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
+    const int step = line_step<K>(dir);
+    const bool x_empty = (piece_word_at(x) == 0);
+    const uint16_t next_in = cell_add(x, -step);  // the cell next to x towards the king
+    const bool king_on_next = next_in != k && (attackers_at(next_in, us) & kKingBit);
+    const bool king_defends_x = (attackers_at(x, us) & kKingBit) != 0;
     const int b = __builtin_ctz(s);
     const PieceSet a = bit_of(b);
     const uint16_t from = cell_of_piece(them, b);

@@ -156,6 +156,22 @@ int attackers_pair_value(int colour, PieceSet set, int* count) {
   return v;
 }
 
+namespace {
+// attackers_pair_value of a set without a queen: with no queen the pair rules halve the value
+// of one to three pieces alike.
+int pair_value_without_queen(int colour, PieceSet set) {
+  int v = 0, n = 0;
+  for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const int kind = kind_of_piece(colour, b);
+    if (kind < 0) continue;
+    ++n;
+    v += (kind == kKnight || kind == kBishop) ? by_set(56, 65) : coarse_of(colour, b);
+  }
+  return n <= 3 ? v >> 1 : v;
+}
+}  // namespace
+
 int scale_king_safety(int v, PieceSet enemy_pieces) {
   KingSafetyScratch& S = king_scratch;
   if (S.half_all) {
@@ -209,16 +225,19 @@ template <class K>
   constexpr int them = K::them;
   const KingSafetyScratch& S = king_scratch;
   const PieceSet d = S.direct_attackers;
+  // Few pieces bear on the zone: most of the kinds' sets below are empty, and an empty one is
+  // told by its test alone.
+  const auto count = [](PieceSet s, int weight) { return s ? weight * count_bits(s) : 0; };
   int v = 0;
   v -= (d & queens_of(them)) ? 133 : 0;
-  v -= 162 * count_bits(static_cast<PieceSet>(d & rooks_of(them)));
-  v -= 54 * count_bits(static_cast<PieceSet>(d & bishops_of(them)));
-  v -= 108 * count_bits(static_cast<PieceSet>(d & knights_of(them)));
+  v -= count(static_cast<PieceSet>(d & rooks_of(them)), 162);
+  v -= count(static_cast<PieceSet>(d & bishops_of(them)), 54);
+  v -= count(static_cast<PieceSet>(d & knights_of(them)), 108);
   const PieceSet b = static_cast<PieceSet>(S.backed_attackers & ~d);
   v -= (b & queens_of(them)) ? 43 : 0;
-  v -= 64 * count_bits(static_cast<PieceSet>(b & rooks_of(them)));
-  v -= 21 * count_bits(static_cast<PieceSet>(b & bishops_of(them)));
-  v -= 43 * count_bits(static_cast<PieceSet>(b & knights_of(them)));
+  v -= count(static_cast<PieceSet>(b & rooks_of(them)), 64);
+  v -= count(static_cast<PieceSet>(b & bishops_of(them)), 21);
+  v -= count(static_cast<PieceSet>(b & knights_of(them)), 43);
   if (!S.full_scale) v = asr(v, 2);
   return v;
 }
@@ -346,7 +365,7 @@ zone_attack:
       if (lost & z) z &= static_cast<PieceSet>(~(1u << (31 - __builtin_clz(static_cast<unsigned>(lost & z)))));
     }
     if (z) {
-      int v = 5 * attackers_pair_value(them, static_cast<PieceSet>(z & ~queens_of(them)));
+      int v = 5 * pair_value_without_queen(them, static_cast<PieceSet>(z & ~queens_of(them)));
       if (z & queens_of(them)) {
         v *= 2;
         if (q > 2) v += v / 4;
@@ -543,7 +562,13 @@ int king_safety() {
   const uint16_t k = king_cell(C::us);
   if (!k) return 0;
   int s = 0;
-  if (switch_on(0, kSwKingShelter)) s = king_shelter<C>(k);
+  // Without an enemy queen the shelter only halves the whole: told here, without the call.
+  if (switch_on(0, kSwKingShelter)) {
+    if (queens_of(them))
+      s = king_shelter<C>(k);
+    else
+      S.half_all = true;
+  }
   s += king_line_threats<C>(k);
   int a = zone_attack_value<C>();
   if ((board_state().phase_flags & 0x08) || !queens_of(them)) a = asr(a, 1);
@@ -570,7 +595,11 @@ int enemy_king_safety() {
   S.in_check = in_check;
   int s = 0;
   if (switch_on(0, kSwKingShelter)) {
-    int sh = king_shelter<O>(b);
+    int sh = 0;
+    if (queens_of(us))
+      sh = king_shelter<O>(b);
+    else
+      S.half_all = true;
     if (in_check) sh = asr(sh, 1);
     s = -sh;
   }
