@@ -215,8 +215,10 @@ TargetLines::TargetLines(uint16_t target)
   open_diagonal = open_diagonal_of(square, occupancy);
 }
 
+namespace {
 template <class C>
-int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLines& lines) {
+[[gnu::always_inline]] inline int count_movers(uint16_t target, PieceSet pieces, int limit,
+                                               const TargetLines& lines) {
   constexpr int us = C::us;
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   int found = 0;
@@ -261,6 +263,12 @@ int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLi
   if (scan(rooks, lines.open_straight, SafeForm::Rook)) return found;
   scan(queens, lines.open_straight | lines.open_diagonal, SafeForm::Queen);
   return found;
+}
+}  // namespace
+
+template <class C>
+int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLines& lines) {
+  return count_movers<C>(target, pieces, limit, lines);
 }
 
 uint16_t checking_piece_cell() {
@@ -890,10 +898,37 @@ int passed_pawns_term(const PawnHashEntry& entry, int flag) {
 }
 
 // ---------------------------------------------------------------- the advance term
+// The penalty of C's pawn on `cell` that the enemy may win in one move: the pieces attacking it
+// now (held_by, attacked_by) and those that can come to attack it with one move, counted for
+// each side; the first values apply with the enemy to move (after C's move). Out of line: the
+// advance term then keeps few registers across its usual path.
+namespace {
+template <class C>
+[[gnu::noinline]] int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
+                                            int held, int attacked, int flag) {
+  constexpr int us = C::us, them = C::them;
+  using O = typename C::Other;
+  const PieceSet own_pieces =
+      static_cast<PieceSet>((knights_of(us) | sliders_of(us) | pawns_of(us)) & ~held_by);
+  const PieceSet enemy_pieces =
+      static_cast<PieceSet>((knights_of(them) | sliders_of(them) | pawns_of(them)) & ~attacked_by);
+  // Both sides' queries share the lines through the pawn.
+  TargetLines lines(cell);
+  const int att = attacked + count_movers<O>(cell, enemy_pieces, 16, lines);
+  // The defenders are only counted as far as the comparison needs them: with no attacker
+  // nothing applies, else up to one more than the attackers (the queries have no side effects).
+  if (att == 0) return 0;
+  const int def = held + count_movers<C>(cell, own_pieces, att - held + 1, lines);
+  const bool enemy_to_move = flag == 0;
+  if (att > def) return enemy_to_move ? 159 : 58;
+  if (att == def) return enemy_to_move ? 62 : 29;
+  return 0;
+}
+}  // namespace
+
 template <class C>
 int pawn_advance_term(const PawnHashEntry& entry, int flag) {
   constexpr int us = C::us, them = C::them;
-  using O = typename C::Other;
   const EvalState& e = E();
   PieceSet set = entry.advance_set[us];
   if (flag == 0) set &= e.surviving_pieces;
@@ -937,25 +972,8 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
         const uint16_t two = cell_add(stop, C::up);
         return r == 1 && cell_empty(two) && pawn_can_advance_to<C>(two);
       };
-      if (held <= attacked && !can_step()) {
-        const PieceSet own_pieces = static_cast<PieceSet>(
-            (knights_of(us) | sliders_of(us) | pawns_of(us)) & ~held_by);
-        const PieceSet enemy_pieces = static_cast<PieceSet>(
-            (knights_of(them) | sliders_of(them) | pawns_of(them)) & ~attacked_by);
-        // Both sides' queries share the lines through the pawn.
-        TargetLines lines(cell);
-        const int att = attacked + count_movers_attacking<O>(cell, enemy_pieces, 16, lines);
-        // The defenders are only counted as far as the comparison needs them: with no attacker
-        // nothing applies, else up to one more than the attackers (the queries have no side
-        // effects).
-        int def = held;
-        if (att > 0) def += count_movers_attacking<C>(cell, own_pieces, att - held + 1, lines);
-        const bool enemy_to_move = flag == 0;
-        if (att > def)
-          v -= enemy_to_move ? 159 : 58;
-        else if (att == def && att > 0)
-          v -= enemy_to_move ? 62 : 29;
-      }
+      if (held <= attacked && !can_step())
+        v -= pawn_exchange_penalty<C>(cell, held_by, attacked_by, held, attacked, flag);
       // 3. The stop cell and the pawn's own cell.
       if (!holds_pawn(stop, kWhite) && !holds_pawn(stop, kBlack)) {
         if (pawn_attackers(stop, us)) v += 44;
