@@ -220,7 +220,6 @@ template <class C>
 [[gnu::always_inline]] inline int count_movers(uint16_t target, PieceSet pieces, int limit,
                                                const TargetLines& lines) {
   constexpr int us = C::us;
-  if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   int found = 0;
   const int t = lines.square;
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step
@@ -268,6 +267,7 @@ template <class C>
 
 template <class C>
 int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLines& lines) {
+  if (holds_colour(target, C::us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   return count_movers<C>(target, pieces, limit, lines);
 }
 
@@ -908,8 +908,10 @@ template <class C>
                                             int held, int attacked, int flag) {
   constexpr int us = C::us, them = C::them;
   using O = typename C::Other;
-  const PieceSet own_pieces =
-      static_cast<PieceSet>((knights_of(us) | sliders_of(us) | pawns_of(us)) & ~held_by);
+  // The pawn itself is not among the pieces that can come (the counts leave out a piece on the
+  // target).
+  const PieceSet own_pieces = static_cast<PieceSet>(
+      (knights_of(us) | sliders_of(us) | pawns_of(us)) & ~(held_by | cell_piece_bit(cell)));
   const PieceSet enemy_pieces =
       static_cast<PieceSet>((knights_of(them) | sliders_of(them) | pawns_of(them)) & ~attacked_by);
   // Both sides' queries share the lines through the pawn.
