@@ -216,18 +216,24 @@ TargetLines::TargetLines(uint16_t target)
 }
 
 namespace {
-template <class C>
+// Without `Limited` every piece is counted (a side has fewer than 16 pieces to count: the limit
+// 16 is never reached).
+template <class C, bool Limited = true>
 [[gnu::always_inline]] inline int count_movers(uint16_t target, PieceSet pieces, int limit,
                                                const TargetLines& lines) {
   constexpr int us = C::us;
   int found = 0;
+  const auto reached = [&]() __attribute__((always_inline)) {
+    ++found;
+    return Limited && found >= limit;
+  };
   const int t = lines.square;
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step
   // (looked for only when a pawn stands two or three ranks behind it on a file beside it).
   if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnSourceMasks.mask[us][t])) {
     for (int f = -1; f <= 1; f += 2) {
       const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
-      if (pawn && (pieces & cell_piece_bit(pawn)) && ++found >= limit) return found;
+      if (pawn && (pieces & cell_piece_bit(pawn)) && reached()) return found;
     }
   }
   // Knights: onto a cell a jump away from both.
@@ -236,7 +242,7 @@ template <class C>
     for (uint64_t cells = kSquareTables.knight[from] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
       const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
       if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
-      if (++found >= limit) return found;
+      if (reached()) return found;
       break;
     }
   }
@@ -254,7 +260,7 @@ template <class C>
   // (Inlined at each use, so that each kind's safe-square test is worked out for its form.)
   const auto scan = [&](PieceSet group, uint64_t open, SafeForm form) __attribute__((always_inline)) {
     for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
-      if (slider_comes_to_open_cell<C>(__builtin_ctz(s), open, occupancy, form) && ++found >= limit)
+      if (slider_comes_to_open_cell<C>(__builtin_ctz(s), open, occupancy, form) && reached())
         return true;
     return false;
   };
@@ -916,7 +922,7 @@ template <class C>
       static_cast<PieceSet>((knights_of(them) | sliders_of(them) | pawns_of(them)) & ~attacked_by);
   // Both sides' queries share the lines through the pawn.
   TargetLines lines(cell);
-  const int att = attacked + count_movers<O>(cell, enemy_pieces, 16, lines);
+  const int att = attacked + count_movers<O, false>(cell, enemy_pieces, 16, lines);
   // The defenders are only counted as far as the comparison needs them: with no attacker
   // nothing applies, else up to one more than the attackers (the queries have no side effects).
   if (att == 0) return 0;
