@@ -215,18 +215,49 @@ TargetLines::TargetLines(uint16_t target)
   open_diagonal = open_diagonal_of(square, occupancy);
 }
 
-template <class C>
-int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLines& lines) {
+namespace {
+// The cells (bit file * 8 + rank, the layout of the pawn_files bytes) of the pawns of a colour
+// that can step onto an empty cell from which they attack a square: on the two files beside it,
+// two ranks behind it, or three by a double step onto the fourth rank (the only pawns
+// pawn_stepping_to_attack finds).
+constexpr PawnSourceMasks make_step_source_masks() {
+  PawnSourceMasks m{};
+  for (int colour = 0; colour < 2; ++colour)
+    for (int s = 0; s < 64; ++s) {
+      const int f = s & 7, r = s >> 3, back = colour == kWhite ? -1 : 1;
+      auto add = [&](int file, int rank) {
+        if (file >= 0 && file < 8 && rank >= 0 && rank < 8)
+          m.mask[colour][s] |= uint64_t{1} << (file * 8 + rank);
+      };
+      const int to_rank = r + back;
+      const bool double_step = (colour == kWhite ? to_rank : 7 - to_rank) == 3;
+      for (int df = -1; df <= 1; df += 2) {
+        add(f + df, r + 2 * back);
+        if (double_step) add(f + df, r + 3 * back);
+      }
+    }
+  return m;
+}
+constexpr PawnSourceMasks kStepSourceMasks = make_step_source_masks();
+
+// Without `Limited` every piece is counted (a side has fewer than 16 pieces to count: the limit
+// 16 is never reached).
+template <class C, bool Limited = true>
+[[gnu::always_inline]] inline int count_movers(uint16_t target, PieceSet pieces, int limit,
+                                               const TargetLines& lines) {
   constexpr int us = C::us;
-  if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   int found = 0;
+  const auto reached = [&]() __attribute__((always_inline)) {
+    ++found;
+    return Limited && found >= limit;
+  };
   const int t = lines.square;
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step
   // (looked for only when a pawn stands two or three ranks behind it on a file beside it).
-  if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnSourceMasks.mask[us][t])) {
+  if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kStepSourceMasks.mask[us][t])) {
     for (int f = -1; f <= 1; f += 2) {
       const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
-      if (pawn && (pieces & cell_piece_bit(pawn)) && ++found >= limit) return found;
+      if (pawn && (pieces & cell_piece_bit(pawn)) && reached()) return found;
     }
   }
   // Knights: onto a cell a jump away from both.
@@ -235,7 +266,7 @@ int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLi
     for (uint64_t cells = kSquareTables.knight[from] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
       const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
       if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
-      if (++found >= limit) return found;
+      if (reached()) return found;
       break;
     }
   }
@@ -253,7 +284,7 @@ int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLi
   // (Inlined at each use, so that each kind's safe-square test is worked out for its form.)
   const auto scan = [&](PieceSet group, uint64_t open, SafeForm form) __attribute__((always_inline)) {
     for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
-      if (slider_comes_to_open_cell<C>(__builtin_ctz(s), open, occupancy, form) && ++found >= limit)
+      if (slider_comes_to_open_cell<C>(__builtin_ctz(s), open, occupancy, form) && reached())
         return true;
     return false;
   };
@@ -261,6 +292,13 @@ int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLi
   if (scan(rooks, lines.open_straight, SafeForm::Rook)) return found;
   scan(queens, lines.open_straight | lines.open_diagonal, SafeForm::Queen);
   return found;
+}
+}  // namespace
+
+template <class C>
+int count_movers_attacking(uint16_t target, PieceSet pieces, int limit, TargetLines& lines) {
+  if (holds_colour(target, C::us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
+  return count_movers<C>(target, pieces, limit, lines);
 }
 
 uint16_t checking_piece_cell() {
@@ -890,10 +928,39 @@ int passed_pawns_term(const PawnHashEntry& entry, int flag) {
 }
 
 // ---------------------------------------------------------------- the advance term
+// The penalty of C's pawn on `cell` that the enemy may win in one move: the pieces attacking it
+// now (held_by, attacked_by) and those that can come to attack it with one move, counted for
+// each side; the first values apply with the enemy to move (after C's move). Out of line: the
+// advance term then keeps few registers across its usual path.
+namespace {
+template <class C>
+[[gnu::noinline]] int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
+                                            int held, int attacked, int flag) {
+  constexpr int us = C::us, them = C::them;
+  using O = typename C::Other;
+  // The pawn itself is not among the pieces that can come (the counts leave out a piece on the
+  // target).
+  const PieceSet own_pieces = static_cast<PieceSet>(
+      (knights_of(us) | sliders_of(us) | pawns_of(us)) & ~(held_by | cell_piece_bit(cell)));
+  const PieceSet enemy_pieces =
+      static_cast<PieceSet>((knights_of(them) | sliders_of(them) | pawns_of(them)) & ~attacked_by);
+  // Both sides' queries share the lines through the pawn.
+  TargetLines lines(cell);
+  const int att = attacked + count_movers<O, false>(cell, enemy_pieces, 16, lines);
+  // The defenders are only counted as far as the comparison needs them: with no attacker
+  // nothing applies, else up to one more than the attackers (the queries have no side effects).
+  if (att == 0) return 0;
+  const int def = held + count_movers<C>(cell, own_pieces, att - held + 1, lines);
+  const bool enemy_to_move = flag == 0;
+  if (att > def) return enemy_to_move ? 159 : 58;
+  if (att == def) return enemy_to_move ? 62 : 29;
+  return 0;
+}
+}  // namespace
+
 template <class C>
 int pawn_advance_term(const PawnHashEntry& entry, int flag) {
   constexpr int us = C::us, them = C::them;
-  using O = typename C::Other;
   const EvalState& e = E();
   PieceSet set = entry.advance_set[us];
   if (flag == 0) set &= e.surviving_pieces;
@@ -937,25 +1004,8 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
         const uint16_t two = cell_add(stop, C::up);
         return r == 1 && cell_empty(two) && pawn_can_advance_to<C>(two);
       };
-      if (held <= attacked && !can_step()) {
-        const PieceSet own_pieces = static_cast<PieceSet>(
-            (knights_of(us) | sliders_of(us) | pawns_of(us)) & ~held_by);
-        const PieceSet enemy_pieces = static_cast<PieceSet>(
-            (knights_of(them) | sliders_of(them) | pawns_of(them)) & ~attacked_by);
-        // Both sides' queries share the lines through the pawn.
-        TargetLines lines(cell);
-        const int att = attacked + count_movers_attacking<O>(cell, enemy_pieces, 16, lines);
-        // The defenders are only counted as far as the comparison needs them: with no attacker
-        // nothing applies, else up to one more than the attackers (the queries have no side
-        // effects).
-        int def = held;
-        if (att > 0) def += count_movers_attacking<C>(cell, own_pieces, att - held + 1, lines);
-        const bool enemy_to_move = flag == 0;
-        if (att > def)
-          v -= enemy_to_move ? 159 : 58;
-        else if (att == def && att > 0)
-          v -= enemy_to_move ? 62 : 29;
-      }
+      if (held <= attacked && !can_step())
+        v -= pawn_exchange_penalty<C>(cell, held_by, attacked_by, held, attacked, flag);
       // 3. The stop cell and the pawn's own cell.
       if (!holds_pawn(stop, kWhite) && !holds_pawn(stop, kBlack)) {
         if (pawn_attackers(stop, us)) v += 44;

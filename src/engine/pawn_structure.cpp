@@ -14,7 +14,6 @@ constexpr int kKingFileTable[8] = {0, 0, 111, 222, 333, 444, 555, 666};
 constexpr int kPassedPresence = 87;
 
 PawnHashEntry g_local_entry;
-const PawnHashEntry* g_current = &g_local_entry;
 
 // The file counters shared by the two colours' structure routines within one computation.
 struct FileCounters {
@@ -73,6 +72,8 @@ struct RankSets {
 bool any_at_or_above(unsigned rel_set, int from) { return (rel_set >> from) != 0; }
 }  // namespace
 
+const PawnHashEntry* pawn_entry_detail::current = &g_local_entry;
+
 void set_pawn_hash_storage(void* base, uint32_t size) {
   if (base == nullptr || size < 64) {
     pawn_hash_table = PawnHashTable{0, 0, nullptr};
@@ -81,13 +82,7 @@ void set_pawn_hash_storage(void* base, uint32_t size) {
   pawn_hash_table = PawnHashTable{size, (size - 1) & ~0x1Fu, static_cast<uint8_t*>(base)};
 }
 
-PawnHashEntry* pawn_hash_slot(int mover) {
-  const PawnHashTable& t = pawn_hash_table;
-  if (t.mask == 0 || t.table == nullptr) return nullptr;
-  uint32_t offset = board_state().pawn_key[0] & t.mask;
-  offset = mover == kWhite ? (offset & ~0x20u) : (offset | 0x20u);
-  return reinterpret_cast<PawnHashEntry*>(t.table + offset);
-}
+PawnHashEntry* pawn_hash_slot(int mover) { return pawn_entry_detail::slot(mover); }
 
 void prefetch_pawn_hash_slots() {
   // The two movers' slots are the halves of one 64-byte line (the table is aligned to 64), the
@@ -96,7 +91,7 @@ void prefetch_pawn_hash_slots() {
   if (t.table) __builtin_prefetch(t.table + (board_state().pawn_key[0] & t.mask));
 }
 
-const PawnHashEntry& current_pawn_entry() { return *g_current; }
+const PawnHashEntry& current_pawn_entry() { return *pawn_entry_detail::current; }
 
 int compress_pawn_score(int s) {
   const int t = kCompressionThreshold;
@@ -256,10 +251,9 @@ int pawn_structure(PawnHashEntry& entry, int to_move) {
 }
 
 namespace {
-// Fills the entry on a miss (or without a table). Out of line: the usual hit then needs no saved
-// registers.
+// Fills the entry on a miss (or without a table).
 template <class C>
-[[gnu::noinline]] void fill_pawn_entry(PawnHashEntry* entry, PawnHashEntry* slot) {
+void fill_pawn_entry(PawnHashEntry* entry, PawnHashEntry* slot) {
   const BoardState& S = board_state();
   if (slot) mark_pawn_line_written(slot);
   g_files = FileCounters{};
@@ -273,26 +267,10 @@ template <class C>
 }  // namespace
 
 template <class C>
-void pawn_structure_prepare() {
-  constexpr int us = C::us;
-  EvalState& E = eval_state;
-  const BoardState& S = board_state();
-  // A pawnless position has pawn key 0, which an empty slot of the table also holds: it is
-  // computed (at no cost) rather than looked up.
-  const bool pawnless = S.pawn_key[0] == 0 && S.pawn_key[1] == 0;
-  PawnHashEntry* slot = pawnless ? nullptr : pawn_hash_slot(us);
+const PawnHashEntry* pawn_entry_detail::fill(PawnHashEntry* slot) {
   PawnHashEntry* entry = slot ? slot : &g_local_entry;
-  bool hit = false;
-  if (slot) {
-    ++pawn_hash_counts.probes;
-    hit = slot->key_low == S.pawn_key[0] && slot->key_high == S.pawn_key[1];
-    if (!hit) ++pawn_hash_counts.misses;
-  }
-  if (!hit) fill_pawn_entry<C>(entry, slot);
-  g_current = entry;
-  E.pawnless_files = entry->pawnless_files;
-  E.pawnless_file_count = count_bits(entry->pawnless_files);
-  E.pawn_centre_file = entry->pawn_centre_file;
+  fill_pawn_entry<C>(entry, slot);
+  return entry;
 }
 
 template <class C>
@@ -300,7 +278,7 @@ int pawn_term() {
   constexpr int us = C::us, them = C::them;
   using O = typename C::Other;
   EvalState& E = eval_state;
-  const PawnHashEntry& entry = *g_current;
+  const PawnHashEntry& entry = *pawn_entry_detail::current;
   const uint8_t phase = board_state().phase_flags;
 
   int s = entry.static_score;
@@ -354,7 +332,7 @@ int pawn_term() {
 }
 
 #define INSTANTIATE_PAWNS(C)                                   \
-  template void pawn_structure_prepare<C>();                   \
+  template const PawnHashEntry* pawn_entry_detail::fill<C>(PawnHashEntry*); \
   template int pawn_term<C>();                                 \
   template int pawn_structure<C>(PawnHashEntry&, int);         \
   template int doubled_rear_pawn<C>(uint16_t);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/engine_data.h"
+#include "engine/evaluation_state.h"
 #include "engine/hash_tables.h"
 
 // The record of the pawn hash table: two per 64-byte slot, the first for the evaluation after a
@@ -45,12 +46,52 @@ PawnHashEntry* pawn_hash_slot(int mover);
 // A cache hint for both movers' slots of the pawn key on the board; reads and changes nothing.
 void prefetch_pawn_hash_slots();
 
+namespace pawn_entry_detail {
+// The entry the current node uses (the table's or the local one).
+extern const PawnHashEntry* current;
+// The table's slot of the pawn key on the board for the mover's colour, nullptr without a table.
+inline PawnHashEntry* slot(int mover) {
+  const PawnHashTable& t = pawn_hash_table;
+  if (t.mask == 0 || t.table == nullptr) return nullptr;
+  uint32_t offset = board_state().pawn_key[0] & t.mask;
+  offset = mover == kWhite ? (offset & ~0x20u) : (offset | 0x20u);
+  return reinterpret_cast<PawnHashEntry*>(t.table + offset);
+}
+// The entry of the position on the board for the mover C computed into `slot` (the table's;
+// nullptr for the local entry), which it returns. Out of line: the usual hit is probed in line.
+template <class C>
+[[gnu::noinline]] const PawnHashEntry* fill(PawnHashEntry* slot);
+}  // namespace pawn_entry_detail
+
 // Step one of the pawn term: the static entry of the node (probe, or computed on a miss and
 // stored), and the outputs that do not depend on the pieces: pawnless_files and their count,
 // pawn_centre_file. Runs before the positional sum, whose castling term reads the pawnless
-// files.
+// files. Inline: the evaluation calls it once per node.
 template <class C>
-void pawn_structure_prepare();
+inline void pawn_structure_prepare() {
+  EvalState& E = eval_state;
+  const BoardState& S = board_state();
+  // A pawnless position has pawn key 0, which an empty slot of the table also holds: it is
+  // computed (at no cost) rather than looked up.
+  const bool pawnless = S.pawn_key[0] == 0 && S.pawn_key[1] == 0;
+  PawnHashEntry* slot = pawnless ? nullptr : pawn_entry_detail::slot(C::us);
+  const PawnHashEntry* entry;
+  if (slot) {
+    ++pawn_hash_counts.probes;
+    if (slot->key_low == S.pawn_key[0] && slot->key_high == S.pawn_key[1]) {
+      entry = slot;
+    } else {
+      ++pawn_hash_counts.misses;
+      entry = pawn_entry_detail::fill<C>(slot);
+    }
+  } else {
+    entry = pawn_entry_detail::fill<C>(nullptr);
+  }
+  pawn_entry_detail::current = entry;
+  E.pawnless_files = entry->pawnless_files;
+  E.pawnless_file_count = count_bits(entry->pawnless_files);
+  E.pawn_centre_file = entry->pawn_centre_file;
+}
 // The pawn contribution of the node from the mover's side (the rest of the pawn term; after
 // pawn_structure_prepare and the threat analysis).
 template <class C>

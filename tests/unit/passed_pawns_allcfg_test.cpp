@@ -439,6 +439,11 @@ TEST(PawnAdvance, MoverCountAgreesWithTheMoversQuery) {
   fens.push_back("4k3/8/8/8/2b5/8/1P1P4/4K3 b - - 0 1");
   fens.push_back("r3k3/1p6/8/3q4/8/2N5/1B3PPP/R3K2R b - - 0 1");
   fens.push_back("4k3/4r3/8/8/1b6/2N5/4B3/4K3 w - - 0 1");
+  // Double steps of both colours onto a cell that attacks a piece, and a pawn one rank too far
+  // back for a double step.
+  fens.push_back("4k3/8/8/2b5/8/8/1P1P4/4K3 b - - 0 1");
+  fens.push_back("4k3/1p1p4/8/8/2B5/8/8/4K3 w - - 0 1");
+  fens.push_back("4k3/8/2b5/8/8/1P1P4/8/4K3 b - - 0 1");
   EvalFixture f;
   for (const std::string& fen : fens) {
     ASSERT_TRUE(f.set(fen, 0x01));
