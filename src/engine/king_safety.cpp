@@ -691,20 +691,13 @@ PieceSet slider_movers(PieceSet sliders, uint64_t straight_open, uint64_t diagon
   }
   return movers;
 }
+}  // namespace
 
-// The finder; `GenerateOnly` fixes the threat generators' case (generate, value -1, no query,
-// no landing cell, no pin correction) so that its flag tests fold away.
-template <class C, bool GenerateOnly>
-PieceSet moves_to_square(uint16_t target, PieceSet pieces, bool query, bool generate, int value,
-                         int sub_kind, int kind, uint16_t* landing, bool pin_corrected) {
+template <class C>
+PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool generate,
+                             int value, int sub_kind, int kind, uint16_t* landing,
+                             bool pin_corrected) {
   constexpr int us = C::us;
-  if constexpr (GenerateOnly) {
-    query = false;
-    generate = true;
-    value = -1;
-    landing = nullptr;
-    pin_corrected = false;
-  }
   PieceSet found = 0;
   const PieceSet on_target = holds_colour(target, us) ? cell_piece_bit(target) : PieceSet{0};
   pieces &= static_cast<PieceSet>(~on_target);
@@ -766,8 +759,7 @@ PieceSet moves_to_square(uint16_t target, PieceSet pieces, bool query, bool gene
   // Sliders: along each of their directions to a cell on a line of the target. The square
   // masks pass over the directions whose ray meets no such line, and end a walk after the last
   // cell of its ray on one.
-  // (The threat generators' targets are cells of pieces, on the board.)
-  const bool masked = GenerateOnly || on_board(target);
+  const bool masked = on_board(target);
   const int target_square = masked ? cell_to_square(target) : 0;
   const uint64_t straight_lines = masked ? kLineMasks.straight[target_square] : ~uint64_t{0};
   const uint64_t diagonal_lines = masked ? kLineMasks.diagonal[target_square] : ~uint64_t{0};
@@ -843,20 +835,6 @@ PieceSet moves_to_square(uint16_t target, PieceSet pieces, bool query, bool gene
     }
   }
   return query ? PieceSet{0} : found;
-}
-}  // namespace
-
-template <class C>
-PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool generate,
-                             int value, int sub_kind, int kind, uint16_t* landing,
-                             bool pin_corrected) {
-  return moves_to_square<C, false>(target, pieces, query, generate, value, sub_kind, kind,
-                                   landing, pin_corrected);
-}
-
-template <class C>
-PieceSet generate_moves_to_square(uint16_t target, PieceSet pieces, int sub_kind, int kind) {
-  return moves_to_square<C, true>(target, pieces, false, true, -1, sub_kind, kind, nullptr, false);
 }
 
 template <class C>
@@ -996,7 +974,6 @@ PieceSet defender_routes(uint16_t target, uint16_t attacker, PieceSet pieces) {
   template bool blocked_stalemate_test<C>();                                               \
   template PieceSet gen_moves_to_square<C>(uint16_t, PieceSet, bool, bool, int, int, int,  \
                                            uint16_t*, bool);                               \
-  template PieceSet generate_moves_to_square<C>(uint16_t, PieceSet, int, int);             \
   template bool can_come_to_attack<C>(uint16_t, PieceSet);                                 \
   template PieceSet escape_square<C>(uint16_t, int*, uint16_t*);                           \
   template PieceSet defender_routes<C>(uint16_t, uint16_t, PieceSet);

@@ -97,11 +97,6 @@ template <class C>
 PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool generate,
                              int value, int sub_kind, int kind, uint16_t* landing = nullptr,
                              bool pin_corrected = false);
-// Generate mode with the score from the target's value (value -1), no landing cell and no pin
-// correction: the same candidates and result as gen_moves_to_square(target, pieces, false,
-// true, -1, sub_kind, kind).
-template <class C>
-PieceSet generate_moves_to_square(uint16_t target, PieceSet pieces, int sub_kind, int kind);
 // Whether a piece of C of `pieces` can come with one move to a safe cell from which it attacks
 // `target` (a board cell): the answer of gen_moves_to_square's query without the mover. The
 // sliders' landing cells come from their covers, so no piece may be lifted for a test.

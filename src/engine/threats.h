@@ -89,8 +89,8 @@ PieceSet pawn_attack_in_one(uint16_t y);
 // stops at the first piece found (a non-empty answer is then one piece of that set).
 template <class C>
 PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one = false);
-// generate_moves_to_square<C>(target, movers_attacking<C>(target, pieces), sub_kind, 2) in one
-// pass: C's pieces of `pieces` that can come to attack `target`, each one's routes appended as
+// gen_moves_to_square<C>(target, movers_attacking<C>(target, pieces), false, true, -1,
+// sub_kind, 2) in one pass: C's pieces of `pieces` that can come to attack `target`, each one's routes appended as
 // candidates (kind 2, scored as the move finder scores them). Returns the pieces with a route.
 template <class C>
 PieceSet append_attacking_moves(uint16_t target, PieceSet pieces, int sub_kind);

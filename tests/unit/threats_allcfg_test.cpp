@@ -525,10 +525,9 @@ TEST(Threats, MoversAttackingMatchesTheMoveFinder) {
   }
 }
 
-// The threat generators' form of the move finder must write the same candidates, in the same
-// order, and return the same set as the general finder asked to generate with value -1; so must
-// the one-pass finder of the threats, given all the pieces, with the generators' form given the
-// movers alone.
+// The threat generators' one-pass finder must write the same candidates, in the same order, and
+// return the same set as the general move finder asked to generate with value -1, given all the
+// pieces or the movers alone.
 template <class C>
 void expect_generated_alike(const std::string& fen) {
   constexpr int us = C::us;
@@ -549,12 +548,11 @@ void expect_generated_alike(const std::string& fen) {
       for (const int sub_kind : {2, 3}) {
         const auto general = written(
             [&] { return gen_moves_to_square<C>(target, pieces, false, true, -1, sub_kind, 2); });
-        const auto fixed =
-            written([&] { return generate_moves_to_square<C>(target, pieces, sub_kind, 2); });
         const auto one_pass =
             written([&] { return append_attacking_moves<C>(target, pieces, sub_kind); });
         const auto movers_only = written([&] {
-          return generate_moves_to_square<C>(target, movers_attacking<C>(target, pieces), sub_kind, 2);
+          return gen_moves_to_square<C>(target, movers_attacking<C>(target, pieces), false, true, -1,
+                                        sub_kind, 2);
         });
         const std::string where = fen + " target " + std::to_string(square) + " pieces " +
                                   std::to_string(pieces);
@@ -569,14 +567,13 @@ void expect_generated_alike(const std::string& fen) {
                 << where << what << " entry " << i;
           }
         };
-        expect_same(fixed, general, "");
         expect_same(one_pass, movers_only, " (one pass)");
         expect_same(one_pass, general, " (one pass, all pieces)");
       }
   }
 }
 
-TEST(Threats, GenerateOnlyMoveFinderWritesTheGeneralFindersCandidates) {
+TEST(Threats, OnePassFinderWritesTheGeneralFindersCandidates) {
   std::vector<std::string> positions = test_support::corpus_positions(40, 11);
   if (positions.empty()) GTEST_SKIP() << "the game corpus is not there: " << CHESS_SHARED_DIR;
   positions.insert(positions.begin(), std::begin(kCheckingSliders), std::end(kCheckingSliders));
