@@ -497,6 +497,14 @@ template <class C, bool check>
 }  // namespace
 
 namespace {
+// Word k of v replaced by the 16-bit word at p.
+// (pinsrw from memory: the compiler builds the vector with a load, a move and an unpack.)
+template <int k>
+[[gnu::always_inline]] inline __m128i insert_word(__m128i v, const uint8_t* p) {
+  asm("pinsrw %2, %1, %0" : "+x"(v) : "m"(*reinterpret_cast<const uint16_t*>(p)), "i"(k));
+  return v;
+}
+
 // The analysis of C's pieces; role 0: C has just moved (every enemy piece counts as an
 // attacker), 1: C is to move (no piece has just moved). `check`: C's move gives check (role 0
 // only).
@@ -522,22 +530,22 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
   const BoardState& state = board_state();
   const uint8_t* const B = board_base();
   const uint16_t* const guard = &state.piece_guard_word[16 * us];
-  __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
-  low = _mm_insert_epi16(low, read_u16(B + guard[0]), 0);
-  low = _mm_insert_epi16(low, read_u16(B + guard[1]), 1);
-  low = _mm_insert_epi16(low, read_u16(B + guard[2]), 2);
-  low = _mm_insert_epi16(low, read_u16(B + guard[3]), 3);
-  low = _mm_insert_epi16(low, read_u16(B + guard[4]), 4);
-  low = _mm_insert_epi16(low, read_u16(B + guard[5]), 5);
-  low = _mm_insert_epi16(low, read_u16(B + guard[6]), 6);
-  low = _mm_insert_epi16(low, read_u16(B + guard[7]), 7);
-  high = _mm_insert_epi16(high, read_u16(B + guard[8]), 0);
-  high = _mm_insert_epi16(high, read_u16(B + guard[9]), 1);
-  high = _mm_insert_epi16(high, read_u16(B + guard[10]), 2);
-  high = _mm_insert_epi16(high, read_u16(B + guard[11]), 3);
-  high = _mm_insert_epi16(high, read_u16(B + guard[12]), 4);
-  high = _mm_insert_epi16(high, read_u16(B + guard[13]), 5);
-  high = _mm_insert_epi16(high, read_u16(B + guard[14]), 6);
+  // (Each word inserted straight from the board: two instructions a word.)
+  __m128i low = _mm_cvtsi32_si128(read_u16(B + guard[0]));
+  __m128i high = _mm_cvtsi32_si128(read_u16(B + guard[8]));
+  low = insert_word<1>(low, B + guard[1]);
+  low = insert_word<2>(low, B + guard[2]);
+  low = insert_word<3>(low, B + guard[3]);
+  low = insert_word<4>(low, B + guard[4]);
+  low = insert_word<5>(low, B + guard[5]);
+  low = insert_word<6>(low, B + guard[6]);
+  low = insert_word<7>(low, B + guard[7]);
+  high = insert_word<1>(high, B + guard[9]);
+  high = insert_word<2>(high, B + guard[10]);
+  high = insert_word<3>(high, B + guard[11]);
+  high = insert_word<4>(high, B + guard[12]);
+  high = insert_word<5>(high, B + guard[13]);
+  high = insert_word<6>(high, B + guard[14]);
   // The words kept for the loop: piece b's enemy attackers are word b.
   alignas(16) uint16_t hit_by[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(hit_by), low);
