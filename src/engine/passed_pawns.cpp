@@ -278,9 +278,9 @@ template <class C, bool Limited = true>
   const PieceSet queens = static_cast<PieceSet>(sliders & queens_of(us));
   const PieceSet rooks = static_cast<PieceSet>(sliders & rooks_of(us));
   const PieceSet bishops = static_cast<PieceSet>(sliders & bishops_of(us));
-  // One kind at a time (the count does not depend on the order): an open cell of the target's
-  // lines of the kind that the slider attacks with nothing between (the cover passes through
-  // the enemy king).
+  // One kind at a time (the count does not depend on the order; the widest covers first, which
+  // reach a limit soonest): an open cell of the target's lines of the kind that the slider
+  // attacks with nothing between (the cover passes through the enemy king).
   // (Inlined at each use, so that each kind's safe-square test is worked out for its form.)
   const auto scan = [&](PieceSet group, uint64_t open, SafeForm form) __attribute__((always_inline)) {
     for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
@@ -288,9 +288,9 @@ template <class C, bool Limited = true>
         return true;
     return false;
   };
-  if (scan(bishops, lines.open_diagonal, SafeForm::Minor)) return found;
+  if (scan(queens, lines.open_straight | lines.open_diagonal, SafeForm::Queen)) return found;
   if (scan(rooks, lines.open_straight, SafeForm::Rook)) return found;
-  scan(queens, lines.open_straight | lines.open_diagonal, SafeForm::Queen);
+  scan(bishops, lines.open_diagonal, SafeForm::Minor);
   return found;
 }
 }  // namespace
