@@ -260,6 +260,29 @@ template <class C, bool Limited = true>
       if (pawn && (pieces & cell_piece_bit(pawn)) && reached()) return found;
     }
   }
+  // Sliders (before the knights: they reach a limit sooner): onto a cell they attack (their
+  // cover) with nothing between, that sees the target along a line of their kind with nothing
+  // between.
+  const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
+  if (sliders) {
+    const uint64_t occupancy = lines.occupancy;
+    const PieceSet queens = static_cast<PieceSet>(sliders & queens_of(us));
+    const PieceSet rooks = static_cast<PieceSet>(sliders & rooks_of(us));
+    const PieceSet bishops = static_cast<PieceSet>(sliders & bishops_of(us));
+    // One kind at a time (the count does not depend on the order; the widest covers first, which
+    // reach a limit soonest): an open cell of the target's lines of the kind that the slider
+    // attacks with nothing between (the cover passes through the enemy king).
+    // (Inlined at each use, so that each kind's safe-square test is worked out for its form.)
+    const auto scan = [&](PieceSet group, uint64_t open, SafeForm form) __attribute__((always_inline)) {
+      for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
+        if (slider_comes_to_open_cell<C>(__builtin_ctz(s), open, occupancy, form) && reached())
+          return true;
+      return false;
+    };
+    if (scan(queens, lines.open_straight | lines.open_diagonal, SafeForm::Queen)) return found;
+    if (scan(rooks, lines.open_straight, SafeForm::Rook)) return found;
+    if (scan(bishops, lines.open_diagonal, SafeForm::Minor)) return found;
+  }
   // Knights: onto a cell a jump away from both.
   for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
     const unsigned from = square_of_cell(cell_of_piece(us, __builtin_ctz(s)));
@@ -270,27 +293,6 @@ template <class C, bool Limited = true>
       break;
     }
   }
-  // Sliders: onto a cell they attack (their cover) with nothing between, that sees the target
-  // along a line of their kind with nothing between.
-  const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
-  if (!sliders) return found;
-  const uint64_t occupancy = lines.occupancy;
-  const PieceSet queens = static_cast<PieceSet>(sliders & queens_of(us));
-  const PieceSet rooks = static_cast<PieceSet>(sliders & rooks_of(us));
-  const PieceSet bishops = static_cast<PieceSet>(sliders & bishops_of(us));
-  // One kind at a time (the count does not depend on the order): an open cell of the target's
-  // lines of the kind that the slider attacks with nothing between (the cover passes through
-  // the enemy king).
-  // (Inlined at each use, so that each kind's safe-square test is worked out for its form.)
-  const auto scan = [&](PieceSet group, uint64_t open, SafeForm form) __attribute__((always_inline)) {
-    for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
-      if (slider_comes_to_open_cell<C>(__builtin_ctz(s), open, occupancy, form) && reached())
-        return true;
-    return false;
-  };
-  if (scan(bishops, lines.open_diagonal, SafeForm::Minor)) return found;
-  if (scan(rooks, lines.open_straight, SafeForm::Rook)) return found;
-  scan(queens, lines.open_straight | lines.open_diagonal, SafeForm::Queen);
   return found;
 }
 }  // namespace
