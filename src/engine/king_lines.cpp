@@ -278,7 +278,7 @@ int raise_in_endgame(int h) {
 
 // The checking side continues a series of checks: its moves one, three, five and seven plies
 // back all gave check, and at least three of the four move pairs went to different cells.
-bool continues_check_series() {
+[[gnu::noinline]] bool find_check_series() {
   if (!switch_on(0, kSwCheckSeries)) return false;
   const PlyRecord* node = eval_state.node;
   const Move* move = eval_state.move;
@@ -298,6 +298,12 @@ bool continues_check_series() {
     differ += (move_to(a->move) & 0x0F70) != (move_to(b->move) & 0x0F70);
   }
   return differ >= 3;
+}
+// The answer holds for the whole measurement: found once, at the first cell that asks.
+bool continues_check_series() {
+  int8_t& known = king_scratch.check_series;
+  if (known < 0) known = find_check_series();
+  return known != 0;
 }
 
 // The enemy piece's kind from its bit.
