@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/candidate_moves.h"
 #include "engine/checking_moves.h"
@@ -278,7 +279,7 @@ int raise_in_endgame(int h) {
 
 // The checking side continues a series of checks: its moves one, three, five and seven plies
 // back all gave check, and at least three of the four move pairs went to different cells.
-bool continues_check_series() {
+[[gnu::noinline]] bool find_check_series() {
   if (!switch_on(0, kSwCheckSeries)) return false;
   const PlyRecord* node = eval_state.node;
   const Move* move = eval_state.move;
@@ -298,6 +299,12 @@ bool continues_check_series() {
     differ += (move_to(a->move) & 0x0F70) != (move_to(b->move) & 0x0F70);
   }
   return differ >= 3;
+}
+// The answer holds for the whole measurement: found once, at the first cell that asks.
+bool continues_check_series() {
+  int8_t& known = king_scratch.check_series;
+  if (known < 0) known = find_check_series();
+  return known != 0;
 }
 
 // The enemy piece's kind from its bit.
@@ -1069,62 +1076,69 @@ int king_line_threats(uint16_t k) {
     sum += zone_cell<K>(static_cast<uint16_t>(n), board + n);
     const PieceSet line_sliders = straight_direction(dir) ? straight_sliders : diagonal_sliders;
     const PieceSet free_line_sliders = static_cast<PieceSet>(line_sliders & ~enemy_pinned);
+    // K's first rank: on the king's own rank along a level line, never on a rising one. The
+    // walk is made in two forms, with and without the enemy pawns' checks from that rank.
+    const int rise = kLineRankSteps[dir];
+    const bool pawn_checks =
+        pawns_on_second && (rise > 0 ? false : rise == 0 ? king_on_first_rank : true);
     // Every cell next to a board cell holds a piece word, the border's off the board: the
     // walk's end and its first piece are told by one word.
-    for (int xi = n;; xi += step) {
-      const uint16_t x = static_cast<uint16_t>(xi);
-      const uint16_t code = read_u16(board + xi);
-      if (code == 0) {
+    int xi = n;
+    auto walk = [&](auto with_pawns) -> uint16_t {
+      for (;; xi += step) {
+        const uint16_t code = read_u16(board + xi);
+        if (code != 0) return code;
+        const uint16_t x = static_cast<uint16_t>(xi);
         PieceSet a = static_cast<PieceSet>(read_u16(board + xi + attackers_word(them)) & free_line_sliders);
-        // K's first rank: on the king's own rank along a level line, never on a rising one.
-        const int rise = kLineRankSteps[dir];
-        if (pawns_on_second &&
-            (rise > 0 ? false : rise == 0 ? king_on_first_rank : rel_rank_of<K>(x) == 0)) {
-          const uint16_t above = cell_add(x, K::up);
-          if (on_board(above) && holds_pawn(above, them) && !(enemy_pinned & piece_bit_at(above)))
-            a |= piece_bit_at(above);
+        if constexpr (decltype(with_pawns)::value) {
+          if (rise == 0 || rel_rank_of<K>(x) == 0) {
+            const uint16_t above = cell_add(x, K::up);
+            if (on_board(above) && holds_pawn(above, them) && !(enemy_pinned & piece_bit_at(above)))
+              a |= piece_bit_at(above);
+          }
         }
         if (a) sum += check_threat_value<K>(k, x, dir, a);
-        continue;
       }
-      if (code & kBorderCode) break;
-      // The first piece on the line ends the walk.
-      const bool enemy_piece = (code & kPcBlack) == K::Other::colour_bit;
-      const PieceSet x_attackers = read_u16(board + xi + attackers_word(them));
-      if (x_attackers) {
-        if (enemy_piece) {
-          // A slider of the line's kind behind the piece attacks its cell.
-          const PieceSet pb = piece_bit_at(x);
-          if (!(enemy_pinned & pb) && (x_attackers & line_sliders)) {
-            uint16_t sc = cell_add(x, step);
-            while (on_board(sc) && cell_empty(sc)) sc = cell_add(sc, step);
-            if (on_board(sc) && holds_colour(sc, them) && (piece_bit_at(sc) & line_sliders)) {
-              const int v = battery_value<K>(k, x, sc, dir);
-              if (!S.enemy_flag) {
-                if (v < eval_state.pending_count) eval_state.pending_count = v;
-              } else if (eval_state.pending_count >= 0 && v > eval_state.pending_count) {
-                eval_state.pending_count = v;
-              }
+    };
+    const uint16_t code = pawn_checks ? walk(std::true_type{}) : walk(std::false_type{});
+    if (code & kBorderCode) continue;
+    const uint16_t x = static_cast<uint16_t>(xi);
+    // The first piece on the line ends the walk.
+    const bool enemy_piece = (code & kPcBlack) == K::Other::colour_bit;
+    const PieceSet x_attackers = read_u16(board + xi + attackers_word(them));
+    if (x_attackers) {
+      if (enemy_piece) {
+        // A slider of the line's kind behind the piece attacks its cell.
+        const PieceSet pb = piece_bit_at(x);
+        if (!(enemy_pinned & pb) && (x_attackers & line_sliders)) {
+          uint16_t sc = cell_add(x, step);
+          while (on_board(sc) && cell_empty(sc)) sc = cell_add(sc, step);
+          if (on_board(sc) && holds_colour(sc, them) && (piece_bit_at(sc) & line_sliders)) {
+            const int v = battery_value<K>(k, x, sc, dir);
+            if (!S.enemy_flag) {
+              if (v < eval_state.pending_count) eval_state.pending_count = v;
+            } else if (eval_state.pending_count >= 0 && v > eval_state.pending_count) {
+              eval_state.pending_count = v;
             }
           }
-        } else {
-          PieceSet a = static_cast<PieceSet>(x_attackers & line_sliders &
-                                             ~pin_exclusion<typename K::Other>(x));
-          if (pawns_on_second && rel_rank_of<K>(x) == 0) {
-            for (int f = -1; f <= 1; f += 2) {
-              const uint16_t c = cell_add(x, K::up + f * 0x10);
-              if (on_board(c) && holds_pawn(c, them)) a |= piece_bit_at(c);
-            }
-          }
-          if (a) sum += check_threat_value<K>(k, x, dir, a);
         }
+      } else {
+        // The own piece on x: the enemy's pinned pieces take it only along their pins.
+        PieceSet a = static_cast<PieceSet>(x_attackers & line_sliders);
+        if (a && !(piece_bit_at(x) & pinners_against(them))) a &= static_cast<PieceSet>(~enemy_pinned);
+        if (pawns_on_second && rel_rank_of<K>(x) == 0) {
+          for (int f = -1; f <= 1; f += 2) {
+            const uint16_t c = cell_add(x, K::up + f * 0x10);
+            if (on_board(c) && holds_pawn(c, them)) a |= piece_bit_at(c);
+          }
+        }
+        if (a) sum += check_threat_value<K>(k, x, dir, a);
       }
-      // An own piece other than a pawn, not lost.
-      if (!S.enemy_flag && (code & (kPcPawn | kPcBlack)) == K::colour_bit &&
-          !(eval_state.lost_set[0] & read_u16(board + xi + kCellPieceBit)))
-        sum += follow_beyond<K>(x, dir);
-      break;
     }
+    // An own piece other than a pawn, not lost.
+    if (!S.enemy_flag && (code & (kPcPawn | kPcBlack)) == K::colour_bit &&
+        !(eval_state.lost_set[0] & read_u16(board + xi + kCellPieceBit)))
+      sum += follow_beyond<K>(x, dir);
   }
   return sum;
 }

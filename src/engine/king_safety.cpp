@@ -439,18 +439,25 @@ template <class K>
 }  // namespace
 
 template <class K>
-int knight_check_threats(uint16_t k) {
+[[gnu::always_inline]] int knight_check_threats(uint16_t k) {
   constexpr int them = K::them;
-  PieceSet routed = 0;
-  for (PieceSet ns = static_cast<PieceSet>(knights_of(them) & ~pinned_of(them)); ns;
-       ns &= static_cast<PieceSet>(ns - 1)) {
-    const int b = __builtin_ctz(ns);
+  // Most knights have no two-jump route to the king: both route words tested at once.
+  const auto routed_bit = [k](int b) -> PieceSet {
     const uint16_t from = cell_of_piece(them, b);
-    if (!from) continue;
-    // Most knights have no two-jump route to the king: both route words tested at once.
+    if (!from) return 0;
     uint32_t routes;
     std::memcpy(&routes, delta_entry(k, from).knight_route, sizeof routes);
-    if (routes) routed |= static_cast<PieceSet>(1u << b);
+    return routes ? static_cast<PieceSet>(1u << b) : PieceSet{0};
+  };
+  PieceSet ns = static_cast<PieceSet>(knights_of(them) & ~pinned_of(them));
+  if (!ns) return 0;
+  // One or two knights mostly: those two are tested without the loop.
+  PieceSet routed = routed_bit(__builtin_ctz(ns));
+  ns &= static_cast<PieceSet>(ns - 1);
+  if (ns) {
+    routed |= routed_bit(__builtin_ctz(ns));
+    for (ns &= static_cast<PieceSet>(ns - 1); ns; ns &= static_cast<PieceSet>(ns - 1))
+      routed |= routed_bit(__builtin_ctz(ns));
   }
   return routed ? knight_route_threats<K>(k, routed) : 0;
 }

@@ -38,6 +38,7 @@ struct KingSafetyScratch {
   int interposition_count = 0;
   int mate_threat = 0;
   int loss_value = 0;  // recorded with threat flag 0x10 by the knight checks
+  int8_t check_series = -1;  // the own king's check-series answer, -1 until asked
 };
 extern KingSafetyScratch king_scratch;
 

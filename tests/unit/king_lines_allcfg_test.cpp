@@ -528,6 +528,12 @@ TEST(KingLines, KnightCheckFlightCells) {
       {"5n1k/8/8/7r/3K4/8/8/8 b - - 0 1", kWhite, 5, "the rook h5 takes c5, d5 and e5"},
       {"k4n2/8/8/8/7K/8/8/8 b - - 0 1", kWhite, 5, "on the edge: five neighbours, none for the knight on g6"},
       {"8/8/8/7k/8/8/8/K4N2 w - - 0 1", kBlack, 5, "the mirror on the edge"},
+      // Knights on the other colour of cells have no two-jump route: the routed one is found
+      // wherever it stands among three.
+      {"5nnk/8/8/8/3K4/8/8/7n b - - 0 1", kWhite, 7, "the routed knight before two others"},
+      {"n4n1k/8/8/8/3K4/8/8/7n b - - 0 1", kWhite, 7, "the routed knight between two others"},
+      {"n1n2n1k/8/8/8/3K4/8/8/8 b - - 0 1", kWhite, 7, "the routed knight after two others"},
+      {"n1n3nk/8/8/8/3K4/8/8/8 b - - 0 1", kWhite, 0, "three knights, none routed"},
   };
   for (const Case& c : cases) {
     LineFixture f;
