@@ -147,8 +147,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
   else
     made = is_null ? make_null_move() : make_move(move, node);
   if (made == MakeResult::Refused) return 1;
-  // The table places of the new position, fetched while the move is evaluated.
-  prefetch_hash_places();
+  // The pawn table's line of the new position, fetched while the move is evaluated.
   prefetch_pawn_hash_slots();
   child->move = is_null ? kNullMoveWord : *move;
   child->flag_word = 0;
@@ -360,6 +359,9 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
     }
     // The transposition table.
     if (!leaf) {
+      // Only a move that probes fetches its table places (most are leaves by the verdict),
+      // all at once so that their misses overlap.
+      prefetch_hash_places();
       int hv = kHashVerdictNone;
       uint16_t hs = 0;
       Move hm = 0;
