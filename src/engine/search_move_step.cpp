@@ -106,6 +106,25 @@ int ply_limit_plies(int null_count, int extensions, int depth_word) {
   return null_count + (extensions != 0 && depth_word > 6 ? 2 : 0);
 }
 
+namespace {
+
+inline LineLimits limits_of_line(int ply, const PlyRecord* node) {
+  const int depth_word = static_cast<int16_t>(node->depth_word);
+  const int n = ply_limit_plies(line_null_count, threat_extension_count, depth_word);
+  const int offset =
+      line_handler_offset(line_null_count, line_null_ply, threat_extension_count, depth_word);
+  const int index = std::min(ply + offset, kPlyRecordCount - kPlyRecordsBefore - 1);
+  return LineLimits{ply + n >= 42 || ply >= 42,
+                    line_null_count > 0 && ((ply ^ line_null_ply) & 1) != 0, offset,
+                    search_root_ply[index].handler};
+}
+
+}  // namespace
+
+LineLimits search_detail::line_limits(int ply, const PlyRecord* node) {
+  return limits_of_line(ply, node);
+}
+
 // ---------------------------------------------------------------- move search step
 namespace {
 
@@ -114,7 +133,7 @@ namespace {
 template <bool Inner, bool Generated>
 int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move* move,
                      int ply, PlyRecord* node, int category, uint32_t budget_a, uint32_t budget_b,
-                     int* moves_tried) {
+                     int* moves_tried, const LineLimits* node_limits) {
   if constexpr (!Generated)
     if (*move & kMoveMarked) return 1;
   if (search_trace_hook) search_trace_hook(ply, *move, category);
@@ -170,6 +189,8 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
   int researches = 0;
   bool child_searched = false;
   uint16_t child_best = 1;
+  const LineLimits* line = node_limits;
+  LineLimits extended_line;
   for (;;) {  // step 3; again when the child reports a mate threat
     bool check = false;
     const uint16_t score = evaluate_node(node, move, &check, made);
@@ -273,12 +294,18 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
         (marked - 1)->flag_word |= kFwMateThreatBelow;
       }
     }
-    // Ply limit.
-    const int n = ply_limit_plies(line_null_count, threat_extension_count,
-                                  static_cast<int16_t>(node->depth_word));
-    if (!leaf && (ply + n >= 42 || ply >= 42)) leaf = true;
-    if (!leaf && line_null_count > 0 && ((ply ^ line_null_ply) & 1) && score <= *opponent_bound)
-      leaf = true;
+    // Ply limit. A generated list's move takes the limits of the line (the node's, or those
+    // worked out again after a threat extension).
+    if constexpr (Generated) {
+      if (!leaf && line->at_ply_limit) leaf = true;
+      if (!leaf && line->null_above && score <= *opponent_bound) leaf = true;
+    } else {
+      const int n = ply_limit_plies(line_null_count, threat_extension_count,
+                                    static_cast<int16_t>(node->depth_word));
+      if (!leaf && (ply + n >= 42 || ply >= 42)) leaf = true;
+      if (!leaf && line_null_count > 0 && ((ply ^ line_null_ply) & 1) && score <= *opponent_bound)
+        leaf = true;
+    }
 
     // Budgets.
     uint32_t ca = budget_a, cb = budget_b;
@@ -339,13 +366,20 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
     // The decision handler.
     int verdict = 3;
     if (!leaf) {
-      handler_offset = line_handler_offset(line_null_count, line_null_ply, threat_extension_count,
-                                           static_cast<int16_t>(node->depth_word));
-      const int index = std::min(ply + handler_offset, kPlyRecordCount - kPlyRecordsBefore - 1);
-      PlyRecord* h = search_root_ply + index;
+      PruneHandler handler;
+      if constexpr (Generated) {
+        handler_offset = line->handler_offset;
+        handler = line->handler;
+      } else {
+        handler_offset = line_handler_offset(line_null_count, line_null_ply,
+                                             threat_extension_count,
+                                             static_cast<int16_t>(node->depth_word));
+        const int index = std::min(ply + handler_offset, kPlyRecordCount - kPlyRecordsBefore - 1);
+        handler = search_root_ply[index].handler;
+      }
       const uint16_t a = static_cast<uint16_t>(
           (score + static_cast<uint16_t>(eval_state.king_safety_margin)) & ~1);
-      verdict = h->handler ? h->handler(node, a, move) : 1;
+      verdict = handler ? handler(node, a, move) : 1;
       if (verdict < 1 || verdict > 10) internal_error("strange prune result");
       // The child's flags by a table and the leaf by a test: the verdict varies too much for
       // a jump to foretell.
@@ -429,6 +463,10 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
       threat_extension_count = saved_extensions + 1;
       line_mate_threats = saved_mate_threats + 1;
       ++search_counters[kSearchCounterThreatExtensions];
+      if constexpr (Generated) {
+        extended_line = limits_of_line(ply, node);
+        line = &extended_line;
+      }
       continue;
     }
     break;
@@ -587,20 +625,20 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
                 PlyRecord* node, int category, uint32_t budget_a, uint32_t budget_b,
                 int* moves_tried) {
   return search_move_step<false, false>(alpha, opponent_bound, best, move, ply, node, category,
-                                        budget_a, budget_b, moves_tried);
+                                        budget_a, budget_b, moves_tried, nullptr);
 }
 
 int search_detail::search_inner_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best,
                                      Move* move, int ply, PlyRecord* node, int category,
                                      uint32_t budget_a, uint32_t budget_b, int* moves_tried) {
   return search_move_step<true, false>(alpha, opponent_bound, best, move, ply, node, category,
-                                       budget_a, budget_b, moves_tried);
+                                       budget_a, budget_b, moves_tried, nullptr);
 }
 
 int search_detail::search_generated_move(uint16_t* alpha, uint16_t* opponent_bound,
                                          uint16_t* best, Move* move, int ply, PlyRecord* node,
                                          int category, uint32_t budget_a, uint32_t budget_b,
-                                         int* moves_tried) {
+                                         int* moves_tried, const LineLimits& limits) {
   return search_move_step<true, true>(alpha, opponent_bound, best, move, ply, node, category,
-                                      budget_a, budget_b, moves_tried);
+                                      budget_a, budget_b, moves_tried, &limits);
 }

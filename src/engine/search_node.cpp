@@ -463,11 +463,12 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
         generate_captures(node);
         Move* l = (node - 1)->next_list;
         mark_searched_moves(l, saved, saved_count);
+        const LineLimits limits = line_limits(ply, node);
         for (Move* m = l; *m; ++m) {
           // A marked move is passed over (as search_move would).
           if (!(*m & (kMoveCapture | kMovePromotion)) || (*m & kMoveMarked)) continue;
           const int rr = search_generated_move(&node->alpha, &node->opponent_bound, &best, m, ply,
-                                               node, 0, budget_a, budget_b, &tried);
+                                               node, 0, budget_a, budget_b, &tried, limits);
           if (rr == 0 || rr == 3) found_legal = true;
           if (rr == 3 || rr == 2) break;
         }
@@ -515,6 +516,7 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
   }
 
   // Every move of the list.
+  const LineLimits limits = line_limits(ply, node);
   int number = 0;
   for (Move* m = list; *m; ++m) {
     if (ply == 0) {
@@ -529,7 +531,8 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
                                         budget_a, budget_b, &tried)
         : *m & kMoveMarked ? 1
                            : search_generated_move(&node->alpha, &node->opponent_bound, &best, m,
-                                                   ply, node, 0, budget_a, budget_b, &tried);
+                                                   ply, node, 0, budget_a, budget_b, &tried,
+                                                   limits);
     call_optional(search_interfaces.view_move, ply);
     if (ply == 0) call_optional(search_interfaces.view_root_move_done, number - 1);
     if (r == 0 || r == 3) found_legal = true;
