@@ -136,6 +136,11 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
                      int* moves_tried, const LineLimits* node_limits) {
   if constexpr (!Generated)
     if (*move & kMoveMarked) return 1;
+  // Below the root the bounds are the node's own: named so, they need no register of their own.
+  if constexpr (Inner) {
+    alpha = &node->alpha;
+    opponent_bound = &node->opponent_bound;
+  }
   if (search_trace_hook) search_trace_hook(ply, *move, category);
   node->leaf_flag = 0;
   // The node claims an entry only by probing for this move: a move that becomes a leaf before
@@ -628,17 +633,16 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
                                         budget_a, budget_b, moves_tried, nullptr);
 }
 
-int search_detail::search_inner_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best,
-                                     Move* move, int ply, PlyRecord* node, int category,
-                                     uint32_t budget_a, uint32_t budget_b, int* moves_tried) {
-  return search_move_step<true, false>(alpha, opponent_bound, best, move, ply, node, category,
-                                       budget_a, budget_b, moves_tried, nullptr);
+int search_detail::search_inner_move(uint16_t* best, Move* move, int ply, PlyRecord* node,
+                                     int category, uint32_t budget_a, uint32_t budget_b,
+                                     int* moves_tried) {
+  return search_move_step<true, false>(&node->alpha, &node->opponent_bound, best, move, ply, node,
+                                       category, budget_a, budget_b, moves_tried, nullptr);
 }
 
-int search_detail::search_generated_move(uint16_t* alpha, uint16_t* opponent_bound,
-                                         uint16_t* best, Move* move, int ply, PlyRecord* node,
-                                         int category, uint32_t budget_a, uint32_t budget_b,
-                                         int* moves_tried, const LineLimits& limits) {
-  return search_move_step<true, true>(alpha, opponent_bound, best, move, ply, node, category,
-                                      budget_a, budget_b, moves_tried, &limits);
+int search_detail::search_generated_move(uint16_t* best, Move* move, int ply, PlyRecord* node,
+                                         uint32_t budget_a, uint32_t budget_b, int* moves_tried,
+                                         const LineLimits& limits) {
+  return search_move_step<true, true>(&node->alpha, &node->opponent_bound, best, move, ply, node,
+                                      0, budget_a, budget_b, moves_tried, &limits);
 }
