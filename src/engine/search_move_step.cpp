@@ -197,6 +197,9 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
   const LineLimits* line = node_limits;
   LineLimits extended_line;
   for (;;) {  // step 3; again when the child reports a mate threat
+    // The budgets' sums are worked out where they are used: hoisted out of the loop they would
+    // be paid by every move, leaves included.
+    asm("" : "+r"(budget_a), "+r"(budget_b));
     bool check = false;
     const uint16_t score = evaluate_node(node, move, &check, made);
     if (score == 0 && (*move & kMoveMarked)) {
