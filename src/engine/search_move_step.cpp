@@ -128,6 +128,12 @@ LineLimits search_detail::line_limits(int ply, const PlyRecord* node) {
 // ---------------------------------------------------------------- move search step
 namespace {
 
+// store_hash, called only when the node holds an entry: most moves are leaves before the probe
+// and store nothing.
+inline void store_if_claimed(PlyRecord* node, int bound_kind, uint16_t score) {
+  if (node->hash_entry) store_hash(node, bound_kind, score);
+}
+
 // search_move; `Inner` for a move below the root, `Generated` (inner too) for an unmarked move
 // of the node's generated list.
 template <bool Inner, bool Generated>
@@ -486,13 +492,13 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
 
   if (is_null) {
     if (result < beta) {
-      store_hash(node, kHashUpperBound, score_negate(result));
+      store_if_claimed(node, kHashUpperBound, score_negate(result));
       return 1;
     }
     *alpha = result;
     *best = result;
     node->alpha = result;
-    store_hash(node, kHashLowerBound, score_negate(result));
+    store_if_claimed(node, kHashLowerBound, score_negate(result));
     return 3;
   }
 
@@ -556,7 +562,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
       best_move_nodes = node_count - root_move_start_nodes;
     }
     if (beta <= *alpha || (beta < 0x2800 && ply > 1)) {
-      store_hash(node, kHashLowerBound, score_negate(result));
+      store_if_claimed(node, kHashLowerBound, score_negate(result));
       if (ply == 0) {
         set_pv_from_row(pv_current_row);
         trace_principal_line(node);
@@ -593,7 +599,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
       node->flag_word &= static_cast<uint16_t>(~kFwFirstMovePending);
       return 3;
     }
-    store_hash(node, kHashExact, score_negate(result));
+    store_if_claimed(node, kHashExact, score_negate(result));
     if (ply == 0) {
       set_pv_from_row(pv_current_row);
       trace_principal_line(node);
@@ -605,7 +611,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
     node->flag_word &= static_cast<uint16_t>(~kFwFirstMovePending);
   } else {
     node->flag_word |= kFwFailedLow;
-    store_hash(node, kHashUpperBound, score_negate(result));
+    store_if_claimed(node, kHashUpperBound, score_negate(result));
     if (ply == 0 && (node->flag_word & kFwFirstMovePending) && !root_research &&
         root_best_move == nullptr) {
       // The first root move failed low with no best move yet: again with the window open.
