@@ -57,6 +57,7 @@ struct LineLimits {
   bool null_above;    // a null move an odd number of plies up
   int handler_offset;
   PruneHandler handler;  // null: search the move normally
+  bool stacks_have_room;  // no pending move, and room on the undo stacks for one more move
 };
 LineLimits line_limits(int ply, const PlyRecord* node);
 

@@ -116,7 +116,8 @@ inline LineLimits limits_of_line(int ply, const PlyRecord* node) {
   const int index = std::min(ply + offset, kPlyRecordCount - kPlyRecordsBefore - 1);
   return LineLimits{ply + n >= 42 || ply >= 42,
                     line_null_count > 0 && ((ply ^ line_null_ply) & 1) != 0, offset,
-                    search_root_ply[index].handler};
+                    search_root_ply[index].handler,
+                    !move_upkeep_pending && undo_stacks_have_room()};
 }
 
 }  // namespace
@@ -173,7 +174,8 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
 
   MakeResult made;
   if constexpr (Generated)
-    made = make_generated_move(move, node);
+    made = node_limits->stacks_have_room ? make_generated_move_with_room(*move)
+                                         : make_generated_move(move, node);
   else
     made = is_null ? make_null_move() : make_move(move, node);
   if (made == MakeResult::Refused) return 1;
