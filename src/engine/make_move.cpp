@@ -839,6 +839,13 @@ MakeResult make_generated_move(Move* move_ptr, PlyRecord* /*ply*/) {
   return make_accepted_move(*move_ptr);
 }
 
+bool undo_stacks_have_room() { return stacks_have_room(board_state()); }
+
+MakeResult make_generated_move_with_room(Move move) {
+  if (move_upkeep_pending) complete_move_upkeep();
+  return make_accepted_move(move);
+}
+
 MakeResult make_move(Move* move_ptr, PlyRecord* ply) {
   if (move_upkeep_pending) complete_move_upkeep();
   if (board_refuses(board_base(), *move_ptr)) return MakeResult::Refused;

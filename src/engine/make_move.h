@@ -85,6 +85,11 @@ MakeResult make_move(Move* move, PlyRecord* ply);
 // position on the board: the board passes the checks such a move meets by construction, so
 // only the stacks are tested (Refused when they have no room).
 MakeResult make_generated_move(Move* move, PlyRecord* ply);
+// Whether the frame, log and key-history stacks have room for one more move.
+bool undo_stacks_have_room();
+// make_generated_move once the stacks are known to have room (the same for every move of a
+// node, each taken back before the next).
+MakeResult make_generated_move_with_room(Move move);
 // Takes back the last make_move, which must have been made with this move word. Returns false
 // (and changes nothing) when the top frame is not that move's.
 bool unmake_move(Move* move, PlyRecord* ply);

@@ -84,13 +84,6 @@ void set_pawn_hash_storage(void* base, uint32_t size) {
 
 PawnHashEntry* pawn_hash_slot(int mover) { return pawn_entry_detail::slot(mover); }
 
-void prefetch_pawn_hash_slots() {
-  // The two movers' slots are the halves of one 64-byte line (the table is aligned to 64), the
-  // line of the key's offset. Without a table the mask is 0 or the table null: nothing to fetch.
-  const PawnHashTable& t = pawn_hash_table;
-  if (t.table) __builtin_prefetch(t.table + (board_state().pawn_key[0] & t.mask));
-}
-
 const PawnHashEntry& current_pawn_entry() { return *pawn_entry_detail::current; }
 
 int compress_pawn_score(int s) {

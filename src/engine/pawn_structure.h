@@ -44,7 +44,12 @@ void set_pawn_hash_storage(void* base, uint32_t size);
 // The entry of the position on the board for the mover's colour, or nullptr without a table.
 PawnHashEntry* pawn_hash_slot(int mover);
 // A cache hint for both movers' slots of the pawn key on the board; reads and changes nothing.
-void prefetch_pawn_hash_slots();
+// The two slots are the halves of one 64-byte line (the table is aligned to 64), the line of the
+// key's offset. Without a table the mask is 0 or the table null: nothing to fetch.
+inline void prefetch_pawn_hash_slots() {
+  const PawnHashTable& t = pawn_hash_table;
+  if (t.table) __builtin_prefetch(t.table + (board_state().pawn_key[0] & t.mask));
+}
 
 namespace pawn_entry_detail {
 // The entry the current node uses (the table's or the local one).

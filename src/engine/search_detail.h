@@ -50,15 +50,26 @@ inline void count_node() {
 
 inline Move* root_list() { return (search_root_ply - 2)->next_list; }
 
-// search_move of a move below the root (ply above 0).
-int search_inner_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move* move,
-                      int ply, PlyRecord* node, int category, uint32_t budget_a,
-                      uint32_t budget_b, int* moves_tried);
+// What the move step works out from the line's state alone (null moves, extensions, the
+// node's depth): the same for every move of a node until a threat extension changes the line.
+struct LineLimits {
+  bool at_ply_limit;  // every move is a leaf
+  bool null_above;    // a null move an odd number of plies up
+  int handler_offset;
+  PruneHandler handler;  // null: search the move normally
+  bool stacks_have_room;  // no pending move, and room on the undo stacks for one more move
+};
+LineLimits line_limits(int ply, const PlyRecord* node);
+
+// search_move of a move below the root (ply above 0), within the node's own alpha and
+// opponent bound.
+int search_inner_move(uint16_t* best, Move* move, int ply, PlyRecord* node, int category,
+                      uint32_t budget_a, uint32_t budget_b, int* moves_tried);
 // search_move of an unmarked move of the node's own generated list (generate_moves or
 // generate_captures, not the root's): made without the checks it meets by construction.
-int search_generated_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move* move,
-                          int ply, PlyRecord* node, int category, uint32_t budget_a,
-                          uint32_t budget_b, int* moves_tried);
+// `limits` are the node's line_limits, taken once for the list.
+int search_generated_move(uint16_t* best, Move* move, int ply, PlyRecord* node, uint32_t budget_a,
+                          uint32_t budget_b, int* moves_tried, const LineLimits& limits);
 
 // The search dump writes everything with the dump-all flag, else iteration 4 below the
 // followed line.

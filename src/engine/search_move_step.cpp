@@ -106,17 +106,48 @@ int ply_limit_plies(int null_count, int extensions, int depth_word) {
   return null_count + (extensions != 0 && depth_word > 6 ? 2 : 0);
 }
 
+namespace {
+
+inline LineLimits limits_of_line(int ply, const PlyRecord* node) {
+  const int depth_word = static_cast<int16_t>(node->depth_word);
+  const int n = ply_limit_plies(line_null_count, threat_extension_count, depth_word);
+  const int offset =
+      line_handler_offset(line_null_count, line_null_ply, threat_extension_count, depth_word);
+  const int index = std::min(ply + offset, kPlyRecordCount - kPlyRecordsBefore - 1);
+  return LineLimits{ply + n >= 42 || ply >= 42,
+                    line_null_count > 0 && ((ply ^ line_null_ply) & 1) != 0, offset,
+                    search_root_ply[index].handler,
+                    !move_upkeep_pending && undo_stacks_have_room()};
+}
+
+}  // namespace
+
+LineLimits search_detail::line_limits(int ply, const PlyRecord* node) {
+  return limits_of_line(ply, node);
+}
+
 // ---------------------------------------------------------------- move search step
 namespace {
+
+// store_hash, called only when the node holds an entry: most moves are leaves before the probe
+// and store nothing.
+inline void store_if_claimed(PlyRecord* node, int bound_kind, uint16_t score) {
+  if (node->hash_entry) store_hash(node, bound_kind, score);
+}
 
 // search_move; `Inner` for a move below the root, `Generated` (inner too) for an unmarked move
 // of the node's generated list.
 template <bool Inner, bool Generated>
 int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move* move,
                      int ply, PlyRecord* node, int category, uint32_t budget_a, uint32_t budget_b,
-                     int* moves_tried) {
+                     int* moves_tried, const LineLimits* node_limits) {
   if constexpr (!Generated)
     if (*move & kMoveMarked) return 1;
+  // Below the root the bounds are the node's own: named so, they need no register of their own.
+  if constexpr (Inner) {
+    alpha = &node->alpha;
+    opponent_bound = &node->opponent_bound;
+  }
   if (search_trace_hook) search_trace_hook(ply, *move, category);
   node->leaf_flag = 0;
   // The node claims an entry only by probing for this move: a move that becomes a leaf before
@@ -143,12 +174,12 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
 
   MakeResult made;
   if constexpr (Generated)
-    made = make_generated_move(move, node);
+    made = node_limits->stacks_have_room ? make_generated_move_with_room(*move)
+                                         : make_generated_move(move, node);
   else
     made = is_null ? make_null_move() : make_move(move, node);
   if (made == MakeResult::Refused) return 1;
-  // The table places of the new position, fetched while the move is evaluated.
-  prefetch_hash_places();
+  // The pawn table's line of the new position, fetched while the move is evaluated.
   prefetch_pawn_hash_slots();
   child->move = is_null ? kNullMoveWord : *move;
   child->flag_word = 0;
@@ -171,7 +202,12 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
   int researches = 0;
   bool child_searched = false;
   uint16_t child_best = 1;
+  const LineLimits* line = node_limits;
+  LineLimits extended_line;
   for (;;) {  // step 3; again when the child reports a mate threat
+    // The budgets' sums are worked out where they are used: hoisted out of the loop they would
+    // be paid by every move, leaves included.
+    asm("" : "+r"(budget_a), "+r"(budget_b));
     bool check = false;
     const uint16_t score = evaluate_node(node, move, &check, made);
     if (score == 0 && (*move & kMoveMarked)) {
@@ -274,12 +310,18 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
         (marked - 1)->flag_word |= kFwMateThreatBelow;
       }
     }
-    // Ply limit.
-    const int n = ply_limit_plies(line_null_count, threat_extension_count,
-                                  static_cast<int16_t>(node->depth_word));
-    if (!leaf && (ply + n >= 42 || ply >= 42)) leaf = true;
-    if (!leaf && line_null_count > 0 && ((ply ^ line_null_ply) & 1) && score <= *opponent_bound)
-      leaf = true;
+    // Ply limit. A generated list's move takes the limits of the line (the node's, or those
+    // worked out again after a threat extension).
+    if constexpr (Generated) {
+      if (!leaf && line->at_ply_limit) leaf = true;
+      if (!leaf && line->null_above && score <= *opponent_bound) leaf = true;
+    } else {
+      const int n = ply_limit_plies(line_null_count, threat_extension_count,
+                                    static_cast<int16_t>(node->depth_word));
+      if (!leaf && (ply + n >= 42 || ply >= 42)) leaf = true;
+      if (!leaf && line_null_count > 0 && ((ply ^ line_null_ply) & 1) && score <= *opponent_bound)
+        leaf = true;
+    }
 
     // Budgets.
     uint32_t ca = budget_a, cb = budget_b;
@@ -340,13 +382,20 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
     // The decision handler.
     int verdict = 3;
     if (!leaf) {
-      handler_offset = line_handler_offset(line_null_count, line_null_ply, threat_extension_count,
-                                           static_cast<int16_t>(node->depth_word));
-      const int index = std::min(ply + handler_offset, kPlyRecordCount - kPlyRecordsBefore - 1);
-      PlyRecord* h = search_root_ply + index;
+      PruneHandler handler;
+      if constexpr (Generated) {
+        handler_offset = line->handler_offset;
+        handler = line->handler;
+      } else {
+        handler_offset = line_handler_offset(line_null_count, line_null_ply,
+                                             threat_extension_count,
+                                             static_cast<int16_t>(node->depth_word));
+        const int index = std::min(ply + handler_offset, kPlyRecordCount - kPlyRecordsBefore - 1);
+        handler = search_root_ply[index].handler;
+      }
       const uint16_t a = static_cast<uint16_t>(
           (score + static_cast<uint16_t>(eval_state.king_safety_margin)) & ~1);
-      verdict = h->handler ? h->handler(node, a, move) : 1;
+      verdict = handler ? handler(node, a, move) : 1;
       if (verdict < 1 || verdict > 10) internal_error("strange prune result");
       // The child's flags by a table and the leaf by a test: the verdict varies too much for
       // a jump to foretell.
@@ -360,6 +409,9 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
     }
     // The transposition table.
     if (!leaf) {
+      // Only a move that probes fetches its table places (most are leaves by the verdict),
+      // all at once so that their misses overlap.
+      prefetch_hash_places();
       int hv = kHashVerdictNone;
       uint16_t hs = 0;
       Move hm = 0;
@@ -427,6 +479,10 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
       threat_extension_count = saved_extensions + 1;
       line_mate_threats = saved_mate_threats + 1;
       ++search_counters[kSearchCounterThreatExtensions];
+      if constexpr (Generated) {
+        extended_line = limits_of_line(ply, node);
+        line = &extended_line;
+      }
       continue;
     }
     break;
@@ -438,13 +494,13 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
 
   if (is_null) {
     if (result < beta) {
-      store_hash(node, kHashUpperBound, score_negate(result));
+      store_if_claimed(node, kHashUpperBound, score_negate(result));
       return 1;
     }
     *alpha = result;
     *best = result;
     node->alpha = result;
-    store_hash(node, kHashLowerBound, score_negate(result));
+    store_if_claimed(node, kHashLowerBound, score_negate(result));
     return 3;
   }
 
@@ -508,7 +564,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
       best_move_nodes = node_count - root_move_start_nodes;
     }
     if (beta <= *alpha || (beta < 0x2800 && ply > 1)) {
-      store_hash(node, kHashLowerBound, score_negate(result));
+      store_if_claimed(node, kHashLowerBound, score_negate(result));
       if (ply == 0) {
         set_pv_from_row(pv_current_row);
         trace_principal_line(node);
@@ -545,7 +601,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
       node->flag_word &= static_cast<uint16_t>(~kFwFirstMovePending);
       return 3;
     }
-    store_hash(node, kHashExact, score_negate(result));
+    store_if_claimed(node, kHashExact, score_negate(result));
     if (ply == 0) {
       set_pv_from_row(pv_current_row);
       trace_principal_line(node);
@@ -557,7 +613,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
     node->flag_word &= static_cast<uint16_t>(~kFwFirstMovePending);
   } else {
     node->flag_word |= kFwFailedLow;
-    store_hash(node, kHashUpperBound, score_negate(result));
+    store_if_claimed(node, kHashUpperBound, score_negate(result));
     if (ply == 0 && (node->flag_word & kFwFirstMovePending) && !root_research &&
         root_best_move == nullptr) {
       // The first root move failed low with no best move yet: again with the window open.
@@ -585,20 +641,19 @@ int search_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, Move*
                 PlyRecord* node, int category, uint32_t budget_a, uint32_t budget_b,
                 int* moves_tried) {
   return search_move_step<false, false>(alpha, opponent_bound, best, move, ply, node, category,
-                                        budget_a, budget_b, moves_tried);
+                                        budget_a, budget_b, moves_tried, nullptr);
 }
 
-int search_detail::search_inner_move(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best,
-                                     Move* move, int ply, PlyRecord* node, int category,
-                                     uint32_t budget_a, uint32_t budget_b, int* moves_tried) {
-  return search_move_step<true, false>(alpha, opponent_bound, best, move, ply, node, category,
-                                       budget_a, budget_b, moves_tried);
+int search_detail::search_inner_move(uint16_t* best, Move* move, int ply, PlyRecord* node,
+                                     int category, uint32_t budget_a, uint32_t budget_b,
+                                     int* moves_tried) {
+  return search_move_step<true, false>(&node->alpha, &node->opponent_bound, best, move, ply, node,
+                                       category, budget_a, budget_b, moves_tried, nullptr);
 }
 
-int search_detail::search_generated_move(uint16_t* alpha, uint16_t* opponent_bound,
-                                         uint16_t* best, Move* move, int ply, PlyRecord* node,
-                                         int category, uint32_t budget_a, uint32_t budget_b,
-                                         int* moves_tried) {
-  return search_move_step<true, true>(alpha, opponent_bound, best, move, ply, node, category,
-                                      budget_a, budget_b, moves_tried);
+int search_detail::search_generated_move(uint16_t* best, Move* move, int ply, PlyRecord* node,
+                                         uint32_t budget_a, uint32_t budget_b, int* moves_tried,
+                                         const LineLimits& limits) {
+  return search_move_step<true, true>(&node->alpha, &node->opponent_bound, best, move, ply, node,
+                                      0, budget_a, budget_b, moves_tried, &limits);
 }

@@ -156,8 +156,7 @@ int try_stored_move(PlyRecord* node, Move stored, int category, bool* found_lega
   if (stored == 0 || *tried >= kMaxTriedSaved) return 0;
   Move* m = validate_move(list_end, stored & kMoveSquaresPromotionMask, node);
   if (!m) return 0;
-  const int r = search_inner_move(&node->alpha, &node->opponent_bound, best, m, ply, node,
-                                  category, ba, bb, tried);
+  const int r = search_inner_move(best, m, ply, node, category, ba, bb, tried);
   if (r == 0 || r == 3) *found_legal = true;
   if (r == 2) return 2;
   return r == 3 ? 1 : 0;
@@ -425,8 +424,7 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
       const uint16_t king = king_cell(side_to_move());
       nl[0] = make_move_word(king, king);
       nl[1] = 0;
-      const int r = search_inner_move(&node->alpha, &node->opponent_bound, &best, nl, ply, node,
-                                      1, budget_a, budget_b, &tried);
+      const int r = search_inner_move(&best, nl, ply, node, 1, budget_a, budget_b, &tried);
       tried = 0;
       if (r == 3 || search_abort) {
         flip_side_to_move();
@@ -463,11 +461,12 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
         generate_captures(node);
         Move* l = (node - 1)->next_list;
         mark_searched_moves(l, saved, saved_count);
+        const LineLimits limits = line_limits(ply, node);
         for (Move* m = l; *m; ++m) {
           // A marked move is passed over (as search_move would).
           if (!(*m & (kMoveCapture | kMovePromotion)) || (*m & kMoveMarked)) continue;
-          const int rr = search_generated_move(&node->alpha, &node->opponent_bound, &best, m, ply,
-                                               node, 0, budget_a, budget_b, &tried);
+          const int rr =
+              search_generated_move(&best, m, ply, node, budget_a, budget_b, &tried, limits);
           if (rr == 0 || rr == 3) found_legal = true;
           if (rr == 3 || rr == 2) break;
         }
@@ -497,8 +496,7 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
         nl[0] = make_move_word(king, king);
         nl[1] = 0;
         int pass_tried = 0;
-        search_inner_move(&node->alpha, &node->opponent_bound, &best, nl, ply, node, 2, budget_a,
-                          budget_b, &pass_tried);
+        search_inner_move(&best, nl, ply, node, 2, budget_a, budget_b, &pass_tried);
         flip_side_to_move();
         // The best score when a move (the pass included) was searched, else the static score.
         result = best != 1 ? best : s;
@@ -515,6 +513,7 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
   }
 
   // Every move of the list.
+  const LineLimits limits = line_limits(ply, node);
   int number = 0;
   for (Move* m = list; *m; ++m) {
     if (ply == 0) {
@@ -528,8 +527,8 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
         ply == 0          ? search_move(&node->alpha, &node->opponent_bound, &best, m, ply, node, 0,
                                         budget_a, budget_b, &tried)
         : *m & kMoveMarked ? 1
-                           : search_generated_move(&node->alpha, &node->opponent_bound, &best, m,
-                                                   ply, node, 0, budget_a, budget_b, &tried);
+                           : search_generated_move(&best, m, ply, node, budget_a, budget_b,
+                                                   &tried, limits);
     call_optional(search_interfaces.view_move, ply);
     if (ply == 0) call_optional(search_interfaces.view_root_move_done, number - 1);
     if (r == 0 || r == 3) found_legal = true;

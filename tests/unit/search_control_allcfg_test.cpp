@@ -9,10 +9,12 @@
 
 #include "engine/board_setup.h"
 #include "engine/candidate_moves.h"
+#include "engine/decision_handlers.h"
 #include "engine/evaluation.h"
 #include "engine/evaluation_state.h"
 #include "engine/move_text.h"
 #include "engine/search.h"
+#include "engine/search_detail.h"
 #include "engine/search_interfaces.h"
 #include "engine/search_report.h"
 #include "engine/transposition_table.h"
@@ -136,6 +138,53 @@ TEST(SearchThreatExtensions, HandlerOffsetAndPlyLimitOfTheLine) {
     EXPECT_EQ(ply_limit_plies(c.null_count, c.extensions, c.depth_word), c.limit_plies)
         << c.null_count << " " << c.extensions << " " << c.depth_word;
   }
+}
+
+// The limits a node hands to the moves of its list: the ply limit, a null move an odd number of
+// plies up, and the handler of the record at the ply plus the offset (the last record at most).
+TEST(SearchThreatExtensions, LimitsOfANodeFollowTheLine) {
+  struct Case {
+    int ply, null_count, null_ply, extensions, depth_word;
+    bool at_limit, null_above;
+    int handler_index;
+  } cases[] = {
+      {5, 0, -1, 0, 12, false, false, 5},
+      {5, 2, 4, 0, 12, false, true, 7},    // the null move one ply up
+      {6, 2, 4, 0, 12, false, false, 8},   // two plies up
+      {6, 2, 3, 1, 3, false, true, 12},    // offset 6
+      {40, 2, 3, 0, 12, true, true, 44},   // 40 + 2 plies reach the limit
+      {41, 0, -1, 1, 7, true, false, 43},  // an extension beyond depth 6: 2 plies
+      {41, 0, -1, 1, 5, false, false, 43},
+      {47, 2, 46, 1, 5, true, true, 48},   // past the last record: the last one
+  };
+  PlyRecord* const saved_root = search_root_ply;
+  const int saved_null_count = search_detail::line_null_count;
+  const int saved_null_ply = search_detail::line_null_ply;
+  const int saved_extensions = threat_extension_count;
+  search_root_ply = root_ply_record();
+  PruneHandler saved_handlers[kPlyRecordCount];
+  for (int i = 0; i < kPlyRecordCount; ++i) saved_handlers[i] = ply_base[i].handler;
+  for (const Case& c : cases) {
+    for (int i = 0; i < kPlyRecordCount; ++i) ply_base[i].handler = nullptr;
+    search_root_ply[c.handler_index].handler = prune_always;
+    search_detail::line_null_count = c.null_count;
+    search_detail::line_null_ply = c.null_ply;
+    threat_extension_count = c.extensions;
+    PlyRecord* node = search_root_ply + c.ply;
+    node->depth_word = static_cast<uint16_t>(c.depth_word);
+    const search_detail::LineLimits l = search_detail::line_limits(c.ply, node);
+    EXPECT_EQ(l.at_ply_limit, c.at_limit) << c.ply;
+    EXPECT_EQ(l.null_above, c.null_above) << c.ply;
+    EXPECT_EQ(l.handler_offset,
+              line_handler_offset(c.null_count, c.null_ply, c.extensions, c.depth_word))
+        << c.ply;
+    EXPECT_EQ(l.handler, &prune_always) << c.ply;
+  }
+  for (int i = 0; i < kPlyRecordCount; ++i) ply_base[i].handler = saved_handlers[i];
+  search_root_ply = saved_root;
+  search_detail::line_null_count = saved_null_count;
+  search_detail::line_null_ply = saved_null_ply;
+  threat_extension_count = saved_extensions;
 }
 
 }  // namespace
