@@ -216,30 +216,6 @@ TargetLines::TargetLines(uint16_t target)
 }
 
 namespace {
-// The cells (bit file * 8 + rank, the layout of the pawn_files bytes) of the pawns of a colour
-// that can step onto an empty cell from which they attack a square: on the two files beside it,
-// two ranks behind it, or three by a double step onto the fourth rank (the only pawns
-// pawn_stepping_to_attack finds).
-constexpr PawnSourceMasks make_step_source_masks() {
-  PawnSourceMasks m{};
-  for (int colour = 0; colour < 2; ++colour)
-    for (int s = 0; s < 64; ++s) {
-      const int f = s & 7, r = s >> 3, back = colour == kWhite ? -1 : 1;
-      auto add = [&](int file, int rank) {
-        if (file >= 0 && file < 8 && rank >= 0 && rank < 8)
-          m.mask[colour][s] |= uint64_t{1} << (file * 8 + rank);
-      };
-      const int to_rank = r + back;
-      const bool double_step = (colour == kWhite ? to_rank : 7 - to_rank) == 3;
-      for (int df = -1; df <= 1; df += 2) {
-        add(f + df, r + 2 * back);
-        if (double_step) add(f + df, r + 3 * back);
-      }
-    }
-  return m;
-}
-constexpr PawnSourceMasks kStepSourceMasks = make_step_source_masks();
-
 // Without `Limited` every piece is counted (a side has fewer than 16 pieces to count: the limit
 // 16 is never reached).
 template <class C, bool Limited = true>
@@ -254,7 +230,7 @@ template <class C, bool Limited = true>
   const int t = lines.square;
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step
   // (looked for only when a pawn stands two or three ranks behind it on a file beside it).
-  if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kStepSourceMasks.mask[us][t])) {
+  if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnStepSources.mask[us][t])) {
     for (int f = -1; f <= 1; f += 2) {
       const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
       if (pawn && (pieces & cell_piece_bit(pawn)) && reached()) return found;

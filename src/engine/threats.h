@@ -130,12 +130,25 @@ constexpr PawnSourceMasks make_pawn_capture_sources() {
   return m;
 }
 inline constexpr PawnSourceMasks kPawnCaptureSources = make_pawn_capture_sources();
-// The rest: the squares from which a pawn can step (or double-step) to attack the square.
+// The squares of the pawns that can step onto an empty cell from which they attack a square (the
+// only pawns pawn_stepping_to_attack finds): on the two files beside it, two ranks behind it, or
+// three by a double step onto the fourth rank.
 constexpr PawnSourceMasks make_pawn_step_sources() {
   PawnSourceMasks m{};
   for (int colour = 0; colour < 2; ++colour)
-    for (int s = 0; s < 64; ++s)
-      m.mask[colour][s] = kPawnSourceMasks.mask[colour][s] & ~kPawnCaptureSources.mask[colour][s];
+    for (int s = 0; s < 64; ++s) {
+      const int f = s & 7, r = s >> 3, back = colour == kWhite ? -1 : 1;
+      auto add = [&](int file, int rank) {
+        if (file >= 0 && file < 8 && rank >= 0 && rank < 8)
+          m.mask[colour][s] |= uint64_t{1} << (file * 8 + rank);
+      };
+      const int to_rank = r + back;
+      const bool double_step = (colour == kWhite ? to_rank : 7 - to_rank) == 3;
+      for (int df = -1; df <= 1; df += 2) {
+        add(f + df, r + 2 * back);
+        if (double_step) add(f + df, r + 3 * back);
+      }
+    }
   return m;
 }
 inline constexpr PawnSourceMasks kPawnStepSources = make_pawn_step_sources();
