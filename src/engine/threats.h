@@ -94,64 +94,53 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one = false
 // candidates (kind 2, scored as the move finder scores them). Returns the pieces with a route.
 template <class C>
 PieceSet append_attacking_moves(uint16_t target, PieceSet pieces, int sub_kind);
-// The squares (file * 8 + rank, the layout of the pawn_files bytes) of the pawns of a colour
-// that could attack a square with one pawn move: two ranks behind it on the five files around
-// it (a step or a capture), three ranks behind on the two files beside it (a double step).
+// Squares of a colour's pawns by target square (bit file * 8 + rank, the layout of the
+// pawn_files bytes).
 struct PawnSourceMasks {
   uint64_t mask[2][64];
 };
-constexpr PawnSourceMasks make_pawn_source_masks() {
+// The masks by a rule: rule(add, file, rank, back, colour) calls add(file, rank) for each pawn
+// square of a target square (back: a rank towards the colour's own side); squares off the board
+// are left out.
+template <class Rule>
+constexpr PawnSourceMasks pawn_source_masks(Rule rule) {
   PawnSourceMasks m{};
   for (int colour = 0; colour < 2; ++colour)
     for (int s = 0; s < 64; ++s) {
-      const int f = s & 7, r = s >> 3, back = colour == kWhite ? -1 : 1;
       auto add = [&](int file, int rank) {
         if (file >= 0 && file < 8 && rank >= 0 && rank < 8)
           m.mask[colour][s] |= uint64_t{1} << (file * 8 + rank);
       };
+      rule(add, s & 7, s >> 3, colour == kWhite ? -1 : 1, colour);
+    }
+  return m;
+}
+// The pawns that could attack a square with one pawn move: two ranks behind it on the five files
+// around it (a step or a capture), three ranks behind on the two files beside it (a double step).
+inline constexpr PawnSourceMasks kPawnSourceMasks =
+    pawn_source_masks([](auto add, int f, int r, int back, int) {
       for (int df = -2; df <= 2; ++df) add(f + df, r + 2 * back);
       add(f - 1, r + 3 * back);
       add(f + 1, r + 3 * back);
-    }
-  return m;
-}
-inline constexpr PawnSourceMasks kPawnSourceMasks = make_pawn_source_masks();
+    });
 // Of those, the squares from which a pawn can only capture: two ranks behind on the square's own
 // file and on the files two away.
-constexpr PawnSourceMasks make_pawn_capture_sources() {
-  PawnSourceMasks m{};
-  for (int colour = 0; colour < 2; ++colour)
-    for (int s = 0; s < 64; ++s) {
-      const int f = s & 7, r = s >> 3, rank = r + 2 * (colour == kWhite ? -1 : 1);
-      for (int file = f - 2; file <= f + 2; file += 2)
-        if (file >= 0 && file < 8 && rank >= 0 && rank < 8)
-          m.mask[colour][s] |= uint64_t{1} << (file * 8 + rank);
-    }
-  return m;
-}
-inline constexpr PawnSourceMasks kPawnCaptureSources = make_pawn_capture_sources();
+inline constexpr PawnSourceMasks kPawnCaptureSources =
+    pawn_source_masks([](auto add, int f, int r, int back, int) {
+      for (int df = -2; df <= 2; df += 2) add(f + df, r + 2 * back);
+    });
 // The squares of the pawns that can step onto an empty cell from which they attack a square (the
 // only pawns pawn_stepping_to_attack finds): on the two files beside it, two ranks behind it, or
 // three by a double step onto the fourth rank.
-constexpr PawnSourceMasks make_pawn_step_sources() {
-  PawnSourceMasks m{};
-  for (int colour = 0; colour < 2; ++colour)
-    for (int s = 0; s < 64; ++s) {
-      const int f = s & 7, r = s >> 3, back = colour == kWhite ? -1 : 1;
-      auto add = [&](int file, int rank) {
-        if (file >= 0 && file < 8 && rank >= 0 && rank < 8)
-          m.mask[colour][s] |= uint64_t{1} << (file * 8 + rank);
-      };
+inline constexpr PawnSourceMasks kPawnStepSources =
+    pawn_source_masks([](auto add, int f, int r, int back, int colour) {
       const int to_rank = r + back;
       const bool double_step = (colour == kWhite ? to_rank : 7 - to_rank) == 3;
       for (int df = -1; df <= 1; df += 2) {
         add(f + df, r + 2 * back);
         if (double_step) add(f + df, r + 3 * back);
       }
-    }
-  return m;
-}
-inline constexpr PawnSourceMasks kPawnStepSources = make_pawn_step_sources();
+    });
 // A colour's pawns by file and rank (bit file * 8 + rank).
 inline uint64_t pawns_by_file(int colour) {
   uint64_t pawns;

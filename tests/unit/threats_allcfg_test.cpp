@@ -497,11 +497,19 @@ const char* const kPromotedPieces[] = {
     "4k3/8/8/3r1b2/8/2N1B3/bb6/3RK2R w - - 0 1",
 };
 
-TEST(Threats, MoversAttackingMatchesTheMoveFinder) {
-  std::vector<std::string> positions = test_support::corpus_positions(80, 7);
-  if (positions.empty()) GTEST_SKIP() << "the game corpus is not there: " << CHESS_SHARED_DIR;
+// Corpus positions with the checking sliders and the promoted pieces in front; none without the
+// corpus.
+std::vector<std::string> finder_positions(int count, int seed) {
+  std::vector<std::string> positions = test_support::corpus_positions(count, seed);
+  if (positions.empty()) return positions;
   positions.insert(positions.begin(), std::begin(kCheckingSliders), std::end(kCheckingSliders));
   positions.insert(positions.begin(), std::begin(kPromotedPieces), std::end(kPromotedPieces));
+  return positions;
+}
+
+TEST(Threats, MoversAttackingMatchesTheMoveFinder) {
+  const std::vector<std::string> positions = finder_positions(80, 7);
+  if (positions.empty()) GTEST_SKIP() << "the game corpus is not there: " << CHESS_SHARED_DIR;
   EvalFixture f;
   for (const std::string& fen : positions) {
     ASSERT_TRUE(f.set(fen, 0x01));
@@ -574,10 +582,8 @@ void expect_generated_alike(const std::string& fen) {
 }
 
 TEST(Threats, OnePassFinderWritesTheGeneralFindersCandidates) {
-  std::vector<std::string> positions = test_support::corpus_positions(40, 11);
+  const std::vector<std::string> positions = finder_positions(40, 11);
   if (positions.empty()) GTEST_SKIP() << "the game corpus is not there: " << CHESS_SHARED_DIR;
-  positions.insert(positions.begin(), std::begin(kCheckingSliders), std::end(kCheckingSliders));
-  positions.insert(positions.begin(), std::begin(kPromotedPieces), std::end(kPromotedPieces));
   EvalFixture f;
   for (const std::string& fen : positions) {
     ASSERT_TRUE(f.set(fen, 0x01));
