@@ -121,7 +121,8 @@ void show_current_root_move(int number, int count, Move move) {
 }
 
 void clear_pv_table() {
-  std::memset(static_cast<void*>(pv_table), 0, sizeof pv_table);
+  // Only a row's lengths say which moves are there: a move past its ply's length is never read.
+  for (PvRow& row : pv_table) std::memset(row.length, 0, sizeof row.length);
   pv_move_list[0] = 0;
   pv_trace_length = 0;
 }
