@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/attack_sets.h"
 #include "engine/position_keys.h"
 #include "engine/ray_reach.h"
@@ -276,9 +280,18 @@ inline void add_direction_reach(Reach& r, const RayBoard& rb, int square, int di
 }
 
 inline int cover_terms(const SliderCover& c) {
+#if defined(__SSE2__)
+  // The eight terms summed in pairs, then the four pair sums folded together.
+  __m128i sums = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.terms)),
+                                _mm_set1_epi16(1));
+  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_cvtsi128_si32(sums);
+#else
   int sum = 0;
   for (int16_t t : c.terms) sum += t;
   return sum;
+#endif
 }
 
 // slider_cover for a kind known when compiled: each direction's rays, nearest-piece search,
