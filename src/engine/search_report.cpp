@@ -1,6 +1,8 @@
 #include "engine/move_text.h"
 #include "engine/search_report.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -259,9 +261,12 @@ uint16_t trace_pv_evaluation(Move* move, PlyRecord* node, int p, int remaining) 
 uint16_t trace_principal_line(PlyRecord* root) {
   if (pv_move_list[0] == 0) return 0x8000;
   std::memcpy(pv_follow, pv_move_list, sizeof pv_follow);
-  // The trace runs on the search's records and board: both are put back afterwards.
+  // The trace runs on the search's records and board: both are put back afterwards. It writes
+  // the records from the root's parent to the last traced ply's child: those up to it are kept.
   static PlyRecord saved_records[kPlyRecordCount];
-  std::memcpy(static_cast<void*>(saved_records), ply_base, sizeof saved_records);
+  const size_t kept = static_cast<size_t>(
+      std::min<ptrdiff_t>(root + kPvTracePlies + 2 - ply_base, kPlyRecordCount));
+  std::memcpy(static_cast<void*>(saved_records), ply_base, kept * sizeof(PlyRecord));
   static EngineDataArea saved_area;
   saved_area = engine_area();
   const EvalState saved_eval = eval_state;
@@ -273,7 +278,7 @@ uint16_t trace_principal_line(PlyRecord* root) {
       std::memcmp(saved_area.state.piece_squares, board_state().piece_squares,
                   sizeof board_state().piece_squares) != 0)
     engine_area() = saved_area;
-  std::memcpy(static_cast<void*>(ply_base), saved_records, sizeof saved_records);
+  std::memcpy(static_cast<void*>(ply_base), saved_records, kept * sizeof(PlyRecord));
   eval_state = saved_eval;
   eval_flags = saved_flags;
   current_ply = saved_ply;
