@@ -267,8 +267,11 @@ uint16_t trace_principal_line(PlyRecord* root) {
   const size_t kept = static_cast<size_t>(
       std::min<ptrdiff_t>(root + kPvTracePlies + 2 - ply_base, kPlyRecordCount));
   std::memcpy(static_cast<void*>(saved_records), ply_base, kept * sizeof(PlyRecord));
+  // The key bytes are left out: nothing but the board's set-up writes them.
   static EngineDataArea saved_area;
-  saved_area = engine_area();
+  std::memcpy(saved_area.words, engine_area().words, sizeof saved_area.words);
+  saved_area.state = board_state();
+  std::memcpy(saved_area.slider_covers, slider_covers(), sizeof saved_area.slider_covers);
   const EvalState saved_eval = eval_state;
   const uint32_t saved_flags = eval_flags;
   const int saved_ply = current_ply;
@@ -276,8 +279,11 @@ uint16_t trace_principal_line(PlyRecord* root) {
   const uint16_t score = trace_pv_evaluation(&first, root, 1, kPvTracePlies - 1);
   if (std::memcmp(saved_area.words, engine_area().words, sizeof saved_area.words) != 0 ||
       std::memcmp(saved_area.state.piece_squares, board_state().piece_squares,
-                  sizeof board_state().piece_squares) != 0)
-    engine_area() = saved_area;
+                  sizeof board_state().piece_squares) != 0) {
+    std::memcpy(engine_area().words, saved_area.words, sizeof saved_area.words);
+    board_state() = saved_area.state;
+    std::memcpy(slider_covers(), saved_area.slider_covers, sizeof saved_area.slider_covers);
+  }
   std::memcpy(static_cast<void*>(ply_base), saved_records, kept * sizeof(PlyRecord));
   eval_state = saved_eval;
   eval_flags = saved_flags;
