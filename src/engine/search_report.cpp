@@ -111,14 +111,52 @@ void report_iteration(uint16_t score, int kind) {
   notify(kNotifyLine, 0, pv);
 }
 
+namespace {
+
+// Writes `value` in decimal at `out` (as %d); returns the end.
+char* put_decimal(char* out, int value) {
+  char digits[12];
+  int n = 0;
+  unsigned rest = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (value < 0) *out++ = '-';
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+char* put_text(char* out, const char* text) {
+  while (*text) *out++ = *text++;
+  return out;
+}
+
+}  // namespace
+
+// Shown for every root move: written by hand, as the formatted print would write it.
 void show_current_root_move(int number, int count, Move move) {
-  char t[8], text[64];
+  char t[8], text[96];
   move_text(move, t);
-  if constexpr (kBuild.release)
-    std::snprintf(text, sizeof text, " %d/%d/%d: %s", iteration_depth, number, count, t);
-  else
-    std::snprintf(text, sizeof text, " %d.%d/%d/%d: %s ", max_search_ply - 5, iteration_depth & 1,
-                  number, count, t);
+  char* p = text;
+  if constexpr (kBuild.release) {
+    *p++ = ' ';
+    p = put_decimal(p, iteration_depth);
+  } else {
+    *p++ = ' ';
+    p = put_decimal(p, max_search_ply - 5);
+    *p++ = '.';
+    p = put_decimal(p, iteration_depth & 1);
+  }
+  *p++ = '/';
+  p = put_decimal(p, number);
+  *p++ = '/';
+  p = put_decimal(p, count);
+  p = put_text(p, ": ");
+  p = put_text(p, t);
+  if constexpr (!kBuild.release) *p++ = ' ';
+  *p = 0;
+  text[63] = 0;  // the 64-byte line the display was always given
   notify(kNotifyRootMove, 0, text);
 }
 
