@@ -363,9 +363,13 @@ class AttackUpkeep {
       const SliderCover& c = slider_covers()[number];
       w.before = Reach{c.direct, c.xray, cover_terms(c)};
       log_cover(number);
+      slider_noted_ = true;
     } else {
       w.before = Reach{kSquareTables.leaper[kind][square_of_piece(number)], 0, 0};
-      if (promotes) log_cover(number);
+      if (promotes) {
+        log_cover(number);
+        slider_noted_ = true;
+      }
     }
     noted_ |= uint32_t{1} << number;
   }
@@ -408,8 +412,12 @@ class AttackUpkeep {
   }
 
   void finish() {
-    // The boards after the move.
-    const RayBoard after[2] = {ray_board(B_, S_, kWhite), ray_board(B_, S_, kBlack)};
+    // The boards after the move, for the sliders' rays: a move that changes none leaves them.
+    RayBoard after[2];
+    if (direction_count_ != 0 || slider_noted_) {
+      after[kWhite] = ray_board(B_, S_, kWhite);
+      after[kBlack] = ray_board(B_, S_, kBlack);
+    }
     SliderCover* const covers = slider_covers();
     UndoLogEntry* log = undo_log_ptr;
     int terms = 0;
@@ -486,6 +494,7 @@ class AttackUpkeep {
   CoverLogEntry* const log_;
   CoverLogEntry* log_end_ = log_;
   uint32_t noted_ = 0;
+  bool slider_noted_ = false;  // a slider noted whole, or a pawn that becomes one
   uint8_t dirs_noted_[32] = {};
   Whole wholes_[3];
   int whole_count_ = 0;
