@@ -411,7 +411,7 @@ class AttackUpkeep {
     }
   }
 
-  void finish() {
+  [[gnu::always_inline]] void finish() {
     // The boards after the move, for the sliders' rays: a move that changes none leaves them.
     RayBoard after[2];
     if (direction_count_ != 0 || slider_noted_) {
@@ -667,8 +667,10 @@ inline uint16_t landing_code(uint16_t mover, const MoveCells& m, int colour) {
   return static_cast<uint16_t>(mover | kPcMoved | (m.castling ? kPcCastled : 0));
 }
 
-// make_move with the attack upkeep run at once; the move is one move_refused accepts.
-inline MakeResult make_accepted_move(Move move) {
+// make_move with the attack upkeep run at once; the move is one move_refused accepts. Special
+// for captures, castling and promotions; the other form takes only the moves without them.
+template <bool Special>
+MakeResult make_accepted_move_of(Move move) {
   const unsigned flags = move & 0xFFFF;
   const unsigned from = move & 0x0F70;
   const unsigned to = move >> 16;
@@ -678,10 +680,10 @@ inline MakeResult make_accepted_move(Move move) {
   const int colour = colour_of(mover);
   const int number = piece_number_of(mover);
   const PieceIndex kind = static_cast<PieceIndex>(S.piece_kind[number]);
-  const bool capture = (flags & kMoveCapture) != 0;
-  const bool en_passant = (flags & kMoveEnPassant) == kMoveEnPassant;
-  const bool castling = (flags & kMoveCastle) != 0;
-  const bool promotion = (flags & kMovePromotion) != 0;
+  const bool capture = Special && (flags & kMoveCapture) != 0;
+  const bool en_passant = Special && (flags & kMoveEnPassant) == kMoveEnPassant;
+  const bool castling = Special && (flags & kMoveCastle) != 0;
+  const bool promotion = Special && (flags & kMovePromotion) != 0;
   const int forward = colour == kWhite ? 1 : -1;
   const unsigned capture_cell = en_passant ? to - forward * static_cast<int>(kRankBytes) : to;
   unsigned rook_from = 0, rook_to = 0;
@@ -753,6 +755,15 @@ inline MakeResult make_accepted_move(Move move) {
   push_key_history(S, move);
   ++undo_frame_ptr;
   return position_is_draw(S) ? MakeResult::Draw : MakeResult::Made;
+}
+
+[[gnu::noinline]] MakeResult make_special_move(Move move) {
+  return make_accepted_move_of<true>(move);
+}
+
+inline MakeResult make_accepted_move(Move move) {
+  if (move & (kMoveCapture | kMoveCastle | kMovePromotion)) return make_special_move(move);
+  return make_accepted_move_of<false>(move);
 }
 
 // make_move_deferred of an accepted move; Special for captures, castling and promotions.
