@@ -761,9 +761,13 @@ MakeResult make_accepted_move_of(Move move) {
   return make_accepted_move_of<true>(move);
 }
 
+[[gnu::noinline]] MakeResult make_quiet_move(Move move) {
+  return make_accepted_move_of<false>(move);
+}
+
 inline MakeResult make_accepted_move(Move move) {
   if (move & (kMoveCapture | kMoveCastle | kMovePromotion)) return make_special_move(move);
-  return make_accepted_move_of<false>(move);
+  return make_quiet_move(move);
 }
 
 // make_move_deferred of an accepted move; Special for captures, castling and promotions.
