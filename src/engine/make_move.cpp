@@ -913,8 +913,9 @@ void complete_move_upkeep() {
 
 namespace {
 
-// unmake_move of a move made in full.
-[[gnu::noinline]] void take_back_made_move(const UndoFrame& F) {
+// unmake_move of a move made in full; Special for captures, castling and promotions.
+template <bool Special>
+[[gnu::noinline]] void take_back_made_move_of(const UndoFrame& F) {
   uint8_t* B = board_base();
   BoardState& S = board_state();
   S.running_sum = F.running_sum;
@@ -945,7 +946,7 @@ namespace {
   const unsigned flags = m.flags, from = m.from, to = m.to;
   put_cell_words(B, to, 0, 0, 0);
 
-  if (m.capture) {
+  if (Special && m.capture) {
     const unsigned cell = m.capture_cell;
     const uint16_t victim = F.captured_code;
     const int victim_number = piece_number_of(victim);
@@ -963,7 +964,7 @@ namespace {
   put_cell_words(B, from, mover, F.mover_bit, F.mover_coarse);
   set_piece_place(S, number, from);
   S.piece_coarse_values[number] = F.mover_coarse;
-  if (flags & kMovePromotion) {
+  if (Special && (flags & kMovePromotion)) {
     const int k = F.promotion_kind % 6;
     S.kind_sets[kind_set_slot(k) + colour] &= static_cast<uint16_t>(~F.mover_bit);
     if (is_slider_kind(k)) S.kind_sets[kSetSliders + colour] &= static_cast<uint16_t>(~F.mover_bit);
@@ -975,7 +976,7 @@ namespace {
     set_pawn_file_bit(S, colour, from);
   }
 
-  if (m.castling) {
+  if (Special && m.castling) {
     const unsigned rook_from = m.rook_from, rook_to = m.rook_to;
     const uint16_t rook = F.rook_code;
     const int rook_number = piece_number_of(rook);
@@ -986,6 +987,13 @@ namespace {
 
   --S.key_history_index;
   --undo_frame_ptr;
+}
+
+inline void take_back_made_move(const UndoFrame& F) {
+  if (F.move & (kMoveCapture | kMoveCastle | kMovePromotion))
+    take_back_made_move_of<true>(F);
+  else
+    take_back_made_move_of<false>(F);
 }
 
 }  // namespace
