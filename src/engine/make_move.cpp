@@ -936,7 +936,8 @@ template <bool Special>
   }
   undo_log_ptr = undo_log + F.log_top;
   const CoverLogEntry* const covers = cover_log[undo_frame_ptr - 1];
-  for (int i = 0; i < F.cover_count; ++i) slider_covers()[covers[i].number] = covers[i].cover;
+  const int cover_count = F.cover_count;  // read once: the cover writes could alias the frame
+  for (int i = 0; i < cover_count; ++i) slider_covers()[covers[i].number] = covers[i].cover;
   S.occupancy = F.occupancy;
 
   const uint16_t mover = F.mover_code;
