@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/attack_sets.h"
 #include "engine/position_keys.h"
 #include "engine/ray_reach.h"
@@ -276,9 +280,18 @@ inline void add_direction_reach(Reach& r, const RayBoard& rb, int square, int di
 }
 
 inline int cover_terms(const SliderCover& c) {
+#if defined(__SSE2__)
+  // The eight terms summed in pairs, then the four pair sums folded together.
+  __m128i sums = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.terms)),
+                                _mm_set1_epi16(1));
+  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+  sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_cvtsi128_si32(sums);
+#else
   int sum = 0;
   for (int16_t t : c.terms) sum += t;
   return sum;
+#endif
 }
 
 // slider_cover for a kind known when compiled: each direction's rays, nearest-piece search,
@@ -350,9 +363,13 @@ class AttackUpkeep {
       const SliderCover& c = slider_covers()[number];
       w.before = Reach{c.direct, c.xray, cover_terms(c)};
       log_cover(number);
+      slider_noted_ = true;
     } else {
       w.before = Reach{kSquareTables.leaper[kind][square_of_piece(number)], 0, 0};
-      if (promotes) log_cover(number);
+      if (promotes) {
+        log_cover(number);
+        slider_noted_ = true;
+      }
     }
     noted_ |= uint32_t{1} << number;
   }
@@ -394,9 +411,13 @@ class AttackUpkeep {
     }
   }
 
-  void finish() {
-    // The boards after the move.
-    const RayBoard after[2] = {ray_board(B_, S_, kWhite), ray_board(B_, S_, kBlack)};
+  [[gnu::always_inline]] void finish() {
+    // The boards after the move, for the sliders' rays: a move that changes none leaves them.
+    RayBoard after[2];
+    if (direction_count_ != 0 || slider_noted_) {
+      after[kWhite] = ray_board(B_, S_, kWhite);
+      after[kBlack] = ray_board(B_, S_, kBlack);
+    }
     SliderCover* const covers = slider_covers();
     UndoLogEntry* log = undo_log_ptr;
     int terms = 0;
@@ -473,6 +494,7 @@ class AttackUpkeep {
   CoverLogEntry* const log_;
   CoverLogEntry* log_end_ = log_;
   uint32_t noted_ = 0;
+  bool slider_noted_ = false;  // a slider noted whole, or a pawn that becomes one
   uint8_t dirs_noted_[32] = {};
   Whole wholes_[3];
   int whole_count_ = 0;
@@ -645,8 +667,10 @@ inline uint16_t landing_code(uint16_t mover, const MoveCells& m, int colour) {
   return static_cast<uint16_t>(mover | kPcMoved | (m.castling ? kPcCastled : 0));
 }
 
-// make_move with the attack upkeep run at once; the move is one move_refused accepts.
-inline MakeResult make_accepted_move(Move move) {
+// make_move with the attack upkeep run at once; the move is one move_refused accepts. Special
+// for captures, castling and promotions; the other form takes only the moves without them.
+template <bool Special>
+MakeResult make_accepted_move_of(Move move) {
   const unsigned flags = move & 0xFFFF;
   const unsigned from = move & 0x0F70;
   const unsigned to = move >> 16;
@@ -656,10 +680,10 @@ inline MakeResult make_accepted_move(Move move) {
   const int colour = colour_of(mover);
   const int number = piece_number_of(mover);
   const PieceIndex kind = static_cast<PieceIndex>(S.piece_kind[number]);
-  const bool capture = (flags & kMoveCapture) != 0;
-  const bool en_passant = (flags & kMoveEnPassant) == kMoveEnPassant;
-  const bool castling = (flags & kMoveCastle) != 0;
-  const bool promotion = (flags & kMovePromotion) != 0;
+  const bool capture = Special && (flags & kMoveCapture) != 0;
+  const bool en_passant = Special && (flags & kMoveEnPassant) == kMoveEnPassant;
+  const bool castling = Special && (flags & kMoveCastle) != 0;
+  const bool promotion = Special && (flags & kMovePromotion) != 0;
   const int forward = colour == kWhite ? 1 : -1;
   const unsigned capture_cell = en_passant ? to - forward * static_cast<int>(kRankBytes) : to;
   unsigned rook_from = 0, rook_to = 0;
@@ -731,6 +755,19 @@ inline MakeResult make_accepted_move(Move move) {
   push_key_history(S, move);
   ++undo_frame_ptr;
   return position_is_draw(S) ? MakeResult::Draw : MakeResult::Made;
+}
+
+[[gnu::noinline]] MakeResult make_special_move(Move move) {
+  return make_accepted_move_of<true>(move);
+}
+
+[[gnu::noinline]] MakeResult make_quiet_move(Move move) {
+  return make_accepted_move_of<false>(move);
+}
+
+inline MakeResult make_accepted_move(Move move) {
+  if (move & (kMoveCapture | kMoveCastle | kMovePromotion)) return make_special_move(move);
+  return make_quiet_move(move);
 }
 
 // make_move_deferred of an accepted move; Special for captures, castling and promotions.
@@ -876,8 +913,9 @@ void complete_move_upkeep() {
 
 namespace {
 
-// unmake_move of a move made in full.
-[[gnu::noinline]] void take_back_made_move(const UndoFrame& F) {
+// unmake_move of a move made in full; Special for captures, castling and promotions.
+template <bool Special>
+[[gnu::noinline]] void take_back_made_move_of(const UndoFrame& F) {
   uint8_t* B = board_base();
   BoardState& S = board_state();
   S.running_sum = F.running_sum;
@@ -898,7 +936,8 @@ namespace {
   }
   undo_log_ptr = undo_log + F.log_top;
   const CoverLogEntry* const covers = cover_log[undo_frame_ptr - 1];
-  for (int i = 0; i < F.cover_count; ++i) slider_covers()[covers[i].number] = covers[i].cover;
+  const int cover_count = F.cover_count;  // read once: the cover writes could alias the frame
+  for (int i = 0; i < cover_count; ++i) slider_covers()[covers[i].number] = covers[i].cover;
   S.occupancy = F.occupancy;
 
   const uint16_t mover = F.mover_code;
@@ -908,7 +947,7 @@ namespace {
   const unsigned flags = m.flags, from = m.from, to = m.to;
   put_cell_words(B, to, 0, 0, 0);
 
-  if (m.capture) {
+  if (Special && m.capture) {
     const unsigned cell = m.capture_cell;
     const uint16_t victim = F.captured_code;
     const int victim_number = piece_number_of(victim);
@@ -926,7 +965,7 @@ namespace {
   put_cell_words(B, from, mover, F.mover_bit, F.mover_coarse);
   set_piece_place(S, number, from);
   S.piece_coarse_values[number] = F.mover_coarse;
-  if (flags & kMovePromotion) {
+  if (Special && (flags & kMovePromotion)) {
     const int k = F.promotion_kind % 6;
     S.kind_sets[kind_set_slot(k) + colour] &= static_cast<uint16_t>(~F.mover_bit);
     if (is_slider_kind(k)) S.kind_sets[kSetSliders + colour] &= static_cast<uint16_t>(~F.mover_bit);
@@ -938,7 +977,7 @@ namespace {
     set_pawn_file_bit(S, colour, from);
   }
 
-  if (m.castling) {
+  if (Special && m.castling) {
     const unsigned rook_from = m.rook_from, rook_to = m.rook_to;
     const uint16_t rook = F.rook_code;
     const int rook_number = piece_number_of(rook);
@@ -949,6 +988,13 @@ namespace {
 
   --S.key_history_index;
   --undo_frame_ptr;
+}
+
+inline void take_back_made_move(const UndoFrame& F) {
+  if (F.move & (kMoveCapture | kMoveCastle | kMovePromotion))
+    take_back_made_move_of<true>(F);
+  else
+    take_back_made_move_of<false>(F);
 }
 
 }  // namespace

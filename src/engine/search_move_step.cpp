@@ -208,6 +208,10 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
     // The budgets' sums are worked out where they are used: hoisted out of the loop they would
     // be paid by every move, leaves included.
     asm("" : "+r"(budget_a), "+r"(budget_b));
+    // Nor are the ply's derived values hoisted: kept across the calls they would take stack
+    // slots of their own.
+    asm("" : "+r"(ply));
+    if constexpr (Inner) __builtin_assume(ply != 0);
     bool check = false;
     const uint16_t score = evaluate_node(node, move, &check, made);
     if (score == 0 && (*move & kMoveMarked)) {

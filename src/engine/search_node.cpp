@@ -69,14 +69,15 @@ void score_candidates(PlyRecord* node) {
 
 void mark_searched_moves(Move* list, const Move* saved, int saved_count) {
   if (saved_count <= 0) return;
-  // A bitmap of the saved moves' target squares by from-square; only a move that hits it is
+  // A filter of the saved moves by a hash of their squares: only a move whose bit is set is
   // compared with the saved moves themselves (the promotion piece counts).
-  uint64_t targets[64] = {};
-  auto square_of = [](unsigned cell) { return ((cell >> 4) & 7) | ((cell >> 5) & 0x38); };
-  for (int i = 0; i < saved_count; ++i)
-    targets[square_of(move_from(saved[i]))] |= uint64_t{1} << square_of(move_to(saved[i]));
+  auto bucket = [](Move m) {
+    return static_cast<unsigned>((uint64_t{m & kMoveSquaresMask} * 0x9E3779B97F4A7C15ull) >> 58);
+  };
+  uint64_t filter = 0;
+  for (int i = 0; i < saved_count; ++i) filter |= uint64_t{1} << bucket(saved[i]);
   for (Move* m = list; *m; ++m) {
-    if (!(targets[square_of(move_from(*m))] & (uint64_t{1} << square_of(move_to(*m))))) continue;
+    if (!((filter >> bucket(*m)) & 1)) continue;
     for (int i = 0; i < saved_count; ++i)
       if ((*m & kMoveSquaresPromotionMask) == (saved[i] & kMoveSquaresPromotionMask)) {
         *m |= kMoveMarked;

@@ -1,6 +1,8 @@
 #include "engine/move_text.h"
 #include "engine/search_report.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -109,19 +111,58 @@ void report_iteration(uint16_t score, int kind) {
   notify(kNotifyLine, 0, pv);
 }
 
+namespace {
+
+// Writes `value` in decimal at `out` (as %d); returns the end.
+char* put_decimal(char* out, int value) {
+  char digits[12];
+  int n = 0;
+  unsigned rest = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (value < 0) *out++ = '-';
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+char* put_text(char* out, const char* text) {
+  while (*text) *out++ = *text++;
+  return out;
+}
+
+}  // namespace
+
+// Shown for every root move: written by hand, as the formatted print would write it.
 void show_current_root_move(int number, int count, Move move) {
-  char t[8], text[64];
+  char t[8], text[96];
   move_text(move, t);
-  if constexpr (kBuild.release)
-    std::snprintf(text, sizeof text, " %d/%d/%d: %s", iteration_depth, number, count, t);
-  else
-    std::snprintf(text, sizeof text, " %d.%d/%d/%d: %s ", max_search_ply - 5, iteration_depth & 1,
-                  number, count, t);
+  char* p = text;
+  if constexpr (kBuild.release) {
+    *p++ = ' ';
+    p = put_decimal(p, iteration_depth);
+  } else {
+    *p++ = ' ';
+    p = put_decimal(p, max_search_ply - 5);
+    *p++ = '.';
+    p = put_decimal(p, iteration_depth & 1);
+  }
+  *p++ = '/';
+  p = put_decimal(p, number);
+  *p++ = '/';
+  p = put_decimal(p, count);
+  p = put_text(p, ": ");
+  p = put_text(p, t);
+  if constexpr (!kBuild.release) *p++ = ' ';
+  *p = 0;
+  text[63] = 0;  // the 64-byte line the display was always given
   notify(kNotifyRootMove, 0, text);
 }
 
 void clear_pv_table() {
-  std::memset(static_cast<void*>(pv_table), 0, sizeof pv_table);
+  // Only a row's lengths say which moves are there: a move past its ply's length is never read.
+  for (PvRow& row : pv_table) std::memset(row.length, 0, sizeof row.length);
   pv_move_list[0] = 0;
   pv_trace_length = 0;
 }
@@ -258,11 +299,17 @@ uint16_t trace_pv_evaluation(Move* move, PlyRecord* node, int p, int remaining) 
 uint16_t trace_principal_line(PlyRecord* root) {
   if (pv_move_list[0] == 0) return 0x8000;
   std::memcpy(pv_follow, pv_move_list, sizeof pv_follow);
-  // The trace runs on the search's records and board: both are put back afterwards.
+  // The trace runs on the search's records and board: both are put back afterwards. It writes
+  // the records from the root's parent to the last traced ply's child: those up to it are kept.
   static PlyRecord saved_records[kPlyRecordCount];
-  std::memcpy(static_cast<void*>(saved_records), ply_base, sizeof saved_records);
+  const size_t kept = static_cast<size_t>(
+      std::min<ptrdiff_t>(root + kPvTracePlies + 2 - ply_base, kPlyRecordCount));
+  std::memcpy(static_cast<void*>(saved_records), ply_base, kept * sizeof(PlyRecord));
+  // The key bytes are left out: nothing but the board's set-up writes them.
   static EngineDataArea saved_area;
-  saved_area = engine_area();
+  std::memcpy(saved_area.words, engine_area().words, sizeof saved_area.words);
+  saved_area.state = board_state();
+  std::memcpy(saved_area.slider_covers, slider_covers(), sizeof saved_area.slider_covers);
   const EvalState saved_eval = eval_state;
   const uint32_t saved_flags = eval_flags;
   const int saved_ply = current_ply;
@@ -270,9 +317,12 @@ uint16_t trace_principal_line(PlyRecord* root) {
   const uint16_t score = trace_pv_evaluation(&first, root, 1, kPvTracePlies - 1);
   if (std::memcmp(saved_area.words, engine_area().words, sizeof saved_area.words) != 0 ||
       std::memcmp(saved_area.state.piece_squares, board_state().piece_squares,
-                  sizeof board_state().piece_squares) != 0)
-    engine_area() = saved_area;
-  std::memcpy(static_cast<void*>(ply_base), saved_records, sizeof saved_records);
+                  sizeof board_state().piece_squares) != 0) {
+    std::memcpy(engine_area().words, saved_area.words, sizeof saved_area.words);
+    board_state() = saved_area.state;
+    std::memcpy(slider_covers(), saved_area.slider_covers, sizeof saved_area.slider_covers);
+  }
+  std::memcpy(static_cast<void*>(ply_base), saved_records, kept * sizeof(PlyRecord));
   eval_state = saved_eval;
   eval_flags = saved_flags;
   current_ply = saved_ply;

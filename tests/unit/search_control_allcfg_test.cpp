@@ -44,23 +44,30 @@ Move search_recorded(int depth) {
 }
 
 TEST(SearchStatus, CurrentRootMoveText) {
-  ASSERT_GT(search_fixture::prepare("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"), 0);
-  search_recorded(3);
-  std::string last;
-  for (const Notice& n : notices)
-    if (n.kind == kNotifyRootMove) last = n.text;
   // Iteration 3: the release form shows the depth as one number; the others the ply limit
-  // (max_search_ply - 5 = 5) and the iteration's parity.
-  ASSERT_FALSE(last.empty());
-  const int count = root_ply_record()->moves_generated;
-  char t[8];
-  coordinate_squares((root_ply_record() - 2)->next_list[count - 1], t);
-  char expected[64];
-  if (kBuild.release)
-    std::snprintf(expected, sizeof expected, " 3/%d/%d: %s", count, count, t);
-  else
-    std::snprintf(expected, sizeof expected, " 5.1/%d/%d: %s ", count, count, t);
-  EXPECT_EQ(last, expected);
+  // (max_search_ply - 5 = 5) and the iteration's parity. The last root move's text, with a
+  // count of one digit and of two.
+  const char* fens[] = {
+      "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+  };
+  for (const char* fen : fens) {
+    ASSERT_GT(search_fixture::prepare(fen), 0) << fen;
+    search_recorded(3);
+    std::string last;
+    for (const Notice& n : notices)
+      if (n.kind == kNotifyRootMove) last = n.text;
+    ASSERT_FALSE(last.empty()) << fen;
+    const int count = root_ply_record()->moves_generated;
+    char t[8];
+    coordinate_squares((root_ply_record() - 2)->next_list[count - 1], t);
+    char expected[64];
+    if (kBuild.release)
+      std::snprintf(expected, sizeof expected, " 3/%d/%d: %s", count, count, t);
+    else
+      std::snprintf(expected, sizeof expected, " 5.1/%d/%d: %s ", count, count, t);
+    EXPECT_EQ(last, expected) << fen;
+  }
 }
 
 TEST(SearchRoot, RootEvaluationTakesTheFifthRootMoveAsContext) {

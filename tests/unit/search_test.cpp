@@ -99,6 +99,31 @@ TEST(SearchPvTable, RowsPastTheTableKeepNoLine) {
   pv_current_row = -1;
 }
 
+TEST(SearchPvTrace, TracePutsBackTheRecordsAndTheBoard) {
+  // The trace of the principal line makes its moves on the search's records and board: after
+  // it every record (those past the traced plies too) and every board word is as before.
+  const char* fens[] = {
+      "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+      "2rq1rk1/pp1bppbp/3p1np1/4n3/3NP3/1BN1BP2/PPPQ2PP/2KR3R w - - 0 12",
+      "8/6pp/3q1p2/3n1k2/1P6/3NQ2P/5PP1/6K1 w - - 0 1",
+  };
+  static PlyRecord records_before[kPlyRecordCount];
+  for (const char* fen : fens) {
+    ASSERT_GT(search_fixture::prepare(fen), 0) << fen;
+    search_fixture::search_prepared(5);
+    ASSERT_NE(pv_move_list[0], 0u) << fen;
+    std::memcpy(static_cast<void*>(records_before), ply_base, sizeof records_before);
+    const EngineDataArea board_before = engine_area();
+    EXPECT_NE(trace_principal_line(root_ply_record()), 0x8000) << fen;
+    EXPECT_GT(pv_trace_length, 1) << fen;
+    for (int i = 0; i < kPlyRecordCount; ++i)
+      EXPECT_EQ(std::memcmp(&records_before[i], &ply_base[i], sizeof(PlyRecord)), 0)
+          << fen << " record " << i;
+    EXPECT_EQ(std::memcmp(board_before.words, engine_area().words, sizeof board_before.words), 0)
+        << fen;
+  }
+}
+
 TEST(SearchThreatWords, RootHoldsTheCellsOfThePredictedReply) {
   // The root's threat words come from its child: the cells of the reply below the best move.
   const char* fens[] = {
