@@ -1073,7 +1073,7 @@ int king_line_threats(uint16_t k) {
     const int step = line_step<K>(dir);
     const int n = k + step;
     if (!on_board(static_cast<uint16_t>(n))) continue;
-    sum += zone_cell<K>(static_cast<uint16_t>(n), board + n);
+    sum += zone_cell<K>(static_cast<uint16_t>(n), board + n, enemy_pinned);
     const PieceSet line_sliders = straight_direction(dir) ? straight_sliders : diagonal_sliders;
     const PieceSet free_line_sliders = static_cast<PieceSet>(line_sliders & ~enemy_pinned);
     // K's first rank: on the king's own rank along a level line, never on a rising one. The

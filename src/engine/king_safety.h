@@ -65,10 +65,10 @@ inline PieceSet king_zone_attackers() {
   const KingSafetyScratch& S = king_scratch;
   return S.zone_reach_set >= 0 ? S.zone_attack_set : find_king_zone_attackers<K>();
 }
-// One cell n of K's king zone, its words at `words` (defined below, inline: the king lines call
-// it for every line).
+// One cell n of K's king zone, its words at `words`; `enemy_pinned` is pinned_of(K::them), read
+// once by the caller (defined below, inline: the king lines call it for every line).
 template <class K>
-inline int zone_cell(uint16_t n, const uint8_t* words);
+inline int zone_cell(uint16_t n, const uint8_t* words, PieceSet enemy_pinned);
 template <class K>
 int zone_attack_value();
 template <class K>
@@ -113,11 +113,11 @@ template <class C>
 PieceSet defender_routes(uint16_t target, uint16_t attacker, PieceSet pieces);
 
 template <class K>
-[[gnu::always_inline]] inline int zone_cell(uint16_t n, const uint8_t* words) {
+[[gnu::always_inline]] inline int zone_cell(uint16_t n, const uint8_t* words, PieceSet enemy_pinned) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   if (!on_board(n)) return 0;
-  const PieceSet a = static_cast<PieceSet>(read_u16(words + attackers_word(them)) & ~pinned_of(them));
+  const PieceSet a = static_cast<PieceSet>(read_u16(words + attackers_word(them)) & ~enemy_pinned);
   int cost = 0;
   if (a != 0) {
     const PieceSet own = static_cast<PieceSet>(read_u16(words + attackers_word(us)) & ~kKingBit &
