@@ -434,23 +434,25 @@ int write_enemy_candidate(uint16_t from, int m, bool a_in_zone, PieceSet a) {
 // The own piece on p (not a pawn, not lost) shields the king on line `dir`: the enemy sliders
 // that could come to a cell beyond it and pin it. Each such cell costs kFollowCost; each move
 // becomes a candidate.
+// `free_line_sliders` are the enemy's queens and sliders of the line's kind, not pinned (the
+// caller's, not empty); `enemy_pinned` the enemy's pinned pieces.
 template <class K>
-int follow_beyond(uint16_t p, int dir) {
+int follow_beyond(uint16_t p, int dir, PieceSet free_line_sliders, PieceSet enemy_pinned) {
   constexpr int us = K::us, them = K::them;
   const int step = line_step<K>(dir);
-  const int kind = occupant_kind(p);
-  const PieceSet line_kind = straight_direction(dir) ? rooks_of(them) : bishops_of(them);
   const bool defended = (attackers_at(p, us) & ~pinned_of(us)) != 0;
-  PieceSet followed;
-  if (!defended)
-    followed = static_cast<PieceSet>(queens_of(them) | line_kind);
-  else if (kind == kQueen)
-    followed = line_kind;
-  else if (kind == kRook && !straight_direction(dir))
-    followed = bishops_of(them);
-  else
-    followed = 0;
-  followed &= static_cast<PieceSet>(~pinned_of(them));
+  PieceSet followed = free_line_sliders;
+  if (defended) {
+    // A defended queen, or a defended rook on a diagonal: the sliders of the line's kind alone
+    // (a rook is followed only by bishops, the diagonal's kind).
+    const int kind = occupant_kind(p);
+    if (kind == kQueen || (kind == kRook && !straight_direction(dir))) {
+      const PieceSet line_kind = straight_direction(dir) ? rooks_of(them) : bishops_of(them);
+      followed = static_cast<PieceSet>(line_kind & ~enemy_pinned);
+    } else {
+      followed = 0;
+    }
+  }
   if (!followed) return 0;
   const int value = cell_coarse_value(p);
   int cost = 0;
@@ -1136,9 +1138,9 @@ int king_line_threats(uint16_t k) {
       }
     }
     // An own piece other than a pawn, not lost.
-    if (!S.enemy_flag && (code & (kPcPawn | kPcBlack)) == K::colour_bit &&
+    if (free_line_sliders && !S.enemy_flag && (code & (kPcPawn | kPcBlack)) == K::colour_bit &&
         !(eval_state.lost_set[0] & read_u16(board + xi + kCellPieceBit)))
-      sum += follow_beyond<K>(x, dir);
+      sum += follow_beyond<K>(x, dir, free_line_sliders, enemy_pinned);
   }
   return sum;
 }
