@@ -1059,6 +1059,8 @@ int king_line_threats(uint16_t k) {
   // a cell that only other pieces attack holds no check to value.
   const PieceSet straight_sliders = static_cast<PieceSet>(queens_of(them) | rooks_of(them));
   const PieceSet diagonal_sliders = static_cast<PieceSet>(queens_of(them) | bishops_of(them));
+  const PieceSet free_straight_sliders = static_cast<PieceSet>(straight_sliders & ~enemy_pinned);
+  const PieceSet free_diagonal_sliders = static_cast<PieceSet>(diagonal_sliders & ~enemy_pinned);
   const bool king_on_first_rank = rel_rank_of<K>(k) == 0;
   // Only an enemy pawn on K's second rank checks from a cell of K's first rank.
   uint64_t enemy_pawn_files;  // byte f: the enemy pawns of file f, bit r for rank r
@@ -1077,7 +1079,8 @@ int king_line_threats(uint16_t k) {
     if (!on_board(static_cast<uint16_t>(n))) continue;
     sum += zone_cell<K>(static_cast<uint16_t>(n), board + n, enemy_pinned);
     const PieceSet line_sliders = straight_direction(dir) ? straight_sliders : diagonal_sliders;
-    const PieceSet free_line_sliders = static_cast<PieceSet>(line_sliders & ~enemy_pinned);
+    const PieceSet free_line_sliders =
+        straight_direction(dir) ? free_straight_sliders : free_diagonal_sliders;
     // K's first rank: on the king's own rank along a level line, never on a rising one. The
     // walk is made in two forms, with and without the enemy pawns' checks from that rank.
     const int rise = kLineRankSteps[dir];
