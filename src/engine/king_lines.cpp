@@ -783,6 +783,31 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
 }
 
 // ---------------------------------------------------------------- check-threat value
+namespace {
+// The mate-threat step as the checks' valuation asks it. At a cell of the side to move's king
+// covered by other than a single own piece (or by one in an endgame), the step values nothing
+// and writes nothing: only its resets are made, without the call.
+template <class K>
+inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
+  KingSafetyScratch& S = king_scratch;
+  if (S.enemy_flag && S.cover_count > 0) {
+    const PieceSet cover =
+        static_cast<PieceSet>(attackers_at(x, K::us) & ~kKingBit & ~pinned_of(K::us));
+    if (!single_piece(cover) || (board_state().phase_flags & 0x04)) {
+      line_cell.attack_value = 0;
+      line_cell.strong = false;
+      line_cell.defence_count = 0;
+      line_cell.candidates = 0;
+      deferred_counts.pending = false;
+      king_zone_attackers<K>();
+      S.mate_threat = 0;
+      return 0;
+    }
+  }
+  return mate_threat_step<K>(k, x, from, a);
+}
+}  // namespace
+
 template <class K>
 int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
   constexpr int us = K::us, them = K::them;
@@ -939,7 +964,7 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
       count_flight_cells<K>(k, x, from, a, dir, list);
       if (!king_defends_x) S.interposition_count = count_interpositions<K>(k, x, dir, a);
     }
-    total += mate_threat_step<K>(k, x, from, a) - cost;
+    total += checking_cell_step<K>(k, x, from, a) - cost;
   }
   return total;
 }
