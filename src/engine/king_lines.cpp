@@ -784,19 +784,27 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
 
 // ---------------------------------------------------------------- check-threat value
 namespace {
-// The mate-threat step as the checks' valuation asks it. At a cell of the side to move's king
-// covered by other than a single own piece (or by one in an endgame), the step values nothing
-// and writes nothing: only its resets are made, without the call.
+// The mate-threat step as the checks' valuation asks it. At a cell covered by other than a
+// single own piece (or by one in an endgame) the step values nothing and writes nothing for the
+// side to move's king; for the mover's own king neither, outside a check series and when no
+// enemy slider stands behind A (no discovered attack), except the defence count. Then only its
+// resets are made, without the call.
 template <class K>
 inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   KingSafetyScratch& S = king_scratch;
-  if (S.enemy_flag && S.cover_count > 0) {
+  const int n = S.cover_count;
+  if (n > 0) {
     const PieceSet cover =
         static_cast<PieceSet>(attackers_at(x, K::us) & ~kKingBit & ~pinned_of(K::us));
-    if (!single_piece(cover) || (board_state().phase_flags & 0x04)) {
+    if ((!single_piece(cover) || (board_state().phase_flags & 0x04)) &&
+        (S.enemy_flag || (!(attackers_at(from, K::them) & sliders_of(K::them)) &&
+                          !continues_check_series()))) {
       line_cell.attack_value = 0;
       line_cell.strong = false;
-      line_cell.defence_count = 0;
+      line_cell.defence_count =
+          S.enemy_flag ? 0
+                       : raise_in_endgame<K>(S.route_count + n +
+                                             (S.interposition_count > 0 ? S.interposition_count : 0));
       line_cell.candidates = 0;
       deferred_counts.pending = false;
       king_zone_attackers<K>();
