@@ -784,11 +784,11 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
 
 // ---------------------------------------------------------------- check-threat value
 namespace {
-// The mate-threat step as the checks' valuation asks it. At a cell covered by other than a
-// single own piece (or by one in an endgame) the step values nothing and writes nothing for the
-// side to move's king; for the mover's own king neither, outside a check series and when no
-// enemy slider stands behind A (no discovered attack), except the defence count. Then only its
-// resets are made, without the call.
+// The mate-threat step as the checks' valuation asks it. At a covered cell whose cover is not
+// in doubt (not a single own defender attacked by another enemy piece outside an endgame) the
+// step values nothing and writes nothing for the side to move's king; for the mover's own king
+// neither, outside a check series and with no enemy slider behind A (no discovered attack),
+// but the defence count. Then only its resets are made, without the call.
 template <class K>
 inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   KingSafetyScratch& S = king_scratch;
@@ -796,7 +796,10 @@ inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a)
   if (n > 0) {
     const PieceSet cover =
         static_cast<PieceSet>(attackers_at(x, K::us) & ~kKingBit & ~pinned_of(K::us));
-    if ((!single_piece(cover) || (board_state().phase_flags & 0x04)) &&
+    const bool cover_quiet =
+        !single_piece(cover) || (board_state().phase_flags & 0x04) ||
+        !(attackers_at(cell_of_piece(K::us, lowest_bit(cover)), K::them) & ~a);
+    if (cover_quiet &&
         (S.enemy_flag || (!(attackers_at(from, K::them) & sliders_of(K::them)) &&
                           !continues_check_series()))) {
       line_cell.attack_value = 0;
