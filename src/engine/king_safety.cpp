@@ -627,7 +627,9 @@ int enemy_king_safety() {
     int a = zone_attack_value<O>();
     if ((board_state().phase_flags & 0x08) || !queens_of(us)) a = asr(a, 1);
     s -= a;
-    if (blocked_stalemate_test<O>()) {
+    // The test's first condition without the call: a free zone cell that the enemy does not
+    // attack leaves the king a move.
+    if (S.free_cells == S.attacked_free_cells && blocked_stalemate_test<O>()) {
       eval_state.special = kSpecialRecognisedDraw;
       return s;
     }
