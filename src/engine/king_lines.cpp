@@ -434,6 +434,24 @@ int write_enemy_candidate(uint16_t from, int m, bool a_in_zone, PieceSet a) {
 // The own piece on p (not a pawn, not lost) shields the king on line `dir`: the enemy sliders
 // that could come to a cell beyond it and pin it. Each such cell costs kFollowCost; each move
 // becomes a candidate.
+// The followed sliders of `s` (enemy pieces attacking y beyond the own piece on p) that may go
+// to y safely: each such move becomes a candidate; whether any could. Out of line: few cells
+// beyond the piece are attacked, and the walk then keeps none of the safety test's values.
+template <class K>
+[[gnu::noinline]] bool follow_to_cell(uint16_t p, uint16_t y, PieceSet s) {
+  constexpr int them = K::them;
+  const int value = cell_coarse_value(p);
+  bool any = false;
+  for (; s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const SafeForm form = safe_form_for_kind(kind_of_piece(them, b));
+    if (!safe_square<typename K::Other>(y, form, bit_of(b))) continue;
+    add_move_entry(cell_of_piece(them, b), y, value, value - 1, 0, 3, 2, 0);
+    any = true;
+  }
+  return any;
+}
+
 // `free_line_sliders` are the enemy's queens and sliders of the line's kind, not pinned (the
 // caller's, not empty); `enemy_pinned` the enemy's pinned pieces.
 template <class K>
@@ -454,20 +472,11 @@ int follow_beyond(uint16_t p, int dir, PieceSet free_line_sliders, PieceSet enem
     }
   }
   if (!followed) return 0;
-  const int value = cell_coarse_value(p);
   int cost = 0;
   for (uint16_t y = cell_add(p, step); on_board(y); y = cell_add(y, step)) {
     if (holds_colour(y, them)) break;
-    bool any = false;
-    for (PieceSet s = static_cast<PieceSet>(attackers_at(y, them) & followed); s;
-         s &= static_cast<PieceSet>(s - 1)) {
-      const int b = __builtin_ctz(s);
-      const SafeForm form = safe_form_for_kind(kind_of_piece(them, b));
-      if (!safe_square<typename K::Other>(y, form, bit_of(b))) continue;
-      add_move_entry(cell_of_piece(them, b), y, value, value - 1, 0, 3, 2, 0);
-      any = true;
-    }
-    if (any) cost += kFollowCost;
+    const PieceSet s = static_cast<PieceSet>(attackers_at(y, them) & followed);
+    if (s && follow_to_cell<K>(p, y, s)) cost += kFollowCost;
     if (!cell_empty(y)) break;
   }
   return -cost;
