@@ -434,38 +434,49 @@ int write_enemy_candidate(uint16_t from, int m, bool a_in_zone, PieceSet a) {
 // The own piece on p (not a pawn, not lost) shields the king on line `dir`: the enemy sliders
 // that could come to a cell beyond it and pin it. Each such cell costs kFollowCost; each move
 // becomes a candidate.
+// The followed sliders of `s` (enemy pieces attacking y beyond the own piece on p) that may go
+// to y safely: each such move becomes a candidate; whether any could. Out of line: few cells
+// beyond the piece are attacked, and the walk then keeps none of the safety test's values.
 template <class K>
-int follow_beyond(uint16_t p, int dir) {
+[[gnu::noinline]] bool follow_to_cell(uint16_t p, uint16_t y, PieceSet s) {
+  constexpr int them = K::them;
+  const int value = cell_coarse_value(p);
+  bool any = false;
+  for (; s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const SafeForm form = safe_form_for_kind(kind_of_piece(them, b));
+    if (!safe_square<typename K::Other>(y, form, bit_of(b))) continue;
+    add_move_entry(cell_of_piece(them, b), y, value, value - 1, 0, 3, 2, 0);
+    any = true;
+  }
+  return any;
+}
+
+// `free_line_sliders` are the enemy's queens and sliders of the line's kind, not pinned (the
+// caller's, not empty); `enemy_pinned` the enemy's pinned pieces.
+template <class K>
+int follow_beyond(uint16_t p, int dir, PieceSet free_line_sliders, PieceSet enemy_pinned) {
   constexpr int us = K::us, them = K::them;
   const int step = line_step<K>(dir);
-  const int kind = occupant_kind(p);
-  const PieceSet line_kind = straight_direction(dir) ? rooks_of(them) : bishops_of(them);
   const bool defended = (attackers_at(p, us) & ~pinned_of(us)) != 0;
-  PieceSet followed;
-  if (!defended)
-    followed = static_cast<PieceSet>(queens_of(them) | line_kind);
-  else if (kind == kQueen)
-    followed = line_kind;
-  else if (kind == kRook && !straight_direction(dir))
-    followed = bishops_of(them);
-  else
-    followed = 0;
-  followed &= static_cast<PieceSet>(~pinned_of(them));
+  PieceSet followed = free_line_sliders;
+  if (defended) {
+    // A defended queen, or a defended rook on a diagonal: the sliders of the line's kind alone
+    // (a rook is followed only by bishops, the diagonal's kind).
+    const int kind = occupant_kind(p);
+    if (kind == kQueen || (kind == kRook && !straight_direction(dir))) {
+      const PieceSet line_kind = straight_direction(dir) ? rooks_of(them) : bishops_of(them);
+      followed = static_cast<PieceSet>(line_kind & ~enemy_pinned);
+    } else {
+      followed = 0;
+    }
+  }
   if (!followed) return 0;
-  const int value = cell_coarse_value(p);
   int cost = 0;
   for (uint16_t y = cell_add(p, step); on_board(y); y = cell_add(y, step)) {
     if (holds_colour(y, them)) break;
-    bool any = false;
-    for (PieceSet s = static_cast<PieceSet>(attackers_at(y, them) & followed); s;
-         s &= static_cast<PieceSet>(s - 1)) {
-      const int b = __builtin_ctz(s);
-      const SafeForm form = safe_form_for_kind(kind_of_piece(them, b));
-      if (!safe_square<typename K::Other>(y, form, bit_of(b))) continue;
-      add_move_entry(cell_of_piece(them, b), y, value, value - 1, 0, 3, 2, 0);
-      any = true;
-    }
-    if (any) cost += kFollowCost;
+    const PieceSet s = static_cast<PieceSet>(attackers_at(y, them) & followed);
+    if (s && follow_to_cell<K>(p, y, s)) cost += kFollowCost;
     if (!cell_empty(y)) break;
   }
   return -cost;
@@ -781,6 +792,42 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
 }
 
 // ---------------------------------------------------------------- check-threat value
+namespace {
+// The mate-threat step as the checks' valuation asks it. At a covered cell whose cover is not
+// in doubt (not a single own defender attacked by another enemy piece outside an endgame) the
+// step values nothing and writes nothing for the side to move's king; for the mover's own king
+// neither, outside a check series and with no enemy slider behind A (no discovered attack),
+// but the defence count. Then only its resets are made, without the call.
+template <class K>
+inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
+  KingSafetyScratch& S = king_scratch;
+  const int n = S.cover_count;
+  if (n > 0) {
+    const PieceSet cover =
+        static_cast<PieceSet>(attackers_at(x, K::us) & ~kKingBit & ~pinned_of(K::us));
+    const bool cover_quiet =
+        !single_piece(cover) || (board_state().phase_flags & 0x04) ||
+        !(attackers_at(cell_of_piece(K::us, lowest_bit(cover)), K::them) & ~a);
+    if (cover_quiet &&
+        (S.enemy_flag || (!(attackers_at(from, K::them) & sliders_of(K::them)) &&
+                          !continues_check_series()))) {
+      line_cell.attack_value = 0;
+      line_cell.strong = false;
+      line_cell.defence_count =
+          S.enemy_flag ? 0
+                       : raise_in_endgame<K>(S.route_count + n +
+                                             (S.interposition_count > 0 ? S.interposition_count : 0));
+      line_cell.candidates = 0;
+      deferred_counts.pending = false;
+      king_zone_attackers<K>();
+      S.mate_threat = 0;
+      return 0;
+    }
+  }
+  return mate_threat_step<K>(k, x, from, a);
+}
+}  // namespace
+
 template <class K>
 int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
   constexpr int us = K::us, them = K::them;
@@ -937,7 +984,7 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
       count_flight_cells<K>(k, x, from, a, dir, list);
       if (!king_defends_x) S.interposition_count = count_interpositions<K>(k, x, dir, a);
     }
-    total += mate_threat_step<K>(k, x, from, a) - cost;
+    total += checking_cell_step<K>(k, x, from, a) - cost;
   }
   return total;
 }
@@ -1057,6 +1104,8 @@ int king_line_threats(uint16_t k) {
   // a cell that only other pieces attack holds no check to value.
   const PieceSet straight_sliders = static_cast<PieceSet>(queens_of(them) | rooks_of(them));
   const PieceSet diagonal_sliders = static_cast<PieceSet>(queens_of(them) | bishops_of(them));
+  const PieceSet free_straight_sliders = static_cast<PieceSet>(straight_sliders & ~enemy_pinned);
+  const PieceSet free_diagonal_sliders = static_cast<PieceSet>(diagonal_sliders & ~enemy_pinned);
   const bool king_on_first_rank = rel_rank_of<K>(k) == 0;
   // Only an enemy pawn on K's second rank checks from a cell of K's first rank.
   uint64_t enemy_pawn_files;  // byte f: the enemy pawns of file f, bit r for rank r
@@ -1073,9 +1122,10 @@ int king_line_threats(uint16_t k) {
     const int step = line_step<K>(dir);
     const int n = k + step;
     if (!on_board(static_cast<uint16_t>(n))) continue;
-    sum += zone_cell<K>(static_cast<uint16_t>(n), board + n);
+    sum += zone_cell<K>(static_cast<uint16_t>(n), board + n, enemy_pinned);
     const PieceSet line_sliders = straight_direction(dir) ? straight_sliders : diagonal_sliders;
-    const PieceSet free_line_sliders = static_cast<PieceSet>(line_sliders & ~enemy_pinned);
+    const PieceSet free_line_sliders =
+        straight_direction(dir) ? free_straight_sliders : free_diagonal_sliders;
     // K's first rank: on the king's own rank along a level line, never on a rising one. The
     // walk is made in two forms, with and without the enemy pawns' checks from that rank.
     const int rise = kLineRankSteps[dir];
@@ -1136,9 +1186,9 @@ int king_line_threats(uint16_t k) {
       }
     }
     // An own piece other than a pawn, not lost.
-    if (!S.enemy_flag && (code & (kPcPawn | kPcBlack)) == K::colour_bit &&
+    if (free_line_sliders && !S.enemy_flag && (code & (kPcPawn | kPcBlack)) == K::colour_bit &&
         !(eval_state.lost_set[0] & read_u16(board + xi + kCellPieceBit)))
-      sum += follow_beyond<K>(x, dir);
+      sum += follow_beyond<K>(x, dir, free_line_sliders, enemy_pinned);
   }
   return sum;
 }

@@ -266,6 +266,41 @@ int king_escape_value(uint16_t k) {
   return v;
 }
 
+namespace {
+// An own shelter pawn on `pawn` that enemy pieces other than the queen attack and the king does
+// not defend: the danger its pressure raises. Out of line: few shelter pawns are attacked, and
+// the shelter's walk then keeps none of this test's values.
+template <class K>
+[[gnu::noinline]] void shelter_pawn_pressure(uint16_t k, uint16_t pawn, PieceSet zone) {
+  constexpr int us = K::us, them = K::them;
+  KingSafetyScratch& S = king_scratch;
+  PieceSet enemy_lost = S.enemy_flag ? eval_state.lost_set[0] : PieceSet{0};
+  const int enemies = count_bits(static_cast<PieceSet>(
+      (attackers_of(pawn, them) | (xrays_of(pawn, them) & queens_of(them))) & ~enemy_lost));
+  const int defenders = count_bits(static_cast<PieceSet>(attackers_of(pawn, us) & ~pinned_of(us)));
+  if (defenders != 0 && defenders >= enemies) return;
+  const PieceSet qset = queens_of(them);
+  if (!((zone | attackers_and_xrays(pawn, them)) & qset)) return;
+  auto raise = [&](int d) {
+    if (S.danger < d) S.danger = d;
+    S.attack_bonus = d / 2;
+  };
+  if (!pawn_attackers(pawn, us)) {
+    raise(kPressureLow);
+  } else if (attackers_of(pawn, them) & qset) {
+    const uint16_t qc = cell_of_piece(them, lowest_bit(qset));
+    const bool on_king_line = delta_entry(qc, k).slider_bit != 0 &&
+                              delta_entry(pawn, k).step == delta_entry(qc, k).step;
+    if (on_king_line)
+      raise(clear_line(pawn, k, attackers_of(pawn, us)) ? kPressureHigh : kPressureMid);
+    else
+      raise(kPressureMid);
+  } else {
+    raise(kPressureMid);
+  }
+}
+}  // namespace
+
 template <class K>
 int king_shelter(uint16_t k) {
   constexpr int us = K::us, them = K::them;
@@ -326,30 +361,7 @@ int king_shelter(uint16_t k) {
         const PieceSet att = static_cast<PieceSet>(attackers_of(pawn, them) & ~queens_of(them) &
                                                    ~pinned_of(them));
         if (!att || (attackers_of(pawn, us) & kKingBit)) continue;
-        PieceSet enemy_lost = S.enemy_flag ? eval_state.lost_set[0] : PieceSet{0};
-        const int enemies = count_bits(static_cast<PieceSet>(
-            (attackers_of(pawn, them) | (xrays_of(pawn, them) & queens_of(them))) & ~enemy_lost));
-        const int defenders = count_bits(static_cast<PieceSet>(attackers_of(pawn, us) & ~pinned_of(us)));
-        if (defenders != 0 && defenders >= enemies) continue;
-        const PieceSet qset = queens_of(them);
-        if (!((zone | attackers_and_xrays(pawn, them)) & qset)) continue;
-        auto raise = [&](int d) {
-          if (S.danger < d) S.danger = d;
-          S.attack_bonus = d / 2;
-        };
-        if (!pawn_attackers(pawn, us)) {
-          raise(kPressureLow);
-        } else if (attackers_of(pawn, them) & qset) {
-          const uint16_t qc = cell_of_piece(them, lowest_bit(qset));
-          const bool on_king_line = delta_entry(qc, k).slider_bit != 0 &&
-                                    delta_entry(pawn, k).step == delta_entry(qc, k).step;
-          if (on_king_line)
-            raise(clear_line(pawn, k, attackers_of(pawn, us)) ? kPressureHigh : kPressureMid);
-          else
-            raise(kPressureMid);
-        } else {
-          raise(kPressureMid);
-        }
+        shelter_pawn_pressure<K>(k, pawn, zone);
       }
       static constexpr int f_of_k[8] = {6, 4, 2, 1, 4, 3, 1, -1};
       n += (pattern == 7) ? (u >= 2 ? -1 : 0) : f_of_k[pattern];
@@ -615,7 +627,9 @@ int enemy_king_safety() {
     int a = zone_attack_value<O>();
     if ((board_state().phase_flags & 0x08) || !queens_of(us)) a = asr(a, 1);
     s -= a;
-    if (blocked_stalemate_test<O>()) {
+    // The test's first condition without the call: a free zone cell that the enemy does not
+    // attack leaves the king a move.
+    if (S.free_cells == S.attacked_free_cells && blocked_stalemate_test<O>()) {
       eval_state.special = kSpecialRecognisedDraw;
       return s;
     }

@@ -65,10 +65,10 @@ inline PieceSet king_zone_attackers() {
   const KingSafetyScratch& S = king_scratch;
   return S.zone_reach_set >= 0 ? S.zone_attack_set : find_king_zone_attackers<K>();
 }
-// One cell n of K's king zone, its words at `words` (defined below, inline: the king lines call
-// it for every line).
+// One cell n of K's king zone, its words at `words`; `enemy_pinned` is pinned_of(K::them), read
+// once by the caller (defined below, inline: the king lines call it for every line).
 template <class K>
-inline int zone_cell(uint16_t n, const uint8_t* words);
+inline int zone_cell(uint16_t n, const uint8_t* words, PieceSet enemy_pinned);
 template <class K>
 int zone_attack_value();
 template <class K>
@@ -112,12 +112,28 @@ PieceSet escape_square(uint16_t cell, int* count, uint16_t* out);
 template <class C>
 PieceSet defender_routes(uint16_t target, uint16_t attacker, PieceSet pieces);
 
+// The cost of a zone cell n that the enemy pieces `a` attack and no own piece but the king
+// defends: whether the own side can come to contest it. Out of line: the king lines' walks then
+// keep none of its values.
 template <class K>
-[[gnu::always_inline]] inline int zone_cell(uint16_t n, const uint8_t* words) {
+[[gnu::noinline]] inline int zone_cell_contest(uint16_t n, PieceSet a) {
+  constexpr int us = K::us, them = K::them;
+  const PieceSet q = queens_of(them);
+  bool contested = false;
+  if (a == (a & q))
+    contested = can_come_to_attack<K>(n, static_cast<PieceSet>(~kKingBit & ~pinned_of(us)));
+  else if (!(a & q) && queens_of(us))
+    contested = can_come_to_attack<K>(n, queens_of(us));
+  if (!contested) return 0;
+  return king_scratch.enemy_flag ? 64 : 129;
+}
+
+template <class K>
+[[gnu::always_inline]] inline int zone_cell(uint16_t n, const uint8_t* words, PieceSet enemy_pinned) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   if (!on_board(n)) return 0;
-  const PieceSet a = static_cast<PieceSet>(read_u16(words + attackers_word(them)) & ~pinned_of(them));
+  const PieceSet a = static_cast<PieceSet>(read_u16(words + attackers_word(them)) & ~enemy_pinned);
   int cost = 0;
   if (a != 0) {
     const PieceSet own = static_cast<PieceSet>(read_u16(words + attackers_word(us)) & ~kKingBit &
@@ -126,15 +142,7 @@ template <class K>
       S.backed_attackers |= a;
     } else {
       S.direct_attackers |= a;
-      if (!S.in_check) {
-        const PieceSet q = queens_of(them);
-        bool contested = false;
-        if (a == (a & q))
-          contested = can_come_to_attack<K>(n, static_cast<PieceSet>(~kKingBit & ~pinned_of(us)));
-        else if (!(a & q) && queens_of(us))
-          contested = can_come_to_attack<K>(n, queens_of(us));
-        if (contested) cost = S.enemy_flag ? 64 : 129;
-      }
+      if (!S.in_check) cost = zone_cell_contest<K>(n, a);
     }
   }
   // A free cell: empty or holding an enemy piece.
