@@ -299,7 +299,8 @@ int centre_control() {
     const PawnSquares pawns = pawn_squares_both();
     const ClassReach own = !us_by_number ? class_reach(us, m, pawns.of[us])
                            : m == 0xFFFF ? class_reach_by_number<true>(us, pawns.of[us])
-                                         : class_reach_by_number(us, pawns.of[us], m);
+                           : (m & 0xFF) == 0xFF ? class_reach_by_number<false, true>(us, pawns.of[us], m)
+                                                    : class_reach_by_number(us, pawns.of[us], m);
     const ClassReach enemy = them_by_number ? class_reach_by_number<true>(them, pawns.of[them])
                                             : class_reach(them, 0xFFFF, pawns.of[them]);
     const uint64_t empty = kSpaceCells & ~board_state().occupancy;
@@ -311,7 +312,7 @@ int centre_control() {
     // The other side's quiet cells are out of reach of every piece of the mover, those left out
     // here too: read again without the mask when some are left out.
     const uint64_t own_reach = m == 0xFFFF  ? own.upto[4]
-                               : us_by_number ? class_reach_by_number<true>(us, pawns.of[us]).upto[4]
+                               : us_by_number ? own.every
                                               : ~uint64_t{0};
     eval_state.quiet_cells[them] = empty_cells & ~own_reach;
     uint64_t contested = held_us & held_them;
