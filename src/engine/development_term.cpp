@@ -310,7 +310,7 @@ int centre_control() {
     const uint64_t empty_cells = ~board_state().occupancy;
     eval_state.quiet_cells[us] = empty_cells & ~enemy.upto[4];
     // The other side's quiet cells are out of reach of every piece of the mover, those left out
-    // here too: read again without the mask when some are left out.
+    // here too: the by-number pass gives those cells besides.
     const uint64_t own_reach = m == 0xFFFF  ? own.upto[4]
                                : us_by_number ? own.every
                                               : ~uint64_t{0};
