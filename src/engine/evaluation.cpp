@@ -31,7 +31,12 @@ constexpr int kOppositeBishopsCap = by_set(576);
 // text leaves the addition open).
 constexpr int kKingActivityUnit = by_set(8);
 
-int clamp16(int v) { return std::clamp(v, -32767, 32767); }
+// One test for the usual case, a value well inside the range.
+int clamp16(int v) {
+  if (static_cast<unsigned>(v + 32767) <= 65534u) [[likely]]
+    return v;
+  return v < 0 ? -32767 : 32767;
+}
 bool score_positive(uint16_t s) { return s > kScoreLevel; }
 
 // The running sum (kept from Black's side) from C's side.
