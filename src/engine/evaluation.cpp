@@ -31,12 +31,13 @@ constexpr int kOppositeBishopsCap = by_set(576);
 // text leaves the addition open).
 constexpr int kKingActivityUnit = by_set(8);
 
-// One test for the usual case, a value well inside the range.
-int clamp16(int v) {
-  if (static_cast<unsigned>(v + 32767) <= 65534u) [[likely]]
+// std::clamp with one test for the usual case, a value inside the range.
+constexpr int clamp_range(int v, int low, int high) {
+  if (static_cast<unsigned>(v - low) <= static_cast<unsigned>(high - low)) [[likely]]
     return v;
-  return v < 0 ? -32767 : 32767;
+  return v < low ? low : high;
 }
+int clamp16(int v) { return clamp_range(v, -32767, 32767); }
 bool score_positive(uint16_t s) { return s > kScoreLevel; }
 
 // The running sum (kept from Black's side) from C's side.
@@ -192,7 +193,7 @@ uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeR
     return 0;
   }
   // The score for the side to move, bit 0 cleared.
-  uint16_t e = static_cast<uint16_t>(std::clamp(kScoreLevel - s, 2, 0xFFFE) & ~1);
+  uint16_t e = static_cast<uint16_t>(clamp_range(kScoreLevel - s, 2, 0xFFFE) & ~1);
   const bool check = gives_check();
 
   if (E.special != kNoSpecialResult) {
@@ -220,7 +221,7 @@ uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeR
   // Node score: the side to move's score less the pending material, plus its king danger.
   int node_score = e - 64 * (E.pending_count + E.pending_second) + king_danger_black;
   if (check && !(E.check_word & kFlagMovedPieceLost)) node_score -= kCheckDeduction;
-  E.node_score = static_cast<uint16_t>(std::clamp(node_score, 0, 0xFFFF));
+  E.node_score = static_cast<uint16_t>(clamp_range(node_score, 0, 0xFFFF));
 
   if (node) {
     // Hanging material that the side to move can take back down to the mover's bound.
@@ -240,7 +241,7 @@ uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeR
   // The usual case, no draw in play and neither side unable to win (bit 0 of e is clear): the
   // score stands, as special_result_score would return it.
   if (made != MakeResult::Draw && E.cannot_win[0] == 0 && E.cannot_win[1] == 0)
-    return std::clamp(e, kScoreFloor, kScoreCeiling);
+    return static_cast<uint16_t>(clamp_range(e, kScoreFloor, kScoreCeiling));
   return special_result_score(e, made == MakeResult::Draw, false);
 }
 
