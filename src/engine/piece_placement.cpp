@@ -327,9 +327,38 @@ template <class C>
   return trapped_slider_moves<C>(cell, kind, reach, sure);
 }
 
-// The rest of trapped_slider, once fewer than two quiet cells are found.
+// trapped_slider_moves once some cell it reaches is open, or holds an enemy piece.
+template <class C>
+[[gnu::noinline]] int trapped_slider_open(uint16_t cell, int kind, uint64_t reach, uint64_t sure);
+
+template <class C>
+[[gnu::noinline]] int no_move_penalty(uint16_t cell, bool queen) {
+  return few_moves_penalty<C, true>(cell, 0, queen);
+}
+
+// The rest of trapped_slider, once fewer than two quiet cells are found. The usual case, a piece
+// hemmed in by its own (every cell it reaches but the quiet one holds an own piece), is answered
+// without a call: its moves are the quiet cell alone, and no enemy pawn threatens it where the
+// cells diagonally in front are off the board, or own pieces no enemy pawn attacks.
 template <class C>
 int trapped_slider_moves(uint16_t cell, int kind, uint64_t reach, uint64_t sure) {
+  const uint64_t occupancy = board_state().occupancy;
+  if (reach & ~sure & ~occupancy) return trapped_slider_open<C>(cell, kind, reach, sure);
+  for (uint64_t rest = reach & occupancy; rest; rest &= rest - 1)
+    if (!holds_colour(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))), C::us))
+      return trapped_slider_open<C>(cell, kind, reach, sure);
+  const bool queen = kind == kQueen;
+  if (sure) return queen ? -kOneMoveQueen : -kOneMove;
+  const auto screened = [](uint16_t x) {
+    return !on_board(x) || (holds_colour(x, C::us) && pawn_attackers(x, C::them) == 0);
+  };
+  if (screened(cell_add(cell, C::up - 0x10)) && screened(cell_add(cell, C::up + 0x10)))
+    return queen ? -kNoMoveQueen : -kNoMove;
+  return no_move_penalty<C>(cell, queen);
+}
+
+template <class C>
+int trapped_slider_open(uint16_t cell, int kind, uint64_t reach, uint64_t sure) {
   const PieceSet bit = cell_piece_bit(cell);
   int moves = sure != 0;
   // The empty cells first, the likelier moves; then the pieces it attacks.
