@@ -310,7 +310,7 @@ namespace {
 // them among `quiet` (empty, and no enemy piece reaches them) are two safe moves, the others are
 // tested one by one.
 template <class C>
-[[gnu::noinline]] int trapped_slider_moves(uint16_t cell, int kind, uint64_t reach, uint64_t sure);
+[[gnu::always_inline]] inline int trapped_slider_moves(uint16_t cell, int kind, uint64_t reach, uint64_t sure);
 
 template <class C>
 [[gnu::always_inline]] inline int trapped_slider(uint16_t cell, int b, int kind, uint64_t quiet, uint64_t enemy_king) {
