@@ -532,7 +532,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   const auto bishop_terms = [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
     r += trapped_slider<C>(b, bishop, kBishop, quiet, enemy_king);
-    r += minor_on_pawnless_file<C>(b, minor_files);
+    if (minor_files) r += minor_on_pawnless_file<C>(b, minor_files);
     for (int side = 0; side < 2; ++side) {
       const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;
       if (b != rel_cell<C>(corner, 6)) continue;
@@ -566,7 +566,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
       blocked = knight_blocked_forward<C>(cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers,
                                           kKnightForwardLanes<C>);
     }
-    r += minor_on_pawnless_file<C>(n, minor_files);
+    if (minor_files) r += minor_on_pawnless_file<C>(n, minor_files);
     r -= kKnightForwardTable[blocked];
   };
   each_of_set(knights, knight_terms);
