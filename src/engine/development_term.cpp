@@ -275,7 +275,10 @@ int development_count_kept() {
 
 template <class C>
 int development_term() {
-  const int index = std::clamp(development_count_kept<typename C::Other>() - development_count<C>() + 36, 0, 72);
+  int index = development_count_kept<typename C::Other>() - development_count<C>() + 36;
+  // One test for the usual index, inside the table.
+  if (static_cast<unsigned>(index) > 72u) [[unlikely]]
+    index = index < 0 ? 0 : 72;
   int v = kDevelopmentTable[index];
   const EvalState& E = eval_state;
   if (v > 0 && !(queens_of(C::us) & E.surviving_pieces)) v -= asr(v, 2);
