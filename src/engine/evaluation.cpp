@@ -1,5 +1,7 @@
 #include "engine/evaluation.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 #include "engine/bishop_term.h"
@@ -298,10 +300,12 @@ int evaluate_side_impl() {
     total = j;
   }
   E.material_knowledge_delta = static_cast<int16_t>(clamp16(knowledge));
-  E.trace[kTraceDevelopment] = static_cast<int16_t>(clamp16(development));
-  E.trace[kTraceBishops] = static_cast<int16_t>(clamp16(bishops));
-  E.trace[kTraceCentre] = static_cast<int16_t>(clamp16(centre));
-  E.trace[kTraceControl] = static_cast<int16_t>(clamp16(control));
+  // The four terms side by side, clamped at once: saturated to 16 bits, -32768 raised to -32767.
+  static_assert(kTraceBishops == kTraceDevelopment + 1 && kTraceCentre == kTraceDevelopment + 2 &&
+                kTraceControl == kTraceDevelopment + 3);
+  const __m128i terms = _mm_setr_epi32(development, bishops, centre, control);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&E.trace[kTraceDevelopment]),
+                   _mm_max_epi16(_mm_packs_epi32(terms, terms), _mm_set1_epi16(-32767)));
   E.trace[kTraceTactics] = static_cast<int16_t>(clamp16(tactics + knowledge));
   E.trace[kTraceTrapped] = static_cast<int16_t>(clamp16(trapped));
   return clamp16(total + positional);
