@@ -533,6 +533,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
     const uint16_t b = cell_of_piece(us, bishop);
     r += trapped_slider<C>(b, bishop, kBishop, quiet, enemy_king);
     if (minor_files) r += minor_on_pawnless_file<C>(b, minor_files);
+    if (rel_rank_of<C>(b) != 6) return;
     for (int side = 0; side < 2; ++side) {
       const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;
       if (b != rel_cell<C>(corner, 6)) continue;
