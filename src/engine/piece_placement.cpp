@@ -407,7 +407,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
     const uint16_t q = cell_of_piece(us, queen);
     if (phase & 0x02) r += trapped_slider<C>(q, queen, kQueen, quiet, enemy_king);
     const int file = cell_file(q);
-    if (file_is_pawnless(file)) {
+    if (E.pawnless_files != 0 && file_is_pawnless(file)) {
       const int enemy_rooks = count_bits(rooks_of(them));
       if (enemy_rooks == 0) {
         r += kQueenPawnless + (only_pawnless ? kOnlyPawnless : 0);
