@@ -337,12 +337,16 @@ template <class C>
   p += castling_balance<C>();
   p += king_activity<C>();
   if constexpr (!kBuild.release) {
-    const PieceSet own = E.king_attack_set[0] & minors_and_sliders_of(us);
-    const int n_own = count_bits(own);
-    if (n_own == 2 || (n_own == 3 && !(own & queens_of(us)))) king_danger_black /= 2;
-    const PieceSet enemy = E.king_attack_set[1] & minors_and_sliders_of(them);
-    const int n_enemy = count_bits(enemy);
-    if (n_enemy == 2 || (n_enemy == 3 && !(enemy & queens_of(them)))) king_danger_white /= 2;
+    // Two attackers or three without the queen; fewer than two need no count.
+    const auto halves = [](PieceSet attackers, PieceSet queens) {
+      if (!(attackers & (attackers - 1))) return false;
+      const int n = count_bits(attackers);
+      return n == 2 || (n == 3 && !(attackers & queens));
+    };
+    if (halves(static_cast<PieceSet>(E.king_attack_set[0] & minors_and_sliders_of(us)), queens_of(us)))
+      king_danger_black /= 2;
+    if (halves(static_cast<PieceSet>(E.king_attack_set[1] & minors_and_sliders_of(them)), queens_of(them)))
+      king_danger_white /= 2;
   }
   return p;
 }
