@@ -42,6 +42,7 @@ struct ClassReach {
   uint64_t upto[kValueClasses];  // cells reached by a piece of the class or a cheaper one
   uint64_t of_class[kValueClasses];  // cells reached by a piece of the class
   uint64_t twice;                // cells reached by two pieces or more
+  uint64_t every;                // cells reached by any piece, kept or not (class_reach_by_number)
 };
 
 // The cells the kept pawns of a colour capture on, towards the a-file and towards the h-file.
@@ -123,15 +124,15 @@ inline constexpr LeapersByCell kLeapersByCell = make_leapers_by_cell();
 // class_reach of a colour whose pieces are numbered by value (numbered_by_value): knights 8-9,
 // bishops 10-11, rooks 12-13, the queen 14, each read by its number without a loop (an absent
 // piece has cell 0 and an empty cover), a piece not in `keep` masked out. kAll: `keep` holds
-// every piece. `pawns`: the colour's pawn squares.
-template <bool kAll = false>
-inline ClassReach class_reach_by_number(int colour, uint64_t pawns, PieceSet keep = 0xFFFF) {
+// every piece; kPawns: every pawn. `pawns`: the colour's pawn squares.
+template <bool kAll = false, bool kPawns = kAll>
+[[gnu::always_inline]] inline ClassReach class_reach_by_number(int colour, uint64_t pawns, PieceSet keep = 0xFFFF) {
   using centre_masks_detail::kLeapersByCell;
   ClassReach r;
   const BoardState& S = board_state();
   const SliderCover* covers = slider_covers() + 16 * colour;
   const uint16_t* cells = S.piece_cells + 16 * colour;
-  const PawnCaptures p = kept_pawn_captures<kAll>(colour, keep, pawns);
+  const PawnCaptures p = kept_pawn_captures<kPawns>(colour, keep, pawns);
   uint64_t reach = p.left | p.right, twice = p.left & p.right;
   r.upto[0] = r.of_class[0] = reach;
   // All ones when piece b is kept.
@@ -140,11 +141,12 @@ inline ClassReach class_reach_by_number(int colour, uint64_t pawns, PieceSet kee
     twice |= reach & cells_reached;
     reach |= cells_reached;
   };
-  const auto cover = [&](int b) { return (covers[b].direct | covers[b].xray) & in(b); };
-  const uint64_t n0 = kLeapersByCell.knight[cells[8] >> 4] & in(8);
-  const uint64_t n1 = kLeapersByCell.knight[cells[9] >> 4] & in(9);
-  const uint64_t b0 = cover(10), b1 = cover(11), r0 = cover(12), r1 = cover(13), q = cover(14);
-  const uint64_t k = kLeapersByCell.king[cells[15] >> 4] & in(15);
+  const auto cover = [&](int b) { return covers[b].direct | covers[b].xray; };
+  const uint64_t n0_all = kLeapersByCell.knight[cells[8] >> 4], n1_all = kLeapersByCell.knight[cells[9] >> 4];
+  const uint64_t b0_all = cover(10), b1_all = cover(11), r0_all = cover(12), r1_all = cover(13), q_all = cover(14);
+  const uint64_t k_all = kLeapersByCell.king[cells[15] >> 4];
+  const uint64_t n0 = n0_all & in(8), n1 = n1_all & in(9), b0 = b0_all & in(10), b1 = b1_all & in(11);
+  const uint64_t r0 = r0_all & in(12), r1 = r1_all & in(13), q = q_all & in(14), k = k_all & in(15);
   add(n0);
   add(n1);
   add(b0);
@@ -162,5 +164,11 @@ inline ClassReach class_reach_by_number(int colour, uint64_t pawns, PieceSet kee
   r.of_class[4] = k;
   r.upto[4] = reach;
   r.twice = twice;
+  if (kAll) {
+    r.every = reach;
+  } else {
+    const PawnCaptures all = kPawns ? p : kept_pawn_captures<true>(colour, keep, pawns);
+    r.every = all.left | all.right | n0_all | n1_all | b0_all | b1_all | r0_all | r1_all | q_all | k_all;
+  }
   return r;
 }

@@ -275,7 +275,10 @@ int development_count_kept() {
 
 template <class C>
 int development_term() {
-  const int index = std::clamp(development_count_kept<typename C::Other>() - development_count<C>() + 36, 0, 72);
+  int index = development_count_kept<typename C::Other>() - development_count<C>() + 36;
+  // One test for the usual index, inside the table.
+  if (static_cast<unsigned>(index) > 72u) [[unlikely]]
+    index = index < 0 ? 0 : 72;
   int v = kDevelopmentTable[index];
   const EvalState& E = eval_state;
   if (v > 0 && !(queens_of(C::us) & E.surviving_pieces)) v -= asr(v, 2);
@@ -299,7 +302,8 @@ int centre_control() {
     const PawnSquares pawns = pawn_squares_both();
     const ClassReach own = !us_by_number ? class_reach(us, m, pawns.of[us])
                            : m == 0xFFFF ? class_reach_by_number<true>(us, pawns.of[us])
-                                         : class_reach_by_number(us, pawns.of[us], m);
+                           : (m & 0xFF) == 0xFF ? class_reach_by_number<false, true>(us, pawns.of[us], m)
+                                                    : class_reach_by_number(us, pawns.of[us], m);
     const ClassReach enemy = them_by_number ? class_reach_by_number<true>(them, pawns.of[them])
                                             : class_reach(them, 0xFFFF, pawns.of[them]);
     const uint64_t empty = kSpaceCells & ~board_state().occupancy;
@@ -309,9 +313,9 @@ int centre_control() {
     const uint64_t empty_cells = ~board_state().occupancy;
     eval_state.quiet_cells[us] = empty_cells & ~enemy.upto[4];
     // The other side's quiet cells are out of reach of every piece of the mover, those left out
-    // here too: read again without the mask when some are left out.
+    // here too: the by-number pass gives those cells besides.
     const uint64_t own_reach = m == 0xFFFF  ? own.upto[4]
-                               : us_by_number ? class_reach_by_number<true>(us, pawns.of[us]).upto[4]
+                               : us_by_number ? own.every
                                               : ~uint64_t{0};
     eval_state.quiet_cells[them] = empty_cells & ~own_reach;
     uint64_t contested = held_us & held_them;

@@ -1,5 +1,7 @@
 #include "engine/evaluation.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 #include "engine/bishop_term.h"
@@ -31,7 +33,13 @@ constexpr int kOppositeBishopsCap = by_set(576);
 // text leaves the addition open).
 constexpr int kKingActivityUnit = by_set(8);
 
-int clamp16(int v) { return std::clamp(v, -32767, 32767); }
+// std::clamp with one test for the usual case, a value inside the range.
+constexpr int clamp_range(int v, int low, int high) {
+  if (static_cast<unsigned>(v - low) <= static_cast<unsigned>(high - low)) [[likely]]
+    return v;
+  return v < low ? low : high;
+}
+int clamp16(int v) { return clamp_range(v, -32767, 32767); }
 bool score_positive(uint16_t s) { return s > kScoreLevel; }
 
 // The running sum (kept from Black's side) from C's side.
@@ -187,7 +195,7 @@ uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeR
     return 0;
   }
   // The score for the side to move, bit 0 cleared.
-  uint16_t e = static_cast<uint16_t>(std::clamp(kScoreLevel - s, 2, 0xFFFE) & ~1);
+  uint16_t e = static_cast<uint16_t>(clamp_range(kScoreLevel - s, 2, 0xFFFE) & ~1);
   const bool check = gives_check();
 
   if (E.special != kNoSpecialResult) {
@@ -215,7 +223,7 @@ uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeR
   // Node score: the side to move's score less the pending material, plus its king danger.
   int node_score = e - 64 * (E.pending_count + E.pending_second) + king_danger_black;
   if (check && !(E.check_word & kFlagMovedPieceLost)) node_score -= kCheckDeduction;
-  E.node_score = static_cast<uint16_t>(std::clamp(node_score, 0, 0xFFFF));
+  E.node_score = static_cast<uint16_t>(clamp_range(node_score, 0, 0xFFFF));
 
   if (node) {
     // Hanging material that the side to move can take back down to the mover's bound.
@@ -235,7 +243,7 @@ uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeR
   // The usual case, no draw in play and neither side unable to win (bit 0 of e is clear): the
   // score stands, as special_result_score would return it.
   if (made != MakeResult::Draw && E.cannot_win[0] == 0 && E.cannot_win[1] == 0)
-    return std::clamp(e, kScoreFloor, kScoreCeiling);
+    return static_cast<uint16_t>(clamp_range(e, kScoreFloor, kScoreCeiling));
   return special_result_score(e, made == MakeResult::Draw, false);
 }
 
@@ -292,10 +300,12 @@ int evaluate_side_impl() {
     total = j;
   }
   E.material_knowledge_delta = static_cast<int16_t>(clamp16(knowledge));
-  E.trace[kTraceDevelopment] = static_cast<int16_t>(clamp16(development));
-  E.trace[kTraceBishops] = static_cast<int16_t>(clamp16(bishops));
-  E.trace[kTraceCentre] = static_cast<int16_t>(clamp16(centre));
-  E.trace[kTraceControl] = static_cast<int16_t>(clamp16(control));
+  // The four terms side by side, clamped at once: saturated to 16 bits, -32768 raised to -32767.
+  static_assert(kTraceBishops == kTraceDevelopment + 1 && kTraceCentre == kTraceDevelopment + 2 &&
+                kTraceControl == kTraceDevelopment + 3);
+  const __m128i terms = _mm_setr_epi32(development, bishops, centre, control);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&E.trace[kTraceDevelopment]),
+                   _mm_max_epi16(_mm_packs_epi32(terms, terms), _mm_set1_epi16(-32767)));
   E.trace[kTraceTactics] = static_cast<int16_t>(clamp16(tactics + knowledge));
   E.trace[kTraceTrapped] = static_cast<int16_t>(clamp16(trapped));
   return clamp16(total + positional);
@@ -327,12 +337,16 @@ template <class C>
   p += castling_balance<C>();
   p += king_activity<C>();
   if constexpr (!kBuild.release) {
-    const PieceSet own = E.king_attack_set[0] & minors_and_sliders_of(us);
-    const int n_own = count_bits(own);
-    if (n_own == 2 || (n_own == 3 && !(own & queens_of(us)))) king_danger_black /= 2;
-    const PieceSet enemy = E.king_attack_set[1] & minors_and_sliders_of(them);
-    const int n_enemy = count_bits(enemy);
-    if (n_enemy == 2 || (n_enemy == 3 && !(enemy & queens_of(them)))) king_danger_white /= 2;
+    // Two attackers or three without the queen; fewer than two need no count.
+    const auto halves = [](PieceSet attackers, PieceSet queens) {
+      if (!(attackers & (attackers - 1))) return false;
+      const int n = count_bits(attackers);
+      return n == 2 || (n == 3 && !(attackers & queens));
+    };
+    if (halves(static_cast<PieceSet>(E.king_attack_set[0] & minors_and_sliders_of(us)), queens_of(us)))
+      king_danger_black /= 2;
+    if (halves(static_cast<PieceSet>(E.king_attack_set[1] & minors_and_sliders_of(them)), queens_of(them)))
+      king_danger_white /= 2;
   }
   return p;
 }

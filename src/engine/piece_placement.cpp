@@ -310,7 +310,7 @@ namespace {
 // them among `quiet` (empty, and no enemy piece reaches them) are two safe moves, the others are
 // tested one by one.
 template <class C>
-[[gnu::noinline]] int trapped_slider_moves(uint16_t cell, int kind, uint64_t reach, uint64_t sure);
+[[gnu::always_inline]] inline int trapped_slider_moves(uint16_t cell, int kind, uint64_t reach, uint64_t sure);
 
 template <class C>
 [[gnu::always_inline]] inline int trapped_slider(uint16_t cell, int b, int kind, uint64_t quiet, uint64_t enemy_king) {
@@ -327,9 +327,38 @@ template <class C>
   return trapped_slider_moves<C>(cell, kind, reach, sure);
 }
 
-// The rest of trapped_slider, once fewer than two quiet cells are found.
+// trapped_slider_moves once some cell it reaches is open, or holds an enemy piece.
+template <class C>
+[[gnu::noinline]] int trapped_slider_open(uint16_t cell, int kind, uint64_t reach, uint64_t sure);
+
+template <class C>
+[[gnu::noinline]] int no_move_penalty(uint16_t cell, bool queen) {
+  return few_moves_penalty<C, true>(cell, 0, queen);
+}
+
+// The rest of trapped_slider, once fewer than two quiet cells are found. The usual case, a piece
+// hemmed in by its own (every cell it reaches but the quiet one holds an own piece), is answered
+// without a call: its moves are the quiet cell alone, and no enemy pawn threatens it where the
+// cells diagonally in front are off the board, or own pieces no enemy pawn attacks.
 template <class C>
 int trapped_slider_moves(uint16_t cell, int kind, uint64_t reach, uint64_t sure) {
+  const uint64_t occupancy = board_state().occupancy;
+  if (reach & ~sure & ~occupancy) return trapped_slider_open<C>(cell, kind, reach, sure);
+  for (uint64_t rest = reach & occupancy; rest; rest &= rest - 1)
+    if (!holds_colour(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))), C::us))
+      return trapped_slider_open<C>(cell, kind, reach, sure);
+  const bool queen = kind == kQueen;
+  if (sure) return queen ? -kOneMoveQueen : -kOneMove;
+  const auto screened = [](uint16_t x) {
+    return !on_board(x) || (holds_colour(x, C::us) && pawn_attackers(x, C::them) == 0);
+  };
+  if (screened(cell_add(cell, C::up - 0x10)) && screened(cell_add(cell, C::up + 0x10)))
+    return queen ? -kNoMoveQueen : -kNoMove;
+  return no_move_penalty<C>(cell, queen);
+}
+
+template <class C>
+int trapped_slider_open(uint16_t cell, int kind, uint64_t reach, uint64_t sure) {
   const PieceSet bit = cell_piece_bit(cell);
   int moves = sure != 0;
   // The empty cells first, the likelier moves; then the pieces it attacks.
@@ -378,7 +407,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
     const uint16_t q = cell_of_piece(us, queen);
     if (phase & 0x02) r += trapped_slider<C>(q, queen, kQueen, quiet, enemy_king);
     const int file = cell_file(q);
-    if (file_is_pawnless(file)) {
+    if (E.pawnless_files != 0 && file_is_pawnless(file)) {
       const int enemy_rooks = count_bits(rooks_of(them));
       if (enemy_rooks == 0) {
         r += kQueenPawnless + (only_pawnless ? kOnlyPawnless : 0);
@@ -503,7 +532,8 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   const auto bishop_terms = [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
     r += trapped_slider<C>(b, bishop, kBishop, quiet, enemy_king);
-    r += minor_on_pawnless_file<C>(b, minor_files);
+    if (minor_files) r += minor_on_pawnless_file<C>(b, minor_files);
+    if (rel_rank_of<C>(b) != 6) return;
     for (int side = 0; side < 2; ++side) {
       const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;
       if (b != rel_cell<C>(corner, 6)) continue;
@@ -537,7 +567,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
       blocked = knight_blocked_forward<C>(cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers,
                                           kKnightForwardLanes<C>);
     }
-    r += minor_on_pawnless_file<C>(n, minor_files);
+    if (minor_files) r += minor_on_pawnless_file<C>(n, minor_files);
     r -= kKnightForwardTable[blocked];
   };
   each_of_set(knights, knight_terms);

@@ -1,7 +1,7 @@
 // The cells reached by value class, taken from the pieces, against the attack and x-ray words
 // read cell by cell: positions with x-rays of both colours, promoted pieces, pawns on the edge
 // files and piece sets that leave some pieces out; and after moves made and taken back. Sides
-// numbered by value are also read by piece number.
+// numbered by value are also read by piece number, with the cells of every piece besides.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -45,13 +45,18 @@ void expect_reach_as_words(const char* what) {
   for (int colour = kWhite; colour <= kBlack; ++colour)
     for (PieceSet keep : keeps) {
       const WordReach want = reach_from_words(colour, keep);
+      const uint64_t every = reach_from_words(colour, 0xFFFF).upto[kValueClasses - 1];
       // The loop form always; the by-number forms where the colour's pieces are numbered by value
-      // (the one for every piece kept only with the whole set).
-      const int forms = !numbered_by_value(colour) ? 1 : keep == 0xFFFF ? 3 : 2;
-      for (int form = 0; form < forms; ++form) {
+      // (the one for every pawn kept only when no pawn is left out, the one for every piece kept
+      // only with the whole set).
+      const bool by_number = numbered_by_value(colour);
+      const bool forms[] = {true, by_number, by_number && (keep & 0xFF) == 0xFF, by_number && keep == 0xFFFF};
+      for (int form = 0; form < 4; ++form) {
+        if (!forms[form]) continue;
         const uint64_t pawns = pawn_squares_both().of[colour];
         const ClassReach got = form == 0   ? class_reach(colour, keep, pawns)
                                : form == 1 ? class_reach_by_number(colour, pawns, keep)
+                               : form == 2 ? class_reach_by_number<false, true>(colour, pawns, keep)
                                            : class_reach_by_number<true>(colour, pawns);
         for (int c = 0; c < kValueClasses; ++c) {
           EXPECT_EQ(got.upto[c], want.upto[c])
@@ -59,6 +64,8 @@ void expect_reach_as_words(const char* what) {
           EXPECT_EQ(got.of_class[c], want.of_class[c])
               << what << " form " << form << " colour " << colour << " keep " << keep << " class " << c;
         }
+        // The by-number forms also give the cells every piece reaches, kept or not.
+        if (form != 0) EXPECT_EQ(got.every, every) << what << " form " << form << " colour " << colour << " keep " << keep;
         EXPECT_EQ(got.twice, want.twice) << what << " form " << form << " colour " << colour << " keep " << keep;
       }
     }

@@ -300,6 +300,13 @@ TEST(PiecePlacement, SlidersCountTheMovesOfTheWalk) {
       // Behind own pawns: no move; one pawn away: one.
       "4k3/8/8/8/8/8/1P1P4/2B1K2R b - - 0 1",
       "4k3/8/8/8/8/8/1P6/2B1K2R b - - 0 1",
+      // Hemmed in by own pieces: in the corner, by a knight, and with an enemy pawn striking the
+      // pawns in front (which a pawn of its own could then attack it from).
+      "4k3/8/8/8/8/8/1P6/B3K2R b - - 0 1",
+      "4k3/8/8/8/8/8/1N1P4/2B1K2R b - - 0 1",
+      "4k3/8/8/8/8/2p5/1P1P4/2B1K2R b - - 0 1",
+      "4k3/8/8/8/8/p1p5/1P1P4/2B1K2R b - - 0 1",
+      "4k3/8/8/8/8/2p1p3/1P1P4/2B1K2R b - - 0 1",
       // Captures of pieces worth at least the mover's, safe whatever guards them.
       "4k3/8/8/8/8/1q2n3/2PB4/R3K3 b - - 0 1",
       "3qk3/8/1b6/8/8/8/b7/RQ2K3 b - - 0 1",
