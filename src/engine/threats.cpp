@@ -695,7 +695,7 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
     // (One look: the mover's candidates are appended as the pawns are found.)
     const int pv = v - kPawnCoarse;
     if (!(pawns_of(us) & bit_of(b)) &&
-        pawn_threats_on<typename C::Other>(x, role == 0 && !check_given(), pv)) {
+        pawn_threats_on<typename C::Other>(x, role == 0 && !check, pv)) {
       keep_largest(S.pawn_fork, 2, pv);
       if (role == 0) E.check_word |= 0x08;
     }
