@@ -643,7 +643,6 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
           (ex == S.threats[0] && S.threat_cell && ranks_before<C>(b, lowest_bit(cell_piece_bit(S.threat_cell)))))
         S.threat_cell = x;
       keep_largest(S.threats, 3, ex);
-      if (role == 0 && S.threats[0] > kBigThreat) E.check_word |= 0x01;
     } else if (ex >= 0) {
       S.exchange_value[b] = static_cast<int16_t>(ex);
     } else if (ex == -1) {
@@ -702,6 +701,8 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
     // A rook forked by an enemy knight together with a rook or queen.
     if (rooks_of(us) & bit_of(b)) score += knight_forks<C>(x, role);
   }
+  // (The largest threat only grows: its flag is set once.)
+  if (role == 0 && S.threats[0] > kBigThreat) E.check_word |= 0x01;
   // 8. An en-passant capture after a double step.
   if (role == 0 && E.move && *E.move) {
     const uint16_t from = move_from(*E.move), to = move_to(*E.move);
