@@ -516,10 +516,11 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
   EvalState& E = eval_state;
   PieceThreatSummary& S = threat_summary[role];
   S.clear();
-  const PieceSet enemy_pinned = pinned_of(them);
-  const PieceSet own_pinners = pinners_against(them);  // C's sliders pinning enemy pieces
-  const PieceSet own_pinned = pinned_of(us);
-  const PieceSet enemy_pinners = pinners_against(us);
+  // (The pin sets are read where they are needed: kept in locals they only take stack slots.)
+  const auto enemy_pinned = [] { return pinned_of(them); };
+  const auto own_pinners = [] { return pinners_against(them); };  // C's sliders pinning enemy pieces
+  const auto own_pinned = [] { return pinned_of(us); };
+  const auto enemy_pinners = [] { return pinners_against(us); };
   const bool late = (board_state().phase_flags & 0x08) != 0;
   int score = 0;
   // The pieces on the board (the king aside) with an attacker of the mask, the answered one
@@ -574,10 +575,10 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
     // 1. Attackers and defenders.
     PieceSet a = static_cast<PieceSet>(hit_by[b] & mask);
     PieceSet d = attackers_and_xrays(x, us);
-    if ((a & enemy_pinned) && !(own_pinners & bit_of(b))) {
-      a &= static_cast<PieceSet>(~enemy_pinned);
+    if ((a & enemy_pinned()) && !(own_pinners() & bit_of(b))) {
+      a &= static_cast<PieceSet>(~enemy_pinned());
       if (a == 0) continue;
-      d &= static_cast<PieceSet>(~own_pinners);
+      d &= static_cast<PieceSet>(~own_pinners());
     }
     const int v = coarse_of(us, b);
     if (2 * v > threat_search_margin) threat_search_margin = 2 * v;
@@ -592,9 +593,9 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
       ex = v;
     } else {
       const PieceSet enemy_xray = xrays_of(x, them);
-      const bool keep_pinned = (a & sliders_of(them) & enemy_pinners) &&
+      const bool keep_pinned = (a & sliders_of(them) & enemy_pinners()) &&
                                count_bits(static_cast<PieceSet>(a | enemy_xray)) <= count_bits(d);
-      if (!keep_pinned) d &= static_cast<PieceSet>(~own_pinned);
+      if (!keep_pinned) d &= static_cast<PieceSet>(~own_pinned());
       if (d == 0) {
         ex = v;
       } else {
