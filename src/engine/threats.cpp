@@ -521,7 +521,7 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
   const auto own_pinners = [] { return pinners_against(them); };  // C's sliders pinning enemy pieces
   const auto own_pinned = [] { return pinned_of(us); };
   const auto enemy_pinners = [] { return pinners_against(us); };
-  const bool late = (board_state().phase_flags & 0x08) != 0;
+  const auto late = [] { return (board_state().phase_flags & 0x08) != 0; };
   int score = 0;
   // The pieces on the board (the king aside) with an attacker of the mask, the answered one
   // left out, found first without branching; the loop then visits them highest number first.
@@ -660,8 +660,8 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
       const int defence = kDefenceUnit * (n > 0 ? n : 1);
       score += (pawns_of(them) & cheapest) ? 0 : defence;
       const bool pawn_held = (direct & pawns_of(us)) && !(a & pawns_of(them));
-      const int unit = pawn_held ? (late ? kAttackUnitPawnHeldLate : kAttackUnitPawnHeld)
-                                 : (late ? kAttackUnitLate : kAttackUnit);
+      const int unit = pawn_held ? (late() ? kAttackUnitPawnHeldLate : kAttackUnitPawnHeld)
+                                 : (late() ? kAttackUnitLate : kAttackUnit);
       score -= unit * count_bits(a);
     }
     // 6. Skewers: the first piece behind x on each enemy slider's line.
