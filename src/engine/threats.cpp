@@ -547,14 +547,17 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
   high = insert_word<4>(high, B + guard[12]);
   high = insert_word<5>(high, B + guard[13]);
   high = insert_word<6>(high, B + guard[14]);
-  // The words kept for the loop: piece b's enemy attackers are word b.
+  // The words kept for the loop, limited to the mask: piece b's enemy attackers are word b.
+  if constexpr (role == 1) {
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(mask));
+    low = _mm_and_si128(low, keep);
+    high = _mm_and_si128(high, keep);
+  }
   alignas(16) uint16_t hit_by[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(hit_by), low);
   _mm_store_si128(reinterpret_cast<__m128i*>(hit_by + 8), high);
-  const __m128i keep = _mm_set1_epi16(static_cast<short>(mask));
   const __m128i zero = _mm_setzero_si128();
-  const __m128i unhit = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, keep), zero),
-                                        _mm_cmpeq_epi16(_mm_and_si128(high, keep), zero));
+  const __m128i unhit = _mm_packs_epi16(_mm_cmpeq_epi16(low, zero), _mm_cmpeq_epi16(high, zero));
   PieceSet attacked = static_cast<PieceSet>(~_mm_movemask_epi8(unhit));
   attacked &= static_cast<PieceSet>(pawns_of(us) | minors_and_sliders_of(us));
   const uint16_t answered = answered_threat_cell;
@@ -573,7 +576,7 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
     attacked &= static_cast<PieceSet>(~bit_of(b));
     const uint16_t x = cell_of_bit(us, b);
     // 1. Attackers and defenders.
-    PieceSet a = static_cast<PieceSet>(hit_by[b] & mask);
+    PieceSet a = hit_by[b];
     PieceSet d = attackers_and_xrays(x, us);
     if ((a & enemy_pinned()) && !(own_pinners() & bit_of(b))) {
       a &= static_cast<PieceSet>(~enemy_pinned());
