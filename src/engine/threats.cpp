@@ -1227,8 +1227,7 @@ template <class C>
 template <class C>
 void threat_analysis() {
   EvalState& E = eval_state;
-  E.surviving_pieces = 0xFFFF;
-  E.tactics_term = eval_tactics<C>();
+  E.tactics_term = eval_tactics<C>();  // (threats_of_mover starts the surviving pieces afresh)
   E.threat_term = threats_against<C>();
   if (-E.threat_margin < E.pending_count) E.pending_count = -E.threat_margin;
 }
