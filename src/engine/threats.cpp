@@ -1139,7 +1139,8 @@ template <class C>
   const int d1 = O.double_threat[0], d2 = O.double_threat[1];
   const int q1 = O.pawn_fork[0];
   const bool check = check_given();
-  const bool two_threats = (t1 && (t2 || d1)) || (d1 && (t1 || d2));
+  // (Worked out only where a threat of the side to move is found.)
+  const auto two_threats = [&] { return (t1 && (t2 || d1)) || (d1 && (t1 || d2)); };
   const int hanging = t1 > d1 ? t1 : d1;
   int s = 0;
   int margin = l1;
@@ -1175,7 +1176,7 @@ template <class C>
         hanging_total = hanging;
         s += threat_defence<C>();
         E.flags2 |= 0x10;
-        if (two_threats) E.flags2 |= 0x20;
+        if (two_threats()) E.flags2 |= 0x20;
       }
     } else {
       if ((E.check_word & 0x04) && (l2 || o2)) s = ((l2 > o2 ? l2 : o2) < kSecondThreat) ? -kCheckThreat : -kCheckThreatBig;
@@ -1183,7 +1184,7 @@ template <class C>
       s += threat_defence<C>();
       if (t1 || d1) {
         E.flags2 |= 0x10;
-        if (two_threats) E.flags2 |= 0x20;
+        if (two_threats()) E.flags2 |= 0x20;
       }
     }
   } else {
@@ -1195,7 +1196,7 @@ template <class C>
       hanging_total = hanging;
       E.flags2 |= 0x10;
       s += kThreatAnswered + threat_defence<C>();
-      if (margin < hanging_total && two_threats) E.flags2 |= 0x20;
+      if (margin < hanging_total && two_threats()) E.flags2 |= 0x20;
     }
   }
   if (p1) {
