@@ -1109,6 +1109,8 @@ template <class C>
 int pawn_held_pieces() {
   constexpr int us = C::us;
   const PieceThreatSummary& M = threat_summary[0];
+  // Only even pieces count: without an even knight or slider there is nothing to look for.
+  if (!(M.even & minors_and_sliders_of(us))) return 0;
   int s = 0;
   for (int i = 0; i < M.entry_count; ++i) {
     const ExchangeEntry& e = M.entries[i];
