@@ -1044,8 +1044,10 @@ int threat_defence() {
       }
     }
   };
-  held(static_cast<PieceSet>(pinned_of(them) & S.lost), pinners_against(them));
-  held(static_cast<PieceSet>(S.skewered & S.lost & ~pinned_of(them)), S.skewer_sliders);
+  // (Most analyses have neither: each set is tested before the walk is called.)
+  if (const PieceSet p = static_cast<PieceSet>(pinned_of(them) & S.lost)) held(p, pinners_against(them));
+  if (const PieceSet p = static_cast<PieceSet>(S.skewered & S.lost & ~pinned_of(them)))
+    held(p, S.skewer_sliders);
   if (check) return s;
   // 3. Every lost piece of the side to move: can it be saved?
   auto attackers_taken = [&](uint16_t x) {
