@@ -917,7 +917,8 @@ int eval_tactics() {
   }
   // 2. The side to move's pieces, pins.
   PieceSet mask = 0xFFFF;
-  if (moved && on_board(moved) && holds_colour(moved, us)) {
+  // (Only a piece the analysis has taken off the surviving set can be left out.)
+  if (E.surviving_pieces != 0xFFFF && moved && on_board(moved) && holds_colour(moved, us)) {
     const PieceSet mb = cell_piece_bit(moved);
     if ((E.surviving_pieces & mb) == 0 && coarse_of(us, lowest_bit(mb)) > kBigThreat)
       mask = static_cast<PieceSet>(~mb);
