@@ -516,11 +516,12 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
   EvalState& E = eval_state;
   PieceThreatSummary& S = threat_summary[role];
   S.clear();
-  const PieceSet enemy_pinned = pinned_of(them);
-  const PieceSet own_pinners = pinners_against(them);  // C's sliders pinning enemy pieces
-  const PieceSet own_pinned = pinned_of(us);
-  const PieceSet enemy_pinners = pinners_against(us);
-  const bool late = (board_state().phase_flags & 0x08) != 0;
+  // (The pin sets are read where they are needed: kept in locals they only take stack slots.)
+  const auto enemy_pinned = [] { return pinned_of(them); };
+  const auto own_pinners = [] { return pinners_against(them); };  // C's sliders pinning enemy pieces
+  const auto own_pinned = [] { return pinned_of(us); };
+  const auto enemy_pinners = [] { return pinners_against(us); };
+  const auto late = [] { return (board_state().phase_flags & 0x08) != 0; };
   int score = 0;
   // The pieces on the board (the king aside) with an attacker of the mask, the answered one
   // left out, found first without branching; the loop then visits them highest number first.
@@ -546,14 +547,17 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
   high = insert_word<4>(high, B + guard[12]);
   high = insert_word<5>(high, B + guard[13]);
   high = insert_word<6>(high, B + guard[14]);
-  // The words kept for the loop: piece b's enemy attackers are word b.
+  // The words kept for the loop, limited to the mask: piece b's enemy attackers are word b.
+  if constexpr (role == 1) {
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(mask));
+    low = _mm_and_si128(low, keep);
+    high = _mm_and_si128(high, keep);
+  }
   alignas(16) uint16_t hit_by[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(hit_by), low);
   _mm_store_si128(reinterpret_cast<__m128i*>(hit_by + 8), high);
-  const __m128i keep = _mm_set1_epi16(static_cast<short>(mask));
   const __m128i zero = _mm_setzero_si128();
-  const __m128i unhit = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, keep), zero),
-                                        _mm_cmpeq_epi16(_mm_and_si128(high, keep), zero));
+  const __m128i unhit = _mm_packs_epi16(_mm_cmpeq_epi16(low, zero), _mm_cmpeq_epi16(high, zero));
   PieceSet attacked = static_cast<PieceSet>(~_mm_movemask_epi8(unhit));
   attacked &= static_cast<PieceSet>(pawns_of(us) | minors_and_sliders_of(us));
   const uint16_t answered = answered_threat_cell;
@@ -572,12 +576,12 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
     attacked &= static_cast<PieceSet>(~bit_of(b));
     const uint16_t x = cell_of_bit(us, b);
     // 1. Attackers and defenders.
-    PieceSet a = static_cast<PieceSet>(hit_by[b] & mask);
+    PieceSet a = hit_by[b];
     PieceSet d = attackers_and_xrays(x, us);
-    if ((a & enemy_pinned) && !(own_pinners & bit_of(b))) {
-      a &= static_cast<PieceSet>(~enemy_pinned);
+    if ((a & enemy_pinned()) && !(own_pinners() & bit_of(b))) {
+      a &= static_cast<PieceSet>(~enemy_pinned());
       if (a == 0) continue;
-      d &= static_cast<PieceSet>(~own_pinners);
+      d &= static_cast<PieceSet>(~own_pinners());
     }
     const int v = coarse_of(us, b);
     if (2 * v > threat_search_margin) threat_search_margin = 2 * v;
@@ -592,9 +596,9 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
       ex = v;
     } else {
       const PieceSet enemy_xray = xrays_of(x, them);
-      const bool keep_pinned = (a & sliders_of(them) & enemy_pinners) &&
+      const bool keep_pinned = (a & sliders_of(them) & enemy_pinners()) &&
                                count_bits(static_cast<PieceSet>(a | enemy_xray)) <= count_bits(d);
-      if (!keep_pinned) d &= static_cast<PieceSet>(~own_pinned);
+      if (!keep_pinned) d &= static_cast<PieceSet>(~own_pinned());
       if (d == 0) {
         ex = v;
       } else {
@@ -643,7 +647,6 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
           (ex == S.threats[0] && S.threat_cell && ranks_before<C>(b, lowest_bit(cell_piece_bit(S.threat_cell)))))
         S.threat_cell = x;
       keep_largest(S.threats, 3, ex);
-      if (role == 0 && S.threats[0] > kBigThreat) E.check_word |= 0x01;
     } else if (ex >= 0) {
       S.exchange_value[b] = static_cast<int16_t>(ex);
     } else if (ex == -1) {
@@ -660,8 +663,8 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
       const int defence = kDefenceUnit * (n > 0 ? n : 1);
       score += (pawns_of(them) & cheapest) ? 0 : defence;
       const bool pawn_held = (direct & pawns_of(us)) && !(a & pawns_of(them));
-      const int unit = pawn_held ? (late ? kAttackUnitPawnHeldLate : kAttackUnitPawnHeld)
-                                 : (late ? kAttackUnitLate : kAttackUnit);
+      const int unit = pawn_held ? (late() ? kAttackUnitPawnHeldLate : kAttackUnitPawnHeld)
+                                 : (late() ? kAttackUnitLate : kAttackUnit);
       score -= unit * count_bits(a);
     }
     // 6. Skewers: the first piece behind x on each enemy slider's line.
@@ -695,13 +698,15 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
     // (One look: the mover's candidates are appended as the pawns are found.)
     const int pv = v - kPawnCoarse;
     if (!(pawns_of(us) & bit_of(b)) &&
-        pawn_threats_on<typename C::Other>(x, role == 0 && !check_given(), pv)) {
+        pawn_threats_on<typename C::Other>(x, role == 0 && !check, pv)) {
       keep_largest(S.pawn_fork, 2, pv);
       if (role == 0) E.check_word |= 0x08;
     }
     // A rook forked by an enemy knight together with a rook or queen.
     if (rooks_of(us) & bit_of(b)) score += knight_forks<C>(x, role);
   }
+  // (The largest threat only grows: its flag is set once.)
+  if (role == 0 && S.threats[0] > kBigThreat) E.check_word |= 0x01;
   // 8. An en-passant capture after a double step.
   if (role == 0 && E.move && *E.move) {
     const uint16_t from = move_from(*E.move), to = move_to(*E.move);
@@ -912,7 +917,8 @@ int eval_tactics() {
   }
   // 2. The side to move's pieces, pins.
   PieceSet mask = 0xFFFF;
-  if (moved && on_board(moved) && holds_colour(moved, us)) {
+  // (Only a piece the analysis has taken off the surviving set can be left out.)
+  if (E.surviving_pieces != 0xFFFF && moved && on_board(moved) && holds_colour(moved, us)) {
     const PieceSet mb = cell_piece_bit(moved);
     if ((E.surviving_pieces & mb) == 0 && coarse_of(us, lowest_bit(mb)) > kBigThreat)
       mask = static_cast<PieceSet>(~mb);
@@ -1039,8 +1045,10 @@ int threat_defence() {
       }
     }
   };
-  held(static_cast<PieceSet>(pinned_of(them) & S.lost), pinners_against(them));
-  held(static_cast<PieceSet>(S.skewered & S.lost & ~pinned_of(them)), S.skewer_sliders);
+  // (Most analyses have neither: each set is tested before the walk is called.)
+  if (const PieceSet p = static_cast<PieceSet>(pinned_of(them) & S.lost)) held(p, pinners_against(them));
+  if (const PieceSet p = static_cast<PieceSet>(S.skewered & S.lost & ~pinned_of(them)))
+    held(p, S.skewer_sliders);
   if (check) return s;
   // 3. Every lost piece of the side to move: can it be saved?
   auto attackers_taken = [&](uint16_t x) {
@@ -1104,6 +1112,8 @@ template <class C>
 int pawn_held_pieces() {
   constexpr int us = C::us;
   const PieceThreatSummary& M = threat_summary[0];
+  // Only even pieces count: without an even knight or slider there is nothing to look for.
+  if (!(M.even & minors_and_sliders_of(us))) return 0;
   int s = 0;
   for (int i = 0; i < M.entry_count; ++i) {
     const ExchangeEntry& e = M.entries[i];
@@ -1134,7 +1144,8 @@ template <class C>
   const int d1 = O.double_threat[0], d2 = O.double_threat[1];
   const int q1 = O.pawn_fork[0];
   const bool check = check_given();
-  const bool two_threats = (t1 && (t2 || d1)) || (d1 && (t1 || d2));
+  // (Worked out only where a threat of the side to move is found.)
+  const auto two_threats = [&] { return (t1 && (t2 || d1)) || (d1 && (t1 || d2)); };
   const int hanging = t1 > d1 ? t1 : d1;
   int s = 0;
   int margin = l1;
@@ -1170,7 +1181,7 @@ template <class C>
         hanging_total = hanging;
         s += threat_defence<C>();
         E.flags2 |= 0x10;
-        if (two_threats) E.flags2 |= 0x20;
+        if (two_threats()) E.flags2 |= 0x20;
       }
     } else {
       if ((E.check_word & 0x04) && (l2 || o2)) s = ((l2 > o2 ? l2 : o2) < kSecondThreat) ? -kCheckThreat : -kCheckThreatBig;
@@ -1178,7 +1189,7 @@ template <class C>
       s += threat_defence<C>();
       if (t1 || d1) {
         E.flags2 |= 0x10;
-        if (two_threats) E.flags2 |= 0x20;
+        if (two_threats()) E.flags2 |= 0x20;
       }
     }
   } else {
@@ -1190,7 +1201,7 @@ template <class C>
       hanging_total = hanging;
       E.flags2 |= 0x10;
       s += kThreatAnswered + threat_defence<C>();
-      if (margin < hanging_total && two_threats) E.flags2 |= 0x20;
+      if (margin < hanging_total && two_threats()) E.flags2 |= 0x20;
     }
   }
   if (p1) {
@@ -1222,8 +1233,7 @@ template <class C>
 template <class C>
 void threat_analysis() {
   EvalState& E = eval_state;
-  E.surviving_pieces = 0xFFFF;
-  E.tactics_term = eval_tactics<C>();
+  E.tactics_term = eval_tactics<C>();  // (threats_of_mover starts the surviving pieces afresh)
   E.threat_term = threats_against<C>();
   if (-E.threat_margin < E.pending_count) E.pending_count = -E.threat_margin;
 }
