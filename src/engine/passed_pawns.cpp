@@ -934,6 +934,28 @@ template <class C>
   if (att == def) return enemy_to_move ? 62 : 29;
   return 0;
 }
+
+// The late endgame part of the advance term for C's pawn on `cell`: the enemy king blocking it
+// or, without pieces (p == 0), winning the race to it. Out of line: it is seldom needed.
+template <class C>
+[[gnu::noinline]] int advance_king_penalty(const PawnHashEntry& entry, uint16_t cell, uint16_t stop,
+                                           int p, int flag) {
+  constexpr int us = C::us, them = C::them;
+  int v = 0;
+  const PieceSet at_pawn = attackers_of(cell, them);
+  if ((at_pawn & kKingBit) && ((attackers_of(stop, them) & kKingBit) || !cell_empty(stop)))
+    v += kAdvanceKingBlock;
+  if (p == 0) {
+    const int db = king_distance(king_cell(them), cell);
+    const int dw = king_distance(king_cell(us), cell);
+    if (db + 1 < dw + (flag == 0 ? 1 : 0)) {
+      int pen = kAdvanceKingRace + (8 - db) * kAdvanceKingRace / 8;
+      if (entry.passed_sets[us][kPassed]) pen /= 4;
+      v += pen;
+    }
+  }
+  return v;
+}
 }  // namespace
 
 template <class C>
@@ -945,7 +967,6 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
   const int p = count_bits(minors_and_sliders_of(us));
   const int base = p < 5 ? (5 - p) * kAdvanceBase : 0;
   const uint8_t phase = board_state().phase_flags;
-  const uint16_t own_king = king_cell(us), enemy_king = king_cell(them);
   int sum = 0;
   each_of_set(set, [&](int b) __attribute__((always_inline)) {
     const uint16_t cell = cell_of_piece(us, b);
@@ -956,20 +977,7 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
     int v = -base;
     if (!pawn_attackers(cell, them)) {
       // 1. The enemy king in the late endgame.
-      if (phase & 0x08) {
-        const PieceSet at_pawn = attackers_of(cell, them);
-        if ((at_pawn & kKingBit) && ((attackers_of(stop, them) & kKingBit) || !cell_empty(stop)))
-          v -= kAdvanceKingBlock;
-        if (p == 0) {
-          const int db = king_distance(enemy_king, cell);
-          const int dw = king_distance(own_king, cell);
-          if (db + 1 < dw + (flag == 0 ? 1 : 0)) {
-            int pen = kAdvanceKingRace + (8 - db) * kAdvanceKingRace / 8;
-            if (entry.passed_sets[us][kPassed]) pen /= 4;
-            v -= pen;
-          }
-        }
-      }
+      if (phase & 0x08) v -= advance_king_penalty<C>(entry, cell, stop, p, flag);
       // 2. A pawn that cannot step forward safely and is not held: who wins it in one move.
       // The pieces attacking it now and those that can come to attack it with one move are
       // counted for each side; the first value applies with the enemy to move (after C's move).
