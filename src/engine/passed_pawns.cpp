@@ -75,8 +75,7 @@ constexpr int kPromotionByCheck = by_set(1152, 1344);
 constexpr int kPromotionWon = by_set(3840, 4480);
 constexpr int kPromotionKnightNear = by_set(1536, 1792);
 constexpr int kOverloadGain = by_set(132, 153);
-// Advance term.
-constexpr int kAdvanceBase = by_set(38, 44);
+// The advance term's late endgame part.
 constexpr int kAdvanceKingBlock = by_set(268, 313);
 constexpr int kAdvanceKingRace = by_set(288, 336);
 
@@ -906,14 +905,11 @@ int passed_pawns_term(const PawnHashEntry& entry, int flag) {
 }
 
 // ---------------------------------------------------------------- the advance term
-// The penalty of C's pawn on `cell` that the enemy may win in one move: the pieces attacking it
-// now (held_by, attacked_by) and those that can come to attack it with one move, counted for
-// each side; the first values apply with the enemy to move (after C's move). Out of line: the
-// advance term then keeps few registers across its usual path.
-namespace {
+// The advance term's parts out of line (its body is in line in the pawn term): the penalty keeps
+// the body's usual path to few registers, the late endgame part is seldom needed.
 template <class C>
-[[gnu::noinline]] int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
-                                            int held, int attacked, int flag) {
+int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by, int held,
+                          int attacked, int flag) {
   constexpr int us = C::us, them = C::them;
   using O = typename C::Other;
   // The pawn itself is not among the pieces that can come (the counts leave out a piece on the
@@ -935,11 +931,9 @@ template <class C>
   return 0;
 }
 
-// The late endgame part of the advance term for C's pawn on `cell`: the enemy king blocking it
-// or, without pieces (p == 0), winning the race to it. Out of line: it is seldom needed.
 template <class C>
-[[gnu::noinline]] int advance_king_penalty(const PawnHashEntry& entry, uint16_t cell, uint16_t stop,
-                                           int p, int flag) {
+int advance_king_penalty(const PawnHashEntry& entry, uint16_t cell, uint16_t stop, int p,
+                         int flag) {
   constexpr int us = C::us, them = C::them;
   int v = 0;
   const PieceSet at_pawn = attackers_of(cell, them);
@@ -956,64 +950,10 @@ template <class C>
   }
   return v;
 }
-}  // namespace
 
 template <class C>
 int pawn_advance_term(const PawnHashEntry& entry, int flag) {
-  constexpr int us = C::us, them = C::them;
-  const EvalState& e = E();
-  PieceSet set = entry.advance_set[us];
-  if (flag == 0) set &= e.surviving_pieces;
-  const int p = count_bits(minors_and_sliders_of(us));
-  const int base = p < 5 ? (5 - p) * kAdvanceBase : 0;
-  const uint8_t phase = board_state().phase_flags;
-  int sum = 0;
-  each_of_set(set, [&](int b) __attribute__((always_inline)) {
-    const uint16_t cell = cell_of_piece(us, b);
-    if (cell == 0 || !holds_pawn(cell, us)) return;
-    const int file = cell_file(cell);
-    const int r = rel_rank_of<C>(cell);
-    const uint16_t stop = cell_add(cell, C::up);
-    int v = -base;
-    if (!pawn_attackers(cell, them)) {
-      // 1. The enemy king in the late endgame.
-      if (phase & 0x08) v -= advance_king_penalty<C>(entry, cell, stop, p, flag);
-      // 2. A pawn that cannot step forward safely and is not held: who wins it in one move.
-      // The pieces attacking it now and those that can come to attack it with one move are
-      // counted for each side; the first value applies with the enemy to move (after C's move).
-      // The count comparison first: the step test is only needed when it holds.
-      const PieceSet held_by = attackers_of(cell, us), attacked_by = attackers_of(cell, them);
-      const int held = count_bits(held_by), attacked = count_bits(attacked_by);
-      const auto can_step = [&]() __attribute__((always_inline)) {
-        if (!cell_empty(stop)) return false;
-        if (pawn_can_advance_to<C>(stop)) return true;
-        const uint16_t two = cell_add(stop, C::up);
-        return r == 1 && cell_empty(two) && pawn_can_advance_to<C>(two);
-      };
-      if (held <= attacked && !can_step())
-        v -= pawn_exchange_penalty<C>(cell, held_by, attacked_by, held, attacked, flag);
-      // 3. The stop cell and the pawn's own cell.
-      if (!holds_pawn(stop, kWhite) && !holds_pawn(stop, kBlack)) {
-        if (pawn_attackers(stop, us)) v += 44;
-        v += 22 * count_bits(attackers_and_xrays(stop, us));
-        if (pawn_attackers(stop, them)) v -= 44;
-        v -= 22 * count_bits(attackers_and_xrays(stop, them));
-      }
-      // Without x-rays (the usual case) the counts of the pawn's cell are those above.
-      if (r >= 3 && file >= 2 && file <= 5) {
-        const PieceSet xr = xrays_of(cell, us);
-        v += 22 * (xr ? count_bits(static_cast<PieceSet>(held_by | xr)) : held);
-      }
-      const PieceSet enemy_xr = xrays_of(cell, them);
-      v -= 22 * (enemy_xr ? count_bits(static_cast<PieceSet>(attacked_by | enemy_xr)) : attacked);
-      // A blockader counts unless the threat analysis finds it lost (its own side's lost set).
-      if (holds_colour(stop, them) && !(cell_piece_bit(stop) & e.lost_set[1 - flag])) v -= 74;
-    }
-    // 4. Wing pawns.
-    if (file <= 1 || file >= 6) v -= v / 4;
-    sum += v;
-  });
-  return sum - sum / 4;
+  return advance_detail::advance_term<C>(entry, flag);
 }
 
 #define INSTANTIATE_PASSED_PAWNS(C)                                                   \
@@ -1021,6 +961,8 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
   template int passed_pawn_move<C>(uint16_t, uint16_t, int, int, PieceSet, bool);     \
   template void promotion_overload<C>(PieceSet, uint16_t, PieceSet);                  \
   template int pawn_advance_term<C>(const PawnHashEntry&, int);                       \
+  template int pawn_exchange_penalty<C>(uint16_t, PieceSet, PieceSet, int, int, int);  \
+  template int advance_king_penalty<C>(const PawnHashEntry&, uint16_t, uint16_t, int, int); \
   template bool piece_kinds_reach<C>(uint16_t, uint16_t, unsigned);                   \
   template int count_movers_attacking<C>(uint16_t, PieceSet, int, TargetLines&);      \
   template bool pawn_can_advance_to<C>(uint16_t);                                     \
