@@ -164,8 +164,8 @@ template <class C>
       // counted for each side; the first value applies with the enemy to move (after C's move).
       // The count comparison first: the step test is only needed when it holds.
       const PieceSet held_by = attackers_of(cell, us), attacked_by = attackers_of(cell, them);
-      const int attacked = count_bits(attacked_by);
-      // The pawn's defenders counted only when it has some.
+      // The pawn's attackers and defenders counted only when it has some.
+      const int attacked = attacked_by ? count_bits(attacked_by) : 0;
       const int held = held_by ? count_bits(held_by) : 0;
       const auto can_step = [&]() __attribute__((always_inline)) {
         if (!cell_empty(stop)) return false;
