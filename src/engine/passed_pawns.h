@@ -178,9 +178,11 @@ template <class C>
       // 3. The stop cell and the pawn's own cell.
       if (!holds_pawn(stop, kWhite) && !holds_pawn(stop, kBlack)) {
         if (pawn_attackers(stop, us)) v += 44;
-        v += 22 * count_bits(attackers_and_xrays(stop, us));
+        const PieceSet own_cover = attackers_and_xrays(stop, us);
+        if (own_cover) v += 22 * count_bits(own_cover);
         if (pawn_attackers(stop, them)) v -= 44;
-        v -= 22 * count_bits(attackers_and_xrays(stop, them));
+        const PieceSet enemy_cover = attackers_and_xrays(stop, them);
+        if (enemy_cover) v -= 22 * count_bits(enemy_cover);
       }
       // Without x-rays (the usual case) the counts of the pawn's cell are those above.
       if (r >= 3 && file >= 2 && file <= 5) {
