@@ -907,9 +907,9 @@ int passed_pawns_term(const PawnHashEntry& entry, int flag) {
 // ---------------------------------------------------------------- the advance term
 // The advance term's parts out of line (its body is in line in the pawn term): the penalty keeps
 // the body's usual path to few registers, the late endgame part is seldom needed.
-template <class C>
+template <class C, int Flag>
 int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by, int held,
-                          int attacked, int flag) {
+                          int attacked) {
   constexpr int us = C::us, them = C::them;
   using O = typename C::Other;
   // The pawn itself is not among the pieces that can come (the counts leave out a piece on the
@@ -925,7 +925,7 @@ int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
   // nothing applies, else up to one more than the attackers (the queries have no side effects).
   if (att == 0) return 0;
   const int def = held + count_movers<C>(cell, own_pieces, att - held + 1, lines);
-  const bool enemy_to_move = flag == 0;
+  constexpr bool enemy_to_move = Flag == 0;
   if (att > def) return enemy_to_move ? 159 : 58;
   if (att == def) return enemy_to_move ? 62 : 29;
   return 0;
@@ -953,7 +953,8 @@ int advance_king_penalty(const PawnHashEntry& entry, uint16_t cell, uint16_t sto
 
 template <class C>
 int pawn_advance_term(const PawnHashEntry& entry, int flag) {
-  return advance_detail::advance_term<C>(entry, flag);
+  return flag == 0 ? advance_detail::advance_term<C, 0>(entry)
+                   : advance_detail::advance_term<C, 1>(entry);
 }
 
 #define INSTANTIATE_PASSED_PAWNS(C)                                                   \
@@ -961,7 +962,8 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
   template int passed_pawn_move<C>(uint16_t, uint16_t, int, int, PieceSet, bool);     \
   template void promotion_overload<C>(PieceSet, uint16_t, PieceSet);                  \
   template int pawn_advance_term<C>(const PawnHashEntry&, int);                       \
-  template int pawn_exchange_penalty<C>(uint16_t, PieceSet, PieceSet, int, int, int);  \
+  template int pawn_exchange_penalty<C, 0>(uint16_t, PieceSet, PieceSet, int, int);   \
+  template int pawn_exchange_penalty<C, 1>(uint16_t, PieceSet, PieceSet, int, int);   \
   template int advance_king_penalty<C>(const PawnHashEntry&, uint16_t, uint16_t, int, int); \
   template bool piece_kinds_reach<C>(uint16_t, uint16_t, unsigned);                   \
   template int count_movers_attacking<C>(uint16_t, PieceSet, int, TargetLines&);      \

@@ -76,10 +76,10 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag);
 // Parts of the advance term. The penalty of C's pawn on `cell` that the enemy may win in one
 // move: the pieces attacking it now (held_by, attacked_by) and those that can come to attack it
 // with one move, counted for each side; the first values apply with the enemy to move (after
-// C's move).
-template <class C>
+// C's move, Flag 0).
+template <class C, int Flag>
 int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by, int held,
-                          int attacked, int flag);
+                          int attacked);
 // The late endgame part for C's pawn on `cell`: the enemy king blocking it or, without pieces
 // (p == 0), winning the race to it.
 template <class C>
@@ -135,12 +135,12 @@ bool enemy_king_comes_to(uint16_t target) {
 }
 
 // The advance term's body, in line in the pawn term (the call and its saved registers cost more
-// than the body's usual path).
+// than the body's usual path), for `flag` 0 (C has just moved) or 1 (C to move).
 namespace advance_detail {
 inline constexpr int kAdvanceBase = by_set(38, 44);
 
-template <class C>
-[[gnu::always_inline]] inline int advance_term(const PawnHashEntry& entry, int flag) {
+template <class C, int flag>
+[[gnu::always_inline]] inline int advance_term(const PawnHashEntry& entry) {
   constexpr int us = C::us, them = C::them;
   const EvalState& e = eval_state;
   PieceSet set = entry.advance_set[us];
@@ -174,7 +174,7 @@ template <class C>
         return r == 1 && cell_empty(two) && safe_square<C>(two, SafeForm::Pawn);
       };
       if (held <= attacked && !can_step())
-        v -= pawn_exchange_penalty<C>(cell, held_by, attacked_by, held, attacked, flag);
+        v -= pawn_exchange_penalty<C, flag>(cell, held_by, attacked_by, held, attacked);
       // 3. The stop cell and the pawn's own cell.
       if (!holds_pawn(stop, kWhite) && !holds_pawn(stop, kBlack)) {
         if (pawn_attackers(stop, us)) v += 44;
