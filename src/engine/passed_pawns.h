@@ -5,6 +5,7 @@
 // the side `C` that owns the pawns; `flag` 0 when C has just moved, 1 when C is to move.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/attack_sets.h"
@@ -138,6 +139,12 @@ bool enemy_king_comes_to(uint16_t target) {
 // than the body's usual path), for `flag` 0 (C has just moved) or 1 (C to move).
 namespace advance_detail {
 inline constexpr int kAdvanceBase = by_set(38, 44);
+// The base penalty by the count of C's minor pieces and sliders (0-16).
+inline constexpr auto kBaseByPieces = [] {
+  std::array<int16_t, 17> t{};
+  for (int p = 0; p < 5; ++p) t[p] = static_cast<int16_t>((5 - p) * kAdvanceBase);
+  return t;
+}();
 
 template <class C, int flag>
 [[gnu::always_inline]] inline int advance_term(const PawnHashEntry& entry) {
@@ -146,7 +153,7 @@ template <class C, int flag>
   PieceSet set = entry.advance_set[us];
   if (flag == 0) set &= e.surviving_pieces;
   const int p = count_bits(minors_and_sliders_of(us));
-  const int base = p < 5 ? (5 - p) * kAdvanceBase : 0;
+  const int base = kBaseByPieces[p];
   const uint8_t phase = board_state().phase_flags;
   int sum = 0;
   each_of_set(set, [&](int b) __attribute__((always_inline)) {
