@@ -145,6 +145,13 @@ inline constexpr auto kBaseByPieces = [] {
   for (int p = 0; p < 5; ++p) t[p] = static_cast<int16_t>((5 - p) * kAdvanceBase);
   return t;
 }();
+// 22 for each piece of a byte of a set: a cover's value is that of its two bytes.
+inline constexpr auto kCoverByByte = [] {
+  std::array<int16_t, 256> t{};
+  for (int i = 0; i < 256; ++i) t[i] = static_cast<int16_t>(22 * count_bits(static_cast<PieceSet>(i)));
+  return t;
+}();
+inline int cover_value(PieceSet s) { return kCoverByByte[s & 0xFF] + kCoverByByte[s >> 8]; }
 
 template <class C, int flag>
 [[gnu::always_inline]] inline int advance_term(const PawnHashEntry& entry) {
@@ -186,10 +193,10 @@ template <class C, int flag>
       if (!holds_pawn(stop, kWhite) && !holds_pawn(stop, kBlack)) {
         if (pawn_attackers(stop, us)) v += 44;
         const PieceSet own_cover = attackers_and_xrays(stop, us);
-        if (own_cover) v += 22 * count_bits(own_cover);
+        if (own_cover) v += cover_value(own_cover);
         if (pawn_attackers(stop, them)) v -= 44;
         const PieceSet enemy_cover = attackers_and_xrays(stop, them);
-        if (enemy_cover) v -= 22 * count_bits(enemy_cover);
+        if (enemy_cover) v -= cover_value(enemy_cover);
       }
       // Without x-rays (the usual case) the counts of the pawn's cell are those above.
       if (r >= 3 && file >= 2 && file <= 5) {
