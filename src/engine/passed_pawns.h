@@ -148,7 +148,8 @@ inline constexpr auto kBaseByPieces = [] {
 // 22 for each piece of a byte of a set: a cover's value is that of its two bytes.
 inline constexpr auto kCoverByByte = [] {
   std::array<int16_t, 256> t{};
-  for (int i = 0; i < 256; ++i) t[i] = static_cast<int16_t>(22 * count_bits(static_cast<PieceSet>(i)));
+  for (int i = 0; i < 256; ++i)
+    t[i] = static_cast<int16_t>(22 * count_bits(static_cast<PieceSet>(i)));
   return t;
 }();
 inline int cover_value(PieceSet s) { return kCoverByByte[s & 0xFF] + kCoverByByte[s >> 8]; }
