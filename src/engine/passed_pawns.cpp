@@ -75,8 +75,7 @@ constexpr int kPromotionByCheck = by_set(1152, 1344);
 constexpr int kPromotionWon = by_set(3840, 4480);
 constexpr int kPromotionKnightNear = by_set(1536, 1792);
 constexpr int kOverloadGain = by_set(132, 153);
-// Advance term.
-constexpr int kAdvanceBase = by_set(38, 44);
+// The advance term's late endgame part.
 constexpr int kAdvanceKingBlock = by_set(268, 313);
 constexpr int kAdvanceKingRace = by_set(288, 336);
 
@@ -906,14 +905,11 @@ int passed_pawns_term(const PawnHashEntry& entry, int flag) {
 }
 
 // ---------------------------------------------------------------- the advance term
-// The penalty of C's pawn on `cell` that the enemy may win in one move: the pieces attacking it
-// now (held_by, attacked_by) and those that can come to attack it with one move, counted for
-// each side; the first values apply with the enemy to move (after C's move). Out of line: the
-// advance term then keeps few registers across its usual path.
-namespace {
-template <class C>
-[[gnu::noinline]] int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
-                                            int held, int attacked, int flag) {
+// The advance term's parts out of line (its body is in line in the pawn term): the penalty keeps
+// the body's usual path to few registers, the late endgame part is seldom needed.
+template <class C, int Flag>
+int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by, int held,
+                          int attacked) {
   constexpr int us = C::us, them = C::them;
   using O = typename C::Other;
   // The pawn itself is not among the pieces that can come (the counts leave out a piece on the
@@ -929,83 +925,36 @@ template <class C>
   // nothing applies, else up to one more than the attackers (the queries have no side effects).
   if (att == 0) return 0;
   const int def = held + count_movers<C>(cell, own_pieces, att - held + 1, lines);
-  const bool enemy_to_move = flag == 0;
+  constexpr bool enemy_to_move = Flag == 0;
   if (att > def) return enemy_to_move ? 159 : 58;
   if (att == def) return enemy_to_move ? 62 : 29;
   return 0;
 }
-}  // namespace
+
+template <class C>
+int advance_king_penalty(const PawnHashEntry& entry, uint16_t cell, uint16_t stop, int p,
+                         int flag) {
+  constexpr int us = C::us, them = C::them;
+  int v = 0;
+  const PieceSet at_pawn = attackers_of(cell, them);
+  if ((at_pawn & kKingBit) && ((attackers_of(stop, them) & kKingBit) || !cell_empty(stop)))
+    v += kAdvanceKingBlock;
+  if (p == 0) {
+    const int db = king_distance(king_cell(them), cell);
+    const int dw = king_distance(king_cell(us), cell);
+    if (db + 1 < dw + (flag == 0 ? 1 : 0)) {
+      int pen = kAdvanceKingRace + (8 - db) * kAdvanceKingRace / 8;
+      if (entry.passed_sets[us][kPassed]) pen /= 4;
+      v += pen;
+    }
+  }
+  return v;
+}
 
 template <class C>
 int pawn_advance_term(const PawnHashEntry& entry, int flag) {
-  constexpr int us = C::us, them = C::them;
-  const EvalState& e = E();
-  PieceSet set = entry.advance_set[us];
-  if (flag == 0) set &= e.surviving_pieces;
-  const int p = count_bits(minors_and_sliders_of(us));
-  const int base = p < 5 ? (5 - p) * kAdvanceBase : 0;
-  const uint8_t phase = board_state().phase_flags;
-  const uint16_t own_king = king_cell(us), enemy_king = king_cell(them);
-  int sum = 0;
-  each_of_set(set, [&](int b) __attribute__((always_inline)) {
-    const uint16_t cell = cell_of_piece(us, b);
-    if (cell == 0 || !holds_pawn(cell, us)) return;
-    const int file = cell_file(cell);
-    const int r = rel_rank_of<C>(cell);
-    const uint16_t stop = cell_add(cell, C::up);
-    int v = -base;
-    if (!pawn_attackers(cell, them)) {
-      // 1. The enemy king in the late endgame.
-      if (phase & 0x08) {
-        const PieceSet at_pawn = attackers_of(cell, them);
-        if ((at_pawn & kKingBit) && ((attackers_of(stop, them) & kKingBit) || !cell_empty(stop)))
-          v -= kAdvanceKingBlock;
-        if (p == 0) {
-          const int db = king_distance(enemy_king, cell);
-          const int dw = king_distance(own_king, cell);
-          if (db + 1 < dw + (flag == 0 ? 1 : 0)) {
-            int pen = kAdvanceKingRace + (8 - db) * kAdvanceKingRace / 8;
-            if (entry.passed_sets[us][kPassed]) pen /= 4;
-            v -= pen;
-          }
-        }
-      }
-      // 2. A pawn that cannot step forward safely and is not held: who wins it in one move.
-      // The pieces attacking it now and those that can come to attack it with one move are
-      // counted for each side; the first value applies with the enemy to move (after C's move).
-      // The count comparison first: the step test is only needed when it holds.
-      const PieceSet held_by = attackers_of(cell, us), attacked_by = attackers_of(cell, them);
-      const int held = count_bits(held_by), attacked = count_bits(attacked_by);
-      const auto can_step = [&]() __attribute__((always_inline)) {
-        if (!cell_empty(stop)) return false;
-        if (pawn_can_advance_to<C>(stop)) return true;
-        const uint16_t two = cell_add(stop, C::up);
-        return r == 1 && cell_empty(two) && pawn_can_advance_to<C>(two);
-      };
-      if (held <= attacked && !can_step())
-        v -= pawn_exchange_penalty<C>(cell, held_by, attacked_by, held, attacked, flag);
-      // 3. The stop cell and the pawn's own cell.
-      if (!holds_pawn(stop, kWhite) && !holds_pawn(stop, kBlack)) {
-        if (pawn_attackers(stop, us)) v += 44;
-        v += 22 * count_bits(attackers_and_xrays(stop, us));
-        if (pawn_attackers(stop, them)) v -= 44;
-        v -= 22 * count_bits(attackers_and_xrays(stop, them));
-      }
-      // Without x-rays (the usual case) the counts of the pawn's cell are those above.
-      if (r >= 3 && file >= 2 && file <= 5) {
-        const PieceSet xr = xrays_of(cell, us);
-        v += 22 * (xr ? count_bits(static_cast<PieceSet>(held_by | xr)) : held);
-      }
-      const PieceSet enemy_xr = xrays_of(cell, them);
-      v -= 22 * (enemy_xr ? count_bits(static_cast<PieceSet>(attacked_by | enemy_xr)) : attacked);
-      // A blockader counts unless the threat analysis finds it lost (its own side's lost set).
-      if (holds_colour(stop, them) && !(cell_piece_bit(stop) & e.lost_set[1 - flag])) v -= 74;
-    }
-    // 4. Wing pawns.
-    if (file <= 1 || file >= 6) v -= v / 4;
-    sum += v;
-  });
-  return sum - sum / 4;
+  return flag == 0 ? advance_detail::advance_term<C, 0>(entry)
+                   : advance_detail::advance_term<C, 1>(entry);
 }
 
 #define INSTANTIATE_PASSED_PAWNS(C)                                                   \
@@ -1013,6 +962,9 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
   template int passed_pawn_move<C>(uint16_t, uint16_t, int, int, PieceSet, bool);     \
   template void promotion_overload<C>(PieceSet, uint16_t, PieceSet);                  \
   template int pawn_advance_term<C>(const PawnHashEntry&, int);                       \
+  template int pawn_exchange_penalty<C, 0>(uint16_t, PieceSet, PieceSet, int, int);   \
+  template int pawn_exchange_penalty<C, 1>(uint16_t, PieceSet, PieceSet, int, int);   \
+  template int advance_king_penalty<C>(const PawnHashEntry&, uint16_t, uint16_t, int, int); \
   template bool piece_kinds_reach<C>(uint16_t, uint16_t, unsigned);                   \
   template int count_movers_attacking<C>(uint16_t, PieceSet, int, TargetLines&);      \
   template bool pawn_can_advance_to<C>(uint16_t);                                     \

@@ -5,12 +5,15 @@
 // the side `C` that owns the pawns; `flag` 0 when C has just moved, 1 when C is to move.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/attack_sets.h"
 #include "engine/eval_colour.h"
 #include "engine/ray_tables.h"
 #include "engine/pawn_structure.h"
+#include "engine/piece_walk.h"
+#include "engine/tactical_tests.h"
 
 // The rank tables, by rank index 0-7 counted from C's side.
 struct PassedTables {
@@ -71,6 +74,17 @@ void promotion_overload(PieceSet attackers, uint16_t x, PieceSet defenders);
 // The advance term of C's advance set.
 template <class C>
 int pawn_advance_term(const PawnHashEntry& entry, int flag);
+// Parts of the advance term. The penalty of C's pawn on `cell` that the enemy may win in one
+// move: the pieces attacking it now (held_by, attacked_by) and those that can come to attack it
+// with one move, counted for each side; the first values apply with the enemy to move (after
+// C's move, Flag 0).
+template <class C, int Flag>
+int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by, int held,
+                          int attacked);
+// The late endgame part for C's pawn on `cell`: the enemy king blocking it or, without pieces
+// (p == 0), winning the race to it.
+template <class C>
+int advance_king_penalty(const PawnHashEntry& entry, uint16_t cell, uint16_t stop, int p, int flag);
 
 // Would a piece of C of one of the kinds in `kinds` (bits 1 << kKnight ... 1 << kKing) standing
 // on `from` attack `to`? The king only when `from` is not attacked by the enemy; sliders only
@@ -120,3 +134,85 @@ bool enemy_king_comes_to(uint16_t target) {
   }
   return false;
 }
+
+// The advance term's body, in line in the pawn term (the call and its saved registers cost more
+// than the body's usual path), for `flag` 0 (C has just moved) or 1 (C to move).
+namespace advance_detail {
+inline constexpr int kAdvanceBase = by_set(38, 44);
+// The base penalty by the count of C's minor pieces and sliders (0-16).
+inline constexpr auto kBaseByPieces = [] {
+  std::array<int16_t, 17> t{};
+  for (int p = 0; p < 5; ++p) t[p] = static_cast<int16_t>((5 - p) * kAdvanceBase);
+  return t;
+}();
+// 22 for each piece of a byte of a set: a cover's value is that of its two bytes.
+inline constexpr auto kCoverByByte = [] {
+  std::array<int16_t, 256> t{};
+  for (int i = 0; i < 256; ++i)
+    t[i] = static_cast<int16_t>(22 * count_bits(static_cast<PieceSet>(i)));
+  return t;
+}();
+inline int cover_value(PieceSet s) { return kCoverByByte[s & 0xFF] + kCoverByByte[s >> 8]; }
+
+template <class C, int flag>
+[[gnu::always_inline]] inline int advance_term(const PawnHashEntry& entry) {
+  constexpr int us = C::us, them = C::them;
+  const EvalState& e = eval_state;
+  PieceSet set = entry.advance_set[us];
+  if (flag == 0) set &= e.surviving_pieces;
+  const int p = count_bits(minors_and_sliders_of(us));
+  const int base = kBaseByPieces[p];
+  const uint8_t phase = board_state().phase_flags;
+  int sum = 0;
+  each_of_set(set, [&](int b) __attribute__((always_inline)) {
+    const uint16_t cell = cell_of_piece(us, b);
+    if (cell == 0 || !holds_pawn(cell, us)) return;
+    const int file = cell_file(cell);
+    const int r = rel_rank_of<C>(cell);
+    const uint16_t stop = cell_add(cell, C::up);
+    int v = -base;
+    if (!pawn_attackers(cell, them)) {
+      // 1. The enemy king in the late endgame.
+      if (phase & 0x08) v -= advance_king_penalty<C>(entry, cell, stop, p, flag);
+      // 2. A pawn that cannot step forward safely and is not held: who wins it in one move.
+      // The pieces attacking it now and those that can come to attack it with one move are
+      // counted for each side; the first value applies with the enemy to move (after C's move).
+      // The count comparison first: the step test is only needed when it holds.
+      const PieceSet held_by = attackers_of(cell, us), attacked_by = attackers_of(cell, them);
+      // The pawn's attackers and defenders counted only when it has some.
+      const int attacked = attacked_by ? count_bits(attacked_by) : 0;
+      const int held = held_by ? count_bits(held_by) : 0;
+      const auto can_step = [&]() __attribute__((always_inline)) {
+        if (!cell_empty(stop)) return false;
+        if (safe_square<C>(stop, SafeForm::Pawn)) return true;
+        const uint16_t two = cell_add(stop, C::up);
+        return r == 1 && cell_empty(two) && safe_square<C>(two, SafeForm::Pawn);
+      };
+      if (held <= attacked && !can_step())
+        v -= pawn_exchange_penalty<C, flag>(cell, held_by, attacked_by, held, attacked);
+      // 3. The stop cell and the pawn's own cell.
+      if (!holds_pawn(stop, kWhite) && !holds_pawn(stop, kBlack)) {
+        if (pawn_attackers(stop, us)) v += 44;
+        const PieceSet own_cover = attackers_and_xrays(stop, us);
+        if (own_cover) v += cover_value(own_cover);
+        if (pawn_attackers(stop, them)) v -= 44;
+        const PieceSet enemy_cover = attackers_and_xrays(stop, them);
+        if (enemy_cover) v -= cover_value(enemy_cover);
+      }
+      // Without x-rays (the usual case) the counts of the pawn's cell are those above.
+      if (r >= 3 && file >= 2 && file <= 5) {
+        const PieceSet xr = xrays_of(cell, us);
+        v += 22 * (xr ? count_bits(static_cast<PieceSet>(held_by | xr)) : held);
+      }
+      const PieceSet enemy_xr = xrays_of(cell, them);
+      v -= 22 * (enemy_xr ? count_bits(static_cast<PieceSet>(attacked_by | enemy_xr)) : attacked);
+      // A blockader counts unless the threat analysis finds it lost (its own side's lost set).
+      if (holds_colour(stop, them) && !(cell_piece_bit(stop) & e.lost_set[1 - flag])) v -= 74;
+    }
+    // 4. Wing pawns.
+    if (file <= 1 || file >= 6) v -= v / 4;
+    sum += v;
+  });
+  return sum - sum / 4;
+}
+}  // namespace advance_detail

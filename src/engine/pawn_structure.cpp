@@ -6,6 +6,7 @@
 #include "engine/eval_weights.h"
 #include "engine/evaluation_state.h"
 #include "engine/evaluation_terms.h"
+#include "engine/passed_pawns.h"
 
 namespace {
 constexpr int kCompressionThreshold = by_set(230, 268);
@@ -313,11 +314,11 @@ int pawn_term() {
 
   int a = 0;
   if (entry.advance_set[us]) {
-    a = pawn_advance_term<C>(entry, 0);
+    a = advance_detail::advance_term<C, 0>(entry);
     if (mover_passed) a = static_cast<int16_t>(a) >> count_bits(mover_passed & 0xFF);
   }
   if (entry.advance_set[them]) {
-    a -= pawn_advance_term<O>(entry, 1);
+    a -= advance_detail::advance_term<O, 1>(entry);
     if (other_passed) a = static_cast<int16_t>(a) >> count_bits(other_passed & 0xFF);
   }
   E.trace[kTracePawnAdvance] = static_cast<int16_t>(a);
