@@ -346,6 +346,9 @@ inline SliderCover moved_slider_cover(const RayBoard& rb, PieceIndex kind, int s
 // that reaches a changed cell (directly or as an x-ray) has that one direction worked out again.
 // Only these can change: a slider's direction depends on nothing but the cells it reaches. What
 // they covered before the move is read from the covers.
+// What make knows of its mover when compiled: nothing, a slider or a leaper.
+enum class MoverClass { Any, Slider, Leaper };
+
 class AttackUpkeep {
  public:
   // `log`: the cover log row of the move's frame.
@@ -354,12 +357,15 @@ class AttackUpkeep {
   // The number of covers logged.
   int logged_covers() const { return static_cast<int>(log_end_ - log_); }
 
-  // A piece that moves or is captured; `promotes` when it becomes a slider.
+  // A piece that moves or is captured; `promotes` when it becomes a slider. `Class` tells a
+  // slider or a leaper when the caller knows it.
+  template <MoverClass Class = MoverClass::Any>
   void note_piece(int number, bool promotes = false) {
     const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[number]);
     Whole& w = wholes_[whole_count_++];
     w.number = number;
-    if (kSliderDirections[kind].count != 0) {
+    if (Class == MoverClass::Slider ||
+        (Class == MoverClass::Any && kSliderDirections[kind].count != 0)) {
       const SliderCover& c = slider_covers()[number];
       w.before = Reach{c.direct, c.xray, cover_terms(c)};
       log_cover(number);
@@ -411,10 +417,14 @@ class AttackUpkeep {
     }
   }
 
+  // `Class` other than Any: the move is quiet, and its mover (the one piece noted whole) is of
+  // that class.
+  template <MoverClass Class = MoverClass::Any>
   [[gnu::always_inline]] void finish() {
     // The boards after the move, for the sliders' rays: a move that changes none leaves them.
     RayBoard after[2];
-    if (direction_count_ != 0 || slider_noted_) {
+    const bool slider_noted = Class == MoverClass::Any ? slider_noted_ : Class == MoverClass::Slider;
+    if (direction_count_ != 0 || slider_noted) {
       after[kWhite] = ray_board(B_, S_, kWhite);
       after[kBlack] = ray_board(B_, S_, kBlack);
     }
@@ -432,7 +442,23 @@ class AttackUpkeep {
       c.xray ^= d.before.xray ^ r.xray;
       c.terms[d.dir] = static_cast<int16_t>(r.terms);
     }
-    for (int i = 0; i < whole_count_; ++i) {
+    if constexpr (Class != MoverClass::Any) {
+      const Whole& w = wholes_[0];
+      const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[w.number]);
+      const int square = square_of_piece(w.number);
+      Reach r{};
+      if constexpr (Class == MoverClass::Slider) {
+        int sum;
+        SliderCover& c = covers[w.number];
+        c = moved_slider_cover(after[w.number >> 4], kind, square, sum);
+        r = Reach{c.direct, c.xray, sum};
+      } else {
+        r.direct = kSquareTables.leaper[kind][square];
+      }
+      apply_reach_change(B_, log, w.number >> 4, S_.piece_bit[w.number], w.before, r);
+      terms += r.terms - w.before.terms;
+    }
+    for (int i = 0; Class == MoverClass::Any && i < whole_count_; ++i) {
       const Whole& w = wholes_[i];
       SliderCover& c = covers[w.number];
       Reach r{};
@@ -668,9 +694,11 @@ inline uint16_t landing_code(uint16_t mover, const MoveCells& m, int colour) {
 }
 
 // make_move with the attack upkeep run at once; the move is one move_refused accepts. Special
-// for captures, castling and promotions; the other form takes only the moves without them.
-template <bool Special>
+// for captures, castling and promotions; the other forms take only the moves without them, by
+// a mover of class Class.
+template <bool Special, MoverClass Class = MoverClass::Any>
 MakeResult make_accepted_move_of(Move move) {
+  static_assert(!Special || Class == MoverClass::Any);
   const unsigned flags = move & 0xFFFF;
   const unsigned from = move & 0x0F70;
   const unsigned to = move >> 16;
@@ -703,7 +731,7 @@ MakeResult make_accepted_move_of(Move move) {
 
   // The pieces noted whole first: a direction of one of them is not noted again.
   AttackUpkeep upkeep(B, S, cover_log[undo_frame_ptr]);
-  upkeep.note_piece(number, promotion);
+  upkeep.note_piece<Class>(number, promotion);
   if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)));
   if (castling) upkeep.note_piece(piece_number_of(rook));
   note_changed_cells(upkeep, ChangedCells{from, to, en_passant, castling, capture_cell, rook_from,
@@ -732,7 +760,7 @@ MakeResult make_accepted_move_of(Move move) {
   relocate_piece(B, S, T, from, to, new_kind, new_code);
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
-  upkeep.finish();
+  upkeep.finish<Class>();
   F.cover_count = static_cast<uint8_t>(upkeep.logged_covers());
 
   // Key terms of the move itself.
@@ -761,13 +789,19 @@ MakeResult make_accepted_move_of(Move move) {
   return make_accepted_move_of<true>(move);
 }
 
-[[gnu::noinline]] MakeResult make_quiet_move(Move move) {
-  return make_accepted_move_of<false>(move);
+[[gnu::noinline]] MakeResult make_quiet_slider_move(Move move) {
+  return make_accepted_move_of<false, MoverClass::Slider>(move);
+}
+
+[[gnu::noinline]] MakeResult make_quiet_leaper_move(Move move) {
+  return make_accepted_move_of<false, MoverClass::Leaper>(move);
 }
 
 inline MakeResult make_accepted_move(Move move) {
   if (move & (kMoveCapture | kMoveCastle | kMovePromotion)) return make_special_move(move);
-  return make_quiet_move(move);
+  if (read_u16(board_base() + (move & 0x0F70)) & (kPcStraight | kPcDiagonal))
+    return make_quiet_slider_move(move);
+  return make_quiet_leaper_move(move);
 }
 
 // make_move_deferred of an accepted move; Special for captures, castling and promotions.
