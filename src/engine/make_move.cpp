@@ -10,6 +10,7 @@
 #endif
 
 #include "engine/attack_sets.h"
+#include "engine/pawn_structure.h"
 #include "engine/position_keys.h"
 #include "engine/ray_reach.h"
 #include "system/program_exit.h"
@@ -779,6 +780,9 @@ MakeResult make_accepted_move_of(Move move) {
     T.key &= ~(uint64_t{kNoEnPassantBit} << 32);
   std::memcpy(S.position_key, &T.key, sizeof T.key);
   std::memcpy(S.pawn_key, &T.pawn_key, sizeof T.pawn_key);
+  // The pawn table's line of a new pawn key, fetched while the move is evaluated (an unchanged
+  // key's line was read at the position before).
+  if (Special || (Class != MoverClass::Slider && (mover & kPcPawn))) prefetch_pawn_hash_slots();
 
   push_key_history(S, move);
   ++undo_frame_ptr;
