@@ -735,8 +735,13 @@ MakeResult make_accepted_move_of(Move move) {
   upkeep.note_piece<Class>(number, promotion);
   if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)));
   if (castling) upkeep.note_piece(piece_number_of(rook));
-  note_changed_cells(upkeep, ChangedCells{from, to, en_passant, castling, capture_cell, rook_from,
-                                          rook_to});
+  if constexpr (Special) {
+    note_changed_cells(upkeep, ChangedCells{from, to, en_passant, castling, capture_cell,
+                                            rook_from, rook_to});
+  } else {
+    upkeep.note_cell(from);
+    upkeep.note_cell(to);
+  }
 
   MoveTerms T;
   std::memcpy(&T.key, S.position_key, sizeof T.key);
