@@ -610,15 +610,14 @@ struct MoveCells : ChangedCells {
   }
 };
 
-// Notes for the upkeep every cell whose occupant the move changes.
-template <class Upkeep>
-inline void note_changed_cells(Upkeep& upkeep, const ChangedCells& m) {
-  upkeep.note_cell(m.from);
-  upkeep.note_cell(m.to);
-  if (m.en_passant) upkeep.note_cell(m.capture_cell);
-  if (m.castling) {
-    upkeep.note_cell(m.rook_from);
-    upkeep.note_cell(m.rook_to);
+// The cells but the move's own two whose occupant an en passant capture or castling changes.
+[[gnu::noinline]] void note_rare_cells(AttackUpkeep& upkeep, bool en_passant,
+                                       unsigned capture_cell, bool castling, unsigned rook_from,
+                                       unsigned rook_to) {
+  if (en_passant) upkeep.note_cell(capture_cell);
+  if (castling) {
+    upkeep.note_cell(rook_from);
+    upkeep.note_cell(rook_to);
   }
 }
 
@@ -735,13 +734,10 @@ MakeResult make_accepted_move_of(Move move) {
   upkeep.note_piece<Class>(number, promotion);
   if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)));
   if (castling) upkeep.note_piece(piece_number_of(rook));
-  if constexpr (Special) {
-    note_changed_cells(upkeep, ChangedCells{from, to, en_passant, castling, capture_cell,
-                                            rook_from, rook_to});
-  } else {
-    upkeep.note_cell(from);
-    upkeep.note_cell(to);
-  }
+  upkeep.note_cell(from);
+  upkeep.note_cell(to);
+  if (en_passant || castling)
+    note_rare_cells(upkeep, en_passant, capture_cell, castling, rook_from, rook_to);
 
   MoveTerms T;
   std::memcpy(&T.key, S.position_key, sizeof T.key);
