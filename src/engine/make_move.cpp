@@ -412,9 +412,6 @@ class AttackUpkeep {
       d.square = static_cast<uint8_t>(square);
       d.mobility = kDirectionMobility[kind][step];
       d.mask = kLineMaskByStep[step];
-      const SliderCover& c = slider_covers()[number];
-      const uint64_t ray = kSquareTables.rays[dir][square];
-      d.before = Reach{c.direct & ray, c.xray & ray, c.terms[dir]};
     }
   }
 
@@ -434,13 +431,17 @@ class AttackUpkeep {
     int terms = 0;
     for (int i = 0; i < direction_count_; ++i) {
       const Direction& d = directions_[i];
+      // What the direction covered before, read from the cover: a change of another of the
+      // piece's directions leaves this one's squares and term.
+      SliderCover& c = covers[d.number];
+      const uint64_t ray = kSquareTables.rays[d.dir][d.square];
+      const Reach before{c.direct & ray, c.xray & ray, c.terms[d.dir]};
       Reach r{};
       add_direction_reach(r, after[d.number >> 4], d.square, d.dir, d.mobility, d.mask);
-      apply_reach_change(B_, log, d.number >> 4, S_.piece_bit[d.number], d.before, r);
-      terms += r.terms - d.before.terms;
-      SliderCover& c = covers[d.number];
-      c.direct ^= d.before.direct ^ r.direct;
-      c.xray ^= d.before.xray ^ r.xray;
+      apply_reach_change(B_, log, d.number >> 4, S_.piece_bit[d.number], before, r);
+      terms += r.terms - before.terms;
+      c.direct ^= before.direct ^ r.direct;
+      c.xray ^= before.xray ^ r.xray;
       c.terms[d.dir] = static_cast<int16_t>(r.terms);
     }
     if constexpr (Class != MoverClass::Any) {
@@ -497,7 +498,6 @@ class AttackUpkeep {
     uint8_t square;
     int16_t mobility;
     uint16_t mask;
-    Reach before;
   };
   // At most two sliders per direction reach a cell, and a move changes at most four cells.
   static constexpr int kMaxDirections = 4 * 16;
