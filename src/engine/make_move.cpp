@@ -381,14 +381,19 @@ class AttackUpkeep {
     noted_ |= uint32_t{1} << number;
   }
 
+  // `DirectOnly`: the cell stays occupied, and only the sliders reaching it directly are noted.
+  template <bool DirectOnly = false>
   [[gnu::always_inline]] void note_cell(unsigned cell) {
     // The sliders of both colours reaching the cell, white in the low half and black in the
     // high half (bit = piece number), without the pieces noted whole.
     const uint32_t reach =
-        (read_u16(B_ + cell + kCellWhiteAttackers) | read_u16(B_ + cell + kCellWhiteXray)) |
-        (uint32_t{static_cast<uint16_t>(read_u16(B_ + cell + kCellBlackAttackers) |
-                                        read_u16(B_ + cell + kCellBlackXray))}
-         << 16);
+        DirectOnly
+            ? read_u16(B_ + cell + kCellWhiteAttackers) |
+                  (uint32_t{read_u16(B_ + cell + kCellBlackAttackers)} << 16)
+            : (read_u16(B_ + cell + kCellWhiteAttackers) | read_u16(B_ + cell + kCellWhiteXray)) |
+                  (uint32_t{static_cast<uint16_t>(read_u16(B_ + cell + kCellBlackAttackers) |
+                                                  read_u16(B_ + cell + kCellBlackXray))}
+                   << 16);
     const uint32_t sliders = uint32_t{S_.kind_sets[kSetSliders + kWhite]} |
                              (uint32_t{S_.kind_sets[kSetSliders + kBlack]} << 16);
     for (uint32_t set = reach & sliders & ~noted_; set; set &= set - 1) {
@@ -735,7 +740,12 @@ MakeResult make_accepted_move_of(Move move) {
   if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)));
   if (castling) upkeep.note_piece(piece_number_of(rook));
   upkeep.note_cell(from);
-  upkeep.note_cell(to);
+  // A captured piece's cell stays occupied: only the sliders stopped on it see the change of
+  // occupant, one that reaches it by x-ray ends there still.
+  if (capture && !en_passant)
+    upkeep.note_cell<true>(to);
+  else
+    upkeep.note_cell(to);
   if (en_passant || castling)
     note_rare_cells(upkeep, en_passant, capture_cell, castling, rook_from, rook_to);
 
