@@ -340,6 +340,9 @@ inline SliderCover moved_slider_cover(const RayBoard& rb, PieceIndex kind, int s
   }
 }
 
+// What make knows of its mover when compiled: nothing, a slider or a leaper.
+enum class MoverClass { Any, Slider, Leaper };
+
 // The attack upkeep of one move. Before the board changes, `note_cell` for every cell whose
 // occupant changes and `note_piece` for every piece that moves, is captured or promotes; then,
 // after the change, `finish` brings the attack words, the covers and the running sum in line.
@@ -347,9 +350,6 @@ inline SliderCover moved_slider_cover(const RayBoard& rb, PieceIndex kind, int s
 // that reaches a changed cell (directly or as an x-ray) has that one direction worked out again.
 // Only these can change: a slider's direction depends on nothing but the cells it reaches. What
 // they covered before the move is read from the covers.
-// What make knows of its mover when compiled: nothing, a slider or a leaper.
-enum class MoverClass { Any, Slider, Leaper };
-
 class AttackUpkeep {
  public:
   // `log`: the cover log row of the move's frame.
@@ -426,7 +426,8 @@ class AttackUpkeep {
   [[gnu::always_inline]] void finish() {
     // The boards after the move, for the sliders' rays: a move that changes none leaves them.
     RayBoard after[2];
-    const bool slider_noted = Class == MoverClass::Any ? slider_noted_ : Class == MoverClass::Slider;
+    const bool slider_noted =
+        Class == MoverClass::Any ? slider_noted_ : Class == MoverClass::Slider;
     if (direction_count_ != 0 || slider_noted) {
       after[kWhite] = ray_board(B_, S_, kWhite);
       after[kBlack] = ray_board(B_, S_, kBlack);
