@@ -420,9 +420,9 @@ class AttackUpkeep {
     }
   }
 
-  // `Class` other than Any: the move is quiet, and its mover (the one piece noted whole) is of
-  // that class.
-  template <MoverClass Class = MoverClass::Any>
+  // `Class` other than Any: the mover (the piece noted first) is of that class, and it is the
+  // one piece noted whole but for the captured piece of a plain capture (`Capture`).
+  template <MoverClass Class = MoverClass::Any, bool Capture = false>
   [[gnu::always_inline]] void finish() {
     // The boards after the move, for the sliders' rays: a move that changes none leaves them.
     RayBoard after[2];
@@ -465,6 +465,13 @@ class AttackUpkeep {
       }
       apply_reach_change(B_, log, w.number >> 4, S_.piece_bit[w.number], w.before, r);
       terms += r.terms - w.before.terms;
+      if constexpr (Capture) {
+        // The captured piece is off the board: all it covered goes.
+        const Whole& v = wholes_[1];
+        apply_reach_change(B_, log, v.number >> 4, S_.piece_bit[v.number], v.before, Reach{});
+        terms -= v.before.terms;
+        covers[v.number] = SliderCover{};
+      }
     }
     for (int i = 0; Class == MoverClass::Any && i < whole_count_; ++i) {
       const Whole& w = wholes_[i];
@@ -704,7 +711,8 @@ inline uint16_t landing_code(uint16_t mover, const MoveCells& m, int colour) {
 // a mover of class Class.
 template <bool Special, MoverClass Class = MoverClass::Any>
 MakeResult make_accepted_move_of(Move move) {
-  static_assert(!Special || Class == MoverClass::Any);
+  // A special form with a mover class takes only plain captures.
+  constexpr bool kPlainCapture = Special && Class != MoverClass::Any;
   const unsigned flags = move & 0xFFFF;
   const unsigned from = move & 0x0F70;
   const unsigned to = move >> 16;
@@ -714,10 +722,11 @@ MakeResult make_accepted_move_of(Move move) {
   const int colour = colour_of(mover);
   const int number = piece_number_of(mover);
   const PieceIndex kind = static_cast<PieceIndex>(S.piece_kind[number]);
-  const bool capture = Special && (flags & kMoveCapture) != 0;
-  const bool en_passant = Special && (flags & kMoveEnPassant) == kMoveEnPassant;
-  const bool castling = Special && (flags & kMoveCastle) != 0;
-  const bool promotion = Special && (flags & kMovePromotion) != 0;
+  const bool capture = kPlainCapture || (Special && (flags & kMoveCapture) != 0);
+  const bool en_passant =
+      !kPlainCapture && Special && (flags & kMoveEnPassant) == kMoveEnPassant;
+  const bool castling = !kPlainCapture && Special && (flags & kMoveCastle) != 0;
+  const bool promotion = !kPlainCapture && Special && (flags & kMovePromotion) != 0;
   const int forward = colour == kWhite ? 1 : -1;
   const unsigned capture_cell = en_passant ? to - forward * static_cast<int>(kRankBytes) : to;
   unsigned rook_from = 0, rook_to = 0;
@@ -773,7 +782,7 @@ MakeResult make_accepted_move_of(Move move) {
   relocate_piece(B, S, T, from, to, new_kind, new_code);
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
-  upkeep.finish<Class>();
+  upkeep.finish<Class, kPlainCapture>();
   F.cover_count = static_cast<uint8_t>(upkeep.logged_covers());
 
   // Key terms of the move itself.
@@ -801,6 +810,14 @@ MakeResult make_accepted_move_of(Move move) {
   return position_is_draw(S) ? MakeResult::Draw : MakeResult::Made;
 }
 
+[[gnu::noinline]] MakeResult make_slider_capture(Move move) {
+  return make_accepted_move_of<true, MoverClass::Slider>(move);
+}
+
+[[gnu::noinline]] MakeResult make_leaper_capture(Move move) {
+  return make_accepted_move_of<true, MoverClass::Leaper>(move);
+}
+
 [[gnu::noinline]] MakeResult make_special_move(Move move) {
   return make_accepted_move_of<true>(move);
 }
@@ -814,7 +831,13 @@ MakeResult make_accepted_move_of(Move move) {
 }
 
 inline MakeResult make_accepted_move(Move move) {
-  if (move & (kMoveCapture | kMoveCastle | kMovePromotion)) return make_special_move(move);
+  if (move & (kMoveCapture | kMoveCastle | kMovePromotion)) {
+    if ((move & (kMoveCastle | kMovePromotion | kMoveDoubleStep)) != 0)
+      return make_special_move(move);
+    if (read_u16(board_base() + (move & 0x0F70)) & (kPcStraight | kPcDiagonal))
+      return make_slider_capture(move);
+    return make_leaper_capture(move);
+  }
   if (read_u16(board_base() + (move & 0x0F70)) & (kPcStraight | kPcDiagonal))
     return make_quiet_slider_move(move);
   return make_quiet_leaper_move(move);
