@@ -10,6 +10,7 @@
 #endif
 
 #include "engine/attack_sets.h"
+#include "engine/pawn_structure.h"
 #include "engine/position_keys.h"
 #include "engine/ray_reach.h"
 #include "system/program_exit.h"
@@ -339,6 +340,9 @@ inline SliderCover moved_slider_cover(const RayBoard& rb, PieceIndex kind, int s
   }
 }
 
+// What make knows of its mover when compiled: nothing, a slider or a leaper.
+enum class MoverClass { Any, Slider, Leaper };
+
 // The attack upkeep of one move. Before the board changes, `note_cell` for every cell whose
 // occupant changes and `note_piece` for every piece that moves, is captured or promotes; then,
 // after the change, `finish` brings the attack words, the covers and the running sum in line.
@@ -354,12 +358,15 @@ class AttackUpkeep {
   // The number of covers logged.
   int logged_covers() const { return static_cast<int>(log_end_ - log_); }
 
-  // A piece that moves or is captured; `promotes` when it becomes a slider.
+  // A piece that moves or is captured; `promotes` when it becomes a slider. `Class` tells a
+  // slider or a leaper when the caller knows it.
+  template <MoverClass Class = MoverClass::Any>
   void note_piece(int number, bool promotes = false) {
     const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[number]);
     Whole& w = wholes_[whole_count_++];
     w.number = number;
-    if (kSliderDirections[kind].count != 0) {
+    if (Class == MoverClass::Slider ||
+        (Class == MoverClass::Any && kSliderDirections[kind].count != 0)) {
       const SliderCover& c = slider_covers()[number];
       w.before = Reach{c.direct, c.xray, cover_terms(c)};
       log_cover(number);
@@ -374,14 +381,19 @@ class AttackUpkeep {
     noted_ |= uint32_t{1} << number;
   }
 
+  // `DirectOnly`: the cell stays occupied, and only the sliders reaching it directly are noted.
+  template <bool DirectOnly = false>
   [[gnu::always_inline]] void note_cell(unsigned cell) {
     // The sliders of both colours reaching the cell, white in the low half and black in the
     // high half (bit = piece number), without the pieces noted whole.
     const uint32_t reach =
-        (read_u16(B_ + cell + kCellWhiteAttackers) | read_u16(B_ + cell + kCellWhiteXray)) |
-        (uint32_t{static_cast<uint16_t>(read_u16(B_ + cell + kCellBlackAttackers) |
-                                        read_u16(B_ + cell + kCellBlackXray))}
-         << 16);
+        DirectOnly
+            ? read_u16(B_ + cell + kCellWhiteAttackers) |
+                  (uint32_t{read_u16(B_ + cell + kCellBlackAttackers)} << 16)
+            : (read_u16(B_ + cell + kCellWhiteAttackers) | read_u16(B_ + cell + kCellWhiteXray)) |
+                  (uint32_t{static_cast<uint16_t>(read_u16(B_ + cell + kCellBlackAttackers) |
+                                                  read_u16(B_ + cell + kCellBlackXray))}
+                   << 16);
     const uint32_t sliders = uint32_t{S_.kind_sets[kSetSliders + kWhite]} |
                              (uint32_t{S_.kind_sets[kSetSliders + kBlack]} << 16);
     for (uint32_t set = reach & sliders & ~noted_; set; set &= set - 1) {
@@ -405,16 +417,18 @@ class AttackUpkeep {
       d.square = static_cast<uint8_t>(square);
       d.mobility = kDirectionMobility[kind][step];
       d.mask = kLineMaskByStep[step];
-      const SliderCover& c = slider_covers()[number];
-      const uint64_t ray = kSquareTables.rays[dir][square];
-      d.before = Reach{c.direct & ray, c.xray & ray, c.terms[dir]};
     }
   }
 
+  // `Class` other than Any: the mover (the piece noted first) is of that class, and it is the
+  // one piece noted whole but for the captured piece of a plain capture (`Capture`).
+  template <MoverClass Class = MoverClass::Any, bool Capture = false>
   [[gnu::always_inline]] void finish() {
     // The boards after the move, for the sliders' rays: a move that changes none leaves them.
     RayBoard after[2];
-    if (direction_count_ != 0 || slider_noted_) {
+    const bool slider_noted =
+        Class == MoverClass::Any ? slider_noted_ : Class == MoverClass::Slider;
+    if (direction_count_ != 0 || slider_noted) {
       after[kWhite] = ray_board(B_, S_, kWhite);
       after[kBlack] = ray_board(B_, S_, kBlack);
     }
@@ -423,16 +437,43 @@ class AttackUpkeep {
     int terms = 0;
     for (int i = 0; i < direction_count_; ++i) {
       const Direction& d = directions_[i];
+      // What the direction covered before, read from the cover: a change of another of the
+      // piece's directions leaves this one's squares and term.
+      SliderCover& c = covers[d.number];
+      const uint64_t ray = kSquareTables.rays[d.dir][d.square];
+      const Reach before{c.direct & ray, c.xray & ray, c.terms[d.dir]};
       Reach r{};
       add_direction_reach(r, after[d.number >> 4], d.square, d.dir, d.mobility, d.mask);
-      apply_reach_change(B_, log, d.number >> 4, S_.piece_bit[d.number], d.before, r);
-      terms += r.terms - d.before.terms;
-      SliderCover& c = covers[d.number];
-      c.direct ^= d.before.direct ^ r.direct;
-      c.xray ^= d.before.xray ^ r.xray;
+      apply_reach_change(B_, log, d.number >> 4, S_.piece_bit[d.number], before, r);
+      terms += r.terms - before.terms;
+      c.direct ^= before.direct ^ r.direct;
+      c.xray ^= before.xray ^ r.xray;
       c.terms[d.dir] = static_cast<int16_t>(r.terms);
     }
-    for (int i = 0; i < whole_count_; ++i) {
+    if constexpr (Class != MoverClass::Any) {
+      const Whole& w = wholes_[0];
+      const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[w.number]);
+      const int square = square_of_piece(w.number);
+      Reach r{};
+      if constexpr (Class == MoverClass::Slider) {
+        int sum;
+        SliderCover& c = covers[w.number];
+        c = moved_slider_cover(after[w.number >> 4], kind, square, sum);
+        r = Reach{c.direct, c.xray, sum};
+      } else {
+        r.direct = kSquareTables.leaper[kind][square];
+      }
+      apply_reach_change(B_, log, w.number >> 4, S_.piece_bit[w.number], w.before, r);
+      terms += r.terms - w.before.terms;
+      if constexpr (Capture) {
+        // The captured piece is off the board: all it covered goes.
+        const Whole& v = wholes_[1];
+        apply_reach_change(B_, log, v.number >> 4, S_.piece_bit[v.number], v.before, Reach{});
+        terms -= v.before.terms;
+        covers[v.number] = SliderCover{};
+      }
+    }
+    for (int i = 0; Class == MoverClass::Any && i < whole_count_; ++i) {
       const Whole& w = wholes_[i];
       SliderCover& c = covers[w.number];
       Reach r{};
@@ -470,7 +511,6 @@ class AttackUpkeep {
     uint8_t square;
     int16_t mobility;
     uint16_t mask;
-    Reach before;
   };
   // At most two sliders per direction reach a cell, and a move changes at most four cells.
   static constexpr int kMaxDirections = 4 * 16;
@@ -583,15 +623,14 @@ struct MoveCells : ChangedCells {
   }
 };
 
-// Notes for the upkeep every cell whose occupant the move changes.
-template <class Upkeep>
-inline void note_changed_cells(Upkeep& upkeep, const ChangedCells& m) {
-  upkeep.note_cell(m.from);
-  upkeep.note_cell(m.to);
-  if (m.en_passant) upkeep.note_cell(m.capture_cell);
-  if (m.castling) {
-    upkeep.note_cell(m.rook_from);
-    upkeep.note_cell(m.rook_to);
+// The cells but the move's own two whose occupant an en passant capture or castling changes.
+[[gnu::noinline]] void note_rare_cells(AttackUpkeep& upkeep, bool en_passant,
+                                       unsigned capture_cell, bool castling, unsigned rook_from,
+                                       unsigned rook_to) {
+  if (en_passant) upkeep.note_cell(capture_cell);
+  if (castling) {
+    upkeep.note_cell(rook_from);
+    upkeep.note_cell(rook_to);
   }
 }
 
@@ -668,9 +707,12 @@ inline uint16_t landing_code(uint16_t mover, const MoveCells& m, int colour) {
 }
 
 // make_move with the attack upkeep run at once; the move is one move_refused accepts. Special
-// for captures, castling and promotions; the other form takes only the moves without them.
-template <bool Special>
+// for captures, castling and promotions; the other forms take only the moves without them, by
+// a mover of class Class.
+template <bool Special, MoverClass Class = MoverClass::Any>
 MakeResult make_accepted_move_of(Move move) {
+  // A special form with a mover class takes only plain captures.
+  constexpr bool kPlainCapture = Special && Class != MoverClass::Any;
   const unsigned flags = move & 0xFFFF;
   const unsigned from = move & 0x0F70;
   const unsigned to = move >> 16;
@@ -680,10 +722,11 @@ MakeResult make_accepted_move_of(Move move) {
   const int colour = colour_of(mover);
   const int number = piece_number_of(mover);
   const PieceIndex kind = static_cast<PieceIndex>(S.piece_kind[number]);
-  const bool capture = Special && (flags & kMoveCapture) != 0;
-  const bool en_passant = Special && (flags & kMoveEnPassant) == kMoveEnPassant;
-  const bool castling = Special && (flags & kMoveCastle) != 0;
-  const bool promotion = Special && (flags & kMovePromotion) != 0;
+  const bool capture = kPlainCapture || (Special && (flags & kMoveCapture) != 0);
+  const bool en_passant =
+      !kPlainCapture && Special && (flags & kMoveEnPassant) == kMoveEnPassant;
+  const bool castling = !kPlainCapture && Special && (flags & kMoveCastle) != 0;
+  const bool promotion = !kPlainCapture && Special && (flags & kMovePromotion) != 0;
   const int forward = colour == kWhite ? 1 : -1;
   const unsigned capture_cell = en_passant ? to - forward * static_cast<int>(kRankBytes) : to;
   unsigned rook_from = 0, rook_to = 0;
@@ -703,11 +746,18 @@ MakeResult make_accepted_move_of(Move move) {
 
   // The pieces noted whole first: a direction of one of them is not noted again.
   AttackUpkeep upkeep(B, S, cover_log[undo_frame_ptr]);
-  upkeep.note_piece(number, promotion);
+  upkeep.note_piece<Class>(number, promotion);
   if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)));
   if (castling) upkeep.note_piece(piece_number_of(rook));
-  note_changed_cells(upkeep, ChangedCells{from, to, en_passant, castling, capture_cell, rook_from,
-                                          rook_to});
+  upkeep.note_cell(from);
+  // A captured piece's cell stays occupied: only the sliders stopped on it see the change of
+  // occupant, one that reaches it by x-ray ends there still.
+  if (capture && !en_passant)
+    upkeep.note_cell<true>(to);
+  else
+    upkeep.note_cell(to);
+  if (en_passant || castling)
+    note_rare_cells(upkeep, en_passant, capture_cell, castling, rook_from, rook_to);
 
   MoveTerms T;
   std::memcpy(&T.key, S.position_key, sizeof T.key);
@@ -732,7 +782,7 @@ MakeResult make_accepted_move_of(Move move) {
   relocate_piece(B, S, T, from, to, new_kind, new_code);
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
-  upkeep.finish();
+  upkeep.finish<Class, kPlainCapture>();
   F.cover_count = static_cast<uint8_t>(upkeep.logged_covers());
 
   // Key terms of the move itself.
@@ -751,23 +801,46 @@ MakeResult make_accepted_move_of(Move move) {
     T.key &= ~(uint64_t{kNoEnPassantBit} << 32);
   std::memcpy(S.position_key, &T.key, sizeof T.key);
   std::memcpy(S.pawn_key, &T.pawn_key, sizeof T.pawn_key);
+  // The pawn table's line of a new pawn key, fetched while the move is evaluated (an unchanged
+  // key's line was read at the position before).
+  if (Special || (Class != MoverClass::Slider && (mover & kPcPawn))) prefetch_pawn_hash_slots();
 
   push_key_history(S, move);
   ++undo_frame_ptr;
   return position_is_draw(S) ? MakeResult::Draw : MakeResult::Made;
 }
 
+[[gnu::noinline]] MakeResult make_slider_capture(Move move) {
+  return make_accepted_move_of<true, MoverClass::Slider>(move);
+}
+
+[[gnu::noinline]] MakeResult make_leaper_capture(Move move) {
+  return make_accepted_move_of<true, MoverClass::Leaper>(move);
+}
+
 [[gnu::noinline]] MakeResult make_special_move(Move move) {
   return make_accepted_move_of<true>(move);
 }
 
-[[gnu::noinline]] MakeResult make_quiet_move(Move move) {
-  return make_accepted_move_of<false>(move);
+[[gnu::noinline]] MakeResult make_quiet_slider_move(Move move) {
+  return make_accepted_move_of<false, MoverClass::Slider>(move);
+}
+
+[[gnu::noinline]] MakeResult make_quiet_leaper_move(Move move) {
+  return make_accepted_move_of<false, MoverClass::Leaper>(move);
 }
 
 inline MakeResult make_accepted_move(Move move) {
-  if (move & (kMoveCapture | kMoveCastle | kMovePromotion)) return make_special_move(move);
-  return make_quiet_move(move);
+  if (move & (kMoveCapture | kMoveCastle | kMovePromotion)) {
+    if ((move & (kMoveCastle | kMovePromotion | kMoveDoubleStep)) != 0)
+      return make_special_move(move);
+    if (read_u16(board_base() + (move & 0x0F70)) & (kPcStraight | kPcDiagonal))
+      return make_slider_capture(move);
+    return make_leaper_capture(move);
+  }
+  if (read_u16(board_base() + (move & 0x0F70)) & (kPcStraight | kPcDiagonal))
+    return make_quiet_slider_move(move);
+  return make_quiet_leaper_move(move);
 }
 
 // make_move_deferred of an accepted move; Special for captures, castling and promotions.

@@ -179,8 +179,6 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
   else
     made = is_null ? make_null_move() : make_move(move, node);
   if (made == MakeResult::Refused) return 1;
-  // The pawn table's line of the new position, fetched while the move is evaluated.
-  prefetch_pawn_hash_slots();
   child->move = is_null ? kNullMoveWord : *move;
   child->flag_word = 0;
   child->hash_move = 0;
