@@ -629,7 +629,7 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
     // 4. The threat and the captures.
     if (ex >= 0 && !check) {
       if (ex > kBigThreat) ex += 2;
-      S.exchange_value[b] = static_cast<int16_t>(ex);
+      if (role == 1) S.exchange_value[b] = static_cast<int16_t>(ex);
       if (role == 0) {
         int threat = ex > kBigThreat ? ex : v;
         if (x == moved && (engine_switches[2] & kSwMateThreats)) threat += threat / 2;
@@ -647,10 +647,6 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
           (ex == S.threats[0] && S.threat_cell && ranks_before<C>(b, lowest_bit(cell_piece_bit(S.threat_cell)))))
         S.threat_cell = x;
       keep_largest(S.threats, 3, ex);
-    } else if (ex >= 0) {
-      S.exchange_value[b] = static_cast<int16_t>(ex);
-    } else if (ex == -1) {
-      S.exchange_value[b] = -1;
     }
     // 5. The defence score.
     if (ex < kBigThreat) {
