@@ -505,14 +505,19 @@ template <int k>
   return v;
 }
 
+// The cell of the piece the mover's analysis treats as moved. (Read where it is compared: kept
+// in a local it only takes a stack slot.)
+uint16_t analysed_move_cell = 0;
+
 // The analysis of C's pieces; role 0: C has just moved (every enemy piece counts as an
 // attacker), 1: C is to move (no piece has just moved). `check`: C's move gives check (role 0
 // only).
+
 template <class C, int role, bool check>
-int analyse_pieces(uint16_t moved, PieceSet mask) {
+int analyse_pieces(PieceSet mask) {
   constexpr int us = C::us, them = C::them;
   if constexpr (role == 0) mask = 0xFFFF;
-  if constexpr (role == 1) moved = 0;
+  const auto moved = [] { return role == 0 ? analysed_move_cell : uint16_t{0}; };
   EvalState& E = eval_state;
   PieceThreatSummary& S = threat_summary[role];
   S.clear();
@@ -613,13 +618,13 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
     // 3. Lost and even pieces.
     if (ex >= 0) {
       if (ex > 0) S.lost |= bit_of(b); else S.even |= bit_of(b);
-      if (role == 0 && x == moved) {
+      if (role == 0 && x == moved()) {
         E.surviving_pieces &= static_cast<PieceSet>(~bit_of(b));
         E.check_word |= 0x04;
         if (ex > kBigThreat) E.check_word |= 0x02;
         ex += 1;
       }
-      if (check && x != moved && (direct || a != kKingBit)) {
+      if (check && x != moved() && (direct || a != kKingBit)) {
         if (64 * ex > check_margin) check_margin = 64 * ex;
         ex = -1;
         S.lost &= static_cast<PieceSet>(~bit_of(b));
@@ -632,7 +637,7 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
       if (role == 1) S.exchange_value[b] = static_cast<int16_t>(ex);
       if (role == 0) {
         int threat = ex > kBigThreat ? ex : v;
-        if (x == moved && (engine_switches[2] & kSwMateThreats)) threat += threat / 2;
+        if (x == moved() && (engine_switches[2] & kSwMateThreats)) threat += threat / 2;
         const int limit = v + (direct ? cheapest_value(us, direct) : 0);
         for (PieceSet s = a; s;) {
           const int ab = pop_lowest(s);
@@ -723,13 +728,13 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
 template <class C>
 int threats_of_mover(uint16_t moved) {
   eval_state.surviving_pieces = 0xFFFF;
-  return check_given() ? analyse_pieces<C, 0, true>(moved, 0xFFFF)
-                       : analyse_pieces<C, 0, false>(moved, 0xFFFF);
+  analysed_move_cell = moved;
+  return check_given() ? analyse_pieces<C, 0, true>(0xFFFF) : analyse_pieces<C, 0, false>(0xFFFF);
 }
 
 template <class C>
 int threats_of_opponent(PieceSet mask) {
-  return analyse_pieces<C, 1, false>(0, mask);
+  return analyse_pieces<C, 1, false>(mask);
 }
 
 namespace {
