@@ -1138,12 +1138,14 @@ template <class C>
   const PieceThreatSummary& M = threat_summary[0];
   const PieceThreatSummary& O = threat_summary[1];
   int l1 = M.threats[0];
-  const int l2 = M.threats[1];
-  const int o1 = M.overload[0], o2 = M.overload[1];
-  const int p1 = M.pawn_fork[0], p2 = M.pawn_fork[1];
-  const int t1 = O.threats[0], t2 = O.threats[1];
-  const int d1 = O.double_threat[0], d2 = O.double_threat[1];
-  const int q1 = O.pawn_fork[0];
+  // (The summaries' other values are read where they are used: kept in locals they only take
+  // stack slots.)
+  const int& l2 = M.threats[1];
+  const int &o1 = M.overload[0], &o2 = M.overload[1];
+  const int &p1 = M.pawn_fork[0], &p2 = M.pawn_fork[1];
+  const int &t1 = O.threats[0], &t2 = O.threats[1];
+  const int &d1 = O.double_threat[0], &d2 = O.double_threat[1];
+  const int& q1 = O.pawn_fork[0];
   const bool check = check_given();
   // (Worked out only where a threat of the side to move is found.)
   const auto two_threats = [&] { return (t1 && (t2 || d1)) || (d1 && (t1 || d2)); };
