@@ -897,11 +897,15 @@ int eval_tactics() {
   threatened_piece_cell = 0;
   threat_search_margin = 0;
   check_margin = 0;
-  const bool check = check_given();
-  const uint16_t moved = (E.move && *E.move) ? move_to(*E.move) : 0;
+  // (Read where they are used: kept in locals across the analyses they only take registers.)
+  const auto check = [] { return check_given(); };
+  const auto moved = [] {
+    const EvalState& e = eval_state;
+    return (e.move && *e.move) ? move_to(*e.move) : uint16_t{0};
+  };
   int s;
-  if (!check) {
-    s = threats_of_mover<C>(moved);
+  if (!check()) {
+    s = threats_of_mover<C>(moved());
     if (E.check_word & 0x05) threatened_piece_cell = threat_summary[0].threat_cell;
   } else {
     // The checking piece that the king can take: attacked by the king, defended by nothing.
@@ -919,8 +923,8 @@ int eval_tactics() {
   // 2. The side to move's pieces, pins.
   PieceSet mask = 0xFFFF;
   // (Only a piece the analysis has taken off the surviving set can be left out.)
-  if (E.surviving_pieces != 0xFFFF && moved && on_board(moved) && holds_colour(moved, us)) {
-    const PieceSet mb = cell_piece_bit(moved);
+  if (E.surviving_pieces != 0xFFFF && moved() && on_board(moved()) && holds_colour(moved(), us)) {
+    const PieceSet mb = cell_piece_bit(moved());
     if ((E.surviving_pieces & mb) == 0 && coarse_of(us, lowest_bit(mb)) > kBigThreat)
       mask = static_cast<PieceSet>(~mb);
   }
@@ -938,7 +942,7 @@ int eval_tactics() {
   if (nw > nb) s += kPieceCount;
   if (nw < nb) s -= kPieceCount;
   // 5. Skewers of the mover's needed defenders.
-  if (!check) {
+  if (!check()) {
     PieceThreatSummary& M = threat_summary[0];
     for (int i = 0; M.skewered && i < M.entry_count; ++i) {
       const ExchangeEntry& e = M.entries[i];
