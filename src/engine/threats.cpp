@@ -1153,7 +1153,7 @@ template <class C>
   const bool check = check_given();
   // (Worked out only where a threat of the side to move is found.)
   const auto two_threats = [&] { return (t1 && (t2 || d1)) || (d1 && (t1 || d2)); };
-  const int hanging = t1 > d1 ? t1 : d1;
+  const auto hanging = [&] { return t1 > d1 ? t1 : d1; };
   int s = 0;
   int margin = l1;
   hanging_total = 0;
@@ -1185,14 +1185,14 @@ template <class C>
     if (!check) {
       s -= pawn_held_pieces<C>();
       if (t1 || d1) {
-        hanging_total = hanging;
+        hanging_total = hanging();
         s += threat_defence<C>();
         E.flags2 |= 0x10;
         if (two_threats()) E.flags2 |= 0x20;
       }
     } else {
       if ((E.check_word & 0x04) && (l2 || o2)) s = ((l2 > o2 ? l2 : o2) < kSecondThreat) ? -kCheckThreat : -kCheckThreatBig;
-      hanging_total = hanging;
+      hanging_total = hanging();
       s += threat_defence<C>();
       if (t1 || d1) {
         E.flags2 |= 0x10;
@@ -1205,7 +1205,7 @@ template <class C>
     const bool another = threat_chosen ? (o1 || l2) : (l1 || o2);
     if (another) s = -kTwoThreats;
     if (t1 || d1) {
-      hanging_total = hanging;
+      hanging_total = hanging();
       E.flags2 |= 0x10;
       s += kThreatAnswered + threat_defence<C>();
       if (margin < hanging_total && two_threats()) E.flags2 |= 0x20;
