@@ -1150,7 +1150,7 @@ template <class C>
   const int &t1 = O.threats[0], &t2 = O.threats[1];
   const int &d1 = O.double_threat[0], &d2 = O.double_threat[1];
   const int& q1 = O.pawn_fork[0];
-  const bool check = check_given();
+  const auto check = [] { return check_given(); };
   // (Worked out only where a threat of the side to move is found.)
   const auto two_threats = [&] { return (t1 && (t2 || d1)) || (d1 && (t1 || d2)); };
   const auto hanging = [&] { return t1 > d1 ? t1 : d1; };
@@ -1182,7 +1182,7 @@ template <class C>
     }
   }
   if (l1 < kSmallThreat && o1 < kSmallThreat) {
-    if (!check) {
+    if (!check()) {
       s -= pawn_held_pieces<C>();
       if (t1 || d1) {
         hanging_total = hanging();
@@ -1212,7 +1212,7 @@ template <class C>
     }
   }
   if (p1) {
-    if (p1 > margin && !check) {
+    if (p1 > margin && !check()) {
       margin = p1 + p2 / 2;
       E.check_word |= 0x08;
     } else {
@@ -1221,7 +1221,7 @@ template <class C>
   }
   if (q1) {
     const bool positive = E.node && static_cast<int16_t>(E.node->static_score - 0x8000) > 0;
-    if (!check || (E.check_word & 0x04)) {
+    if (!check() || (E.check_word & 0x04)) {
       E.hanging_material += 2;
       hanging_total += q1 - 2;
       if (!(E.check_word & 0x05) && positive) E.flags2 |= 0x10;
