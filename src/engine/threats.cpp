@@ -588,28 +588,29 @@ int analyse_pieces(PieceSet mask) {
       if (a == 0) continue;
       d &= static_cast<PieceSet>(~own_pinners());
     }
-    const int v = coarse_of(us, b);
-    if (2 * v > threat_search_margin) threat_search_margin = 2 * v;
+    // (The piece's value is read where it is used.)
+    const auto value = [b] { return coarse_of(us, b); };
+    if (2 * value() > threat_search_margin) threat_search_margin = 2 * value();
     // 2. The exchange value.
     const PieceSet direct = attackers_of(x, us);
     int ex;
     if (d == 0) {
-      ex = v;
+      ex = value();
     } else if ((direct & ~kKingBit) && a == kKingBit) {
       continue;
     } else if (!(direct & ~kKingBit) && count_bits(a) >= 2) {
-      ex = v;
+      ex = value();
     } else {
       const PieceSet enemy_xray = xrays_of(x, them);
       const bool keep_pinned = (a & sliders_of(them) & enemy_pinners()) &&
                                count_bits(static_cast<PieceSet>(a | enemy_xray)) <= count_bits(d);
       if (!keep_pinned) d &= static_cast<PieceSet>(~own_pinned());
       if (d == 0) {
-        ex = v;
+        ex = value();
       } else {
         // A lone attacker without x-rays behind it: its capture ends the exchange.
-        ex = !(a & (a - 1)) && !enemy_xray ? lone_attacker_exchange<C>(x, v, d, __builtin_ctz(a))
-                                           : static_exchange<C>(x, v, d, a);
+        ex = !(a & (a - 1)) && !enemy_xray ? lone_attacker_exchange<C>(x, value(), d, __builtin_ctz(a))
+                                           : static_exchange<C>(x, value(), d, a);
         const int limit = (check && a == kKingBit) ? 1 : 2;
         if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == limit)))
           score += exchange_entry<C, check>(x, a, d, enemy_xray, role);
@@ -636,16 +637,16 @@ int analyse_pieces(PieceSet mask) {
       if (ex > kBigThreat) ex += 2;
       if (role == 1) S.exchange_value[b] = static_cast<int16_t>(ex);
       if (role == 0) {
-        int threat = ex > kBigThreat ? ex : v;
+        int threat = ex > kBigThreat ? ex : value();
         if (x == moved() && (engine_switches[2] & kSwMateThreats)) threat += threat / 2;
-        const int limit = v + (direct ? cheapest_value(us, direct) : 0);
+        const int limit = value() + (direct ? cheapest_value(us, direct) : 0);
         for (PieceSet s = a; s;) {
           const int ab = pop_lowest(s);
           if (s != 0 && direct && coarse_of(them, ab) > limit) break;
-          add_move_entry(cell_of_bit(them, ab), x, threat, threat, 0, 1, 2, v);
+          add_move_entry(cell_of_bit(them, ab), x, threat, threat, 0, 1, 2, value());
           if (!direct) break;
         }
-      } else if (ex > 0 && cheapest_value(them, a) < v) {
+      } else if (ex > 0 && cheapest_value(them, a) < value()) {
         if (E.node) E.node->threatened_pieces |= bit_of(b);
       }
       if (ex > S.threats[0] ||
@@ -690,14 +691,14 @@ int analyse_pieces(PieceSet mask) {
         S.skewer_sliders |= bit_of(sb);
         score += hanging_piece_penalty<C>(x, b, a, direct, sign, true, ctx);
         int gain = coarse_of(us, bb);
-        if (direct) gain -= v;
+        if (direct) gain -= value();
         if (gain <= 0) gain += cheapest_value(us, direct);
         if (gain > S.skewer_gain) S.skewer_gain = gain;
       }
     }
     // 7. Pawn attacks on pieces: the threat is the piece's value less the pawn's.
     // (One look: the mover's candidates are appended as the pawns are found.)
-    const int pv = v - kPawnCoarse;
+    const int pv = value() - kPawnCoarse;
     if (!(pawns_of(us) & bit_of(b)) &&
         pawn_threats_on<typename C::Other>(x, role == 0 && !check, pv)) {
       keep_largest(S.pawn_fork, 2, pv);
