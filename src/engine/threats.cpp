@@ -579,10 +579,11 @@ int analyse_pieces(PieceSet mask) {
   while (attacked) {
     const int b = 31 - __builtin_clz(attacked);
     attacked &= static_cast<PieceSet>(~bit_of(b));
-    const uint16_t x = cell_of_bit(us, b);
+    // (The piece's cell is read where it is used.)
+    const auto cell = [b] { return cell_of_bit(us, b); };
     // 1. Attackers and defenders.
     PieceSet a = hit_by[b];
-    PieceSet d = attackers_and_xrays(x, us);
+    PieceSet d = attackers_and_xrays(cell(), us);
     if ((a & enemy_pinned()) && !(own_pinners() & bit_of(b))) {
       a &= static_cast<PieceSet>(~enemy_pinned());
       if (a == 0) continue;
@@ -592,7 +593,7 @@ int analyse_pieces(PieceSet mask) {
     const auto value = [b] { return coarse_of(us, b); };
     if (2 * value() > threat_search_margin) threat_search_margin = 2 * value();
     // 2. The exchange value.
-    const PieceSet direct = attackers_of(x, us);
+    const PieceSet direct = attackers_of(cell(), us);
     int ex;
     if (d == 0) {
       ex = value();
@@ -601,7 +602,7 @@ int analyse_pieces(PieceSet mask) {
     } else if (!(direct & ~kKingBit) && count_bits(a) >= 2) {
       ex = value();
     } else {
-      const PieceSet enemy_xray = xrays_of(x, them);
+      const PieceSet enemy_xray = xrays_of(cell(), them);
       const bool keep_pinned = (a & sliders_of(them) & enemy_pinners()) &&
                                count_bits(static_cast<PieceSet>(a | enemy_xray)) <= count_bits(d);
       if (!keep_pinned) d &= static_cast<PieceSet>(~own_pinned());
@@ -609,23 +610,23 @@ int analyse_pieces(PieceSet mask) {
         ex = value();
       } else {
         // A lone attacker without x-rays behind it: its capture ends the exchange.
-        ex = !(a & (a - 1)) && !enemy_xray ? lone_attacker_exchange<C>(x, value(), d, __builtin_ctz(a))
-                                           : static_exchange<C>(x, value(), d, a);
+        ex = !(a & (a - 1)) && !enemy_xray ? lone_attacker_exchange<C>(cell(), value(), d, __builtin_ctz(a))
+                                           : static_exchange<C>(cell(), value(), d, a);
         const int limit = (check && a == kKingBit) ? 1 : 2;
         if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == limit)))
-          score += exchange_entry<C, check>(x, a, d, enemy_xray, role);
+          score += exchange_entry<C, check>(cell(), a, d, enemy_xray, role);
       }
     }
     // 3. Lost and even pieces.
     if (ex >= 0) {
       if (ex > 0) S.lost |= bit_of(b); else S.even |= bit_of(b);
-      if (role == 0 && x == moved()) {
+      if (role == 0 && cell() == moved()) {
         E.surviving_pieces &= static_cast<PieceSet>(~bit_of(b));
         E.check_word |= 0x04;
         if (ex > kBigThreat) E.check_word |= 0x02;
         ex += 1;
       }
-      if (check && x != moved() && (direct || a != kKingBit)) {
+      if (check && cell() != moved() && (direct || a != kKingBit)) {
         if (64 * ex > check_margin) check_margin = 64 * ex;
         ex = -1;
         S.lost &= static_cast<PieceSet>(~bit_of(b));
@@ -638,12 +639,12 @@ int analyse_pieces(PieceSet mask) {
       if (role == 1) S.exchange_value[b] = static_cast<int16_t>(ex);
       if (role == 0) {
         int threat = ex > kBigThreat ? ex : value();
-        if (x == moved() && (engine_switches[2] & kSwMateThreats)) threat += threat / 2;
+        if (cell() == moved() && (engine_switches[2] & kSwMateThreats)) threat += threat / 2;
         const int limit = value() + (direct ? cheapest_value(us, direct) : 0);
         for (PieceSet s = a; s;) {
           const int ab = pop_lowest(s);
           if (s != 0 && direct && coarse_of(them, ab) > limit) break;
-          add_move_entry(cell_of_bit(them, ab), x, threat, threat, 0, 1, 2, value());
+          add_move_entry(cell_of_bit(them, ab), cell(), threat, threat, 0, 1, 2, value());
           if (!direct) break;
         }
       } else if (ex > 0 && cheapest_value(them, a) < value()) {
@@ -651,7 +652,7 @@ int analyse_pieces(PieceSet mask) {
       }
       if (ex > S.threats[0] ||
           (ex == S.threats[0] && S.threat_cell && ranks_before<C>(b, lowest_bit(cell_piece_bit(S.threat_cell)))))
-        S.threat_cell = x;
+        S.threat_cell = cell();
       keep_largest(S.threats, 3, ex);
     }
     // 5. The defence score.
@@ -672,9 +673,9 @@ int analyse_pieces(PieceSet mask) {
     // 6. Skewers: the first piece behind x on each enemy slider's line.
     for (PieceSet s = static_cast<PieceSet>(a & sliders_of(them)); s;) {
       const int sb = pop_lowest(s);
-      const int dir = direction_between(cell_of_bit(them, sb), x);
+      const int dir = direction_between(cell_of_bit(them, sb), cell());
       if (dir < 0) continue;
-      const uint64_t beyond = kSquareTables.rays[dir][cell_to_square(x)] & board_state().occupancy;
+      const uint64_t beyond = kSquareTables.rays[dir][cell_to_square(cell())] & board_state().occupancy;
       if (!beyond) continue;
       const uint16_t t = square_to_cell(nearest_square(beyond, dir));
       if (!holds_colour(t, us)) continue;
@@ -682,14 +683,14 @@ int analyse_pieces(PieceSet mask) {
       const int bb = lowest_bit(behind);
       ctx.attacker = bit_of(sb);
       if (bb == 15) {
-        score += hanging_piece_penalty<C>(x, b, a, direct, sign, false, ctx);
+        score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, false, ctx);
       } else if (!(pawns_of(us) & behind) &&
                  !((queens_of(us) & behind) && (queens_of(them) & bit_of(sb))) &&
                  bb > b &&  // more valuable, or of equal value and numbered higher
                  !(attackers_of(t, them) && attackers_of(t, us))) {
         S.skewered |= bit_of(b);
         S.skewer_sliders |= bit_of(sb);
-        score += hanging_piece_penalty<C>(x, b, a, direct, sign, true, ctx);
+        score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, true, ctx);
         int gain = coarse_of(us, bb);
         if (direct) gain -= value();
         if (gain <= 0) gain += cheapest_value(us, direct);
@@ -700,12 +701,12 @@ int analyse_pieces(PieceSet mask) {
     // (One look: the mover's candidates are appended as the pawns are found.)
     const int pv = value() - kPawnCoarse;
     if (!(pawns_of(us) & bit_of(b)) &&
-        pawn_threats_on<typename C::Other>(x, role == 0 && !check, pv)) {
+        pawn_threats_on<typename C::Other>(cell(), role == 0 && !check, pv)) {
       keep_largest(S.pawn_fork, 2, pv);
       if (role == 0) E.check_word |= 0x08;
     }
     // A rook forked by an enemy knight together with a rook or queen.
-    if (rooks_of(us) & bit_of(b)) score += knight_forks<C>(x, role);
+    if (rooks_of(us) & bit_of(b)) score += knight_forks<C>(cell(), role);
   }
   // (The largest threat only grows: its flag is set once.)
   if (role == 0 && S.threats[0] > kBigThreat) E.check_word |= 0x01;
