@@ -505,14 +505,19 @@ template <int k>
   return v;
 }
 
+// The cell of the piece the mover's analysis treats as moved. (Read where it is compared: kept
+// in a local it only takes a stack slot.)
+uint16_t analysed_move_cell = 0;
+
 // The analysis of C's pieces; role 0: C has just moved (every enemy piece counts as an
 // attacker), 1: C is to move (no piece has just moved). `check`: C's move gives check (role 0
 // only).
+
 template <class C, int role, bool check>
-int analyse_pieces(uint16_t moved, PieceSet mask) {
+int analyse_pieces(PieceSet mask) {
   constexpr int us = C::us, them = C::them;
   if constexpr (role == 0) mask = 0xFFFF;
-  if constexpr (role == 1) moved = 0;
+  const auto moved = [] { return role == 0 ? analysed_move_cell : uint16_t{0}; };
   EvalState& E = eval_state;
   PieceThreatSummary& S = threat_summary[role];
   S.clear();
@@ -574,52 +579,54 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
   while (attacked) {
     const int b = 31 - __builtin_clz(attacked);
     attacked &= static_cast<PieceSet>(~bit_of(b));
-    const uint16_t x = cell_of_bit(us, b);
+    // (The piece's cell is read where it is used.)
+    const auto cell = [b] { return cell_of_bit(us, b); };
     // 1. Attackers and defenders.
     PieceSet a = hit_by[b];
-    PieceSet d = attackers_and_xrays(x, us);
+    PieceSet d = attackers_and_xrays(cell(), us);
     if ((a & enemy_pinned()) && !(own_pinners() & bit_of(b))) {
       a &= static_cast<PieceSet>(~enemy_pinned());
       if (a == 0) continue;
       d &= static_cast<PieceSet>(~own_pinners());
     }
-    const int v = coarse_of(us, b);
-    if (2 * v > threat_search_margin) threat_search_margin = 2 * v;
+    // (The piece's value is read where it is used.)
+    const auto value = [b] { return coarse_of(us, b); };
+    if (2 * value() > threat_search_margin) threat_search_margin = 2 * value();
     // 2. The exchange value.
-    const PieceSet direct = attackers_of(x, us);
+    const PieceSet direct = attackers_of(cell(), us);
     int ex;
     if (d == 0) {
-      ex = v;
+      ex = value();
     } else if ((direct & ~kKingBit) && a == kKingBit) {
       continue;
     } else if (!(direct & ~kKingBit) && count_bits(a) >= 2) {
-      ex = v;
+      ex = value();
     } else {
-      const PieceSet enemy_xray = xrays_of(x, them);
+      const PieceSet enemy_xray = xrays_of(cell(), them);
       const bool keep_pinned = (a & sliders_of(them) & enemy_pinners()) &&
                                count_bits(static_cast<PieceSet>(a | enemy_xray)) <= count_bits(d);
       if (!keep_pinned) d &= static_cast<PieceSet>(~own_pinned());
       if (d == 0) {
-        ex = v;
+        ex = value();
       } else {
         // A lone attacker without x-rays behind it: its capture ends the exchange.
-        ex = !(a & (a - 1)) && !enemy_xray ? lone_attacker_exchange<C>(x, v, d, __builtin_ctz(a))
-                                           : static_exchange<C>(x, v, d, a);
+        ex = !(a & (a - 1)) && !enemy_xray ? lone_attacker_exchange<C>(cell(), value(), d, __builtin_ctz(a))
+                                           : static_exchange<C>(cell(), value(), d, a);
         const int limit = (check && a == kKingBit) ? 1 : 2;
         if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == limit)))
-          score += exchange_entry<C, check>(x, a, d, enemy_xray, role);
+          score += exchange_entry<C, check>(cell(), a, d, enemy_xray, role);
       }
     }
     // 3. Lost and even pieces.
     if (ex >= 0) {
       if (ex > 0) S.lost |= bit_of(b); else S.even |= bit_of(b);
-      if (role == 0 && x == moved) {
+      if (role == 0 && cell() == moved()) {
         E.surviving_pieces &= static_cast<PieceSet>(~bit_of(b));
         E.check_word |= 0x04;
         if (ex > kBigThreat) E.check_word |= 0x02;
         ex += 1;
       }
-      if (check && x != moved && (direct || a != kKingBit)) {
+      if (check && cell() != moved() && (direct || a != kKingBit)) {
         if (64 * ex > check_margin) check_margin = 64 * ex;
         ex = -1;
         S.lost &= static_cast<PieceSet>(~bit_of(b));
@@ -629,28 +636,24 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
     // 4. The threat and the captures.
     if (ex >= 0 && !check) {
       if (ex > kBigThreat) ex += 2;
-      S.exchange_value[b] = static_cast<int16_t>(ex);
+      if (role == 1) S.exchange_value[b] = static_cast<int16_t>(ex);
       if (role == 0) {
-        int threat = ex > kBigThreat ? ex : v;
-        if (x == moved && (engine_switches[2] & kSwMateThreats)) threat += threat / 2;
-        const int limit = v + (direct ? cheapest_value(us, direct) : 0);
+        int threat = ex > kBigThreat ? ex : value();
+        if (cell() == moved() && (engine_switches[2] & kSwMateThreats)) threat += threat / 2;
+        const int limit = value() + (direct ? cheapest_value(us, direct) : 0);
         for (PieceSet s = a; s;) {
           const int ab = pop_lowest(s);
           if (s != 0 && direct && coarse_of(them, ab) > limit) break;
-          add_move_entry(cell_of_bit(them, ab), x, threat, threat, 0, 1, 2, v);
+          add_move_entry(cell_of_bit(them, ab), cell(), threat, threat, 0, 1, 2, value());
           if (!direct) break;
         }
-      } else if (ex > 0 && cheapest_value(them, a) < v) {
+      } else if (ex > 0 && cheapest_value(them, a) < value()) {
         if (E.node) E.node->threatened_pieces |= bit_of(b);
       }
       if (ex > S.threats[0] ||
           (ex == S.threats[0] && S.threat_cell && ranks_before<C>(b, lowest_bit(cell_piece_bit(S.threat_cell)))))
-        S.threat_cell = x;
+        S.threat_cell = cell();
       keep_largest(S.threats, 3, ex);
-    } else if (ex >= 0) {
-      S.exchange_value[b] = static_cast<int16_t>(ex);
-    } else if (ex == -1) {
-      S.exchange_value[b] = -1;
     }
     // 5. The defence score.
     if (ex < kBigThreat) {
@@ -670,9 +673,9 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
     // 6. Skewers: the first piece behind x on each enemy slider's line.
     for (PieceSet s = static_cast<PieceSet>(a & sliders_of(them)); s;) {
       const int sb = pop_lowest(s);
-      const int dir = direction_between(cell_of_bit(them, sb), x);
+      const int dir = direction_between(cell_of_bit(them, sb), cell());
       if (dir < 0) continue;
-      const uint64_t beyond = kSquareTables.rays[dir][cell_to_square(x)] & board_state().occupancy;
+      const uint64_t beyond = kSquareTables.rays[dir][cell_to_square(cell())] & board_state().occupancy;
       if (!beyond) continue;
       const uint16_t t = square_to_cell(nearest_square(beyond, dir));
       if (!holds_colour(t, us)) continue;
@@ -680,30 +683,30 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
       const int bb = lowest_bit(behind);
       ctx.attacker = bit_of(sb);
       if (bb == 15) {
-        score += hanging_piece_penalty<C>(x, b, a, direct, sign, false, ctx);
+        score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, false, ctx);
       } else if (!(pawns_of(us) & behind) &&
                  !((queens_of(us) & behind) && (queens_of(them) & bit_of(sb))) &&
                  bb > b &&  // more valuable, or of equal value and numbered higher
                  !(attackers_of(t, them) && attackers_of(t, us))) {
         S.skewered |= bit_of(b);
         S.skewer_sliders |= bit_of(sb);
-        score += hanging_piece_penalty<C>(x, b, a, direct, sign, true, ctx);
+        score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, true, ctx);
         int gain = coarse_of(us, bb);
-        if (direct) gain -= v;
+        if (direct) gain -= value();
         if (gain <= 0) gain += cheapest_value(us, direct);
         if (gain > S.skewer_gain) S.skewer_gain = gain;
       }
     }
     // 7. Pawn attacks on pieces: the threat is the piece's value less the pawn's.
     // (One look: the mover's candidates are appended as the pawns are found.)
-    const int pv = v - kPawnCoarse;
+    const int pv = value() - kPawnCoarse;
     if (!(pawns_of(us) & bit_of(b)) &&
-        pawn_threats_on<typename C::Other>(x, role == 0 && !check, pv)) {
+        pawn_threats_on<typename C::Other>(cell(), role == 0 && !check, pv)) {
       keep_largest(S.pawn_fork, 2, pv);
       if (role == 0) E.check_word |= 0x08;
     }
     // A rook forked by an enemy knight together with a rook or queen.
-    if (rooks_of(us) & bit_of(b)) score += knight_forks<C>(x, role);
+    if (rooks_of(us) & bit_of(b)) score += knight_forks<C>(cell(), role);
   }
   // (The largest threat only grows: its flag is set once.)
   if (role == 0 && S.threats[0] > kBigThreat) E.check_word |= 0x01;
@@ -727,13 +730,13 @@ int analyse_pieces(uint16_t moved, PieceSet mask) {
 template <class C>
 int threats_of_mover(uint16_t moved) {
   eval_state.surviving_pieces = 0xFFFF;
-  return check_given() ? analyse_pieces<C, 0, true>(moved, 0xFFFF)
-                       : analyse_pieces<C, 0, false>(moved, 0xFFFF);
+  analysed_move_cell = moved;
+  return check_given() ? analyse_pieces<C, 0, true>(0xFFFF) : analyse_pieces<C, 0, false>(0xFFFF);
 }
 
 template <class C>
 int threats_of_opponent(PieceSet mask) {
-  return analyse_pieces<C, 1, false>(0, mask);
+  return analyse_pieces<C, 1, false>(mask);
 }
 
 namespace {
@@ -896,11 +899,15 @@ int eval_tactics() {
   threatened_piece_cell = 0;
   threat_search_margin = 0;
   check_margin = 0;
-  const bool check = check_given();
-  const uint16_t moved = (E.move && *E.move) ? move_to(*E.move) : 0;
+  // (Read where they are used: kept in locals across the analyses they only take registers.)
+  const auto check = [] { return check_given(); };
+  const auto moved = [] {
+    const EvalState& e = eval_state;
+    return (e.move && *e.move) ? move_to(*e.move) : uint16_t{0};
+  };
   int s;
-  if (!check) {
-    s = threats_of_mover<C>(moved);
+  if (!check()) {
+    s = threats_of_mover<C>(moved());
     if (E.check_word & 0x05) threatened_piece_cell = threat_summary[0].threat_cell;
   } else {
     // The checking piece that the king can take: attacked by the king, defended by nothing.
@@ -918,8 +925,8 @@ int eval_tactics() {
   // 2. The side to move's pieces, pins.
   PieceSet mask = 0xFFFF;
   // (Only a piece the analysis has taken off the surviving set can be left out.)
-  if (E.surviving_pieces != 0xFFFF && moved && on_board(moved) && holds_colour(moved, us)) {
-    const PieceSet mb = cell_piece_bit(moved);
+  if (E.surviving_pieces != 0xFFFF && moved() && on_board(moved()) && holds_colour(moved(), us)) {
+    const PieceSet mb = cell_piece_bit(moved());
     if ((E.surviving_pieces & mb) == 0 && coarse_of(us, lowest_bit(mb)) > kBigThreat)
       mask = static_cast<PieceSet>(~mb);
   }
@@ -937,7 +944,7 @@ int eval_tactics() {
   if (nw > nb) s += kPieceCount;
   if (nw < nb) s -= kPieceCount;
   // 5. Skewers of the mover's needed defenders.
-  if (!check) {
+  if (!check()) {
     PieceThreatSummary& M = threat_summary[0];
     for (int i = 0; M.skewered && i < M.entry_count; ++i) {
       const ExchangeEntry& e = M.entries[i];
@@ -1137,16 +1144,18 @@ template <class C>
   const PieceThreatSummary& M = threat_summary[0];
   const PieceThreatSummary& O = threat_summary[1];
   int l1 = M.threats[0];
-  const int l2 = M.threats[1];
-  const int o1 = M.overload[0], o2 = M.overload[1];
-  const int p1 = M.pawn_fork[0], p2 = M.pawn_fork[1];
-  const int t1 = O.threats[0], t2 = O.threats[1];
-  const int d1 = O.double_threat[0], d2 = O.double_threat[1];
-  const int q1 = O.pawn_fork[0];
-  const bool check = check_given();
+  // (The summaries' other values are read where they are used: kept in locals they only take
+  // stack slots.)
+  const int& l2 = M.threats[1];
+  const int &o1 = M.overload[0], &o2 = M.overload[1];
+  const int &p1 = M.pawn_fork[0], &p2 = M.pawn_fork[1];
+  const int &t1 = O.threats[0], &t2 = O.threats[1];
+  const int &d1 = O.double_threat[0], &d2 = O.double_threat[1];
+  const int& q1 = O.pawn_fork[0];
+  const auto check = [] { return check_given(); };
   // (Worked out only where a threat of the side to move is found.)
   const auto two_threats = [&] { return (t1 && (t2 || d1)) || (d1 && (t1 || d2)); };
-  const int hanging = t1 > d1 ? t1 : d1;
+  const auto hanging = [&] { return t1 > d1 ? t1 : d1; };
   int s = 0;
   int margin = l1;
   hanging_total = 0;
@@ -1175,17 +1184,17 @@ template <class C>
     }
   }
   if (l1 < kSmallThreat && o1 < kSmallThreat) {
-    if (!check) {
+    if (!check()) {
       s -= pawn_held_pieces<C>();
       if (t1 || d1) {
-        hanging_total = hanging;
+        hanging_total = hanging();
         s += threat_defence<C>();
         E.flags2 |= 0x10;
         if (two_threats()) E.flags2 |= 0x20;
       }
     } else {
       if ((E.check_word & 0x04) && (l2 || o2)) s = ((l2 > o2 ? l2 : o2) < kSecondThreat) ? -kCheckThreat : -kCheckThreatBig;
-      hanging_total = hanging;
+      hanging_total = hanging();
       s += threat_defence<C>();
       if (t1 || d1) {
         E.flags2 |= 0x10;
@@ -1198,14 +1207,14 @@ template <class C>
     const bool another = threat_chosen ? (o1 || l2) : (l1 || o2);
     if (another) s = -kTwoThreats;
     if (t1 || d1) {
-      hanging_total = hanging;
+      hanging_total = hanging();
       E.flags2 |= 0x10;
       s += kThreatAnswered + threat_defence<C>();
       if (margin < hanging_total && two_threats()) E.flags2 |= 0x20;
     }
   }
   if (p1) {
-    if (p1 > margin && !check) {
+    if (p1 > margin && !check()) {
       margin = p1 + p2 / 2;
       E.check_word |= 0x08;
     } else {
@@ -1214,7 +1223,7 @@ template <class C>
   }
   if (q1) {
     const bool positive = E.node && static_cast<int16_t>(E.node->static_score - 0x8000) > 0;
-    if (!check || (E.check_word & 0x04)) {
+    if (!check() || (E.check_word & 0x04)) {
       E.hanging_material += 2;
       hanging_total += q1 - 2;
       if (!(E.check_word & 0x05) && positive) E.flags2 |= 0x10;

@@ -26,7 +26,6 @@ constexpr int kExchangeEntries = 16;
 struct PieceThreatSummary {
   PieceSet lost = 0;  // exchange value positive
   PieceSet even = 0;  // exchange value 0
-  int16_t exchange_value[16] = {};  // by piece number; -1 for a piece saved by the check
   int threats[3] = {};              // the three largest threat values, largest first
   uint16_t threat_cell = 0;         // the cell of the piece with the largest
   int pawn_fork[2] = {};            // the two largest pawn-and-fork threat values
@@ -38,14 +37,18 @@ struct PieceThreatSummary {
   PieceSet needed_union = 0;
   PieceSet attacker_union = 0;
   int double_threat[2] = {};  // the side to move's summary only
-  // Last: clear() leaves the entries as they are (those from entry_count on are never read).
+  // Last: clear() leaves these as they are.
+  // By piece number, the side to move's summary only; set for the pieces of `lost` (the only
+  // ones read).
+  int16_t exchange_value[16] = {};
+  // (Those from entry_count on are never read.)
   ExchangeEntry entries[kExchangeEntries];
 
-  // Empties the summary for a new analysis: every field before the entries back to zero, its
-  // initial value.
+  // Empties the summary for a new analysis: every field before the exchange values back to
+  // zero, its initial value.
   // (Whole 16-byte stores: a memset of this size becomes a slow string store.)
   void clear() {
-    constexpr std::size_t kBytes = offsetof(PieceThreatSummary, entries);
+    constexpr std::size_t kBytes = offsetof(PieceThreatSummary, exchange_value);
     static_assert(kBytes % 4 == 0 && kBytes >= 16);
     auto* p = reinterpret_cast<unsigned char*>(this);
     const __m128i zero = _mm_setzero_si128();
