@@ -264,17 +264,8 @@ int towards_centre(int before, int after) {
 }  // namespace
 
 // ---------------------------------------------------------------- repetition
-uint32_t key_after_move(uint32_t key_low, uint16_t from, uint16_t to) {
-  const uint16_t code = cell_piece(from);
-  const auto kind = static_cast<PieceIndex>(board_state().piece_kind[piece_number_of(code)]);
-  key_low ^= key_random_dword(piece_key_offset(kind, from));
-  key_low ^= key_random_dword(piece_key_offset(kind, to));
-  if ((code & kPcKing) && !(code & kPcMoved)) key_low ^= kKingMovedKey[colour_of(code)][0];
-  return key_low ^ kBlackToMoveKey[0];
-}
-
 template <class C>
-bool repeats_in_check_sequence(uint32_t key_low, int ahead) {
+CheckSequenceWindow check_sequence_window(int ahead) {
   // The checks C gave move after move in the search line: the one just made (or to be made) and
   // those of the records 1, 3, 5, ... plies before it (0, 2, 4, ... back when C is to move).
   const PlyRecord* node = eval_state.node;
@@ -291,12 +282,13 @@ bool repeats_in_check_sequence(uint32_t key_low, int ahead) {
   // The positions with C to move: 1, 3, 5, ... entries back from the one after the check, one
   // more move pair than the sequence.
   const int h = board_state().key_history_index + ahead;
-  for (int j = 1; j <= checks + 1; ++j) {
-    const int index = h + 1 - 2 * j;
-    if (index < 0) break;
-    if (key_history[index].key_low == key_low) return true;
-  }
-  return false;
+  const int bottom = h + 1 - 2 * (checks + 1);
+  return CheckSequenceWindow{h - 1, bottom < 0 ? (h - 1) & 1 : bottom};
+}
+
+template <class C>
+bool repeats_in_check_sequence(uint32_t key_low, int ahead) {
+  return repeats_in_window(check_sequence_window<C>(ahead), key_low);
 }
 
 // ---------------------------------------------------------------- the term
@@ -714,6 +706,7 @@ int checking_moves_term() {
   template int check_attackers_value<C>();                 \
   template int check_attack_bonus<C>(int);                 \
   template int check_line_value<C>(int);                   \
-  template bool repeats_in_check_sequence<C>(uint32_t, int);
+  template bool repeats_in_check_sequence<C>(uint32_t, int); \
+  template CheckSequenceWindow check_sequence_window<C>(int);
 INSTANTIATE_CHECKING_MOVES(WhiteSide)
 INSTANTIATE_CHECKING_MOVES(BlackSide)

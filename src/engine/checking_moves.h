@@ -11,6 +11,8 @@
 #include <cstdint>
 
 #include "engine/eval_colour.h"
+#include "engine/make_move.h"
+#include "engine/position_keys.h"
 
 // The analysis of the last check (reset by each analysis).
 struct CheckAnalysis {
@@ -81,8 +83,29 @@ void escape_row(int dir, int rows[3]);
 // line then runs one ply further than the board).
 template <class C>
 bool repeats_in_check_sequence(uint32_t key_low, int ahead = 0);
+// The entries of the key history that test compares, from `top` down to `bottom` by twos (none
+// when `top` < `bottom`): they depend on the line only, so a caller with many keys to test
+// against one check takes them once.
+struct CheckSequenceWindow {
+  int top;
+  int bottom;
+};
+template <class C>
+CheckSequenceWindow check_sequence_window(int ahead);
+inline bool repeats_in_window(CheckSequenceWindow w, uint32_t key_low) {
+  for (int index = w.top; index >= w.bottom; index -= 2)
+    if (key_history[index].key_low == key_low) return true;
+  return false;
+}
 // The low position key `key_low` after a plain move (no capture, no promotion) of the piece that
 // stands on `from` on the board to the empty cell `to`: the piece's terms of the two cells
 // exchanged, the first-move term of a king that has not moved yet, and the side term. Moves in a
 // row chain: the key after one is the `key_low` of the next.
-uint32_t key_after_move(uint32_t key_low, uint16_t from, uint16_t to);
+inline uint32_t key_after_move(uint32_t key_low, uint16_t from, uint16_t to) {
+  const uint16_t code = cell_piece(from);
+  const auto kind = static_cast<PieceIndex>(board_state().piece_kind[piece_number_of(code)]);
+  key_low ^= key_random_dword(piece_key_offset(kind, from));
+  key_low ^= key_random_dword(piece_key_offset(kind, to));
+  if ((code & kPcKing) && !(code & kPcMoved)) key_low ^= kKingMovedKey[colour_of(code)][0];
+  return key_low ^ kBlackToMoveKey[0];
+}

@@ -328,18 +328,24 @@ class AnswerRepeats {
                   occupant_kind(a_from) != kPawn) {}
   bool operator()(uint16_t from, uint16_t to) {
     if (!possible_ || !cell_empty(to) || occupant_kind(from) == kPawn) return false;
-    if (!keyed_) {
-      after_check_ = key_after_move(board_state().position_key[0], a_from_, x_);
-      keyed_ = true;
-    }
-    return repeats_in_check_sequence<typename K::Other>(key_after_move(after_check_, from, to), 1);
+    return test(from, to);
   }
 
  private:
+  [[gnu::noinline]] bool test(uint16_t from, uint16_t to) {
+    if (!keyed_) {
+      after_check_ = key_after_move(board_state().position_key[0], a_from_, x_);
+      window_ = check_sequence_window<typename K::Other>(1);
+      keyed_ = true;
+    }
+    return repeats_in_window(window_, key_after_move(after_check_, from, to));
+  }
+
   uint16_t a_from_, x_;
   bool possible_;
   bool keyed_ = false;
   uint32_t after_check_ = 0;
+  CheckSequenceWindow window_{};
 };
 
 // ---------------------------------------------------------------- candidate writing

@@ -132,9 +132,12 @@ void reset_king_scratch(bool enemy_flag) {
 }
 
 int attackers_pair_value(int colour, PieceSet set, int* count) {
-  int v = 0, n = 0;
-  unsigned kinds = 0;  // bit k: a piece of kind k
-  for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
+  // The minor pieces by their set, the rest one by one.
+  const PieceSet minors = static_cast<PieceSet>(set & (knights_of(colour) | bishops_of(colour)));
+  int n = count_bits(minors);
+  int v = n * by_set(56, 65);
+  unsigned kinds = (minors & knights_of(colour)) ? 1u << kKnight : 0u;  // bit k: a piece of kind k
+  for (PieceSet s = static_cast<PieceSet>(set & ~minors); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const int kind = kind_of_piece(colour, b);
     if (kind < 0) continue;
@@ -160,8 +163,11 @@ namespace {
 // attackers_pair_value of a set without a queen: with no queen the pair rules halve the value
 // of one to three pieces alike.
 int pair_value_without_queen(int colour, PieceSet set) {
-  int v = 0, n = 0;
-  for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
+  // The minor pieces by their set, the rest one by one.
+  const PieceSet minors = static_cast<PieceSet>(set & (knights_of(colour) | bishops_of(colour)));
+  int n = count_bits(minors);
+  int v = n * by_set(56, 65);
+  for (PieceSet s = static_cast<PieceSet>(set & ~minors); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const int kind = kind_of_piece(colour, b);
     if (kind < 0) continue;
