@@ -1,6 +1,7 @@
 #include "engine/piece_placement.h"
 
 #include "engine/attack_maps.h"
+#include "engine/centre_masks.h"
 #include "engine/evaluation_state.h"
 #include "engine/piece_walk.h"
 #include "engine/ray_reach.h"
@@ -555,7 +556,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   const auto knight_terms = [&](int knight) __attribute__((always_inline)) {
     const uint16_t n = cell_of_piece(us, knight);
     // Two quiet cells are two safe moves: then only the forward cells are read.
-    const uint64_t sure = quiet & kSquareTables.knight[square_of_cell(n)];
+    const uint64_t sure = quiet & centre_masks_detail::kLeapersByCell.knight[n >> 4];
     int blocked;
     if (sure & (sure - 1)) {
       __m128i code, attackers;
