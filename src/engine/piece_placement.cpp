@@ -529,7 +529,6 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
 
   // 5. Bishops.
   const uint8_t minor_files = minor_rule_files<C>();
-  const bool mover_quiet = flag == 0 && !(E.check_word & 0x80);
   const auto bishop_terms = [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
     r += trapped_slider<C>(b, bishop, kBishop, quiet, enemy_king);
@@ -543,7 +542,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
       if (holds_pawn(six, them)) {
         r -= kTrappedPawnDefended + (attacked ? kTrappedPawnDefended : 0);
       } else if (cell_empty(six) && holds_pawn(seven, them)) {
-        if (mover_quiet)
+        if (flag == 0 && !(E.check_word & 0x80))
           r -= kTrappedMover + (attacked ? kTrappedAttacked : 0);
         else
           r -= kTrappedOther + (attacked ? kTrappedOtherAttacked : 0);
