@@ -47,6 +47,18 @@ constexpr int kTrappedOtherAttacked = by_set(192, 224);
 constexpr int kKnightSteps[8] = {0x210, 0x120, -0xE0, -0x1F0, -0x210, -0x120, 0xE0, 0x1F0};
 constexpr int kKingSteps[8] = {0x100, 0x110, 0x10, -0xF0, -0x100, -0x110, -0x10, 0xF0};
 
+// The square bit of a cell, by cell / 16 (0x80 + rank * 16 + file for a board cell); entry 0,
+// the cell of an absent piece, is empty.
+struct SquareBitsByCell {
+  uint64_t of[256];
+};
+constexpr SquareBitsByCell make_square_bits_by_cell() {
+  SquareBitsByCell t{};
+  for (int s = 0; s < 64; ++s) t.of[(kFirstCell >> 4) + (s >> 3) * 16 + (s & 7)] = uint64_t{1} << s;
+  return t;
+}
+constexpr SquareBitsByCell kSquareBitsByCell = make_square_bits_by_cell();
+
 bool file_is_pawnless(int file) { return (eval_state.pawnless_files >> file) & 1; }
 
 // Can an enemy pawn of S move safely onto cell x (to attack a piece of S diagonally behind it)?
@@ -398,8 +410,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   const EvalState& E = eval_state;
   const uint8_t phase = board_state().phase_flags;
   const bool only_pawnless = E.pawnless_file_count == 1;
-  const uint16_t enemy_king_cell = king_cell(them);
-  const uint64_t enemy_king = enemy_king_cell ? uint64_t{1} << square_of_cell(enemy_king_cell) : 0;
+  const uint64_t enemy_king = kSquareBitsByCell.of[king_cell(them) >> 4];
   int r = 0;
 
   // 1. The queen.
