@@ -409,7 +409,6 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   constexpr int us = C::us, them = C::them;
   const EvalState& E = eval_state;
   const uint8_t phase = board_state().phase_flags;
-  const bool only_pawnless = E.pawnless_file_count == 1;
   const uint64_t enemy_king = kSquareBitsByCell.of[king_cell(them) >> 4];
   int r = 0;
 
@@ -422,11 +421,11 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
     if (E.pawnless_files != 0 && file_is_pawnless(file)) {
       const int enemy_rooks = count_bits(rooks_of(them));
       if (enemy_rooks == 0) {
-        r += kQueenPawnless + (only_pawnless ? kOnlyPawnless : 0);
+        r += kQueenPawnless + (E.pawnless_file_count == 1 ? kOnlyPawnless : 0);
       } else if (enemy_rooks == 1 && rooks) {
         for (PieceSet s = rooks; s; s &= static_cast<PieceSet>(s - 1))
           if (cell_file(cell_of_piece(us, __builtin_ctz(s))) == file)
-            r += kQueenRookPawnless + (only_pawnless ? kQueenRookOnlyPawnless : 0);
+            r += kQueenRookPawnless + (E.pawnless_file_count == 1 ? kQueenRookOnlyPawnless : 0);
       } else {
         const int r1 = lowest_bit(rooks);
         const int r2 = r1 >= 0 ? lowest_bit(static_cast<PieceSet>(rooks & ~(1u << r1))) : -1;
@@ -470,7 +469,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
         const bool reaches = (attackers_of(seventh, us) & cell_piece_bit(rook)) &&
                              !(attackers_of(seventh, them) & (knights_of(them) | bishops_of(them))) &&
                              (enemy == 0 || count_bits(enemy) < count_bits(attackers_and_xrays(seventh, us)));
-        r += (reaches ? kOpenReachesSeventh : kOpenFile) + (only_pawnless ? kOnlyPawnless : 0);
+        r += (reaches ? kOpenReachesSeventh : kOpenFile) + (E.pawnless_file_count == 1 ? kOnlyPawnless : 0);
       }
     }
     // Half-open or open.
