@@ -408,7 +408,6 @@ template <class C>
 int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights, int flag, uint64_t quiet) {
   constexpr int us = C::us, them = C::them;
   const EvalState& E = eval_state;
-  const uint8_t phase = board_state().phase_flags;
   const uint64_t enemy_king = kSquareBitsByCell.of[king_cell(them) >> 4];
   int r = 0;
 
@@ -416,7 +415,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   if (queens) {
     const int queen = lowest_bit(queens);
     const uint16_t q = cell_of_piece(us, queen);
-    if (phase & 0x02) r += trapped_slider<C>(q, queen, kQueen, quiet, enemy_king);
+    if (board_state().phase_flags & 0x02) r += trapped_slider<C>(q, queen, kQueen, quiet, enemy_king);
     const int file = cell_file(q);
     if (E.pawnless_files != 0 && file_is_pawnless(file)) {
       const int enemy_rooks = count_bits(rooks_of(them));
@@ -441,7 +440,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   int rook_count = 0;
   const auto rook_terms = [&](int rook_bit) __attribute__((always_inline)) {
     const uint16_t rook = cell_of_piece(us, rook_bit);
-    if (phase & 0x02) r += trapped_slider<C>(rook, rook_bit, kRook, quiet, enemy_king);
+    if (board_state().phase_flags & 0x02) r += trapped_slider<C>(rook, rook_bit, kRook, quiet, enemy_king);
     const int file = cell_file(rook);
     if (!file_free_of_own_pawns<C>(rook)) {
       r += rook_file_access<C>(rook, rook_bit);
