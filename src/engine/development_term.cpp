@@ -184,14 +184,13 @@ int development_count() {
     u += (flags >> 3) & 1;
     if ((flags & 16) && own_unmoved_pawn(us, cell_add(n, -C::up))) k += 2;
   });
-  const PieceSet heavy = static_cast<PieceSet>(rooks_of(us) | queens_of(us));
   each_of_set(bishops_of(us), [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
     const bool home_c = b == rel_cell<C>(2, 0), home_f = b == rel_cell<C>(5, 0);
     if (home_c || home_f) {
       ++h;
       const uint16_t corner = rel_cell<C>(home_c ? 0 : 7, 0);
-      const bool corner_rook = (holds_colour(corner, us) && (cell_piece_bit(corner) & heavy)) ||
+      const bool corner_rook = (holds_colour(corner, us) && (cell_piece_bit(corner) & (rooks_of(us) | queens_of(us)))) ||
                                (attackers_of(corner, us) & rooks_of(us));
       if (corner_rook) {
         ++u;
