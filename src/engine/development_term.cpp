@@ -144,6 +144,27 @@ OutpostNumbers outpost_numbers_both() {
       _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(ok, _mm_set1_epi16(16)), _mm_setzero_si128())));
   return {static_cast<PieceSet>((lanes & 0xF) << 8), static_cast<PieceSet>((lanes & 0xF0) << 4)};
 }
+// A knight's cell in the development count, by cell / 16 (0x80 + rank * 16 + file for a board
+// cell): bits 0-2 what the cell adds to the count (2 on the side's first rank, 2 on the a- or
+// h-file), bit 3 the first rank (an undeveloped piece), bit 4 a file c-e off that rank (2 more
+// when an unmoved own pawn stands in front).
+struct KnightCellFlags {
+  uint8_t of[256];
+};
+template <class C>
+constexpr KnightCellFlags make_knight_cell_flags() {
+  KnightCellFlags t{};
+  for (int rank = 0; rank < 8; ++rank)
+    for (int file = 0; file < 8; ++file) {
+      const bool home = rank == C::abs_rank(0);
+      t.of[(kFirstCell >> 4) + rank * 16 + file] =
+          static_cast<uint8_t>((home ? 2 : 0) + (file == 0 || file == 7 ? 2 : 0) + (home ? 8 : 0) +
+                               (!home && file >= 2 && file <= 4 ? 16 : 0));
+    }
+  return t;
+}
+template <class C>
+constexpr KnightCellFlags kKnightCellFlags = make_knight_cell_flags<C>();
 }  // namespace
 
 template <class C>
@@ -158,22 +179,18 @@ int development_count() {
   };
   each_of_set(knights_of(us), [&](int knight) __attribute__((always_inline)) {
     const uint16_t n = cell_of_piece(us, knight);
-    if (rel_rank_of<C>(n) == 0) {
-      ++u;
-      k += 2;
-    } else if (centre_file(n) && own_unmoved_pawn(us, cell_add(n, -C::up))) {
-      k += 2;
-    }
-    if (cell_file(n) == 0 || cell_file(n) == 7) k += 2;
+    const int flags = kKnightCellFlags<C>.of[n >> 4];
+    k += flags & 7;
+    u += (flags >> 3) & 1;
+    if ((flags & 16) && own_unmoved_pawn(us, cell_add(n, -C::up))) k += 2;
   });
-  const PieceSet heavy = static_cast<PieceSet>(rooks_of(us) | queens_of(us));
   each_of_set(bishops_of(us), [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
     const bool home_c = b == rel_cell<C>(2, 0), home_f = b == rel_cell<C>(5, 0);
     if (home_c || home_f) {
       ++h;
       const uint16_t corner = rel_cell<C>(home_c ? 0 : 7, 0);
-      const bool corner_rook = (holds_colour(corner, us) && (cell_piece_bit(corner) & heavy)) ||
+      const bool corner_rook = (holds_colour(corner, us) && (cell_piece_bit(corner) & (rooks_of(us) | queens_of(us)))) ||
                                (attackers_of(corner, us) & rooks_of(us));
       if (corner_rook) {
         ++u;

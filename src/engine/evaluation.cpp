@@ -273,12 +273,11 @@ int evaluate_side_impl() {
   E.trace[kTracePositional] = E.positional_sum;
   if (E.special != kNoSpecialResult) return clamp16(base + positional);
 
-  const uint8_t phase = board_state().phase_flags;
   const EvalWeights& w = eval_weights;
 
-  const int development = (phase & 0x08) ? 0 : development_term<C>() * w.development / 256;
+  const int development = (board_state().phase_flags & 0x08) ? 0 : development_term<C>() * w.development / 256;
   int centre = centre_control<C>();
-  if (phase & 0x08) centre /= 2;
+  if (board_state().phase_flags & 0x08) centre /= 2;
   centre = centre * w.centre / 256;
   const int control =
       (count_bits(E.control_set[0] & ~E.contested_set[0] & ~pawns_of(us)) -
@@ -286,7 +285,7 @@ int evaluate_side_impl() {
       kControlUnit;
   // The bishop term runs before the pawn term: the runners read its opposite-bishops flag.
   int bishops = bishop_term<C>();
-  if (phase & 0x04) bishops /= 2;
+  if (board_state().phase_flags & 0x04) bishops /= 2;
   bishops = bishops * w.bishops / 256;
   const int pawns = pawn_term<C>();
   const int trapped = trapped_pieces_term<C>() * w.trapped_pieces / 256;
@@ -294,7 +293,7 @@ int evaluate_side_impl() {
 
   int total = base + development + centre + control + bishops + pawns + trapped + tactics;
   int knowledge = 0;
-  if (phase & 0x04) {
+  if (board_state().phase_flags & 0x04) {
     const int j = material_knowledge<C>(total);
     knowledge = j - total;
     total = j;

@@ -1,6 +1,7 @@
 #include "engine/piece_placement.h"
 
 #include "engine/attack_maps.h"
+#include "engine/centre_masks.h"
 #include "engine/evaluation_state.h"
 #include "engine/piece_walk.h"
 #include "engine/ray_reach.h"
@@ -45,6 +46,18 @@ constexpr int kTrappedOtherAttacked = by_set(192, 224);
 
 constexpr int kKnightSteps[8] = {0x210, 0x120, -0xE0, -0x1F0, -0x210, -0x120, 0xE0, 0x1F0};
 constexpr int kKingSteps[8] = {0x100, 0x110, 0x10, -0xF0, -0x100, -0x110, -0x10, 0xF0};
+
+// The square bit of a cell, by cell / 16 (0x80 + rank * 16 + file for a board cell); entry 0,
+// the cell of an absent piece, is empty.
+struct SquareBitsByCell {
+  uint64_t of[256];
+};
+constexpr SquareBitsByCell make_square_bits_by_cell() {
+  SquareBitsByCell t{};
+  for (int s = 0; s < 64; ++s) t.of[(kFirstCell >> 4) + (s >> 3) * 16 + (s & 7)] = uint64_t{1} << s;
+  return t;
+}
+constexpr SquareBitsByCell kSquareBitsByCell = make_square_bits_by_cell();
 
 bool file_is_pawnless(int file) { return (eval_state.pawnless_files >> file) & 1; }
 
@@ -395,26 +408,23 @@ template <class C>
 int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights, int flag, uint64_t quiet) {
   constexpr int us = C::us, them = C::them;
   const EvalState& E = eval_state;
-  const uint8_t phase = board_state().phase_flags;
-  const bool only_pawnless = E.pawnless_file_count == 1;
-  const uint16_t enemy_king_cell = king_cell(them);
-  const uint64_t enemy_king = enemy_king_cell ? uint64_t{1} << square_of_cell(enemy_king_cell) : 0;
+  const uint64_t enemy_king = kSquareBitsByCell.of[king_cell(them) >> 4];
   int r = 0;
 
   // 1. The queen.
   if (queens) {
     const int queen = lowest_bit(queens);
     const uint16_t q = cell_of_piece(us, queen);
-    if (phase & 0x02) r += trapped_slider<C>(q, queen, kQueen, quiet, enemy_king);
+    if (board_state().phase_flags & 0x02) r += trapped_slider<C>(q, queen, kQueen, quiet, enemy_king);
     const int file = cell_file(q);
     if (E.pawnless_files != 0 && file_is_pawnless(file)) {
       const int enemy_rooks = count_bits(rooks_of(them));
       if (enemy_rooks == 0) {
-        r += kQueenPawnless + (only_pawnless ? kOnlyPawnless : 0);
+        r += kQueenPawnless + (E.pawnless_file_count == 1 ? kOnlyPawnless : 0);
       } else if (enemy_rooks == 1 && rooks) {
         for (PieceSet s = rooks; s; s &= static_cast<PieceSet>(s - 1))
           if (cell_file(cell_of_piece(us, __builtin_ctz(s))) == file)
-            r += kQueenRookPawnless + (only_pawnless ? kQueenRookOnlyPawnless : 0);
+            r += kQueenRookPawnless + (E.pawnless_file_count == 1 ? kQueenRookOnlyPawnless : 0);
       } else {
         const int r1 = lowest_bit(rooks);
         const int r2 = r1 >= 0 ? lowest_bit(static_cast<PieceSet>(rooks & ~(1u << r1))) : -1;
@@ -430,7 +440,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   int rook_count = 0;
   const auto rook_terms = [&](int rook_bit) __attribute__((always_inline)) {
     const uint16_t rook = cell_of_piece(us, rook_bit);
-    if (phase & 0x02) r += trapped_slider<C>(rook, rook_bit, kRook, quiet, enemy_king);
+    if (board_state().phase_flags & 0x02) r += trapped_slider<C>(rook, rook_bit, kRook, quiet, enemy_king);
     const int file = cell_file(rook);
     if (!file_free_of_own_pawns<C>(rook)) {
       r += rook_file_access<C>(rook, rook_bit);
@@ -458,7 +468,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
         const bool reaches = (attackers_of(seventh, us) & cell_piece_bit(rook)) &&
                              !(attackers_of(seventh, them) & (knights_of(them) | bishops_of(them))) &&
                              (enemy == 0 || count_bits(enemy) < count_bits(attackers_and_xrays(seventh, us)));
-        r += (reaches ? kOpenReachesSeventh : kOpenFile) + (only_pawnless ? kOnlyPawnless : 0);
+        r += (reaches ? kOpenReachesSeventh : kOpenFile) + (E.pawnless_file_count == 1 ? kOnlyPawnless : 0);
       }
     }
     // Half-open or open.
@@ -528,7 +538,6 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
 
   // 5. Bishops.
   const uint8_t minor_files = minor_rule_files<C>();
-  const bool mover_quiet = flag == 0 && !(E.check_word & 0x80);
   const auto bishop_terms = [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
     r += trapped_slider<C>(b, bishop, kBishop, quiet, enemy_king);
@@ -542,7 +551,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
       if (holds_pawn(six, them)) {
         r -= kTrappedPawnDefended + (attacked ? kTrappedPawnDefended : 0);
       } else if (cell_empty(six) && holds_pawn(seven, them)) {
-        if (mover_quiet)
+        if (flag == 0 && !(E.check_word & 0x80))
           r -= kTrappedMover + (attacked ? kTrappedAttacked : 0);
         else
           r -= kTrappedOther + (attacked ? kTrappedOtherAttacked : 0);
@@ -555,7 +564,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   const auto knight_terms = [&](int knight) __attribute__((always_inline)) {
     const uint16_t n = cell_of_piece(us, knight);
     // Two quiet cells are two safe moves: then only the forward cells are read.
-    const uint64_t sure = quiet & kSquareTables.knight[square_of_cell(n)];
+    const uint64_t sure = quiet & centre_masks_detail::kLeapersByCell.knight[n >> 4];
     int blocked;
     if (sure & (sure - 1)) {
       __m128i code, attackers;

@@ -123,6 +123,36 @@ TEST(DevelopmentTerm, KeptCountFollowsEachInput) {
   current_ply = 1;
 }
 
+// A knight's own terms in the count (the king uncastled adds 2): on the first rank 2 and an
+// undeveloped piece, on the a- or h-file 2, on files c-e off the first rank 2 with an unmoved
+// own pawn in front; the same for Black on the mirrored board.
+TEST(DevelopmentTerm, KnightCellTerms) {
+  struct Case {
+    const char* fen;
+    int expected;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/1N2K3 b - - 0 1", 4},     // first rank
+      {"4k3/8/8/8/8/8/8/N3K3 b - - 0 1", 6},      // first rank, a-file
+      {"4k3/8/8/8/8/8/8/4K2N b - - 0 1", 6},      // first rank, h-file
+      {"4k3/8/8/8/8/N7/8/4K3 b - - 0 1", 4},      // a-file
+      {"4k3/8/8/7N/8/8/8/4K3 b - - 0 1", 4},      // h-file
+      {"4k3/8/8/8/8/3N4/3P4/4K3 b - - 0 1", 4},   // d3 before an unmoved pawn
+      {"4k3/8/8/8/8/2N5/2P5/4K3 b - - 0 1", 4},   // c3 likewise
+      {"4k3/8/8/8/4N3/4P3/8/4K3 b - - 0 1", 2},   // the e3 pawn has moved
+      {"4k3/8/8/8/8/3N4/8/4K3 b - - 0 1", 2},     // no pawn in front
+      {"4k3/8/8/8/8/5N2/5P2/4K3 b - - 0 1", 2},   // f-file: not a centre file
+      {"4k3/8/8/8/8/8/8/3NK3 b - - 0 1", 4},      // d1: the first rank only
+      {"4k3/8/8/8/8/8/8/N3K2N b - - 0 1", 11},    // two knights: a second undeveloped piece adds 1
+  };
+  for (const Case& c : cases) {
+    put(c.fen, 0x00);
+    EXPECT_EQ(development_count<WhiteSide>(), c.expected) << c.fen;
+    const std::string mirrored = mirror_fen(c.fen);
+    put(mirrored.c_str(), 0x00, kBlack);
+    EXPECT_EQ(development_count<BlackSide>(), c.expected) << mirrored;
+  }
+}
+
 // ---------------------------------------------------------------- bishops
 TEST(BishopTerm, PairByPawns) {
   put("2b1k3/pppppppp/8/8/8/8/PPPPPPPP/2B1KB2 b - - 0 1", 0x01);
