@@ -725,9 +725,9 @@ int passed_pawns_term(const PawnHashEntry& entry, int flag) {
   for (int i = 0; i < count; ++i)
     if (cells[i] == 0 || !holds_pawn(cells[i], us)) return 0;
 
-  // 1. Connected passed pawns.
+  // 1. Connected passed pawns (a lone passed pawn has none).
   int c = 0;
-  total += connected_passed_pawns<C>(cells, count, &c);
+  if (count >= 2) total += connected_passed_pawns<C>(cells, count, &c);
 
   // 2-8. Each passed pawn.
   for (int i = 0; i < count; ++i) {
