@@ -586,8 +586,10 @@ bool pawn_supported(uint16_t cell) {
          holds_pawn(cell_add(cell, 0x10), C::us);
 }
 
+namespace {
+// The body, in line in the passed-pawn score (its call cost more than its usual path).
 template <class C>
-int passed_pawn_base(uint16_t cell, int r) {
+[[gnu::always_inline]] inline int passed_pawn_base_body(uint16_t cell, int r) {
   constexpr int us = C::us, them = C::them;
   const PassedTables& T = kPassedTables;
   const uint16_t stop = cell_add(cell, C::up);
@@ -613,6 +615,12 @@ int passed_pawn_base(uint16_t cell, int r) {
     if (attackers_of(cell, us) & ~pawns_of(us)) s += T.piece[r];
   }
   return s;
+}
+}  // namespace
+
+template <class C>
+int passed_pawn_base(uint16_t cell, int r) {
+  return passed_pawn_base_body<C>(cell, r);
 }
 
 template <class C>
@@ -750,7 +758,7 @@ int passed_pawns_term(const PawnHashEntry& entry, int flag) {
     }
 
     if (!skipped) {
-      s += passed_pawn_base<C>(cell, r);
+      s += passed_pawn_base_body<C>(cell, r);
       const PieceSet enemy_behind = rooks_behind<C, them>(cell);
       const bool supported = pawn_supported<C>(cell);
 
