@@ -490,9 +490,12 @@ void promotion_overload(PieceSet attackers, uint16_t x, PieceSet defenders) {
 }
 
 // ---------------------------------------------------------------- the passed pawns of a side
+namespace {
+// The body, in line in the passed-pawn score.
 template <class C>
-int passed_pawn_moves(const PawnHashEntry& entry, uint16_t cell, PieceSet bit, int r, int flag,
-                      PieceSet rooks_behind_pawn, bool* scored) {
+[[gnu::always_inline]] inline int passed_pawn_moves_body(const PawnHashEntry& entry, uint16_t cell,
+                                                        PieceSet bit, int r, int flag,
+                                                        PieceSet rooks_behind_pawn, bool* scored) {
   constexpr int us = C::us, them = C::them;
   const PassedTables& T = kPassedTables;
   const bool pinned = (bit & pinned_of(us)) != 0;
@@ -578,6 +581,13 @@ int passed_pawn_moves(const PawnHashEntry& entry, uint16_t cell, PieceSet bit, i
     }
   }
   return s;
+}
+}  // namespace
+
+template <class C>
+int passed_pawn_moves(const PawnHashEntry& entry, uint16_t cell, PieceSet bit, int r, int flag,
+                      PieceSet rooks_behind_pawn, bool* scored) {
+  return passed_pawn_moves_body<C>(entry, cell, bit, r, flag, rooks_behind_pawn, scored);
 }
 
 template <class C>
@@ -862,7 +872,7 @@ int passed_pawns_term(const PawnHashEntry& entry, int flag) {
       }
 
       // 5. The pawn's own moves.
-      s += passed_pawn_moves<C>(entry, cell, bit, r, flag, enemy_behind, &scored);
+      s += passed_pawn_moves_body<C>(entry, cell, bit, r, flag, enemy_behind, &scored);
     }
 
     // 6. The eighth-rank cells beside the promotion cell.
