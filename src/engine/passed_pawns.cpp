@@ -312,9 +312,11 @@ bool piece_kinds_reach(uint16_t from, uint16_t to, unsigned kinds) {
 }
 
 // ---------------------------------------------------------------- the move of a passed pawn
+namespace {
+// The promotion part (r 6), out of line: the move to a lower rank is in line at its callers.
 template <class C>
-int passed_pawn_move(uint16_t pawn, uint16_t target, int r, int flag, PieceSet extra,
-                     bool forced) {
+[[gnu::noinline]] int promotion_move(uint16_t pawn, uint16_t target, int flag, PieceSet extra,
+                                     bool forced) {
   constexpr int them = C::them;
   using O = typename C::Other;
   const PassedTables& T = kPassedTables;
@@ -322,28 +324,9 @@ int passed_pawn_move(uint16_t pawn, uint16_t target, int r, int flag, PieceSet e
   const uint8_t phase = board_state().phase_flags;
   const uint32_t word2 = switches_word2();
   const bool on_move_cell = pawn == move_to_cell();
-  int v = T.move[r];
-
-  if (r < 6) {
-    // 1-2. A push must leave the pawn safe on the cell beyond.
-    if (!forced) {
-      const uint16_t beyond = cell_add(target, C::up);
-      if (!cell_empty(beyond) || !pawn_can_advance_to<C>(beyond)) return v;
-    }
-    v += T.move_safe[r];
-    if (flag == 0 && r == 5 && (phase & 0x08) && (word2 & kSwPasserRank5) && queens_of(them) == 0 &&
-        on_move_cell)
-      e.flags2 |= (word2 & kSwPasserRank5Strong) ? 0x0200 : 0x10;
-    for (uint16_t x : {ahead_right<C>(target), ahead_left<C>(target)}) {
-      if (!on_board(x) || !holds_colour(x, them)) continue;
-      const int k = occupant_kind(x);
-      if (k >= kKnight && k <= kQueen) v += T.capture[r];
-    }
-    return v;
-  }
 
   // 3. Promotion.
-  v = T.move[6] + T.move_safe[6] / 2 + kPromotionBase;
+  int v = T.move[6] + T.move_safe[6] / 2 + kPromotionBase;
   PieceSet d = static_cast<PieceSet>((attackers_of(target, them) & ~pinned_of(them)) | extra);
   int t = d ? cheapest_value(them, d) - kPromotionCut : 0;
   const bool check = check_given();
@@ -446,6 +429,40 @@ int passed_pawn_move(uint16_t pawn, uint16_t target, int r, int flag, PieceSet e
   return v;
 }
 
+template <class C>
+[[gnu::always_inline]] inline int passed_pawn_move_body(uint16_t pawn, uint16_t target, int r,
+                                                       int flag, PieceSet extra, bool forced) {
+  constexpr int them = C::them;
+  const PassedTables& T = kPassedTables;
+  if (r >= 6) return promotion_move<C>(pawn, target, flag, extra, forced);
+  int v = T.move[r];
+  // 1-2. A push must leave the pawn safe on the cell beyond.
+  if (!forced) {
+    const uint16_t beyond = cell_add(target, C::up);
+    if (!cell_empty(beyond) || !pawn_can_advance_to<C>(beyond)) return v;
+  }
+  v += T.move_safe[r];
+  if (flag == 0 && r == 5) {
+    const uint32_t word2 = switches_word2();
+    if ((board_state().phase_flags & 0x08) && (word2 & kSwPasserRank5) && queens_of(them) == 0 &&
+        pawn == move_to_cell())
+      E().flags2 |= (word2 & kSwPasserRank5Strong) ? 0x0200 : 0x10;
+  }
+  for (uint16_t x : {ahead_right<C>(target), ahead_left<C>(target)}) {
+    if (!on_board(x) || !holds_colour(x, them)) continue;
+    const int k = occupant_kind(x);
+    if (k >= kKnight && k <= kQueen) v += T.capture[r];
+  }
+  return v;
+}
+}  // namespace
+
+template <class C>
+int passed_pawn_move(uint16_t pawn, uint16_t target, int r, int flag, PieceSet extra,
+                     bool forced) {
+  return passed_pawn_move_body<C>(pawn, target, r, flag, extra, forced);
+}
+
 // ---------------------------------------------------------------- promotion overload
 template <class C>
 void promotion_overload(PieceSet attackers, uint16_t x, PieceSet defenders) {
@@ -516,7 +533,7 @@ template <class C>
     if (!consider && r == 6 && flag == 1 && enemy)
       consider = (cell_piece_bit(x) & pinners_against(us)) != 0;
     if (consider && pawn_capture_is_safe<C>(x, bit)) {
-      s += passed_pawn_move<C>(cell, x, r, flag, 0, true);
+      s += passed_pawn_move_body<C>(cell, x, r, flag, 0, true);
       *scored = true;
     }
   }
@@ -559,7 +576,7 @@ template <class C>
         tried = false;
     }
     if (tried && pawn_can_advance_to<C>(stop)) {
-      s += passed_pawn_move<C>(cell, stop, r, flag, rooks_behind_pawn, false);
+      s += passed_pawn_move_body<C>(cell, stop, r, flag, rooks_behind_pawn, false);
       *scored = true;
     } else if (flag == 1 && r == 6 && !check) {
       // A promotion cell the enemy holds with exactly as many defenders as there are attackers:
