@@ -754,11 +754,17 @@ int passed_pawns_term(const PawnHashEntry& entry, int flag) {
   const bool check = check_given();
   int total = 0;
 
+  // The passed pawns in file order (as passed_pawn_cells); an entry that does not match the board
+  // scores nothing.
   uint16_t cells[16];
-  const int count = passed_pawn_cells<C>(passed, cells);
-  // An entry that does not match the board scores nothing.
-  for (int i = 0; i < count; ++i)
-    if (cells[i] == 0 || !holds_pawn(cells[i], us)) return 0;
+  int count = 0;
+  for (PieceSet set = passed; set; set &= static_cast<PieceSet>(set - 1)) {
+    const uint16_t cell = cell_of_piece(us, __builtin_ctz(set));
+    if (cell == 0 || !holds_pawn(cell, us)) return 0;
+    int i = count++;
+    for (; i > 0 && cell_file(cells[i - 1]) > cell_file(cell); --i) cells[i] = cells[i - 1];
+    cells[i] = cell;
+  }
 
   // 1. Connected passed pawns (a lone passed pawn has none).
   int c = 0;
