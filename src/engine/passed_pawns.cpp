@@ -741,9 +741,10 @@ int connected_passed_pawns(const uint16_t* cells, int n, int* counted) {
   return total;
 }
 
-template <class C>
-int passed_pawns_term(const PawnHashEntry& entry, int flag) {
+template <class C, int Flag>
+int passed_pawns_term_for(const PawnHashEntry& entry) {
   constexpr int us = C::us, them = C::them;
+  constexpr int flag = Flag;
   EvalState& e = E();
   const uint8_t phase = board_state().phase_flags;
   const PieceSet passed = entry.passed_sets[us][kPassed];
@@ -945,6 +946,11 @@ int passed_pawns_term(const PawnHashEntry& entry, int flag) {
   return total;
 }
 
+template <class C>
+int passed_pawns_term(const PawnHashEntry& entry, int flag) {
+  return flag == 0 ? passed_pawns_term_for<C, 0>(entry) : passed_pawns_term_for<C, 1>(entry);
+}
+
 // ---------------------------------------------------------------- the advance term
 // The advance term's parts out of line (its body is in line in the pawn term): the penalty keeps
 // the body's usual path to few registers, the late endgame part is seldom needed.
@@ -1000,6 +1006,8 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
 
 #define INSTANTIATE_PASSED_PAWNS(C)                                                   \
   template int passed_pawns_term<C>(const PawnHashEntry&, int);                       \
+  template int passed_pawns_term_for<C, 0>(const PawnHashEntry&);                     \
+  template int passed_pawns_term_for<C, 1>(const PawnHashEntry&);                     \
   template int passed_pawn_move<C>(uint16_t, uint16_t, int, int, PieceSet, bool);     \
   template void promotion_overload<C>(PieceSet, uint16_t, PieceSet);                  \
   template int pawn_advance_term<C>(const PawnHashEntry&, int);                       \
