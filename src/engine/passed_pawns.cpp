@@ -312,9 +312,11 @@ bool piece_kinds_reach(uint16_t from, uint16_t to, unsigned kinds) {
 }
 
 // ---------------------------------------------------------------- the move of a passed pawn
+namespace {
+// The promotion part (r 6), out of line: the move to a lower rank is in line at its callers.
 template <class C>
-int passed_pawn_move(uint16_t pawn, uint16_t target, int r, int flag, PieceSet extra,
-                     bool forced) {
+[[gnu::noinline]] int promotion_move(uint16_t pawn, uint16_t target, int flag, PieceSet extra,
+                                     bool forced) {
   constexpr int them = C::them;
   using O = typename C::Other;
   const PassedTables& T = kPassedTables;
@@ -322,28 +324,9 @@ int passed_pawn_move(uint16_t pawn, uint16_t target, int r, int flag, PieceSet e
   const uint8_t phase = board_state().phase_flags;
   const uint32_t word2 = switches_word2();
   const bool on_move_cell = pawn == move_to_cell();
-  int v = T.move[r];
-
-  if (r < 6) {
-    // 1-2. A push must leave the pawn safe on the cell beyond.
-    if (!forced) {
-      const uint16_t beyond = cell_add(target, C::up);
-      if (!cell_empty(beyond) || !pawn_can_advance_to<C>(beyond)) return v;
-    }
-    v += T.move_safe[r];
-    if (flag == 0 && r == 5 && (phase & 0x08) && (word2 & kSwPasserRank5) && queens_of(them) == 0 &&
-        on_move_cell)
-      e.flags2 |= (word2 & kSwPasserRank5Strong) ? 0x0200 : 0x10;
-    for (uint16_t x : {ahead_right<C>(target), ahead_left<C>(target)}) {
-      if (!on_board(x) || !holds_colour(x, them)) continue;
-      const int k = occupant_kind(x);
-      if (k >= kKnight && k <= kQueen) v += T.capture[r];
-    }
-    return v;
-  }
 
   // 3. Promotion.
-  v = T.move[6] + T.move_safe[6] / 2 + kPromotionBase;
+  int v = T.move[6] + T.move_safe[6] / 2 + kPromotionBase;
   PieceSet d = static_cast<PieceSet>((attackers_of(target, them) & ~pinned_of(them)) | extra);
   int t = d ? cheapest_value(them, d) - kPromotionCut : 0;
   const bool check = check_given();
@@ -446,6 +429,40 @@ int passed_pawn_move(uint16_t pawn, uint16_t target, int r, int flag, PieceSet e
   return v;
 }
 
+template <class C>
+[[gnu::always_inline]] inline int passed_pawn_move_body(uint16_t pawn, uint16_t target, int r,
+                                                       int flag, PieceSet extra, bool forced) {
+  constexpr int them = C::them;
+  const PassedTables& T = kPassedTables;
+  if (r >= 6) return promotion_move<C>(pawn, target, flag, extra, forced);
+  int v = T.move[r];
+  // 1-2. A push must leave the pawn safe on the cell beyond.
+  if (!forced) {
+    const uint16_t beyond = cell_add(target, C::up);
+    if (!cell_empty(beyond) || !pawn_can_advance_to<C>(beyond)) return v;
+  }
+  v += T.move_safe[r];
+  if (flag == 0 && r == 5) {
+    const uint32_t word2 = switches_word2();
+    if ((board_state().phase_flags & 0x08) && (word2 & kSwPasserRank5) && queens_of(them) == 0 &&
+        pawn == move_to_cell())
+      E().flags2 |= (word2 & kSwPasserRank5Strong) ? 0x0200 : 0x10;
+  }
+  for (uint16_t x : {ahead_right<C>(target), ahead_left<C>(target)}) {
+    if (!on_board(x) || !holds_colour(x, them)) continue;
+    const int k = occupant_kind(x);
+    if (k >= kKnight && k <= kQueen) v += T.capture[r];
+  }
+  return v;
+}
+}  // namespace
+
+template <class C>
+int passed_pawn_move(uint16_t pawn, uint16_t target, int r, int flag, PieceSet extra,
+                     bool forced) {
+  return passed_pawn_move_body<C>(pawn, target, r, flag, extra, forced);
+}
+
 // ---------------------------------------------------------------- promotion overload
 template <class C>
 void promotion_overload(PieceSet attackers, uint16_t x, PieceSet defenders) {
@@ -490,9 +507,12 @@ void promotion_overload(PieceSet attackers, uint16_t x, PieceSet defenders) {
 }
 
 // ---------------------------------------------------------------- the passed pawns of a side
+namespace {
+// The body, in line in the passed-pawn score.
 template <class C>
-int passed_pawn_moves(const PawnHashEntry& entry, uint16_t cell, PieceSet bit, int r, int flag,
-                      PieceSet rooks_behind_pawn, bool* scored) {
+[[gnu::always_inline]] inline int passed_pawn_moves_body(const PawnHashEntry& entry, uint16_t cell,
+                                                        PieceSet bit, int r, int flag,
+                                                        PieceSet rooks_behind_pawn, bool* scored) {
   constexpr int us = C::us, them = C::them;
   const PassedTables& T = kPassedTables;
   const bool pinned = (bit & pinned_of(us)) != 0;
@@ -513,7 +533,7 @@ int passed_pawn_moves(const PawnHashEntry& entry, uint16_t cell, PieceSet bit, i
     if (!consider && r == 6 && flag == 1 && enemy)
       consider = (cell_piece_bit(x) & pinners_against(us)) != 0;
     if (consider && pawn_capture_is_safe<C>(x, bit)) {
-      s += passed_pawn_move<C>(cell, x, r, flag, 0, true);
+      s += passed_pawn_move_body<C>(cell, x, r, flag, 0, true);
       *scored = true;
     }
   }
@@ -556,7 +576,7 @@ int passed_pawn_moves(const PawnHashEntry& entry, uint16_t cell, PieceSet bit, i
         tried = false;
     }
     if (tried && pawn_can_advance_to<C>(stop)) {
-      s += passed_pawn_move<C>(cell, stop, r, flag, rooks_behind_pawn, false);
+      s += passed_pawn_move_body<C>(cell, stop, r, flag, rooks_behind_pawn, false);
       *scored = true;
     } else if (flag == 1 && r == 6 && !check) {
       // A promotion cell the enemy holds with exactly as many defenders as there are attackers:
@@ -579,6 +599,13 @@ int passed_pawn_moves(const PawnHashEntry& entry, uint16_t cell, PieceSet bit, i
   }
   return s;
 }
+}  // namespace
+
+template <class C>
+int passed_pawn_moves(const PawnHashEntry& entry, uint16_t cell, PieceSet bit, int r, int flag,
+                      PieceSet rooks_behind_pawn, bool* scored) {
+  return passed_pawn_moves_body<C>(entry, cell, bit, r, flag, rooks_behind_pawn, scored);
+}
 
 template <class C>
 bool pawn_supported(uint16_t cell) {
@@ -586,8 +613,10 @@ bool pawn_supported(uint16_t cell) {
          holds_pawn(cell_add(cell, 0x10), C::us);
 }
 
+namespace {
+// The body, in line in the passed-pawn score (its call cost more than its usual path).
 template <class C>
-int passed_pawn_base(uint16_t cell, int r) {
+[[gnu::always_inline]] inline int passed_pawn_base_body(uint16_t cell, int r) {
   constexpr int us = C::us, them = C::them;
   const PassedTables& T = kPassedTables;
   const uint16_t stop = cell_add(cell, C::up);
@@ -613,6 +642,12 @@ int passed_pawn_base(uint16_t cell, int r) {
     if (attackers_of(cell, us) & ~pawns_of(us)) s += T.piece[r];
   }
   return s;
+}
+}  // namespace
+
+template <class C>
+int passed_pawn_base(uint16_t cell, int r) {
+  return passed_pawn_base_body<C>(cell, r);
 }
 
 template <class C>
@@ -706,9 +741,10 @@ int connected_passed_pawns(const uint16_t* cells, int n, int* counted) {
   return total;
 }
 
-template <class C>
-int passed_pawns_term(const PawnHashEntry& entry, int flag) {
+template <class C, int Flag>
+int passed_pawns_term_for(const PawnHashEntry& entry) {
   constexpr int us = C::us, them = C::them;
+  constexpr int flag = Flag;
   EvalState& e = E();
   const uint8_t phase = board_state().phase_flags;
   const PieceSet passed = entry.passed_sets[us][kPassed];
@@ -719,15 +755,21 @@ int passed_pawns_term(const PawnHashEntry& entry, int flag) {
   const bool check = check_given();
   int total = 0;
 
+  // The passed pawns in file order (as passed_pawn_cells); an entry that does not match the board
+  // scores nothing.
   uint16_t cells[16];
-  const int count = passed_pawn_cells<C>(passed, cells);
-  // An entry that does not match the board scores nothing.
-  for (int i = 0; i < count; ++i)
-    if (cells[i] == 0 || !holds_pawn(cells[i], us)) return 0;
+  int count = 0;
+  for (PieceSet set = passed; set; set &= static_cast<PieceSet>(set - 1)) {
+    const uint16_t cell = cell_of_piece(us, __builtin_ctz(set));
+    if (cell == 0 || !holds_pawn(cell, us)) return 0;
+    int i = count++;
+    for (; i > 0 && cell_file(cells[i - 1]) > cell_file(cell); --i) cells[i] = cells[i - 1];
+    cells[i] = cell;
+  }
 
-  // 1. Connected passed pawns.
+  // 1. Connected passed pawns (a lone passed pawn has none).
   int c = 0;
-  total += connected_passed_pawns<C>(cells, count, &c);
+  if (count >= 2) total += connected_passed_pawns<C>(cells, count, &c);
 
   // 2-8. Each passed pawn.
   for (int i = 0; i < count; ++i) {
@@ -750,7 +792,7 @@ int passed_pawns_term(const PawnHashEntry& entry, int flag) {
     }
 
     if (!skipped) {
-      s += passed_pawn_base<C>(cell, r);
+      s += passed_pawn_base_body<C>(cell, r);
       const PieceSet enemy_behind = rooks_behind<C, them>(cell);
       const bool supported = pawn_supported<C>(cell);
 
@@ -854,7 +896,7 @@ int passed_pawns_term(const PawnHashEntry& entry, int flag) {
       }
 
       // 5. The pawn's own moves.
-      s += passed_pawn_moves<C>(entry, cell, bit, r, flag, enemy_behind, &scored);
+      s += passed_pawn_moves_body<C>(entry, cell, bit, r, flag, enemy_behind, &scored);
     }
 
     // 6. The eighth-rank cells beside the promotion cell.
@@ -902,6 +944,11 @@ int passed_pawns_term(const PawnHashEntry& entry, int flag) {
     total += late;
   }
   return total;
+}
+
+template <class C>
+int passed_pawns_term(const PawnHashEntry& entry, int flag) {
+  return flag == 0 ? passed_pawns_term_for<C, 0>(entry) : passed_pawns_term_for<C, 1>(entry);
 }
 
 // ---------------------------------------------------------------- the advance term
@@ -959,6 +1006,8 @@ int pawn_advance_term(const PawnHashEntry& entry, int flag) {
 
 #define INSTANTIATE_PASSED_PAWNS(C)                                                   \
   template int passed_pawns_term<C>(const PawnHashEntry&, int);                       \
+  template int passed_pawns_term_for<C, 0>(const PawnHashEntry&);                     \
+  template int passed_pawns_term_for<C, 1>(const PawnHashEntry&);                     \
   template int passed_pawn_move<C>(uint16_t, uint16_t, int, int, PieceSet, bool);     \
   template void promotion_overload<C>(PieceSet, uint16_t, PieceSet);                  \
   template int pawn_advance_term<C>(const PawnHashEntry&, int);                       \

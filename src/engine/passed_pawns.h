@@ -32,6 +32,9 @@ extern const PassedTables kPassedTables;
 // The passed-pawn score of C's passed set (the pawn term's seam).
 template <class C>
 int passed_pawns_term(const PawnHashEntry& entry, int flag);
+// The same for a fixed `Flag`.
+template <class C, int Flag>
+int passed_pawns_term_for(const PawnHashEntry& entry);
 
 // Parts of the passed-pawn score. The passed pawns of a set in file order (the order of their
 // numbers while each pawn keeps the number of its file); returns their count.

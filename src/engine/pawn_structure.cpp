@@ -305,8 +305,8 @@ int pawn_term() {
   }
   E.unopposed_promotion[0] = E.unopposed_promotion[1] = false;
   clear_runner_lists();
-  if (mover_passed) e += passed_pawns_term<C>(entry, 0);
-  if (other_passed) e -= passed_pawns_term<O>(entry, 1);
+  if (mover_passed) e += passed_pawns_term_for<C, 0>(entry);
+  if (other_passed) e -= passed_pawns_term_for<O, 1>(entry);
   if (!(phase & 0x01)) e = asr(e, 1);
   if ((phase & 0x02) && !runner_lists_empty()) e += pawn_race_term<C>();
   E.trace[kTracePassedPawns] = static_cast<int16_t>(e);
