@@ -622,6 +622,17 @@ int count_interpositions(uint16_t k, uint16_t x, int dir, PieceSet a) {
 }
 
 // ---------------------------------------------------------------- mate-threat step
+// The covered cell x's one own defender (not the king, not pinned) when an enemy piece other
+// than `a` attacks it outside an endgame: its cell; 0 when the cover is not in doubt.
+template <class K>
+inline uint16_t doubtful_cover(uint16_t x, PieceSet a) {
+  const PieceSet cover =
+      static_cast<PieceSet>(attackers_at(x, K::us) & ~kKingBit & ~pinned_of(K::us));
+  if (!single_piece(cover) || (board_state().phase_flags & 0x04)) return 0;
+  const uint16_t d = cell_of_piece(K::us, lowest_bit(cover));
+  return (attackers_at(d, K::them) & ~a) ? d : 0;
+}
+
 template <class K>
 int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   constexpr int us = K::us, them = K::them;
@@ -643,39 +654,35 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   bool a_in_zone = true;
   bool cover_in_doubt = false;
   if (n > 0) {
-    const PieceSet cover = static_cast<PieceSet>(attackers_at(x, us) & ~kKingBit & ~pinned_of(us));
-    if (single_piece(cover) && !(board_state().phase_flags & 0x04)) {
-      const uint16_t d = cell_of_piece(us, lowest_bit(cover));
-      if (attackers_at(d, them) & ~a) {
-        if (S.danger < kCoverAttacked) S.danger = kCoverAttacked;
-        S.attack_bonus = 0;
-        const PieceSet own_def = attackers_at(d, us);
-        const PieceSet others = static_cast<PieceSet>(own_def & ~kKingBit &
-                                                      ~excluded_for_defender<K>(a));
-        const bool king_alone = own_def == kKingBit;
-        // The other defenders hold d when they are at least as many as its attackers.
-        const bool holds =
-            others != 0 && count_bits(others) >= count_bits(static_cast<PieceSet>(
-                                                     attackers_and_xrays(d, them) & ~pinned_of(them)));
-        const int dk = occupant_kind(d);
-        const bool slider_on_line = dk >= kBishop && dk <= kQueen &&
-                                    line_step_cells(from, x) != 0 &&
-                                    line_step_cells(from, x) == line_step_cells(x, d);
-        if (!king_alone && !holds && !slider_on_line) {
-          cover_in_doubt = true;
-          if (deferred_pending) {
-            // Nothing before the candidate writing reads the counts of a covered cell.
-            const DeferredCounts deferred = deferred_counts;
-            count_flight_cells<K>(k, x, from, a, deferred.dir, deferred.list);
-            if (deferred.interpositions)
-              S.interposition_count = count_interpositions<K>(k, x, deferred.dir, a);
-          }
-          if (!S.enemy_flag) {
-            if (S.danger < kCoverLostOwn) S.danger = kCoverLostOwn;
-            eval_state.check_word |= kCheckWordCoverLost;
-          } else if (attackers_at(from, them) == 0) {
-            if (S.danger < kCoverLostEnemy) S.danger = kCoverLostEnemy;
-          }
+    if (const uint16_t d = doubtful_cover<K>(x, a); d != 0) {
+      if (S.danger < kCoverAttacked) S.danger = kCoverAttacked;
+      S.attack_bonus = 0;
+      const PieceSet own_def = attackers_at(d, us);
+      const PieceSet others = static_cast<PieceSet>(own_def & ~kKingBit &
+                                                    ~excluded_for_defender<K>(a));
+      const bool king_alone = own_def == kKingBit;
+      // The other defenders hold d when they are at least as many as its attackers.
+      const bool holds =
+          others != 0 && count_bits(others) >= count_bits(static_cast<PieceSet>(
+                                                   attackers_and_xrays(d, them) & ~pinned_of(them)));
+      const int dk = occupant_kind(d);
+      const bool slider_on_line = dk >= kBishop && dk <= kQueen &&
+                                  line_step_cells(from, x) != 0 &&
+                                  line_step_cells(from, x) == line_step_cells(x, d);
+      if (!king_alone && !holds && !slider_on_line) {
+        cover_in_doubt = true;
+        if (deferred_pending) {
+          // Nothing before the candidate writing reads the counts of a covered cell.
+          const DeferredCounts deferred = deferred_counts;
+          count_flight_cells<K>(k, x, from, a, deferred.dir, deferred.list);
+          if (deferred.interpositions)
+            S.interposition_count = count_interpositions<K>(k, x, deferred.dir, a);
+        }
+        if (!S.enemy_flag) {
+          if (S.danger < kCoverLostOwn) S.danger = kCoverLostOwn;
+          eval_state.check_word |= kCheckWordCoverLost;
+        } else if (attackers_at(from, them) == 0) {
+          if (S.danger < kCoverLostEnemy) S.danger = kCoverLostEnemy;
         }
       }
     }
@@ -809,12 +816,7 @@ inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a)
   KingSafetyScratch& S = king_scratch;
   const int n = S.cover_count;
   if (n > 0) {
-    const PieceSet cover =
-        static_cast<PieceSet>(attackers_at(x, K::us) & ~kKingBit & ~pinned_of(K::us));
-    const bool cover_quiet =
-        !single_piece(cover) || (board_state().phase_flags & 0x04) ||
-        !(attackers_at(cell_of_piece(K::us, lowest_bit(cover)), K::them) & ~a);
-    if (cover_quiet &&
+    if (doubtful_cover<K>(x, a) == 0 &&
         (S.enemy_flag || (!(attackers_at(from, K::them) & sliders_of(K::them)) &&
                           !continues_check_series()))) {
       line_cell.attack_value = 0;

@@ -831,16 +831,15 @@ MakeResult make_accepted_move_of(Move move) {
 }
 
 inline MakeResult make_accepted_move(Move move) {
+  const auto slider_moves = [move] {
+    return (read_u16(board_base() + (move & 0x0F70)) & (kPcStraight | kPcDiagonal)) != 0;
+  };
   if (move & (kMoveCapture | kMoveCastle | kMovePromotion)) {
     if ((move & (kMoveCastle | kMovePromotion | kMoveDoubleStep)) != 0)
       return make_special_move(move);
-    if (read_u16(board_base() + (move & 0x0F70)) & (kPcStraight | kPcDiagonal))
-      return make_slider_capture(move);
-    return make_leaper_capture(move);
+    return slider_moves() ? make_slider_capture(move) : make_leaper_capture(move);
   }
-  if (read_u16(board_base() + (move & 0x0F70)) & (kPcStraight | kPcDiagonal))
-    return make_quiet_slider_move(move);
-  return make_quiet_leaper_move(move);
+  return slider_moves() ? make_quiet_slider_move(move) : make_quiet_leaper_move(move);
 }
 
 // make_move_deferred of an accepted move; Special for captures, castling and promotions.
