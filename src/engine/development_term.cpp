@@ -316,12 +316,14 @@ int centre_control() {
     int space = 0;
     // The empty cells each side reaches; those held by one side only count by their rank's
     // weight, those both sides reach are weighed after, by their cheapest pieces.
-    const PawnSquares pawns = pawn_squares_both();
+    const PawnReach& pawn_reach = pawn_reach_both();
+    const PawnSquares& pawns = pawn_reach.squares;
+    const PawnCaptures& own_captures = pawn_reach.captures[us];
     const ClassReach own = !us_by_number ? class_reach(us, m, pawns.of[us])
-                           : m == 0xFFFF ? class_reach_by_number<true>(us, pawns.of[us])
-                           : (m & 0xFF) == 0xFF ? class_reach_by_number<false, true>(us, pawns.of[us], m)
-                                                    : class_reach_by_number(us, pawns.of[us], m);
-    const ClassReach enemy = them_by_number ? class_reach_by_number<true>(them, pawns.of[them])
+                           : m == 0xFFFF ? class_reach_by_number<true>(us, pawns.of[us], own_captures)
+                           : (m & 0xFF) == 0xFF ? class_reach_by_number<false, true>(us, pawns.of[us], own_captures, m)
+                                                    : class_reach_by_number(us, pawns.of[us], own_captures, m);
+    const ClassReach enemy = them_by_number ? class_reach_by_number<true>(them, pawns.of[them], pawn_reach.captures[them])
                                             : class_reach(them, 0xFFFF, pawns.of[them]);
     const uint64_t empty = kSpaceCells & ~board_state().occupancy;
     const uint64_t held_us = own.upto[4] & empty;
