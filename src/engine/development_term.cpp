@@ -252,12 +252,13 @@ struct alignas(16) DevelopmentInputs {
 };
 static_assert(sizeof(DevelopmentInputs) == 80);
 
+// Until a count is kept, the inputs hold a word that no position gives (the unused words are
+// always 0), so the first comparison fails.
 struct DevelopmentMemo {
   DevelopmentInputs inputs;
   int count;
-  bool valid;
 };
-DevelopmentMemo g_development_memo[2];
+DevelopmentMemo g_development_memo[2] = {{.inputs = {.unused = {1}}}, {.inputs = {.unused = {1}}}};
 }  // namespace
 
 template <class C>
@@ -283,10 +284,9 @@ int development_count_kept() {
   };
   __m128i same = _mm_cmpeq_epi8(block(in, 0), block(memo.inputs, 0));
   for (int i = 1; i < 5; ++i) same = _mm_and_si128(same, _mm_cmpeq_epi8(block(in, i), block(memo.inputs, i)));
-  if (memo.valid && _mm_movemask_epi8(same) == 0xFFFF) return memo.count;
+  if (_mm_movemask_epi8(same) == 0xFFFF) return memo.count;
   memo.inputs = in;
   memo.count = development_count<C>();
-  memo.valid = true;
   return memo.count;
 }
 
