@@ -167,6 +167,17 @@ template <class C>
 constexpr KnightCellFlags kKnightCellFlags = make_knight_cell_flags<C>();
 }  // namespace
 
+// f(b) for each piece b of a set of one kind: the two numbers the kind starts with (pieces
+// numbered by value) each by a test of its own, so their cells are read at fixed places, then
+// any other piece of the set (a promoted one). Not in order: the count adds up the same.
+template <int kFirst, class F>
+[[gnu::always_inline]] inline void each_of_kind(PieceSet set, F&& f) {
+  if (set & (1u << kFirst)) f(kFirst);
+  if (set & (1u << (kFirst + 1))) f(kFirst + 1);
+  for (PieceSet rest = static_cast<PieceSet>(set & ~(3u << kFirst)); rest; rest &= static_cast<PieceSet>(rest - 1))
+    f(__builtin_ctz(rest));
+}
+
 template <class C>
 int development_count() {
   constexpr int us = C::us, them = C::them;
@@ -177,14 +188,14 @@ int development_count() {
     const int f = cell_file(cell);
     return f >= 2 && f <= 4;
   };
-  each_of_set(knights_of(us), [&](int knight) __attribute__((always_inline)) {
+  each_of_kind<8>(knights_of(us), [&](int knight) __attribute__((always_inline)) {
     const uint16_t n = cell_of_piece(us, knight);
     const int flags = kKnightCellFlags<C>.of[n >> 4];
     k += flags & 7;
     u += (flags >> 3) & 1;
     if ((flags & 16) && own_unmoved_pawn(us, cell_add(n, -C::up))) k += 2;
   });
-  each_of_set(bishops_of(us), [&](int bishop) __attribute__((always_inline)) {
+  each_of_kind<10>(bishops_of(us), [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
     const bool home_c = b == rel_cell<C>(2, 0), home_f = b == rel_cell<C>(5, 0);
     if (home_c || home_f) {
@@ -207,7 +218,7 @@ int development_count() {
   if (holds_colour(a1, us) && holds_colour(h1, us) && (cell_piece_bit(a1) & rooks_of(us)) &&
       (cell_piece_bit(h1) & rooks_of(us)))
     k += 1;
-  each_of_set(rooks_of(us), [&](int rook) __attribute__((always_inline)) {
+  each_of_kind<12>(rooks_of(us), [&](int rook) __attribute__((always_inline)) {
     const uint16_t r = cell_of_piece(us, rook);
     const uint8_t file_pawns = pawn_file_byte(us, cell_file(r));
     if (file_pawns == 0) return;
