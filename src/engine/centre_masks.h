@@ -21,9 +21,7 @@
 struct PawnSquares {
   uint64_t of[2];
 };
-inline PawnSquares pawn_squares_both() {
-  static_assert(sizeof(BoardState::pawn_files) == 16);
-  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board_state().pawn_files));
+inline PawnSquares pawn_squares_of_files(__m128i x) {
   const auto swap = [&x](int shift, int64_t mask) {
     const __m128i t = _mm_and_si128(_mm_xor_si128(x, _mm_srli_epi64(x, shift)), _mm_set1_epi64x(mask));
     x = _mm_xor_si128(x, _mm_xor_si128(t, _mm_slli_epi64(t, shift)));
@@ -34,6 +32,11 @@ inline PawnSquares pawn_squares_both() {
   return {{static_cast<uint64_t>(_mm_cvtsi128_si64(x)),
            static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(x, x)))}};
 }
+inline __m128i pawn_files_both() {
+  static_assert(sizeof(BoardState::pawn_files) == 16);
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(board_state().pawn_files));
+}
+inline PawnSquares pawn_squares_both() { return pawn_squares_of_files(pawn_files_both()); }
 
 // Value classes: pawn, knight or bishop, rook, queen, king.
 constexpr int kValueClasses = 5;
@@ -59,6 +62,37 @@ inline PawnCaptures kept_pawn_captures(int colour, PieceSet keep, uint64_t pawns
       pawns &= ~(uint64_t{1} << square_of_cell(cell_of_piece(colour, __builtin_ctz(s))));
   return {colour == kWhite ? (pawns & ~kFileA) << 7 : (pawns & ~kFileA) >> 9,
           colour == kWhite ? (pawns & ~kFileH) << 9 : (pawns & ~kFileH) >> 7};
+}
+
+// The pawn squares of both colours and the cells all their pawns capture on. They depend on
+// the pawn files alone, and are kept by the files in a slot chosen by the pawn key (the slots
+// start with no pawns, whose squares and captures are all empty).
+struct PawnReach {
+  PawnSquares squares;
+  PawnCaptures captures[2];
+};
+inline PawnReach pawn_reach_of_files(__m128i files) {
+  PawnReach r;
+  r.squares = pawn_squares_of_files(files);
+  for (int colour = kWhite; colour <= kBlack; ++colour)
+    r.captures[colour] = kept_pawn_captures<true>(colour, 0xFFFF, r.squares.of[colour]);
+  return r;
+}
+struct alignas(16) PawnReachMemo {
+  uint8_t files[16];
+  PawnReach reach;
+};
+constexpr int kPawnReachSlots = 256;
+inline PawnReachMemo g_pawn_reach_memo[kPawnReachSlots]{};
+inline const PawnReach& pawn_reach_both() {
+  PawnReachMemo& memo = g_pawn_reach_memo[board_state().pawn_key[0] & (kPawnReachSlots - 1)];
+  const __m128i files = pawn_files_both();
+  const __m128i kept = _mm_load_si128(reinterpret_cast<const __m128i*>(memo.files));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(files, kept)) != 0xFFFF) [[unlikely]] {
+    _mm_store_si128(reinterpret_cast<__m128i*>(memo.files), files);
+    memo.reach = pawn_reach_of_files(files);
+  }
+  return memo.reach;
 }
 
 // The cells the pieces of `keep` of a colour attack or x-ray (`pawns`: its pawn squares).
@@ -124,15 +158,17 @@ inline constexpr LeapersByCell kLeapersByCell = make_leapers_by_cell();
 // class_reach of a colour whose pieces are numbered by value (numbered_by_value): knights 8-9,
 // bishops 10-11, rooks 12-13, the queen 14, each read by its number without a loop (an absent
 // piece has cell 0 and an empty cover), a piece not in `keep` masked out. kAll: `keep` holds
-// every piece; kPawns: every pawn. `pawns`: the colour's pawn squares.
+// every piece; kPawns: every pawn. `pawns`: the colour's pawn squares, `all`: the cells all its
+// pawns capture on.
 template <bool kAll = false, bool kPawns = kAll>
-[[gnu::always_inline]] inline ClassReach class_reach_by_number(int colour, uint64_t pawns, PieceSet keep = 0xFFFF) {
+[[gnu::always_inline]] inline ClassReach class_reach_by_number(int colour, uint64_t pawns, const PawnCaptures& all,
+                                                               PieceSet keep = 0xFFFF) {
   using centre_masks_detail::kLeapersByCell;
   ClassReach r;
   const BoardState& S = board_state();
   const SliderCover* covers = slider_covers() + 16 * colour;
   const uint16_t* cells = S.piece_cells + 16 * colour;
-  const PawnCaptures p = kept_pawn_captures<kPawns>(colour, keep, pawns);
+  const PawnCaptures p = kPawns ? all : kept_pawn_captures<false>(colour, keep, pawns);
   uint64_t reach = p.left | p.right, twice = p.left & p.right;
   r.upto[0] = r.of_class[0] = reach;
   // All ones when piece b is kept.
@@ -167,8 +203,11 @@ template <bool kAll = false, bool kPawns = kAll>
   if (kAll) {
     r.every = reach;
   } else {
-    const PawnCaptures all = kPawns ? p : kept_pawn_captures<true>(colour, keep, pawns);
     r.every = all.left | all.right | n0_all | n1_all | b0_all | b1_all | r0_all | r1_all | q_all | k_all;
   }
   return r;
+}
+template <bool kAll = false, bool kPawns = kAll>
+[[gnu::always_inline]] inline ClassReach class_reach_by_number(int colour, uint64_t pawns, PieceSet keep = 0xFFFF) {
+  return class_reach_by_number<kAll, kPawns>(colour, pawns, kept_pawn_captures<true>(colour, 0xFFFF, pawns), keep);
 }

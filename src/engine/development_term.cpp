@@ -167,6 +167,17 @@ template <class C>
 constexpr KnightCellFlags kKnightCellFlags = make_knight_cell_flags<C>();
 }  // namespace
 
+// f(b) for each piece b of a set of one kind: the two numbers the kind starts with (pieces
+// numbered by value) each by a test of its own, so their cells are read at fixed places, then
+// any other piece of the set (a promoted one). Not in order: the count adds up the same.
+template <int kFirst, class F>
+[[gnu::always_inline]] inline void each_of_kind(PieceSet set, F&& f) {
+  if (set & (1u << kFirst)) f(kFirst);
+  if (set & (1u << (kFirst + 1))) f(kFirst + 1);
+  for (PieceSet rest = static_cast<PieceSet>(set & ~(3u << kFirst)); rest; rest &= static_cast<PieceSet>(rest - 1))
+    f(__builtin_ctz(rest));
+}
+
 template <class C>
 int development_count() {
   constexpr int us = C::us, them = C::them;
@@ -177,14 +188,14 @@ int development_count() {
     const int f = cell_file(cell);
     return f >= 2 && f <= 4;
   };
-  each_of_set(knights_of(us), [&](int knight) __attribute__((always_inline)) {
+  each_of_kind<8>(knights_of(us), [&](int knight) __attribute__((always_inline)) {
     const uint16_t n = cell_of_piece(us, knight);
     const int flags = kKnightCellFlags<C>.of[n >> 4];
     k += flags & 7;
     u += (flags >> 3) & 1;
     if ((flags & 16) && own_unmoved_pawn(us, cell_add(n, -C::up))) k += 2;
   });
-  each_of_set(bishops_of(us), [&](int bishop) __attribute__((always_inline)) {
+  each_of_kind<10>(bishops_of(us), [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
     const bool home_c = b == rel_cell<C>(2, 0), home_f = b == rel_cell<C>(5, 0);
     if (home_c || home_f) {
@@ -207,7 +218,7 @@ int development_count() {
   if (holds_colour(a1, us) && holds_colour(h1, us) && (cell_piece_bit(a1) & rooks_of(us)) &&
       (cell_piece_bit(h1) & rooks_of(us)))
     k += 1;
-  each_of_set(rooks_of(us), [&](int rook) __attribute__((always_inline)) {
+  each_of_kind<12>(rooks_of(us), [&](int rook) __attribute__((always_inline)) {
     const uint16_t r = cell_of_piece(us, rook);
     const uint8_t file_pawns = pawn_file_byte(us, cell_file(r));
     if (file_pawns == 0) return;
@@ -252,12 +263,13 @@ struct alignas(16) DevelopmentInputs {
 };
 static_assert(sizeof(DevelopmentInputs) == 80);
 
+// Until a count is kept, the inputs hold a word that no position gives (the unused words are
+// always 0), so the first comparison fails.
 struct DevelopmentMemo {
   DevelopmentInputs inputs;
   int count;
-  bool valid;
 };
-DevelopmentMemo g_development_memo[2];
+DevelopmentMemo g_development_memo[2] = {{.inputs = {.unused = {1}}}, {.inputs = {.unused = {1}}}};
 }  // namespace
 
 template <class C>
@@ -283,10 +295,9 @@ int development_count_kept() {
   };
   __m128i same = _mm_cmpeq_epi8(block(in, 0), block(memo.inputs, 0));
   for (int i = 1; i < 5; ++i) same = _mm_and_si128(same, _mm_cmpeq_epi8(block(in, i), block(memo.inputs, i)));
-  if (memo.valid && _mm_movemask_epi8(same) == 0xFFFF) return memo.count;
+  if (_mm_movemask_epi8(same) == 0xFFFF) return memo.count;
   memo.inputs = in;
   memo.count = development_count<C>();
-  memo.valid = true;
   return memo.count;
 }
 
@@ -316,12 +327,14 @@ int centre_control() {
     int space = 0;
     // The empty cells each side reaches; those held by one side only count by their rank's
     // weight, those both sides reach are weighed after, by their cheapest pieces.
-    const PawnSquares pawns = pawn_squares_both();
+    const PawnReach& pawn_reach = pawn_reach_both();
+    const PawnSquares& pawns = pawn_reach.squares;
+    const PawnCaptures& own_captures = pawn_reach.captures[us];
     const ClassReach own = !us_by_number ? class_reach(us, m, pawns.of[us])
-                           : m == 0xFFFF ? class_reach_by_number<true>(us, pawns.of[us])
-                           : (m & 0xFF) == 0xFF ? class_reach_by_number<false, true>(us, pawns.of[us], m)
-                                                    : class_reach_by_number(us, pawns.of[us], m);
-    const ClassReach enemy = them_by_number ? class_reach_by_number<true>(them, pawns.of[them])
+                           : m == 0xFFFF ? class_reach_by_number<true>(us, pawns.of[us], own_captures)
+                           : (m & 0xFF) == 0xFF ? class_reach_by_number<false, true>(us, pawns.of[us], own_captures, m)
+                                                    : class_reach_by_number(us, pawns.of[us], own_captures, m);
+    const ClassReach enemy = them_by_number ? class_reach_by_number<true>(them, pawns.of[them], pawn_reach.captures[them])
                                             : class_reach(them, 0xFFFF, pawns.of[them]);
     const uint64_t empty = kSpaceCells & ~board_state().occupancy;
     const uint64_t held_us = own.upto[4] & empty;
