@@ -244,10 +244,22 @@ template <class C, bool Limited = true>
   // (looked for on a side only when a pawn stands two or three ranks behind it on that file).
   if (pieces & pawns_of(us)) {
     const uint64_t pawns = pawns_by_file(us);
+    // Squares by rank * 8 + file; one rank back for C is `back`.
+    constexpr int back = us == kWhite ? -8 : 8;
     for (int side = 0; side < 2; ++side) {
-      if (!(pawns & kPawnStepSourcesBySide[side].mask[us][t])) continue;
-      const uint16_t pawn = pawn_stepping_to_attack<C>(target, 2 * side - 1);
-      if (pawn && (pieces & cell_piece_bit(pawn)) && reached()) return found;
+      const uint64_t sources = pawns & kPawnStepSourcesBySide[side].mask[us][t];
+      if (!sources) continue;
+      // The cell the pawn steps onto (on the board: it has source squares) must be empty; a
+      // pawn not right behind it stands two behind (a double step), the cell between empty.
+      const int to = t + 2 * side - 1 + back;
+      if (lines.occupancy & (uint64_t{1} << to)) continue;
+      int from = to + back;
+      if (!(sources & (uint64_t{1} << ((from & 7) * 8 + (from >> 3))))) {
+        if (lines.occupancy & (uint64_t{1} << from)) continue;
+        from += back;
+      }
+      const uint16_t pawn = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(from)));
+      if ((pieces & cell_piece_bit(pawn)) && reached()) return found;
     }
   }
   // Sliders (before the knights: they reach a limit sooner): onto a cell they attack (their
