@@ -231,19 +231,20 @@ template <class K>
   constexpr int them = K::them;
   const KingSafetyScratch& S = king_scratch;
   const PieceSet d = S.direct_attackers;
-  // Few pieces bear on the zone: most of the kinds' sets below are empty, and an empty one is
-  // told by its test alone.
-  const auto count = [](PieceSet s, int weight) { return s ? weight * count_bits(s) : 0; };
+  // Few pieces bear on the zone: the knights, bishops and rooks by a weight per piece index
+  // (PieceIndex, both colours alike), a queen once.
+  static constexpr int16_t kDirect[12] = {0, 108, 54, 162, 0, 0, 0, 108, 54, 162, 0, 0};
+  static constexpr int16_t kBacked[12] = {0, 43, 21, 64, 0, 0, 0, 43, 21, 64, 0, 0};
+  const int8_t* const kinds = board_state().piece_kind + 16 * them;
+  const PieceSet weighed = static_cast<PieceSet>(knights_of(them) | bishops_of(them) | rooks_of(them));
+  const PieceSet b = static_cast<PieceSet>(S.backed_attackers & ~d);
   int v = 0;
   v -= (d & queens_of(them)) ? 133 : 0;
-  v -= count(static_cast<PieceSet>(d & rooks_of(them)), 162);
-  v -= count(static_cast<PieceSet>(d & bishops_of(them)), 54);
-  v -= count(static_cast<PieceSet>(d & knights_of(them)), 108);
-  const PieceSet b = static_cast<PieceSet>(S.backed_attackers & ~d);
   v -= (b & queens_of(them)) ? 43 : 0;
-  v -= count(static_cast<PieceSet>(b & rooks_of(them)), 64);
-  v -= count(static_cast<PieceSet>(b & bishops_of(them)), 21);
-  v -= count(static_cast<PieceSet>(b & knights_of(them)), 43);
+  for (PieceSet s = static_cast<PieceSet>(d & weighed); s; s &= static_cast<PieceSet>(s - 1))
+    v -= kDirect[kinds[__builtin_ctz(s)]];
+  for (PieceSet s = static_cast<PieceSet>(b & weighed); s; s &= static_cast<PieceSet>(s - 1))
+    v -= kBacked[kinds[__builtin_ctz(s)]];
   if (!S.full_scale) v = asr(v, 2);
   return v;
 }
