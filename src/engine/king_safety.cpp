@@ -131,23 +131,36 @@ void reset_king_scratch(bool enemy_flag) {
   king_scratch.own_step_ran = enemy_flag && ran;
 }
 
-int attackers_pair_value(int colour, PieceSet set, int* count) {
-  // The minor pieces by their set, the rest one by one.
-  const PieceSet minors = static_cast<PieceSet>(set & (knights_of(colour) | bishops_of(colour)));
-  int n = count_bits(minors);
-  int v = n * by_set(56, 65);
-  unsigned kinds = (minors & knights_of(colour)) ? 1u << kKnight : 0u;  // bit k: a piece of kind k
-  for (PieceSet s = static_cast<PieceSet>(set & ~minors); s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
-    const int kind = kind_of_piece(colour, b);
-    if (kind < 0) continue;
-    ++n;
-    kinds |= 1u << kind;
-    const int coarse = coarse_of(colour, b);
-    v += (kind == kKnight || kind == kBishop) ? by_set(56, 65) : coarse;
+namespace {
+// By PieceIndex (either colour): a piece's attack value, its coarse value with a knight or
+// bishop worth 56. (Every piece's coarse value is its kind's.)
+constexpr std::array<int16_t, 12> kPairValues = [] {
+  std::array<int16_t, 12> t{};
+  for (int i = 0; i < 12; ++i) {
+    const int kind = kind_of_index(i);
+    t[i] = static_cast<int16_t>(kind == kKnight || kind == kBishop ? by_set(56, 65) : kCoarseValues[kind]);
   }
-  const bool queen = (kinds & (1u << kQueen)) != 0;
-  const bool knight_or_rook = (kinds & ((1u << kKnight) | (1u << kRook))) != 0;
+  return t;
+}();
+// The sum of the attack values of a colour's pieces of a set; n receives their number.
+inline int summed_pair_values(int colour, PieceSet set, int& n) {
+  const int8_t* const kinds = board_state().piece_kind + 16 * colour;
+  int v = 0;
+  for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
+    const int index = kinds[__builtin_ctz(s)];
+    if (index < 0) continue;
+    ++n;
+    v += kPairValues[index];
+  }
+  return v;
+}
+}  // namespace
+
+int attackers_pair_value(int colour, PieceSet set, int* count) {
+  int n = 0;
+  int v = summed_pair_values(colour, set, n);
+  const bool queen = (set & queens_of(colour)) != 0;
+  const bool knight_or_rook = (set & (knights_of(colour) | rooks_of(colour))) != 0;
   if (n == 1) {
     v >>= 1;
   } else if (n == 2) {
@@ -163,17 +176,8 @@ namespace {
 // attackers_pair_value of a set without a queen: with no queen the pair rules halve the value
 // of one to three pieces alike.
 int pair_value_without_queen(int colour, PieceSet set) {
-  // The minor pieces by their set, the rest one by one.
-  const PieceSet minors = static_cast<PieceSet>(set & (knights_of(colour) | bishops_of(colour)));
-  int n = count_bits(minors);
-  int v = n * by_set(56, 65);
-  for (PieceSet s = static_cast<PieceSet>(set & ~minors); s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
-    const int kind = kind_of_piece(colour, b);
-    if (kind < 0) continue;
-    ++n;
-    v += (kind == kKnight || kind == kBishop) ? by_set(56, 65) : coarse_of(colour, b);
-  }
+  int n = 0;
+  int v = summed_pair_values(colour, set, n);
   return n <= 3 ? v >> 1 : v;
 }
 }  // namespace
