@@ -125,10 +125,23 @@ constexpr SquareMasks kSquareMasks = make_square_masks();
 }  // namespace
 
 void reset_king_scratch(bool enemy_flag) {
-  const bool ran = king_scratch.own_step_ran;
-  king_scratch = KingSafetyScratch{};
-  king_scratch.enemy_flag = enemy_flag;
-  king_scratch.own_step_ran = enemy_flag && ran;
+  // The measurement's fields; those of a checking cell are written where a cell is valued.
+  KingSafetyScratch& S = king_scratch;
+  S.danger = 0;
+  S.attack_bonus = 0;
+  S.direct_attackers = 0;
+  S.backed_attackers = 0;
+  S.free_cells = 0;
+  S.attacked_free_cells = 0;
+  S.zone_attack_set = 0;
+  S.zone_reach_set = -1;
+  S.full_scale = false;
+  S.half_all = false;
+  S.enemy_flag = enemy_flag;
+  S.in_check = false;
+  S.own_step_ran = enemy_flag && S.own_step_ran;
+  S.check_series = -1;
+  S.loss_value = 0;
 }
 
 namespace {
