@@ -549,20 +549,23 @@ int pawn_storm_cell(uint16_t x) {
 // cells are worth 0 and nothing is written.
 template <class K>
 int pawn_storm(uint16_t k) {
-  static constexpr std::array<uint64_t, 8> kFiveFiles = [] {
-    std::array<uint64_t, 8> t{};
-    for (int f = 0; f < 8; ++f)
-      for (int g = f - 2; g <= f + 2; ++g)
-        if (g >= 0 && g < 8) t[f] |= uint64_t{0xFF} << (8 * g);
+  // By the king's square: the cells (pawn_files layout) of the king's file and two files either
+  // side, two and three ranks above the king.
+  static constexpr std::array<uint64_t, 64> kStormCells = [] {
+    std::array<uint64_t, 64> t{};
+    for (int sq = 0; sq < 64; ++sq) {
+      const int file = sq & 7, rel = K::rel_rank(sq >> 3);
+      uint64_t ranks = 0;
+      if (rel <= 5) ranks |= uint64_t{1} << K::abs_rank(rel + 2);
+      if (rel <= 4) ranks |= uint64_t{1} << K::abs_rank(rel + 3);
+      for (int g = file - 2; g <= file + 2; ++g)
+        if (g >= 0 && g < 8) t[sq] |= ranks << (8 * g);
+    }
     return t;
   }();
-  const int rel = rel_rank_of<K>(k);
-  unsigned ranks = 0;
-  if (rel <= 5) ranks |= 1u << K::abs_rank(rel + 2);
-  if (rel <= 4) ranks |= 1u << K::abs_rank(rel + 3);
   uint64_t pawns;  // byte f: the enemy pawns of file f, bit r for rank r
   std::memcpy(&pawns, board_state().pawn_files[K::them], sizeof pawns);
-  if (!(pawns & kFiveFiles[cell_file(k)] & (ranks * 0x0101010101010101ull))) return 0;
+  if (!(pawns & kStormCells[cell_to_square(k)])) return 0;
   // The cells in this order: both may write candidates.
   const int v = pawn_storm_cell<K>(cell_add(k, K::up - 0x10));
   return v + pawn_storm_cell<K>(cell_add(k, K::up + 0x10));
