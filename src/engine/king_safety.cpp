@@ -61,20 +61,31 @@ constexpr std::array<uint8_t, 239> kKnightNeighbours = [] {
   return t;
 }();
 
-// By the king's file and rank (file * 8 + rank): the five cells of its shelter in the
-// pawn_files layout (bit 8 * file + rank): the shelter file's neighbours on the king's rank and
-// the three cells in front of them.
+// By the king's square (rank * 8 + file): its shelter's data. The shelter file is the king's,
+// moved off the edge and the knight's file (b or g).
+struct ShelterData {
+  // The five cells of the shelter in the pawn_files layout (bit 8 * file + rank): the shelter
+  // file's neighbours on the king's rank and the three cells in front of them.
+  uint64_t cells;
+  int16_t front;  // the cell in front of the shelter file less the king's cell; 0: off the board
+  uint8_t sf;     // the shelter file
+  uint8_t low;    // the lower of the shelter's ranks (the king's and the one in front)
+};
 template <class K>
-constexpr std::array<uint64_t, 64> kShelterCells = [] {
-  std::array<uint64_t, 64> t{};
+constexpr std::array<ShelterData, 64> kShelterData = [] {
+  std::array<ShelterData, 64> t{};
   for (int file = 0; file < 8; ++file)
     for (int rank = 0; rank < 8; ++rank) {
+      ShelterData& e = t[rank * 8 + file];
       const int sf = (file == 0 || file == 2) ? 1 : (file == 5 || file == 7) ? 6 : file;
       const int front = rank + (K::up > 0 ? 1 : -1);
       for (int f = sf - 1; f <= sf + 1; ++f) {
-        if (front >= 0 && front < 8) t[file * 8 + rank] |= uint64_t{1} << (8 * f + front);
-        if (f != sf) t[file * 8 + rank] |= uint64_t{1} << (8 * f + rank);
+        if (front >= 0 && front < 8) e.cells |= uint64_t{1} << (8 * f + front);
+        if (f != sf) e.cells |= uint64_t{1} << (8 * f + rank);
       }
+      if (front >= 0 && front < 8) e.front = static_cast<int16_t>(cell_offset(sf, front) - cell_offset(file, rank));
+      e.sf = static_cast<uint8_t>(sf);
+      e.low = static_cast<uint8_t>(K::up > 0 ? rank : (rank > 0 ? rank - 1 : 0));
     }
   return t;
 }();
@@ -340,13 +351,10 @@ int king_shelter(uint16_t k) {
   if (!(phase & 0x04) && !(code & (kPcCastled | kPcMoved))) {
     q = (phase & 0x02) ? 3 : (phase & 0x01) ? 2 : 1;
   } else {
-    const int file = cell_file(k);
-    int sf = file;
-    if (file == 0 || file == 2) sf = 1;
-    if (file == 5 || file == 7) sf = 6;
-    const uint16_t s = cell_offset(sf, cell_rank(k));
-    const uint16_t front = cell_add(s, K::up);
-    if (on_board(front)) {
+    const ShelterData& sd = kShelterData<K>[cell_to_square(k)];
+    const int sf = sd.sf;
+    if (sd.front != 0) {
+      const uint16_t front = cell_add(k, sd.front);
       if (holds_kind(front, us, kBishop))
         n -= 2;
       else if (cell_empty(front) && (attackers_of(front, us) & bishops_of(us)))
@@ -357,13 +365,11 @@ int king_shelter(uint16_t k) {
     uint64_t own_pawns, enemy_pawns;
     std::memcpy(&own_pawns, board_state().pawn_files[us], sizeof own_pawns);
     std::memcpy(&enemy_pawns, board_state().pawn_files[them], sizeof enemy_pawns);
-    const int rank = cell_rank(k);
-    const uint64_t shelter = own_pawns & kShelterCells<K>[file * 8 + rank];
+    const uint64_t shelter = own_pawns & sd.cells;
     // Each file's byte holds a cell of the first rank at most once: their sum is the count.
     const int u = static_cast<int>((((shelter & kPawnHomeRank<K>) >> K::abs_rank(1)) * kEveryFile) >> 56);
-    // The shelter's ranks are the king's and the one in front: the lower one at bit 0.
-    const int low = K::up > 0 ? rank : (rank > 0 ? rank - 1 : 0);
-    const uint64_t hit = ((shelter & enemy_pawn_reach<K>(enemy_pawns)) >> low) & 0x0303030303030303ull;
+    // The shelter's ranks: the lower one at bit 0.
+    const uint64_t hit = ((shelter & enemy_pawn_reach<K>(enemy_pawns)) >> sd.low) & 0x0303030303030303ull;
     n += 2 * static_cast<int>((((hit & kEveryFile) + ((hit >> 1) & kEveryFile)) * kEveryFile) >> 56);
     if (u == 3 || (u == 2 && n == -2)) {
       S.half_all = true;
