@@ -622,9 +622,12 @@ int king_safety() {
       S.half_all = true;
   }
   s += king_line_threats<C>(k);
-  int a = zone_attack_value<C>();
-  if ((board_state().phase_flags & 0x08) || !queens_of(them)) a = asr(a, 1);
-  s += a;
+  // The zone's value, halved in the endgame or without an enemy queen (0 when nothing bears on it).
+  if (king_scratch.direct_attackers | king_scratch.backed_attackers) {
+    int a = zone_attack_value<C>();
+    if ((board_state().phase_flags & 0x08) || !queens_of(them)) a = asr(a, 1);
+    s += a;
+  }
   if (S.attacked_free_cells != 0 && S.free_cells - S.attacked_free_cells <= 2)
     s += king_escape_value<C>(k);
   if (knights_of(them)) s += knight_check_threats<C>(k);
@@ -657,9 +660,11 @@ int enemy_king_safety() {
   }
   if (!in_check) {
     s -= king_line_threats<O>(b);
-    int a = zone_attack_value<O>();
-    if ((board_state().phase_flags & 0x08) || !queens_of(us)) a = asr(a, 1);
-    s -= a;
+    if (S.direct_attackers | S.backed_attackers) {
+      int a = zone_attack_value<O>();
+      if ((board_state().phase_flags & 0x08) || !queens_of(us)) a = asr(a, 1);
+      s -= a;
+    }
     // The test's first condition without the call: a free zone cell that the enemy does not
     // attack leaves the king a move.
     if (S.free_cells == S.attacked_free_cells && blocked_stalemate_test<O>()) {
