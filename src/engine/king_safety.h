@@ -34,7 +34,6 @@ struct KingSafetyScratch {
   // Fields of the checking cell being valued (king_lines): every valuation writes them before
   // the mate-threat step reads them, so a measurement's reset leaves them.
   uint32_t threat_flags = 0;
-  PieceSet attacker_bit = 0;
   int cover_count = 0;
   int route_count = 0;
   int other_route_count = 0;
