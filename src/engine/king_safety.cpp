@@ -136,7 +136,8 @@ constexpr SquareMasks kSquareMasks = make_square_masks();
 }  // namespace
 
 void reset_king_scratch(bool enemy_flag) {
-  // The measurement's fields; those of a checking cell are written where a cell is valued.
+  // The measurement's fields; those of a checking cell are written where a cell is valued (the
+  // flight count is also read after the knight checks).
   KingSafetyScratch& S = king_scratch;
   S.danger = 0;
   S.attack_bonus = 0;
@@ -153,6 +154,7 @@ void reset_king_scratch(bool enemy_flag) {
   S.own_step_ran = enemy_flag && S.own_step_ran;
   S.check_series = -1;
   S.loss_value = 0;
+  S.route_count = 0;  // the knight checks' flight count stays 0 when no knight has a route
 }
 
 namespace {

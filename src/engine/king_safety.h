@@ -32,7 +32,7 @@ struct KingSafetyScratch {
   int8_t check_series = -1;  // the own king's check-series answer, -1 until asked
   int loss_value = 0;  // recorded with threat flag 0x10 by the knight checks
   // Fields of the checking cell being valued (king_lines): every valuation writes them before
-  // the mate-threat step reads them, so a measurement's reset leaves them.
+  // the mate-threat step reads them, so a measurement's reset leaves them (but the flight count).
   uint32_t threat_flags = 0;
   int cover_count = 0;
   int route_count = 0;
