@@ -855,13 +855,11 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
     const PieceSet a = bit_of(b);
     const uint16_t from = cell_of_piece(them, b);
     const int kind = kind_of_piece(them, b);
+    // (The cover count and the step's M are written below, before anything reads them.)
     S.threat_flags = 0;
-    S.attacker_bit = a;
-    S.cover_count = 0;
     S.route_count = 0;
     S.other_route_count = 0;
     S.interposition_count = 0;
-    S.mate_threat = 0;
     line_cell.x = x;
     line_cell.from = from;
     line_cell.dir = dir;

@@ -61,20 +61,31 @@ constexpr std::array<uint8_t, 239> kKnightNeighbours = [] {
   return t;
 }();
 
-// By the king's file and rank (file * 8 + rank): the five cells of its shelter in the
-// pawn_files layout (bit 8 * file + rank): the shelter file's neighbours on the king's rank and
-// the three cells in front of them.
+// By the king's square (rank * 8 + file): its shelter's data. The shelter file is the king's,
+// moved off the edge and the knight's file (b or g).
+struct ShelterData {
+  // The five cells of the shelter in the pawn_files layout (bit 8 * file + rank): the shelter
+  // file's neighbours on the king's rank and the three cells in front of them.
+  uint64_t cells;
+  int16_t front;  // the cell in front of the shelter file less the king's cell; 0: off the board
+  uint8_t sf;     // the shelter file
+  uint8_t low;    // the lower of the shelter's ranks (the king's and the one in front)
+};
 template <class K>
-constexpr std::array<uint64_t, 64> kShelterCells = [] {
-  std::array<uint64_t, 64> t{};
+constexpr std::array<ShelterData, 64> kShelterData = [] {
+  std::array<ShelterData, 64> t{};
   for (int file = 0; file < 8; ++file)
     for (int rank = 0; rank < 8; ++rank) {
+      ShelterData& e = t[rank * 8 + file];
       const int sf = (file == 0 || file == 2) ? 1 : (file == 5 || file == 7) ? 6 : file;
       const int front = rank + (K::up > 0 ? 1 : -1);
       for (int f = sf - 1; f <= sf + 1; ++f) {
-        if (front >= 0 && front < 8) t[file * 8 + rank] |= uint64_t{1} << (8 * f + front);
-        if (f != sf) t[file * 8 + rank] |= uint64_t{1} << (8 * f + rank);
+        if (front >= 0 && front < 8) e.cells |= uint64_t{1} << (8 * f + front);
+        if (f != sf) e.cells |= uint64_t{1} << (8 * f + rank);
       }
+      if (front >= 0 && front < 8) e.front = static_cast<int16_t>(cell_offset(sf, front) - cell_offset(file, rank));
+      e.sf = static_cast<uint8_t>(sf);
+      e.low = static_cast<uint8_t>(K::up > 0 ? rank : (rank > 0 ? rank - 1 : 0));
     }
   return t;
 }();
@@ -125,29 +136,57 @@ constexpr SquareMasks kSquareMasks = make_square_masks();
 }  // namespace
 
 void reset_king_scratch(bool enemy_flag) {
-  const bool ran = king_scratch.own_step_ran;
-  king_scratch = KingSafetyScratch{};
-  king_scratch.enemy_flag = enemy_flag;
-  king_scratch.own_step_ran = enemy_flag && ran;
+  // The measurement's fields; those of a checking cell are written where a cell is valued (the
+  // flight count is also read after the knight checks).
+  KingSafetyScratch& S = king_scratch;
+  S.danger = 0;
+  S.attack_bonus = 0;
+  S.direct_attackers = 0;
+  S.backed_attackers = 0;
+  S.free_cells = 0;
+  S.attacked_free_cells = 0;
+  S.zone_attack_set = 0;
+  S.zone_reach_set = -1;
+  S.full_scale = false;
+  S.half_all = false;
+  S.enemy_flag = enemy_flag;
+  S.in_check = false;
+  S.own_step_ran = enemy_flag && S.own_step_ran;
+  S.check_series = -1;
+  S.loss_value = 0;
+  S.route_count = 0;  // the knight checks' flight count stays 0 when no knight has a route
 }
 
-int attackers_pair_value(int colour, PieceSet set, int* count) {
-  // The minor pieces by their set, the rest one by one.
-  const PieceSet minors = static_cast<PieceSet>(set & (knights_of(colour) | bishops_of(colour)));
-  int n = count_bits(minors);
-  int v = n * by_set(56, 65);
-  unsigned kinds = (minors & knights_of(colour)) ? 1u << kKnight : 0u;  // bit k: a piece of kind k
-  for (PieceSet s = static_cast<PieceSet>(set & ~minors); s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
-    const int kind = kind_of_piece(colour, b);
-    if (kind < 0) continue;
-    ++n;
-    kinds |= 1u << kind;
-    const int coarse = coarse_of(colour, b);
-    v += (kind == kKnight || kind == kBishop) ? by_set(56, 65) : coarse;
+namespace {
+// By PieceIndex (either colour): a piece's attack value, its coarse value with a knight or
+// bishop worth 56. (Every piece's coarse value is its kind's.)
+constexpr std::array<int16_t, 12> kPairValues = [] {
+  std::array<int16_t, 12> t{};
+  for (int i = 0; i < 12; ++i) {
+    const int kind = kind_of_index(i);
+    t[i] = static_cast<int16_t>(kind == kKnight || kind == kBishop ? by_set(56, 65) : kCoarseValues[kind]);
   }
-  const bool queen = (kinds & (1u << kQueen)) != 0;
-  const bool knight_or_rook = (kinds & ((1u << kKnight) | (1u << kRook))) != 0;
+  return t;
+}();
+// The sum of the attack values of a colour's pieces of a set; n receives their number.
+inline int summed_pair_values(int colour, PieceSet set, int& n) {
+  const int8_t* const kinds = board_state().piece_kind + 16 * colour;
+  int v = 0;
+  for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
+    const int index = kinds[__builtin_ctz(s)];
+    if (index < 0) continue;
+    ++n;
+    v += kPairValues[index];
+  }
+  return v;
+}
+}  // namespace
+
+int attackers_pair_value(int colour, PieceSet set, int* count) {
+  int n = 0;
+  int v = summed_pair_values(colour, set, n);
+  const bool queen = (set & queens_of(colour)) != 0;
+  const bool knight_or_rook = (set & (knights_of(colour) | rooks_of(colour))) != 0;
   if (n == 1) {
     v >>= 1;
   } else if (n == 2) {
@@ -163,17 +202,8 @@ namespace {
 // attackers_pair_value of a set without a queen: with no queen the pair rules halve the value
 // of one to three pieces alike.
 int pair_value_without_queen(int colour, PieceSet set) {
-  // The minor pieces by their set, the rest one by one.
-  const PieceSet minors = static_cast<PieceSet>(set & (knights_of(colour) | bishops_of(colour)));
-  int n = count_bits(minors);
-  int v = n * by_set(56, 65);
-  for (PieceSet s = static_cast<PieceSet>(set & ~minors); s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
-    const int kind = kind_of_piece(colour, b);
-    if (kind < 0) continue;
-    ++n;
-    v += (kind == kKnight || kind == kBishop) ? by_set(56, 65) : coarse_of(colour, b);
-  }
+  int n = 0;
+  int v = summed_pair_values(colour, set, n);
   return n <= 3 ? v >> 1 : v;
 }
 }  // namespace
@@ -231,19 +261,20 @@ template <class K>
   constexpr int them = K::them;
   const KingSafetyScratch& S = king_scratch;
   const PieceSet d = S.direct_attackers;
-  // Few pieces bear on the zone: most of the kinds' sets below are empty, and an empty one is
-  // told by its test alone.
-  const auto count = [](PieceSet s, int weight) { return s ? weight * count_bits(s) : 0; };
+  // Few pieces bear on the zone: the knights, bishops and rooks by a weight per piece index
+  // (PieceIndex, both colours alike), a queen once.
+  static constexpr int16_t kDirect[12] = {0, 108, 54, 162, 0, 0, 0, 108, 54, 162, 0, 0};
+  static constexpr int16_t kBacked[12] = {0, 43, 21, 64, 0, 0, 0, 43, 21, 64, 0, 0};
+  const int8_t* const kinds = board_state().piece_kind + 16 * them;
+  const PieceSet weighed = static_cast<PieceSet>(knights_of(them) | bishops_of(them) | rooks_of(them));
+  const PieceSet b = static_cast<PieceSet>(S.backed_attackers & ~d);
   int v = 0;
   v -= (d & queens_of(them)) ? 133 : 0;
-  v -= count(static_cast<PieceSet>(d & rooks_of(them)), 162);
-  v -= count(static_cast<PieceSet>(d & bishops_of(them)), 54);
-  v -= count(static_cast<PieceSet>(d & knights_of(them)), 108);
-  const PieceSet b = static_cast<PieceSet>(S.backed_attackers & ~d);
   v -= (b & queens_of(them)) ? 43 : 0;
-  v -= count(static_cast<PieceSet>(b & rooks_of(them)), 64);
-  v -= count(static_cast<PieceSet>(b & bishops_of(them)), 21);
-  v -= count(static_cast<PieceSet>(b & knights_of(them)), 43);
+  for (PieceSet s = static_cast<PieceSet>(d & weighed); s; s &= static_cast<PieceSet>(s - 1))
+    v -= kDirect[kinds[__builtin_ctz(s)]];
+  for (PieceSet s = static_cast<PieceSet>(b & weighed); s; s &= static_cast<PieceSet>(s - 1))
+    v -= kBacked[kinds[__builtin_ctz(s)]];
   if (!S.full_scale) v = asr(v, 2);
   return v;
 }
@@ -322,13 +353,10 @@ int king_shelter(uint16_t k) {
   if (!(phase & 0x04) && !(code & (kPcCastled | kPcMoved))) {
     q = (phase & 0x02) ? 3 : (phase & 0x01) ? 2 : 1;
   } else {
-    const int file = cell_file(k);
-    int sf = file;
-    if (file == 0 || file == 2) sf = 1;
-    if (file == 5 || file == 7) sf = 6;
-    const uint16_t s = cell_offset(sf, cell_rank(k));
-    const uint16_t front = cell_add(s, K::up);
-    if (on_board(front)) {
+    const ShelterData& sd = kShelterData<K>[cell_to_square(k)];
+    const int sf = sd.sf;
+    if (sd.front != 0) {
+      const uint16_t front = cell_add(k, sd.front);
       if (holds_kind(front, us, kBishop))
         n -= 2;
       else if (cell_empty(front) && (attackers_of(front, us) & bishops_of(us)))
@@ -339,13 +367,11 @@ int king_shelter(uint16_t k) {
     uint64_t own_pawns, enemy_pawns;
     std::memcpy(&own_pawns, board_state().pawn_files[us], sizeof own_pawns);
     std::memcpy(&enemy_pawns, board_state().pawn_files[them], sizeof enemy_pawns);
-    const int rank = cell_rank(k);
-    const uint64_t shelter = own_pawns & kShelterCells<K>[file * 8 + rank];
+    const uint64_t shelter = own_pawns & sd.cells;
     // Each file's byte holds a cell of the first rank at most once: their sum is the count.
     const int u = static_cast<int>((((shelter & kPawnHomeRank<K>) >> K::abs_rank(1)) * kEveryFile) >> 56);
-    // The shelter's ranks are the king's and the one in front: the lower one at bit 0.
-    const int low = K::up > 0 ? rank : (rank > 0 ? rank - 1 : 0);
-    const uint64_t hit = ((shelter & enemy_pawn_reach<K>(enemy_pawns)) >> low) & 0x0303030303030303ull;
+    // The shelter's ranks: the lower one at bit 0.
+    const uint64_t hit = ((shelter & enemy_pawn_reach<K>(enemy_pawns)) >> sd.low) & 0x0303030303030303ull;
     n += 2 * static_cast<int>((((hit & kEveryFile) + ((hit >> 1) & kEveryFile)) * kEveryFile) >> 56);
     if (u == 3 || (u == 2 && n == -2)) {
       S.half_all = true;
@@ -531,20 +557,23 @@ int pawn_storm_cell(uint16_t x) {
 // cells are worth 0 and nothing is written.
 template <class K>
 int pawn_storm(uint16_t k) {
-  static constexpr std::array<uint64_t, 8> kFiveFiles = [] {
-    std::array<uint64_t, 8> t{};
-    for (int f = 0; f < 8; ++f)
-      for (int g = f - 2; g <= f + 2; ++g)
-        if (g >= 0 && g < 8) t[f] |= uint64_t{0xFF} << (8 * g);
+  // By the king's square: the cells (pawn_files layout) of the king's file and two files either
+  // side, two and three ranks above the king.
+  static constexpr std::array<uint64_t, 64> kStormCells = [] {
+    std::array<uint64_t, 64> t{};
+    for (int sq = 0; sq < 64; ++sq) {
+      const int file = sq & 7, rel = K::rel_rank(sq >> 3);
+      uint64_t ranks = 0;
+      if (rel <= 5) ranks |= uint64_t{1} << K::abs_rank(rel + 2);
+      if (rel <= 4) ranks |= uint64_t{1} << K::abs_rank(rel + 3);
+      for (int g = file - 2; g <= file + 2; ++g)
+        if (g >= 0 && g < 8) t[sq] |= ranks << (8 * g);
+    }
     return t;
   }();
-  const int rel = rel_rank_of<K>(k);
-  unsigned ranks = 0;
-  if (rel <= 5) ranks |= 1u << K::abs_rank(rel + 2);
-  if (rel <= 4) ranks |= 1u << K::abs_rank(rel + 3);
   uint64_t pawns;  // byte f: the enemy pawns of file f, bit r for rank r
   std::memcpy(&pawns, board_state().pawn_files[K::them], sizeof pawns);
-  if (!(pawns & kFiveFiles[cell_file(k)] & (ranks * 0x0101010101010101ull))) return 0;
+  if (!(pawns & kStormCells[cell_to_square(k)])) return 0;
   // The cells in this order: both may write candidates.
   const int v = pawn_storm_cell<K>(cell_add(k, K::up - 0x10));
   return v + pawn_storm_cell<K>(cell_add(k, K::up + 0x10));
@@ -595,9 +624,12 @@ int king_safety() {
       S.half_all = true;
   }
   s += king_line_threats<C>(k);
-  int a = zone_attack_value<C>();
-  if ((board_state().phase_flags & 0x08) || !queens_of(them)) a = asr(a, 1);
-  s += a;
+  // The zone's value, halved in the endgame or without an enemy queen (0 when nothing bears on it).
+  if (king_scratch.direct_attackers | king_scratch.backed_attackers) {
+    int a = zone_attack_value<C>();
+    if ((board_state().phase_flags & 0x08) || !queens_of(them)) a = asr(a, 1);
+    s += a;
+  }
   if (S.attacked_free_cells != 0 && S.free_cells - S.attacked_free_cells <= 2)
     s += king_escape_value<C>(k);
   if (knights_of(them)) s += knight_check_threats<C>(k);
@@ -630,9 +662,11 @@ int enemy_king_safety() {
   }
   if (!in_check) {
     s -= king_line_threats<O>(b);
-    int a = zone_attack_value<O>();
-    if ((board_state().phase_flags & 0x08) || !queens_of(us)) a = asr(a, 1);
-    s -= a;
+    if (S.direct_attackers | S.backed_attackers) {
+      int a = zone_attack_value<O>();
+      if ((board_state().phase_flags & 0x08) || !queens_of(us)) a = asr(a, 1);
+      s -= a;
+    }
     // The test's first condition without the call: a free zone cell that the enemy does not
     // attack leaves the king a move.
     if (S.free_cells == S.attacked_free_cells && blocked_stalemate_test<O>()) {

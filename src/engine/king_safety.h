@@ -29,16 +29,16 @@ struct KingSafetyScratch {
   bool enemy_flag = false;
   bool in_check = false;       // the measured side is in check
   bool own_step_ran = false;   // the own king's mate-threat step has run (this evaluation)
-  // Fields of the checking cell being valued (king_lines).
+  int8_t check_series = -1;  // the own king's check-series answer, -1 until asked
+  int loss_value = 0;  // recorded with threat flag 0x10 by the knight checks
+  // Fields of the checking cell being valued (king_lines): every valuation writes them before
+  // the mate-threat step reads them, so a measurement's reset leaves them (but the flight count).
   uint32_t threat_flags = 0;
-  PieceSet attacker_bit = 0;
   int cover_count = 0;
   int route_count = 0;
   int other_route_count = 0;
   int interposition_count = 0;
   int mate_threat = 0;
-  int loss_value = 0;  // recorded with threat flag 0x10 by the knight checks
-  int8_t check_series = -1;  // the own king's check-series answer, -1 until asked
 };
 extern KingSafetyScratch king_scratch;
 

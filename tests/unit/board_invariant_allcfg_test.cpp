@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/attack_sets.h"
+#include "engine/eval_colour.h"
 #include "engine/position_keys.h"
 #include "support/engine_line.h"
 #include "system/random.h"
@@ -34,6 +35,17 @@ uint32_t border_attack_words() {
 bool border_words_intact() {
   for (unsigned cell = 0; cell < kCellCount * kCellSize; cell += kCellSize)
     if (!is_board_cell(cell) && cell_piece(static_cast<uint16_t>(cell)) != kBorderCode) return false;
+  return true;
+}
+
+// Whether every piece on the board has its kind's coarse value (the king safety's attack values
+// are read by kind).
+bool coarse_values_by_kind() {
+  const BoardState& S = board_state();
+  for (int number = 0; number < 32; ++number)
+    if (S.piece_kind[number] >= 0 &&
+        S.piece_coarse_values[number] != kCoarseValues[kind_of_index(S.piece_kind[number])])
+      return false;
   return true;
 }
 
@@ -77,6 +89,8 @@ void random_game(const char* fen, uint32_t seed, int plies) {
       ASSERT_EQ(border_attack_words(), 0u)
           << board_to_fen(line.previous_move()) << " after " << coordinate_move_text(m);
       ASSERT_TRUE(border_words_intact())
+          << board_to_fen(line.previous_move()) << " after " << coordinate_move_text(m);
+      ASSERT_TRUE(coarse_values_by_kind())
           << board_to_fen(line.previous_move()) << " after " << coordinate_move_text(m);
       const std::string difference = compare_with_rebuild(m);
       ASSERT_EQ(difference, "") << board_to_fen(line.previous_move()) << " after "
