@@ -599,7 +599,7 @@ int analyse_pieces(PieceSet mask) {
       ex = value();
     } else if ((direct & ~kKingBit) && a == kKingBit) {
       continue;
-    } else if (!(direct & ~kKingBit) && count_bits(a) >= 2) {
+    } else if (!(direct & ~kKingBit) && (a & (a - 1))) {
       ex = value();
     } else {
       const PieceSet enemy_xray = xrays_of(cell(), them);
@@ -668,7 +668,8 @@ int analyse_pieces(PieceSet mask) {
       const bool pawn_held = (direct & pawns_of(us)) && !(a & pawns_of(them));
       const int unit = pawn_held ? (late() ? kAttackUnitPawnHeldLate : kAttackUnitPawnHeld)
                                  : (late() ? kAttackUnitLate : kAttackUnit);
-      score -= unit * count_bits(a);
+      // (Most pieces have one attacker.)
+      score -= unit * (a & (a - 1) ? count_bits(a) : 1);
     }
     // 6. Skewers: the first piece behind x on each enemy slider's line.
     for (PieceSet s = static_cast<PieceSet>(a & sliders_of(them)); s;) {
