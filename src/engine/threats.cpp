@@ -99,7 +99,7 @@ template <class E>
 template <class E>
 inline PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
   // No pawn of E stands where one move could bring it to attack x.
-  const int square = cell_to_square(x);
+  const unsigned square = square_of_cell(x);
   const uint64_t near = pawns_by_file(E::us) & kPawnSourceMasks.mask[E::us][square];
   if (!near) return 0;
   // Only pawns that could capture, and nothing of x's side to take beside x's front.
@@ -676,9 +676,9 @@ int analyse_pieces(PieceSet mask) {
       const int sb = pop_lowest(s);
       const int dir = direction_between(cell_of_bit(them, sb), cell());
       if (dir < 0) continue;
-      const uint64_t beyond = kSquareTables.rays[dir][cell_to_square(cell())] & board_state().occupancy;
+      const uint64_t beyond = kSquareTables.rays[dir][square_of_cell(cell())] & board_state().occupancy;
       if (!beyond) continue;
-      const uint16_t t = square_to_cell(nearest_square(beyond, dir));
+      const uint16_t t = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(nearest_square(beyond, dir))));
       if (!holds_colour(t, us)) continue;
       const PieceSet behind = cell_piece_bit(t);
       const int bb = lowest_bit(behind);
