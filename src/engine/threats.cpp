@@ -152,7 +152,7 @@ int knight_forks(uint16_t x, int role) {
   uint64_t reach = 0;
   for (PieceSet s = knights; s;)
     reach |= kSquareTables.knight[square_of_cell(cell_of_bit(them, pop_lowest(s)))];
-  uint64_t cells = kSquareTables.knight[cell_to_square(x)] & reach;
+  uint64_t cells = kSquareTables.knight[square_of_cell(x)] & reach;
   if (!cells) return 0;
   uint64_t second = 0;
   for (PieceSet s = static_cast<PieceSet>((rooks_of(us) | queens_of(us)) & ~cell_piece_bit(x)); s;)
@@ -162,8 +162,8 @@ int knight_forks(uint16_t x, int role) {
   PieceSet found_any = 0;
   for (int j : kJumps) {
     const uint16_t y = cell_add(x, j);
-    if (!on_board(y) || !((cells >> cell_to_square(y)) & 1) || holds_colour(y, them)) continue;
-    const uint64_t from_y = kSquareTables.knight[cell_to_square(y)];
+    if (!on_board(y) || !((cells >> square_of_cell(y)) & 1) || holds_colour(y, them)) continue;
+    const uint64_t from_y = kSquareTables.knight[square_of_cell(y)];
     PieceSet jumpers = 0;
     for (PieceSet s = knights; s;) {
       const int b = pop_lowest(s);
@@ -197,7 +197,7 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   constexpr int us = C::us;
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   PieceSet found = 0;
-  const int t = cell_to_square(target);
+  const int t = static_cast<int>(square_of_cell(target));
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step
   // (looked for only when a pawn stands two or three ranks behind it on a file beside it).
   if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnStepSources.mask[us][t])) {
@@ -279,7 +279,7 @@ PieceSet append_attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) 
   constexpr int us = C::us;
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   PieceSet found = 0;
-  const int t = cell_to_square(target);
+  const int t = static_cast<int>(square_of_cell(target));
   // The finder's score: the target's coarse value less a unit, a minor's for a knight.
   const auto append = [target, sub_kind](uint16_t from, uint16_t to, int unit) {
     const int value = cell_coarse_value(target);
