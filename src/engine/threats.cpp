@@ -40,6 +40,9 @@ constexpr int kNeededKnightCap = by_set(32, 37);  // a pawn attack on a needed k
 constexpr int kDefenceUnit = by_set(14);
 constexpr int kAttackUnit = by_set(29), kAttackUnitPawnHeld = by_set(21);
 constexpr int kAttackUnitLate = by_set(43), kAttackUnitPawnHeldLate = by_set(31);
+// The attack unit by phase (late) and by whether a pawn holds the piece against no pawn.
+constexpr int kAttackUnits[2][2] = {{kAttackUnit, kAttackUnitPawnHeld},
+                                    {kAttackUnitLate, kAttackUnitPawnHeldLate}};
 constexpr int kRookOnExchange = by_set(29), kRookNeeded = by_set(36);
 constexpr int kPawnDefenderAlone = by_set(106);
 constexpr int kThreatenedDefender = by_set(3);
@@ -666,8 +669,7 @@ int analyse_pieces(PieceSet mask) {
       const int defence = kDefenceUnit * (n > 0 ? n : 1);
       score += (pawns_of(them) & cheapest) ? 0 : defence;
       const bool pawn_held = (direct & pawns_of(us)) && !(a & pawns_of(them));
-      const int unit = pawn_held ? (late() ? kAttackUnitPawnHeldLate : kAttackUnitPawnHeld)
-                                 : (late() ? kAttackUnitLate : kAttackUnit);
+      const int unit = kAttackUnits[late()][pawn_held];
       // (Most pieces have one attacker.)
       score -= unit * (a & (a - 1) ? count_bits(a) : 1);
     }
