@@ -40,6 +40,12 @@ constexpr int kNeededKnightCap = by_set(32, 37);  // a pawn attack on a needed k
 constexpr int kDefenceUnit = by_set(14);
 constexpr int kAttackUnit = by_set(29), kAttackUnitPawnHeld = by_set(21);
 constexpr int kAttackUnitLate = by_set(43), kAttackUnitPawnHeldLate = by_set(31);
+// The defence score by the count of cheaper direct defenders (none counts as one).
+constexpr std::array<int, 17> kDefenceByCount = [] {
+  std::array<int, 17> t{};
+  for (int n = 0; n <= 16; ++n) t[n] = kDefenceUnit * (n > 0 ? n : 1);
+  return t;
+}();
 // The attack unit by phase (late) and by whether a pawn holds the piece against no pawn.
 constexpr int kAttackUnits[2][2] = {{kAttackUnit, kAttackUnitPawnHeld},
                                     {kAttackUnitLate, kAttackUnitPawnHeldLate}};
@@ -665,8 +671,7 @@ int analyse_pieces(PieceSet mask) {
       const bool minor = ((knights_of(them) | bishops_of(them)) & cheapest) != 0;
       const PieceSet cheaper =
           static_cast<PieceSet>(pawns_of(us) | (minor ? 0 : knights_of(us) | bishops_of(us)));
-      const int n = count_bits(static_cast<PieceSet>(direct & cheaper));
-      const int defence = kDefenceUnit * (n > 0 ? n : 1);
+      const int defence = kDefenceByCount[count_bits(static_cast<PieceSet>(direct & cheaper))];
       score += (pawns_of(them) & cheapest) ? 0 : defence;
       const bool pawn_held = (direct & pawns_of(us)) && !(a & pawns_of(them));
       const int unit = kAttackUnits[late()][pawn_held];
