@@ -121,6 +121,8 @@ int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign,
   const PieceSet b = bit_of(bit);
   int h = (pawns_of(us) & b) ? kHangingPawn : (skewer ? kHangingSkewered : kHangingPiece);
   int r = 0;
+  // (Counted once: both the comparison and the raise below read it.)
+  const int members = count_bits(t);
   if ((t & pawns_of(us)) && !(s & pawns_of(them))) {
     if (sign >= 0 && file_has_pawn(us, cell_file(x))) {
       // Pair the enemy's attackers (cheapest first, pawns left out) with the defenders after
@@ -139,12 +141,11 @@ int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign,
       }
     }
     h = h / 2 - (h / 2) / 4;
-  } else if (count_bits(t) <= count_bits(s)) {
+  } else if (members <= count_bits(s)) {
     r = -(h / 4);
   }
   if (sign >= 0) h += h / 4;
   r -= h;
-  const int members = count_bits(t);
   r -= (h / 4) * (members > 0 ? members : 1);
   const PieceSet tied = skewer ? context.skewered : context.partially_pinned;
   if (context.second_half && (context.attacker & tied & context.lost_or_needed)) r /= 4;

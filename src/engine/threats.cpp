@@ -40,6 +40,15 @@ constexpr int kNeededKnightCap = by_set(32, 37);  // a pawn attack on a needed k
 constexpr int kDefenceUnit = by_set(14);
 constexpr int kAttackUnit = by_set(29), kAttackUnitPawnHeld = by_set(21);
 constexpr int kAttackUnitLate = by_set(43), kAttackUnitPawnHeldLate = by_set(31);
+// The defence score by the count of cheaper direct defenders (none counts as one).
+constexpr std::array<int, 17> kDefenceByCount = [] {
+  std::array<int, 17> t{};
+  for (int n = 0; n <= 16; ++n) t[n] = kDefenceUnit * (n > 0 ? n : 1);
+  return t;
+}();
+// The attack unit by phase (late) and by whether a pawn holds the piece against no pawn.
+constexpr int kAttackUnits[2][2] = {{kAttackUnit, kAttackUnitPawnHeld},
+                                    {kAttackUnitLate, kAttackUnitPawnHeldLate}};
 constexpr int kRookOnExchange = by_set(29), kRookNeeded = by_set(36);
 constexpr int kPawnDefenderAlone = by_set(106);
 constexpr int kThreatenedDefender = by_set(3);
@@ -99,7 +108,7 @@ template <class E>
 template <class E>
 inline PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
   // No pawn of E stands where one move could bring it to attack x.
-  const int square = cell_to_square(x);
+  const unsigned square = square_of_cell(x);
   const uint64_t near = pawns_by_file(E::us) & kPawnSourceMasks.mask[E::us][square];
   if (!near) return 0;
   // Only pawns that could capture, and nothing of x's side to take beside x's front.
@@ -152,7 +161,7 @@ int knight_forks(uint16_t x, int role) {
   uint64_t reach = 0;
   for (PieceSet s = knights; s;)
     reach |= kSquareTables.knight[square_of_cell(cell_of_bit(them, pop_lowest(s)))];
-  uint64_t cells = kSquareTables.knight[cell_to_square(x)] & reach;
+  uint64_t cells = kSquareTables.knight[square_of_cell(x)] & reach;
   if (!cells) return 0;
   uint64_t second = 0;
   for (PieceSet s = static_cast<PieceSet>((rooks_of(us) | queens_of(us)) & ~cell_piece_bit(x)); s;)
@@ -162,8 +171,8 @@ int knight_forks(uint16_t x, int role) {
   PieceSet found_any = 0;
   for (int j : kJumps) {
     const uint16_t y = cell_add(x, j);
-    if (!on_board(y) || !((cells >> cell_to_square(y)) & 1) || holds_colour(y, them)) continue;
-    const uint64_t from_y = kSquareTables.knight[cell_to_square(y)];
+    if (!on_board(y) || !((cells >> square_of_cell(y)) & 1) || holds_colour(y, them)) continue;
+    const uint64_t from_y = kSquareTables.knight[square_of_cell(y)];
     PieceSet jumpers = 0;
     for (PieceSet s = knights; s;) {
       const int b = pop_lowest(s);
@@ -197,7 +206,7 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   constexpr int us = C::us;
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   PieceSet found = 0;
-  const int t = cell_to_square(target);
+  const int t = static_cast<int>(square_of_cell(target));
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step
   // (looked for only when a pawn stands two or three ranks behind it on a file beside it).
   if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnStepSources.mask[us][t])) {
@@ -279,7 +288,7 @@ PieceSet append_attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) 
   constexpr int us = C::us;
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   PieceSet found = 0;
-  const int t = cell_to_square(target);
+  const int t = static_cast<int>(square_of_cell(target));
   // The finder's score: the target's coarse value less a unit, a minor's for a knight.
   const auto append = [target, sub_kind](uint16_t from, uint16_t to, int unit) {
     const int value = cell_coarse_value(target);
@@ -599,7 +608,7 @@ int analyse_pieces(PieceSet mask) {
       ex = value();
     } else if ((direct & ~kKingBit) && a == kKingBit) {
       continue;
-    } else if (!(direct & ~kKingBit) && count_bits(a) >= 2) {
+    } else if (!(direct & ~kKingBit) && (a & (a - 1))) {
       ex = value();
     } else {
       const PieceSet enemy_xray = xrays_of(cell(), them);
@@ -662,22 +671,21 @@ int analyse_pieces(PieceSet mask) {
       const bool minor = ((knights_of(them) | bishops_of(them)) & cheapest) != 0;
       const PieceSet cheaper =
           static_cast<PieceSet>(pawns_of(us) | (minor ? 0 : knights_of(us) | bishops_of(us)));
-      const int n = count_bits(static_cast<PieceSet>(direct & cheaper));
-      const int defence = kDefenceUnit * (n > 0 ? n : 1);
+      const int defence = kDefenceByCount[count_bits(static_cast<PieceSet>(direct & cheaper))];
       score += (pawns_of(them) & cheapest) ? 0 : defence;
       const bool pawn_held = (direct & pawns_of(us)) && !(a & pawns_of(them));
-      const int unit = pawn_held ? (late() ? kAttackUnitPawnHeldLate : kAttackUnitPawnHeld)
-                                 : (late() ? kAttackUnitLate : kAttackUnit);
-      score -= unit * count_bits(a);
+      const int unit = kAttackUnits[late()][pawn_held];
+      // (Most pieces have one attacker.)
+      score -= unit * (a & (a - 1) ? count_bits(a) : 1);
     }
     // 6. Skewers: the first piece behind x on each enemy slider's line.
     for (PieceSet s = static_cast<PieceSet>(a & sliders_of(them)); s;) {
       const int sb = pop_lowest(s);
       const int dir = direction_between(cell_of_bit(them, sb), cell());
       if (dir < 0) continue;
-      const uint64_t beyond = kSquareTables.rays[dir][cell_to_square(cell())] & board_state().occupancy;
+      const uint64_t beyond = kSquareTables.rays[dir][square_of_cell(cell())] & board_state().occupancy;
       if (!beyond) continue;
-      const uint16_t t = square_to_cell(nearest_square(beyond, dir));
+      const uint16_t t = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(nearest_square(beyond, dir))));
       if (!holds_colour(t, us)) continue;
       const PieceSet behind = cell_piece_bit(t);
       const int bb = lowest_bit(behind);
