@@ -179,19 +179,20 @@ int castling_balance() {
   constexpr int us = C::us, them = C::them;
   int r = castling_side<C>() - castling_side<typename C::Other>();
   if (!(board_state().phase_flags & 0x08)) {
+    // A king's cell is on the board: its file needs no range test.
     const uint16_t own_king = king_cell(us), enemy_king = king_cell(them);
     if (own_king) {
       const int f = cell_file(own_king);
-      if (!file_has_pawn(them, f) && rooks_of(them) && queens_of(them)) {
+      if (pawn_file_byte(them, f) == 0 && rooks_of(them) && queens_of(them)) {
         r -= kOpenKingFile;
-        if (!file_has_pawn(us, f)) r -= kOpenKingFile;
+        if (pawn_file_byte(us, f) == 0) r -= kOpenKingFile;
       }
     }
     if (enemy_king) {
       const int f = cell_file(enemy_king);
-      if (!file_has_pawn(us, f) && rooks_of(us) && queens_of(us)) {
+      if (pawn_file_byte(us, f) == 0 && rooks_of(us) && queens_of(us)) {
         r += kOpenKingFile;
-        if (!file_has_pawn(them, f)) r += kOpenKingFile;
+        if (pawn_file_byte(them, f) == 0) r += kOpenKingFile;
       }
     }
   }

@@ -322,11 +322,11 @@ namespace {
 // enemy king (`enemy_king`: the king's square bit), whose cell does not stop its attacks. Two of
 // them among `quiet` (empty, and no enemy piece reaches them) are two safe moves, the others are
 // tested one by one.
-template <class C>
-[[gnu::always_inline]] inline int trapped_slider_moves(uint16_t cell, int kind, uint64_t reach, uint64_t sure);
+template <class C, int kind>
+[[gnu::always_inline]] inline int trapped_slider_moves(uint16_t cell, uint64_t reach, uint64_t sure);
 
-template <class C>
-[[gnu::always_inline]] inline int trapped_slider(uint16_t cell, int b, int kind, uint64_t quiet, uint64_t enemy_king) {
+template <class C, int kind>
+[[gnu::always_inline]] inline int trapped_slider(uint16_t cell, int b, uint64_t quiet, uint64_t enemy_king) {
   uint64_t reach = slider_covers()[b + C::number_base].direct;
   if (reach & enemy_king) [[unlikely]] {
     const int square = static_cast<int>(square_of_cell(cell));
@@ -337,12 +337,12 @@ template <class C>
   }
   const uint64_t sure = quiet & reach;
   if (sure & (sure - 1)) return 0;
-  return trapped_slider_moves<C>(cell, kind, reach, sure);
+  return trapped_slider_moves<C, kind>(cell, reach, sure);
 }
 
 // trapped_slider_moves once some cell it reaches is open, or holds an enemy piece.
-template <class C>
-[[gnu::noinline]] int trapped_slider_open(uint16_t cell, int kind, uint64_t reach, uint64_t sure);
+template <class C, int kind>
+[[gnu::noinline]] int trapped_slider_open(uint16_t cell, uint64_t reach, uint64_t sure);
 
 template <class C>
 [[gnu::noinline]] int no_move_penalty(uint16_t cell, bool queen) {
@@ -353,13 +353,13 @@ template <class C>
 // hemmed in by its own (every cell it reaches but the quiet one holds an own piece), is answered
 // without a call: its moves are the quiet cell alone, and no enemy pawn threatens it where the
 // cells diagonally in front are off the board, or own pieces no enemy pawn attacks.
-template <class C>
-int trapped_slider_moves(uint16_t cell, int kind, uint64_t reach, uint64_t sure) {
+template <class C, int kind>
+int trapped_slider_moves(uint16_t cell, uint64_t reach, uint64_t sure) {
   const uint64_t occupancy = board_state().occupancy;
-  if (reach & ~sure & ~occupancy) return trapped_slider_open<C>(cell, kind, reach, sure);
+  if (reach & ~sure & ~occupancy) return trapped_slider_open<C, kind>(cell, reach, sure);
   for (uint64_t rest = reach & occupancy; rest; rest &= rest - 1)
     if (!holds_colour(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))), C::us))
-      return trapped_slider_open<C>(cell, kind, reach, sure);
+      return trapped_slider_open<C, kind>(cell, reach, sure);
   const bool queen = kind == kQueen;
   if (sure) return queen ? -kOneMoveQueen : -kOneMove;
   const auto screened = [](uint16_t x) {
@@ -370,21 +370,44 @@ int trapped_slider_moves(uint16_t cell, int kind, uint64_t reach, uint64_t sure)
   return no_move_penalty<C>(cell, queen);
 }
 
+// safe_square for a slider's move, the enemy's unpinned pieces and its kinds cheaper than the
+// slider read once by the caller.
 template <class C>
-int trapped_slider_open(uint16_t cell, int kind, uint64_t reach, uint64_t sure) {
+inline bool slider_square_safe(uint16_t x, SafeForm form, PieceSet bit, PieceSet unpinned, PieceSet cheaper) {
+  const uint8_t* const words = board_base() + unsigned{x};
+  const PieceSet a = static_cast<PieceSet>(
+      (read_u16(words + attackers_word(C::them)) | read_u16(words + xray_word(C::them))) & unpinned);
+  if (a == 0) return true;
+  if (a & cheaper) return false;
+  return attacked_square_safe<C>(x, form, bit);
+}
+
+template <class C, int kind>
+int trapped_slider_open(uint16_t cell, uint64_t reach, uint64_t sure) {
+  constexpr int them = C::them;
   const PieceSet bit = cell_piece_bit(cell);
+  const SafeForm form = safe_form_for_kind(kind);
+  const SafeFormRow& row = kSafeFormRows[static_cast<int>(form)];
+  const PieceSet unpinned = static_cast<PieceSet>(~pinned_of(them));
+  const PieceSet cheaper = static_cast<PieceSet>(
+      pawns_of(them) | (knights_of(them) & row.knights) | (bishops_of(them) & row.bishops) |
+      (rooks_of(them) & row.rooks) | (sliders_of(them) & row.sliders));
   int moves = sure != 0;
   // The empty cells first, the likelier moves; then the pieces it attacks.
   const uint64_t occupancy = board_state().occupancy;
   for (uint64_t rest = reach & ~sure & ~occupancy; rest; rest &= rest - 1)
-    if (safe_square<C>(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))),
-                       safe_form_for_kind(kind), bit) &&
+    if (slider_square_safe<C>(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))),
+                              form, bit, unpinned, cheaper) &&
         ++moves >= 2)
       return 0;
   for (uint64_t rest = reach & occupancy; rest; rest &= rest - 1) {
     const uint16_t t = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest))));
     // Mostly its own pieces: those are no moves, found without the call.
-    if (!holds_colour(t, C::us) && safe_move<C>(t, kind, bit) && ++moves >= 2) return 0;
+    if (holds_colour(t, C::us)) continue;
+    // A capture of a piece worth at least the mover's is safe whatever the test says.
+    if (cell_coarse_value(t) >= kCoarseValues[kind] || slider_square_safe<C>(t, form, bit, unpinned, cheaper)) {
+      if (++moves >= 2) return 0;
+    }
   }
   return few_moves_penalty<C, true>(cell, moves, kind == kQueen);
 }
@@ -415,7 +438,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   if (queens) {
     const int queen = lowest_bit(queens);
     const uint16_t q = cell_of_piece(us, queen);
-    if (board_state().phase_flags & 0x02) r += trapped_slider<C>(q, queen, kQueen, quiet, enemy_king);
+    if (board_state().phase_flags & 0x02) r += trapped_slider<C, kQueen>(q, queen, quiet, enemy_king);
     const int file = cell_file(q);
     if (E.pawnless_files != 0 && file_is_pawnless(file)) {
       const int enemy_rooks = count_bits(rooks_of(them));
@@ -440,7 +463,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   int rook_count = 0;
   const auto rook_terms = [&](int rook_bit) __attribute__((always_inline)) {
     const uint16_t rook = cell_of_piece(us, rook_bit);
-    if (board_state().phase_flags & 0x02) r += trapped_slider<C>(rook, rook_bit, kRook, quiet, enemy_king);
+    if (board_state().phase_flags & 0x02) r += trapped_slider<C, kRook>(rook, rook_bit, quiet, enemy_king);
     const int file = cell_file(rook);
     if (!file_free_of_own_pawns<C>(rook)) {
       r += rook_file_access<C>(rook, rook_bit);
@@ -540,7 +563,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   const uint8_t minor_files = minor_rule_files<C>();
   const auto bishop_terms = [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
-    r += trapped_slider<C>(b, bishop, kBishop, quiet, enemy_king);
+    r += trapped_slider<C, kBishop>(b, bishop, quiet, enemy_king);
     if (minor_files) r += minor_on_pawnless_file<C>(b, minor_files);
     if (rel_rank_of<C>(b) != 6) return;
     for (int side = 0; side < 2; ++side) {
