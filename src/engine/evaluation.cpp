@@ -176,19 +176,29 @@ ScoreComponents scale_score_components(ScoreComponents c) {
 }
 
 // ---------------------------------------------------------------- the driver
-uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeResult made) {
+namespace {
+// evaluate_node; `Search` for the search's move step, whose node, move and check flag are
+// always given and whose move (made, or a null move from the king's cell) left the mover's
+// piece on its to-cell.
+template <bool Search>
+[[gnu::always_inline]] inline uint16_t evaluate_node_of(PlyRecord* node, Move* move,
+                                                        bool* gives_check_out, MakeResult made) {
   Move no_move = 0;
-  if (move == nullptr) move = &no_move;
+  if constexpr (Search) {
+    __builtin_assume(node != nullptr);
+    __builtin_assume(gives_check_out != nullptr);
+  } else if (move == nullptr) {
+    move = &no_move;
+  }
   EvalState& E = eval_state;
   E.node = node;
   E.move = move;
   const uint16_t to = move_to(*move);
-  if (*move != 0 && is_board_cell(to) && cell_piece(to) != 0)
+  if (Search || (*move != 0 && is_board_cell(to) && cell_piece(to) != 0))
     E.mover = colour_of(cell_piece(to));
   else
     E.mover = 1 - side_to_move();
   begin_candidates(node);
-
   const int s = E.mover == kWhite ? evaluate_side<WhiteSide>() : evaluate_side<BlackSide>();
   if (*move & kMoveMarked) {
     if (gives_check_out) *gives_check_out = false;
@@ -245,6 +255,15 @@ uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeR
   if (made != MakeResult::Draw && E.cannot_win[0] == 0 && E.cannot_win[1] == 0)
     return static_cast<uint16_t>(clamp_range(e, kScoreFloor, kScoreCeiling));
   return special_result_score(e, made == MakeResult::Draw, false);
+}
+}  // namespace
+
+uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeResult made) {
+  return evaluate_node_of<false>(node, move, gives_check_out, made);
+}
+
+uint16_t evaluate_search_node(PlyRecord* node, Move* move, bool* gives_check, MakeResult made) {
+  return evaluate_node_of<true>(node, move, gives_check, made);
 }
 
 template <class C>

@@ -211,7 +211,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
     asm("" : "+r"(ply));
     if constexpr (Inner) __builtin_assume(ply != 0);
     bool check = false;
-    const uint16_t score = evaluate_node(node, move, &check, made);
+    const uint16_t score = evaluate_search_node(node, move, &check, made);
     if (score == 0 && (*move & kMoveMarked)) {
       *move &= ~static_cast<Move>(kMoveMarked);
       take_back();
