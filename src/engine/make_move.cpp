@@ -1006,7 +1006,7 @@ namespace {
 
 // unmake_move of a move made in full; Special for captures, castling and promotions.
 template <bool Special>
-[[gnu::noinline]] void take_back_made_move_of(const UndoFrame& F) {
+[[gnu::always_inline]] inline void take_back_made_move_of(const UndoFrame& F) {
   uint8_t* B = board_base();
   BoardState& S = board_state();
   S.running_sum = F.running_sum;
@@ -1081,9 +1081,14 @@ template <bool Special>
   --undo_frame_ptr;
 }
 
+[[gnu::noinline]] void take_back_special_move(const UndoFrame& F) {
+  take_back_made_move_of<true>(F);
+}
+
+// The quiet form inline, the special one called.
 inline void take_back_made_move(const UndoFrame& F) {
   if (F.move & (kMoveCapture | kMoveCastle | kMovePromotion))
-    take_back_made_move_of<true>(F);
+    take_back_special_move(F);
   else
     take_back_made_move_of<false>(F);
 }
