@@ -1086,7 +1086,7 @@ template <bool Special>
 }
 
 // The quiet form inline, the special one called.
-inline void take_back_made_move(const UndoFrame& F) {
+[[gnu::always_inline]] inline void take_back_made_move(const UndoFrame& F) {
   if (F.move & (kMoveCapture | kMoveCastle | kMovePromotion))
     take_back_special_move(F);
   else
