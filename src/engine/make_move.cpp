@@ -974,10 +974,12 @@ MakeResult make_generated_move_with_room(Move move) {
   return make_accepted_move(move);
 }
 
-MakeResult make_move(Move* move_ptr, PlyRecord* ply) {
+MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
   if (move_upkeep_pending) complete_move_upkeep();
   if (board_refuses(board_base(), *move_ptr)) return MakeResult::Refused;
-  return make_generated_move(move_ptr, ply);
+  if (!stacks_have_room(board_state())) [[unlikely]]
+    return MakeResult::Refused;
+  return make_accepted_move(*move_ptr);
 }
 
 MakeResult make_move_deferred(Move* move_ptr, PlyRecord* /*ply*/) {
