@@ -969,10 +969,7 @@ MakeResult make_generated_move(Move* move_ptr, PlyRecord* /*ply*/) {
 
 bool undo_stacks_have_room() { return stacks_have_room(board_state()); }
 
-MakeResult make_generated_move_with_room(Move move) {
-  if (move_upkeep_pending) complete_move_upkeep();
-  return make_accepted_move(move);
-}
+MakeResult make_generated_move_with_room(Move move) { return make_accepted_move(move); }
 
 MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
   if (move_upkeep_pending) complete_move_upkeep();
