@@ -200,6 +200,11 @@ template <bool Search>
     E.mover = 1 - side_to_move();
   begin_candidates(node);
   const int s = E.mover == kWhite ? evaluate_side<WhiteSide>() : evaluate_side<BlackSide>();
+  if constexpr (Search) {
+    // Read again rather than kept in registers across the call.
+    node = E.node;
+    move = E.move;
+  }
   if (*move & kMoveMarked) {
     if (gives_check_out) *gives_check_out = false;
     return 0;
