@@ -177,16 +177,15 @@ ScoreComponents scale_score_components(ScoreComponents c) {
 
 // ---------------------------------------------------------------- the driver
 namespace {
-// evaluate_node; `Search` for the search's move step, whose node, move and check flag are
-// always given and whose move (made, or a null move from the king's cell) left the mover's
-// piece on its to-cell.
+// evaluate_node; `Search` for the search's move step, whose node and move are always given
+// (the check flag is not: the step reads it from the check word) and whose move (made, or a
+// null move from the king's cell) left the mover's piece on its to-cell.
 template <bool Search>
 [[gnu::always_inline]] inline uint16_t evaluate_node_of(PlyRecord* node, Move* move,
                                                         bool* gives_check_out, MakeResult made) {
   Move no_move = 0;
   if constexpr (Search) {
     __builtin_assume(node != nullptr);
-    __builtin_assume(gives_check_out != nullptr);
   } else if (move == nullptr) {
     move = &no_move;
   }
@@ -267,8 +266,8 @@ uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeR
   return evaluate_node_of<false>(node, move, gives_check_out, made);
 }
 
-uint16_t evaluate_search_node(PlyRecord* node, Move* move, bool* gives_check, MakeResult made) {
-  return evaluate_node_of<true>(node, move, gives_check, made);
+uint16_t evaluate_search_node(PlyRecord* node, Move* move, MakeResult made) {
+  return evaluate_node_of<true>(node, move, nullptr, made);
 }
 
 template <class C>
