@@ -176,20 +176,34 @@ ScoreComponents scale_score_components(ScoreComponents c) {
 }
 
 // ---------------------------------------------------------------- the driver
-uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeResult made) {
+namespace {
+// evaluate_node; `Search` for the search's move step, whose node and move are always given
+// (the check flag is not: the step reads it from the check word) and whose move (made, or a
+// null move from the king's cell) left the mover's piece on its to-cell.
+template <bool Search>
+[[gnu::always_inline]] inline uint16_t evaluate_node_of(PlyRecord* node, Move* move,
+                                                        bool* gives_check_out, MakeResult made) {
   Move no_move = 0;
-  if (move == nullptr) move = &no_move;
+  if constexpr (Search) {
+    __builtin_assume(node != nullptr);
+  } else if (move == nullptr) {
+    move = &no_move;
+  }
   EvalState& E = eval_state;
   E.node = node;
   E.move = move;
   const uint16_t to = move_to(*move);
-  if (*move != 0 && is_board_cell(to) && cell_piece(to) != 0)
+  if (Search || (*move != 0 && is_board_cell(to) && cell_piece(to) != 0))
     E.mover = colour_of(cell_piece(to));
   else
     E.mover = 1 - side_to_move();
   begin_candidates(node);
-
   const int s = E.mover == kWhite ? evaluate_side<WhiteSide>() : evaluate_side<BlackSide>();
+  if constexpr (Search) {
+    // Read again rather than kept in registers across the call.
+    node = E.node;
+    move = E.move;
+  }
   if (*move & kMoveMarked) {
     if (gives_check_out) *gives_check_out = false;
     return 0;
@@ -245,6 +259,15 @@ uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeR
   if (made != MakeResult::Draw && E.cannot_win[0] == 0 && E.cannot_win[1] == 0)
     return static_cast<uint16_t>(clamp_range(e, kScoreFloor, kScoreCeiling));
   return special_result_score(e, made == MakeResult::Draw, false);
+}
+}  // namespace
+
+uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeResult made) {
+  return evaluate_node_of<false>(node, move, gives_check_out, made);
+}
+
+uint16_t evaluate_search_node(PlyRecord* node, Move* move, MakeResult made) {
+  return evaluate_node_of<true>(node, move, nullptr, made);
 }
 
 template <class C>

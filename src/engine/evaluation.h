@@ -22,6 +22,10 @@
 // marked 0x8000). `made` is make_move's result: Draw gives the draw score.
 uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check,
                        MakeResult made = MakeResult::Made);
+// evaluate_node for the search's move step: `node` and `move` are given, and the move (made, or
+// a null move from the king's cell) left the mover's piece on its to-cell. Whether the move gives
+// check is left in eval_state.check_word (kFlagGivesCheck) for an unmarked move.
+uint16_t evaluate_search_node(PlyRecord* node, Move* move, MakeResult made);
 
 // The full evaluation after a move of C, from C's side (C better = positive).
 template <class C>

@@ -318,7 +318,7 @@ template <int Kind, size_t... I>
   return c;
 }
 template <int Kind>
-SliderCover kind_slider_cover(const RayBoard& rb, int square, int& terms) {
+[[gnu::always_inline]] inline SliderCover kind_slider_cover(const RayBoard& rb, int square, int& terms) {
   return fixed_slider_cover<Kind>(rb, square, terms,
                                   std::make_index_sequence<kSliderDirections[Kind].count>{});
 }
@@ -421,8 +421,9 @@ class AttackUpkeep {
   }
 
   // `Class` other than Any: the mover (the piece noted first) is of that class, and it is the
-  // one piece noted whole but for the captured piece of a plain capture (`Capture`).
-  template <MoverClass Class = MoverClass::Any, bool Capture = false>
+  // one piece noted whole but for the captured piece of a plain capture (`Capture`). `Kind`: the
+  // slider mover's PieceIndex when compiled, else -1.
+  template <MoverClass Class = MoverClass::Any, bool Capture = false, int Kind = -1>
   [[gnu::always_inline]] void finish() {
     // The boards after the move, for the sliders' rays: a move that changes none leaves them.
     RayBoard after[2];
@@ -458,7 +459,10 @@ class AttackUpkeep {
       if constexpr (Class == MoverClass::Slider) {
         int sum;
         SliderCover& c = covers[w.number];
-        c = moved_slider_cover(after[w.number >> 4], kind, square, sum);
+        if constexpr (Kind >= 0)
+          c = kind_slider_cover<Kind>(after[w.number >> 4], square, sum);
+        else
+          c = moved_slider_cover(after[w.number >> 4], kind, square, sum);
         r = Reach{c.direct, c.xray, sum};
       } else {
         r.direct = kSquareTables.leaper[kind][square];
@@ -709,7 +713,7 @@ inline uint16_t landing_code(uint16_t mover, const MoveCells& m, int colour) {
 // make_move with the attack upkeep run at once; the move is one move_refused accepts. Special
 // for captures, castling and promotions; the other forms take only the moves without them, by
 // a mover of class Class.
-template <bool Special, MoverClass Class = MoverClass::Any>
+template <bool Special, MoverClass Class = MoverClass::Any, int Kind = -1>
 MakeResult make_accepted_move_of(Move move) {
   // A special form with a mover class takes only plain captures.
   constexpr bool kPlainCapture = Special && Class != MoverClass::Any;
@@ -782,7 +786,7 @@ MakeResult make_accepted_move_of(Move move) {
   relocate_piece(B, S, T, from, to, new_kind, new_code);
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
-  upkeep.finish<Class, kPlainCapture>();
+  upkeep.finish<Class, kPlainCapture, Kind>();
   F.cover_count = static_cast<uint8_t>(upkeep.logged_covers());
 
   // Key terms of the move itself.
@@ -822,15 +826,30 @@ MakeResult make_accepted_move_of(Move move) {
   return make_accepted_move_of<true>(move);
 }
 
-[[gnu::noinline]] MakeResult make_quiet_slider_move(Move move) {
-  return make_accepted_move_of<false, MoverClass::Slider>(move);
+// A quiet move of a slider of PieceIndex Kind.
+template <int Kind>
+[[gnu::noinline]] MakeResult make_quiet_slider_move_of(Move move) {
+  return make_accepted_move_of<false, MoverClass::Slider, Kind>(move);
+}
+
+// A quiet slider move, by a form per slider kind: the mover's cover is worked out inline.
+[[gnu::always_inline]] inline MakeResult make_quiet_slider_move(Move move) {
+  const uint16_t mover = read_u16(board_base() + (move & 0x0F70));
+  switch (board_state().piece_kind[piece_number_of(mover)]) {
+    case piece_index(kBishop, kWhite): return make_quiet_slider_move_of<piece_index(kBishop, kWhite)>(move);
+    case piece_index(kRook, kWhite): return make_quiet_slider_move_of<piece_index(kRook, kWhite)>(move);
+    case piece_index(kQueen, kWhite): return make_quiet_slider_move_of<piece_index(kQueen, kWhite)>(move);
+    case piece_index(kBishop, kBlack): return make_quiet_slider_move_of<piece_index(kBishop, kBlack)>(move);
+    case piece_index(kRook, kBlack): return make_quiet_slider_move_of<piece_index(kRook, kBlack)>(move);
+    default: return make_quiet_slider_move_of<piece_index(kQueen, kBlack)>(move);
+  }
 }
 
 [[gnu::noinline]] MakeResult make_quiet_leaper_move(Move move) {
   return make_accepted_move_of<false, MoverClass::Leaper>(move);
 }
 
-inline MakeResult make_accepted_move(Move move) {
+[[gnu::always_inline]] inline MakeResult make_accepted_move(Move move) {
   const auto slider_moves = [move] {
     return (read_u16(board_base() + (move & 0x0F70)) & (kPcStraight | kPcDiagonal)) != 0;
   };
@@ -950,15 +969,14 @@ MakeResult make_generated_move(Move* move_ptr, PlyRecord* /*ply*/) {
 
 bool undo_stacks_have_room() { return stacks_have_room(board_state()); }
 
-MakeResult make_generated_move_with_room(Move move) {
-  if (move_upkeep_pending) complete_move_upkeep();
-  return make_accepted_move(move);
-}
+MakeResult make_generated_move_with_room(Move move) { return make_accepted_move(move); }
 
-MakeResult make_move(Move* move_ptr, PlyRecord* ply) {
+MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
   if (move_upkeep_pending) complete_move_upkeep();
   if (board_refuses(board_base(), *move_ptr)) return MakeResult::Refused;
-  return make_generated_move(move_ptr, ply);
+  if (!stacks_have_room(board_state())) [[unlikely]]
+    return MakeResult::Refused;
+  return make_accepted_move(*move_ptr);
 }
 
 MakeResult make_move_deferred(Move* move_ptr, PlyRecord* /*ply*/) {
@@ -987,7 +1005,7 @@ namespace {
 
 // unmake_move of a move made in full; Special for captures, castling and promotions.
 template <bool Special>
-[[gnu::noinline]] void take_back_made_move_of(const UndoFrame& F) {
+[[gnu::always_inline]] inline void take_back_made_move_of(const UndoFrame& F) {
   uint8_t* B = board_base();
   BoardState& S = board_state();
   S.running_sum = F.running_sum;
@@ -1062,9 +1080,14 @@ template <bool Special>
   --undo_frame_ptr;
 }
 
-inline void take_back_made_move(const UndoFrame& F) {
+[[gnu::noinline]] void take_back_special_move(const UndoFrame& F) {
+  take_back_made_move_of<true>(F);
+}
+
+// The quiet form inline, the special one called.
+[[gnu::always_inline]] inline void take_back_made_move(const UndoFrame& F) {
   if (F.move & (kMoveCapture | kMoveCastle | kMovePromotion))
-    take_back_made_move_of<true>(F);
+    take_back_special_move(F);
   else
     take_back_made_move_of<false>(F);
 }

@@ -87,8 +87,8 @@ MakeResult make_move(Move* move, PlyRecord* ply);
 MakeResult make_generated_move(Move* move, PlyRecord* ply);
 // Whether the frame, log and key-history stacks have room for one more move.
 bool undo_stacks_have_room();
-// make_generated_move once the stacks are known to have room (the same for every move of a
-// node, each taken back before the next).
+// make_generated_move once the stacks are known to have room and no move to be pending (the
+// same for every move of a node, each taken back before the next).
 MakeResult make_generated_move_with_room(Move move);
 // Takes back the last make_move, which must have been made with this move word. Returns false
 // (and changes nothing) when the top frame is not that move's.

@@ -210,13 +210,13 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
     // slots of their own.
     asm("" : "+r"(ply));
     if constexpr (Inner) __builtin_assume(ply != 0);
-    bool check = false;
-    const uint16_t score = evaluate_node(node, move, &check, made);
+    const uint16_t score = evaluate_search_node(node, move, made);
     if (score == 0 && (*move & kMoveMarked)) {
       *move &= ~static_cast<Move>(kMoveMarked);
       take_back();
       return 1;
     }
+    const bool check = (eval_state.check_word & kFlagGivesCheck) != 0;
     if (researches == 0) {
       ++*moves_tried;
       count_node();
