@@ -479,11 +479,15 @@ int follow_beyond(uint16_t p, int dir, PieceSet free_line_sliders, PieceSet enem
   }
   if (!followed) return 0;
   int cost = 0;
-  for (uint16_t y = cell_add(p, step); on_board(y); y = cell_add(y, step)) {
-    if (holds_colour(y, them)) break;
-    const PieceSet s = static_cast<PieceSet>(attackers_at(y, them) & followed);
-    if (s && follow_to_cell<K>(p, y, s)) cost += kFollowCost;
-    if (!cell_empty(y)) break;
+  // The cell past the board's edge holds the border's word: one word tells the walk's end, an
+  // enemy piece (which ends it too) and an own piece (whose cell is the last one taken).
+  const uint8_t* const board = board_base();
+  for (int y = p + step;; y += step) {
+    const uint16_t code = read_u16(board + y);
+    if (code != 0 && (code & (kBorderCode | kPcBlack)) != K::colour_bit) break;
+    const PieceSet s = static_cast<PieceSet>(read_u16(board + y + attackers_word(them)) & followed);
+    if (s && follow_to_cell<K>(p, static_cast<uint16_t>(y), s)) cost += kFollowCost;
+    if (code != 0) break;
   }
   return -cost;
 }
