@@ -479,11 +479,15 @@ int follow_beyond(uint16_t p, int dir, PieceSet free_line_sliders, PieceSet enem
   }
   if (!followed) return 0;
   int cost = 0;
-  for (uint16_t y = cell_add(p, step); on_board(y); y = cell_add(y, step)) {
-    if (holds_colour(y, them)) break;
-    const PieceSet s = static_cast<PieceSet>(attackers_at(y, them) & followed);
-    if (s && follow_to_cell<K>(p, y, s)) cost += kFollowCost;
-    if (!cell_empty(y)) break;
+  // The cell past the board's edge holds the border's word: one word tells the walk's end, an
+  // enemy piece (which ends it too) and an own piece (whose cell is the last one taken).
+  const uint8_t* const board = board_base();
+  for (int y = p + step;; y += step) {
+    const uint16_t code = read_u16(board + y);
+    if (code != 0 && (code & (kBorderCode | kPcBlack)) != K::colour_bit) break;
+    const PieceSet s = static_cast<PieceSet>(read_u16(board + y + attackers_word(them)) & followed);
+    if (s && follow_to_cell<K>(p, static_cast<uint16_t>(y), s)) cost += kFollowCost;
+    if (code != 0) break;
   }
   return -cost;
 }
@@ -491,8 +495,12 @@ int follow_beyond(uint16_t p, int dir, PieceSet free_line_sliders, PieceSet enem
 }  // namespace
 
 // ---------------------------------------------------------------- flight cells
+namespace {
+// The counts of one check share the repetition test's key and window (`answer_repeats`, made
+// for A's move from `from` to x).
 template <class K>
-void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int dir, int list) {
+[[gnu::noinline]] void flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int dir,
+                                    int list, AnswerRepeats<K>& answer_repeats) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   S.route_count = 0;
@@ -520,7 +528,6 @@ void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int d
   unsigned cells = fm.always;
   for (int c = 0; c < 2; ++c)
     cells |= fm.if_bit[c] & -((occupied >> fm.if_neighbour[c]) & 1u);
-  AnswerRepeats<K> answer_repeats(from, x);
   // The cells' tests below do not depend on their order.
   for (cells &= open; cells; cells &= cells - 1) {
     const uint16_t y = cell_add(k, line_step<K>(__builtin_ctz(cells)));
@@ -561,10 +568,10 @@ void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int d
 
 // ---------------------------------------------------------------- interpositions
 template <class K>
-int count_interpositions(uint16_t k, uint16_t x, int dir, PieceSet a) {
+[[gnu::noinline]] int interpositions(uint16_t k, uint16_t x, int dir, PieceSet a,
+                                     AnswerRepeats<K>& answer_repeats) {
   constexpr int us = K::us, them = K::them;
   const int step = line_step<K>(dir);
-  const uint16_t from = cell_of_piece(them, bit_index(a));
   const bool a_queen = enemy_kind<K>(a) == kQueen;
   const PieceSet pinned_out = (pinners_against(us) & a) ? PieceSet{0} : pinned_of(us);
   // Own pieces on the line behind the king.
@@ -573,7 +580,6 @@ int count_interpositions(uint16_t k, uint16_t x, int dir, PieceSet a) {
     if (holds_colour(c, us)) behind |= piece_bit_at(c);
   int counted = 0;
   bool failed = false;
-  AnswerRepeats<K> answer_repeats(from, x);
   for (uint16_t y = cell_add(k, step); y != x && on_board(y); y = cell_add(y, step)) {
     PieceSet cand = static_cast<PieceSet>(attackers_at(y, us) & ~pawns_of(us) & ~kKingBit);
     const uint16_t p1 = cell_add(y, -K::up);
@@ -619,6 +625,19 @@ int count_interpositions(uint16_t k, uint16_t x, int dir, PieceSet a) {
   }
   if (counted == 0 && failed) return -1;
   return counted;
+}
+}  // namespace
+
+template <class K>
+void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int dir, int list) {
+  AnswerRepeats<K> answer_repeats(from, x);
+  flight_cells<K>(k, x, from, a, dir, list, answer_repeats);
+}
+
+template <class K>
+int count_interpositions(uint16_t k, uint16_t x, int dir, PieceSet a) {
+  AnswerRepeats<K> answer_repeats(cell_of_piece(K::them, bit_index(a)), x);
+  return interpositions<K>(k, x, dir, a, answer_repeats);
 }
 
 // ---------------------------------------------------------------- mate-threat step
@@ -674,9 +693,10 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
         if (deferred_pending) {
           // Nothing before the candidate writing reads the counts of a covered cell.
           const DeferredCounts deferred = deferred_counts;
-          count_flight_cells<K>(k, x, from, a, deferred.dir, deferred.list);
+          AnswerRepeats<K> answer_repeats(from, x);
+          flight_cells<K>(k, x, from, a, deferred.dir, deferred.list, answer_repeats);
           if (deferred.interpositions)
-            S.interposition_count = count_interpositions<K>(k, x, deferred.dir, a);
+            S.interposition_count = interpositions<K>(k, x, deferred.dir, a, answer_repeats);
         }
         if (!S.enemy_flag) {
           if (S.danger < kCoverLostOwn) S.danger = kCoverLostOwn;
@@ -987,8 +1007,10 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
       line_cell.guards = 0;
       if (!S.enemy_flag) deferred_counts = DeferredCounts{true, !king_defends_x, list, dir};
     } else {
-      count_flight_cells<K>(k, x, from, a, dir, list);
-      if (!king_defends_x) S.interposition_count = count_interpositions<K>(k, x, dir, a);
+      AnswerRepeats<K> answer_repeats(from, x);
+      flight_cells<K>(k, x, from, a, dir, list, answer_repeats);
+      if (!king_defends_x)
+        S.interposition_count = interpositions<K>(k, x, dir, a, answer_repeats);
     }
     total += checking_cell_step<K>(k, x, from, a) - cost;
   }
