@@ -93,10 +93,20 @@ int castle_cover_queenside() {
 }
 
 namespace {
-// castling_side for a king at home or castled, before the scaling by the enemy's pieces. Kept out
-// of line: the common case, a king that moved without castling, then needs no saved registers.
+// A castling value scaled by the enemy's minor pieces, rooks and queens: a quarter off for each
+// fewer than five.
+constexpr int scaled_by_count(int r, int n) {
+  for (int i = n; i < 5; ++i) r -= asr(r, 2);
+  return r;
+}
+int scaled_by_pieces(int r, int them) {
+  return r != 0 ? scaled_by_count(r, count_bits(minors_and_sliders_of(them))) : 0;
+}
+
+// castling_side for a king at home or castled. Kept out of line: the common case, a king that
+// moved without castling, then needs no saved registers.
 template <class C>
-[[gnu::noinline]] int castling_side_unscaled(uint16_t king, uint16_t code) {
+[[gnu::noinline]] int castling_side_unmoved(uint16_t king, uint16_t code) {
   constexpr int us = C::us, them = C::them;
   const bool q = queens_of(them) != 0;
   const uint8_t phase = board_state().phase_flags;
@@ -146,21 +156,11 @@ template <class C>
     }
     r = v;
   }
-  return r;
+  return scaled_by_pieces(r, them);
 }
 }  // namespace
 
 namespace {
-// A castling value scaled by the enemy's minor pieces, rooks and queens: a quarter off for each
-// fewer than five.
-constexpr int scaled_by_count(int r, int n) {
-  for (int i = n; i < 5; ++i) r -= asr(r, 2);
-  return r;
-}
-int scaled_by_pieces(int r, int them) {
-  return r != 0 ? scaled_by_count(r, count_bits(minors_and_sliders_of(them))) : 0;
-}
-
 // The value of a king that moved without castling, scaled: by the phase flags (bits 0-2),
 // whether the enemy has a queen, and the enemy's minor pieces, rooks and queens (5 for five or more).
 struct MovedKingValues {
@@ -192,7 +192,7 @@ int castling_side() {
     const int n = count_bits(minors_and_sliders_of(them));
     return kMovedKing.value[board_state().phase_flags & 7][queens_of(them) != 0][n < 5 ? n : 5];
   }
-  return scaled_by_pieces(castling_side_unscaled<C>(king, code), them);
+  return castling_side_unmoved<C>(king, code);
 }
 
 template <class C>
