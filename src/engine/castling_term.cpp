@@ -93,10 +93,20 @@ int castle_cover_queenside() {
 }
 
 namespace {
-// castling_side for a king at home or castled, before the scaling by the enemy's pieces. Kept out
-// of line: the common case, a king that moved without castling, then needs no saved registers.
+// A castling value scaled by the enemy's minor pieces, rooks and queens: a quarter off for each
+// fewer than five.
+constexpr int scaled_by_count(int r, int n) {
+  for (int i = n; i < 5; ++i) r -= asr(r, 2);
+  return r;
+}
+int scaled_by_pieces(int r, int them) {
+  return r != 0 ? scaled_by_count(r, count_bits(minors_and_sliders_of(them))) : 0;
+}
+
+// castling_side for a king at home or castled. Kept out of line: the common case, a king that
+// moved without castling, then needs no saved registers.
 template <class C>
-[[gnu::noinline]] int castling_side_unscaled(uint16_t king, uint16_t code) {
+[[gnu::noinline]] int castling_side_unmoved(uint16_t king, uint16_t code) {
   constexpr int us = C::us, them = C::them;
   const bool q = queens_of(them) != 0;
   const uint8_t phase = board_state().phase_flags;
@@ -146,8 +156,30 @@ template <class C>
     }
     r = v;
   }
-  return r;
+  return scaled_by_pieces(r, them);
 }
+}  // namespace
+
+namespace {
+// The value of a king that moved without castling, scaled: by the phase flags (bits 0-2),
+// whether the enemy has a queen, and the enemy's minor pieces, rooks and queens (5 for five or more).
+struct MovedKingValues {
+  int16_t value[8][2][6];
+};
+constexpr MovedKingValues make_moved_king_values() {
+  MovedKingValues t{};
+  for (int phase = 0; phase < 8; ++phase)
+    for (int queen = 0; queen < 2; ++queen)
+      for (int n = 0; n <= 5; ++n) {
+        int r = !(phase & 0x01) ? -kMovedOpening : !(phase & 0x02) ? -kMovedEarly : !(phase & 0x04) ? -kMovedMiddle : 0;
+        if (!queen) r /= 2;
+        t.value[phase][queen][n] = static_cast<int16_t>(scaled_by_count(r, n));
+      }
+  return t;
+}
+constexpr MovedKingValues kMovedKing = make_moved_king_values();
+static_assert(kMovedKing.value[0][1][5] == -kMovedOpening && kMovedKing.value[1][0][5] == -kMovedEarly / 2);
+static_assert(kMovedKing.value[3][1][4] == -kMovedMiddle - asr(-kMovedMiddle, 2) && kMovedKing.value[7][1][0] == 0);
 }  // namespace
 
 template <class C>
@@ -156,22 +188,11 @@ int castling_side() {
   const uint16_t king = king_cell(us);
   if (king == 0) return 0;
   const uint16_t code = cell_piece(king);
-  int r;
   if ((code & (kPcMoved | kPcCastled)) == kPcMoved) {
-    const uint8_t phase = board_state().phase_flags;
-    if (!(phase & 0x01)) r = -kMovedOpening;
-    else if (!(phase & 0x02)) r = -kMovedEarly;
-    else if (!(phase & 0x04)) r = -kMovedMiddle;
-    else r = 0;
-    if (!queens_of(them)) r /= 2;
-  } else {
-    r = castling_side_unscaled<C>(king, code);
-  }
-  if (r != 0) {
     const int n = count_bits(minors_and_sliders_of(them));
-    for (int i = n; i < 5; ++i) r -= asr(r, 2);
+    return kMovedKing.value[board_state().phase_flags & 7][queens_of(them) != 0][n < 5 ? n : 5];
   }
-  return r;
+  return castling_side_unmoved<C>(king, code);
 }
 
 template <class C>
