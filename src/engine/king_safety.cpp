@@ -7,6 +7,7 @@
 #include "engine/candidate_moves.h"
 #include "engine/evaluation_state.h"
 #include "engine/king_lines.h"
+#include "engine/passed_pawns.h"
 #include "engine/ply_record.h"
 #include "engine/ray_reach.h"
 #include "engine/style_words.h"
@@ -903,9 +904,15 @@ bool can_come_to_attack(uint16_t target, PieceSet pieces) {
   constexpr int us = C::us;
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step.
-  for (int f = -1; f <= 1; f += 2) {
-    const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
-    if (pawn && (pieces & cell_piece_bit(pawn))) return true;
+  const int target_square = cell_to_square(target);
+  const uint64_t occupancy = board_state().occupancy;
+  if (pieces & pawns_of(us)) {
+    const uint64_t pawns = pawns_by_file(us);
+    for (int side = 0; side < 2; ++side) {
+      const int from = pawn_step_source<C>(target_square, side, pawns, occupancy);
+      if (from >= 0 && (pieces & cell_piece_bit(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(from))))))
+        return true;
+    }
   }
   // Knights, by the first steps of their two-jump routes.
   for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
@@ -921,10 +928,8 @@ bool can_come_to_attack(uint16_t target, PieceSet pieces) {
   // nothing between them and the target, and not beyond the enemy king on the slider's line.
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
   if (!sliders) return false;
-  const int target_square = cell_to_square(target);
   const uint64_t straight = kLineMasks.straight[target_square];
   const uint64_t diagonal = kLineMasks.diagonal[target_square];
-  const uint64_t occupancy = board_state().occupancy;
   for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     const int k = kind_of_piece(us, b);
