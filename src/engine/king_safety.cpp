@@ -910,8 +910,9 @@ bool can_come_to_attack(uint16_t target, PieceSet pieces) {
     const uint64_t pawns = pawns_by_file(us);
     for (int side = 0; side < 2; ++side) {
       const int from = pawn_step_source<C>(target_square, side, pawns, occupancy);
-      if (from >= 0 && (pieces & cell_piece_bit(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(from))))))
-        return true;
+      if (from < 0) continue;
+      const uint16_t pawn = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(from)));
+      if (pieces & cell_piece_bit(pawn)) return true;
     }
   }
   // Knights, by the first steps of their two-jump routes.
@@ -930,14 +931,15 @@ bool can_come_to_attack(uint16_t target, PieceSet pieces) {
   if (!sliders) return false;
   const uint64_t straight = kLineMasks.straight[target_square];
   const uint64_t diagonal = kLineMasks.diagonal[target_square];
-  for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
-    const int k = kind_of_piece(us, b);
-    const uint64_t lines = k == kRook ? straight : k == kBishop ? diagonal : straight | diagonal;
-    if (slider_comes_to_attack<C>(b, target_square, lines, occupancy, safe_form_for_kind(k)))
-      return true;
-  }
-  return false;
+  // By kind (the answer does not depend on the order; the queens first, whose lines are widest).
+  const auto scan = [&](PieceSet group, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
+    for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
+      if (slider_comes_to_attack<C>(__builtin_ctz(s), target_square, lines, occupancy, form)) return true;
+    return false;
+  };
+  return scan(static_cast<PieceSet>(sliders & queens_of(us)), straight | diagonal, SafeForm::Queen) ||
+         scan(static_cast<PieceSet>(sliders & rooks_of(us)), straight, SafeForm::Rook) ||
+         scan(static_cast<PieceSet>(sliders & bishops_of(us)), diagonal, SafeForm::Minor);
 }
 
 template <class C>
