@@ -957,7 +957,8 @@ PieceSet escape_square(uint16_t cell, int* count, uint16_t* out) {
       if (out) *out = to;
     }
   };
-  auto landing = [&](uint16_t to, int kind) {
+  // In line at each use: the pawn's and knight's kinds are then fixed where they are tested.
+  auto landing = [&](uint16_t to, int kind) __attribute__((always_inline)) {
     if (!on_board(to) || holds_colour(to, us)) return false;
     if (!cell_empty(to)) {
       const int v = cell_coarse_value(to);
