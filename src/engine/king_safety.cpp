@@ -7,6 +7,7 @@
 #include "engine/candidate_moves.h"
 #include "engine/evaluation_state.h"
 #include "engine/king_lines.h"
+#include "engine/passed_pawns.h"
 #include "engine/ply_record.h"
 #include "engine/ray_reach.h"
 #include "engine/style_words.h"
@@ -903,9 +904,16 @@ bool can_come_to_attack(uint16_t target, PieceSet pieces) {
   constexpr int us = C::us;
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step.
-  for (int f = -1; f <= 1; f += 2) {
-    const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
-    if (pawn && (pieces & cell_piece_bit(pawn))) return true;
+  const int target_square = cell_to_square(target);
+  const uint64_t occupancy = board_state().occupancy;
+  if (pieces & pawns_of(us)) {
+    const uint64_t pawns = pawns_by_file(us);
+    for (int side = 0; side < 2; ++side) {
+      const int from = pawn_step_source<C>(target_square, side, pawns, occupancy);
+      if (from < 0) continue;
+      const uint16_t pawn = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(from)));
+      if (pieces & cell_piece_bit(pawn)) return true;
+    }
   }
   // Knights, by the first steps of their two-jump routes.
   for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
@@ -921,18 +929,17 @@ bool can_come_to_attack(uint16_t target, PieceSet pieces) {
   // nothing between them and the target, and not beyond the enemy king on the slider's line.
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
   if (!sliders) return false;
-  const int target_square = cell_to_square(target);
   const uint64_t straight = kLineMasks.straight[target_square];
   const uint64_t diagonal = kLineMasks.diagonal[target_square];
-  const uint64_t occupancy = board_state().occupancy;
-  for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
-    const int k = kind_of_piece(us, b);
-    const uint64_t lines = k == kRook ? straight : k == kBishop ? diagonal : straight | diagonal;
-    if (slider_comes_to_attack<C>(b, target_square, lines, occupancy, safe_form_for_kind(k)))
-      return true;
-  }
-  return false;
+  // By kind (the answer does not depend on the order; the queens first, whose lines are widest).
+  const auto scan = [&](PieceSet group, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
+    for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
+      if (slider_comes_to_attack<C>(__builtin_ctz(s), target_square, lines, occupancy, form)) return true;
+    return false;
+  };
+  return scan(static_cast<PieceSet>(sliders & queens_of(us)), straight | diagonal, SafeForm::Queen) ||
+         scan(static_cast<PieceSet>(sliders & rooks_of(us)), straight, SafeForm::Rook) ||
+         scan(static_cast<PieceSet>(sliders & bishops_of(us)), diagonal, SafeForm::Minor);
 }
 
 template <class C>
@@ -950,7 +957,8 @@ PieceSet escape_square(uint16_t cell, int* count, uint16_t* out) {
       if (out) *out = to;
     }
   };
-  auto landing = [&](uint16_t to, int kind) {
+  // In line at each use: the pawn's and knight's kinds are then fixed where they are tested.
+  auto landing = [&](uint16_t to, int kind) __attribute__((always_inline)) {
     if (!on_board(to) || holds_colour(to, us)) return false;
     if (!cell_empty(to)) {
       const int v = cell_coarse_value(to);

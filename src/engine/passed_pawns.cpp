@@ -215,19 +215,6 @@ TargetLines::TargetLines(uint16_t target)
 }
 
 namespace {
-// The squares of kPawnStepSources split by the side of the target they step to: [0] the file
-// on its left, [1] the file on its right.
-template <int Df>
-constexpr PawnSourceMasks pawn_step_sources_on_side() {
-  return pawn_source_masks([](auto add, int f, int r, int back, int colour) {
-    const int to_rank = r + back;
-    add(f + Df, r + 2 * back);
-    if ((colour == kWhite ? to_rank : 7 - to_rank) == 3) add(f + Df, r + 3 * back);
-  });
-}
-constexpr PawnSourceMasks kPawnStepSourcesBySide[2] = {pawn_step_sources_on_side<-1>(),
-                                                       pawn_step_sources_on_side<1>()};
-
 // Without `Limited` every piece is counted (a side has fewer than 16 pieces to count: the limit
 // 16 is never reached).
 template <class C, bool Limited = true>
@@ -244,20 +231,9 @@ template <class C, bool Limited = true>
   // (looked for on a side only when a pawn stands two or three ranks behind it on that file).
   if (pieces & pawns_of(us)) {
     const uint64_t pawns = pawns_by_file(us);
-    // Squares by rank * 8 + file; one rank back for C is `back`.
-    constexpr int back = us == kWhite ? -8 : 8;
     for (int side = 0; side < 2; ++side) {
-      const uint64_t sources = pawns & kPawnStepSourcesBySide[side].mask[us][t];
-      if (!sources) continue;
-      // The cell the pawn steps onto (on the board: it has source squares) must be empty; a
-      // pawn not right behind it stands two behind (a double step), the cell between empty.
-      const int to = t + 2 * side - 1 + back;
-      if (lines.occupancy & (uint64_t{1} << to)) continue;
-      int from = to + back;
-      if (!(sources & (uint64_t{1} << ((from & 7) * 8 + (from >> 3))))) {
-        if (lines.occupancy & (uint64_t{1} << from)) continue;
-        from += back;
-      }
+      const int from = pawn_step_source<C>(t, side, pawns, lines.occupancy);
+      if (from < 0) continue;
       const uint16_t pawn = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(from)));
       if ((pieces & cell_piece_bit(pawn)) && reached()) return found;
     }
