@@ -22,8 +22,10 @@ constexpr int kOutpostLost = by_set(8);
 // The weights of the centre squares, files c-f of a side's fourth rank then of its fifth: for
 // a piece of that side, and for a piece of the other side (the weights of the same squares seen
 // from the other side's ranks).
-constexpr int16_t kCentreOwn[8] = {7, 10, 10, 7, 21, 21, 21, 21};
-constexpr int16_t kCentreEnemy[8] = {21, 21, 21, 21, 7, 10, 10, 7};
+constexpr int16_t kCentreOwn[8] = {kCentreWeights[0], kCentreWeights[1], kCentreWeights[2], kCentreWeights[3],
+                                   kCentreWeights[4], kCentreWeights[5], kCentreWeights[6], kCentreWeights[7]};
+constexpr int16_t kCentreEnemy[8] = {kCentreWeights[4], kCentreWeights[5], kCentreWeights[6], kCentreWeights[7],
+                                     kCentreWeights[0], kCentreWeights[1], kCentreWeights[2], kCentreWeights[3]};
 
 // The space count's cells: files b-g of ranks 2-7 (as squares), and their weights by the
 // mover's relative rank for a cell held by the mover alone or by the other side alone.
@@ -320,6 +322,8 @@ int centre_control() {
   const EvalState& E = eval_state;
   const PieceSet m = E.surviving_pieces;
   int total = 0;
+  // The centre squares, when found with the space count.
+  bool centre_done = false;
 
   if (!(board_state().phase_flags & 0x04)) {
     const unsigned by_number = numbered_by_value_both();
@@ -348,6 +352,10 @@ int centre_control() {
                                : us_by_number ? own.every
                                               : ~uint64_t{0};
     eval_state.quiet_cells[them] = empty_cells & ~own_reach;
+    if (us_by_number && them_by_number) {
+      total += own.centre - enemy.centre;
+      centre_done = true;
+    }
     uint64_t contested = held_us & held_them;
     // The cells that count for one side by their rank's weight.
     uint64_t own_cells = held_us & ~held_them, enemy_cells = held_them & ~held_us;
@@ -404,7 +412,7 @@ int centre_control() {
     total += kSpaceUnit * space;
   }
 
-  {
+  if (!centre_done) {
     // The centre squares: the mover's and the other side's pieces bearing on each, counted by
     // the square's weight. Fourth and fifth rank are the mover's (White's 4 and 5, Black's 5
     // and 4); masked by the pieces (no king bit) the sets pack into 16-bit lanes unsaturated.
