@@ -46,6 +46,7 @@ struct ClassReach {
   uint64_t of_class[kValueClasses];  // cells reached by a piece of the class
   uint64_t twice;                // cells reached by two pieces or more
   uint64_t every;                // cells reached by any piece, kept or not (class_reach_by_number)
+  int centre;                    // kept pieces 8-14 on the centre squares, by weight (by number)
 };
 
 // The cells the kept pawns of a colour capture on, towards the a-file and towards the h-file.
@@ -136,12 +137,40 @@ inline ClassReach class_reach(int colour, PieceSet keep, uint64_t pawns) {
   return r;
 }
 
+// The centre squares' weights for a colour's pieces: files c-f of the colour's fourth rank, then
+// of its fifth (White's ranks 4 and 5, Black's 5 and 4).
+constexpr int16_t kCentreWeights[8] = {7, 10, 10, 7, 21, 21, 21, 21};
+
 namespace centre_masks_detail {
-// The knight's and the king's squares by cell / 16 (0x80 + rank * 16 + file for a board cell);
-// entry 0, the cell of an absent piece, is empty.
+// By colour, the centre weight of a piece's cells from their squares 26-37 (c4 to f5; g4 to b5
+// weigh nothing).
+struct CentreWindowWeights {
+  int8_t of[2][1 << 12];
+};
+constexpr CentreWindowWeights make_centre_window_weights() {
+  CentreWindowWeights t{};
+  for (int colour = kWhite; colour <= kBlack; ++colour) {
+    int8_t bit[12] = {};
+    for (int file = 0; file < 4; ++file) {
+      bit[file] = static_cast<int8_t>(kCentreWeights[colour == kWhite ? file : 4 + file]);
+      bit[8 + file] = static_cast<int8_t>(kCentreWeights[colour == kWhite ? 4 + file : file]);
+    }
+    for (int w = 1; w < (1 << 12); ++w)
+      t.of[colour][w] = static_cast<int8_t>(t.of[colour][w & (w - 1)] + bit[__builtin_ctz(w)]);
+  }
+  return t;
+}
+inline constexpr CentreWindowWeights kCentreWindowWeights = make_centre_window_weights();
+constexpr int centre_weight(int colour, uint64_t cells) {
+  return kCentreWindowWeights.of[colour][(cells >> 26) & 0xFFF];
+}
+
+// The knight's and the king's squares by cell / 16 (0x80 + rank * 16 + file for a board cell),
+// and by colour a knight's centre weight; entry 0, the cell of an absent piece, is empty.
 struct LeapersByCell {
   uint64_t knight[256];
   uint64_t king[256];
+  int8_t knight_centre[2][256];
 };
 constexpr LeapersByCell make_leapers_by_cell() {
   LeapersByCell t{};
@@ -149,6 +178,8 @@ constexpr LeapersByCell make_leapers_by_cell() {
     const int i = (kFirstCell >> 4) + (s >> 3) * 16 + (s & 7);
     t.knight[i] = kSquareTables.knight[s];
     t.king[i] = kSquareTables.king[s];
+    for (int colour = kWhite; colour <= kBlack; ++colour)
+      t.knight_centre[colour][i] = static_cast<int8_t>(centre_weight(colour, kSquareTables.knight[s]));
   }
   return t;
 }
@@ -200,6 +231,14 @@ template <bool kAll = false, bool kPawns = kAll>
   r.of_class[4] = k;
   r.upto[4] = reach;
   r.twice = twice;
+  using centre_masks_detail::centre_weight;
+  const auto knight_centre = [&](int b) {
+    return kAll ? kLeapersByCell.knight_centre[colour][cells[b] >> 4]
+                : kLeapersByCell.knight_centre[colour][cells[b] >> 4] & static_cast<int>(in(b));
+  };
+  r.centre = knight_centre(8) + knight_centre(9) + centre_weight(colour, b0) +
+             centre_weight(colour, b1) + centre_weight(colour, r0) + centre_weight(colour, r1) +
+             centre_weight(colour, q);
   if (kAll) {
     r.every = reach;
   } else {

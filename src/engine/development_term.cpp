@@ -22,8 +22,10 @@ constexpr int kOutpostLost = by_set(8);
 // The weights of the centre squares, files c-f of a side's fourth rank then of its fifth: for
 // a piece of that side, and for a piece of the other side (the weights of the same squares seen
 // from the other side's ranks).
-constexpr int16_t kCentreOwn[8] = {7, 10, 10, 7, 21, 21, 21, 21};
-constexpr int16_t kCentreEnemy[8] = {21, 21, 21, 21, 7, 10, 10, 7};
+constexpr int16_t kCentreOwn[8] = {kCentreWeights[0], kCentreWeights[1], kCentreWeights[2], kCentreWeights[3],
+                                   kCentreWeights[4], kCentreWeights[5], kCentreWeights[6], kCentreWeights[7]};
+constexpr int16_t kCentreEnemy[8] = {kCentreWeights[4], kCentreWeights[5], kCentreWeights[6], kCentreWeights[7],
+                                     kCentreWeights[0], kCentreWeights[1], kCentreWeights[2], kCentreWeights[3]};
 
 // The space count's cells: files b-g of ranks 2-7 (as squares), and their weights by the
 // mover's relative rank for a cell held by the mover alone or by the other side alone.
@@ -249,19 +251,21 @@ int development_count() {
 }
 
 namespace {
-// Everything a colour's development count reads: its pieces' cells (a pawn's cell also tells
-// whether it has moved: only off its first rank), both colours' kind sets, its attackers of its
-// corners and of its queen's home cell, its king's word (castled), the files holding a pawn of
-// the other colour and the ply's quarter.
+// Everything a colour's development count reads, when its pieces 0-7 are all pawns: both
+// colours' pawn files (its own as they are, the other colour's as 1 for a file holding a pawn:
+// its pawns' cells, and an own pawn moved only off its first rank), the cells of its pieces 8-15,
+// both colours' knight, bishop, rook and queen sets, its attackers of its corners and of its
+// queen's home cell, its king's word (castled) and the ply's quarter.
 struct alignas(16) DevelopmentInputs {
-  uint16_t cells[16];
-  uint16_t kinds[12];
+  uint8_t files[16];
+  uint16_t cells[8];
+  uint16_t kinds[8];
   uint16_t words[4];
-  uint64_t other_files;
   uint16_t ply_quarter;
   uint16_t unused[3];
 };
-static_assert(sizeof(DevelopmentInputs) == 80);
+static_assert(sizeof(DevelopmentInputs) == 64);
+static_assert(kSetQueens == 0 && kSetRooks == 2 && kSetBishops == 4 && kSetKnights == 6);
 
 // Until a count is kept, the inputs hold a word that no position gives (the unused words are
 // always 0), so the first comparison fails.
@@ -274,19 +278,24 @@ DevelopmentMemo g_development_memo[2] = {{.inputs = {.unused = {1}}}, {.inputs =
 
 template <class C>
 int development_count_kept() {
-  constexpr int us = C::us, them = C::them;
+  constexpr int us = C::us;
   const BoardState& S = board_state();
+  // A piece 0-7 of another kind (promoted): its cell is not in the inputs.
+  if ((S.kind_sets[kSetQueens + us] | S.kind_sets[kSetRooks + us] | S.kind_sets[kSetBishops + us] |
+       S.kind_sets[kSetKnights + us]) & 0x00FF) [[unlikely]]
+    return development_count<C>();
   DevelopmentInputs in;
-  std::memcpy(in.cells, S.piece_cells + 16 * us, sizeof in.cells);
+  // Each file's byte at most 0xFF for the colour, 1 for the other (White's files first).
+  constexpr int64_t kOwn = -1, kOther = 0x0101010101010101ll;
+  const __m128i limits = us == kWhite ? _mm_set_epi64x(kOther, kOwn) : _mm_set_epi64x(kOwn, kOther);
+  _mm_store_si128(reinterpret_cast<__m128i*>(in.files), _mm_min_epu8(pawn_files_both(), limits));
+  std::memcpy(in.cells, S.piece_cells + 16 * us + 8, sizeof in.cells);
   std::memcpy(in.kinds, S.kind_sets, sizeof in.kinds);
   in.words[0] = attackers_of(rel_cell<C>(0, 0), us);
   in.words[1] = attackers_of(rel_cell<C>(7, 0), us);
   in.words[2] = attackers_of(rel_cell<C>(3, 0), us);
   const uint16_t king = king_cell(us);
   in.words[3] = king != 0 ? cell_piece(king) : 0;
-  // A byte per file, all ones where the other colour has no pawn.
-  const __m128i files = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(S.pawn_files[them]));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(&in.other_files), _mm_cmpeq_epi8(files, _mm_setzero_si128()));
   in.ply_quarter = static_cast<uint16_t>(current_ply / 4);
   in.unused[0] = in.unused[1] = in.unused[2] = 0;
   DevelopmentMemo& memo = g_development_memo[us];
@@ -294,7 +303,7 @@ int development_count_kept() {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(&x) + i);
   };
   __m128i same = _mm_cmpeq_epi8(block(in, 0), block(memo.inputs, 0));
-  for (int i = 1; i < 5; ++i) same = _mm_and_si128(same, _mm_cmpeq_epi8(block(in, i), block(memo.inputs, i)));
+  for (int i = 1; i < 4; ++i) same = _mm_and_si128(same, _mm_cmpeq_epi8(block(in, i), block(memo.inputs, i)));
   if (_mm_movemask_epi8(same) == 0xFFFF) return memo.count;
   memo.inputs = in;
   memo.count = development_count<C>();
@@ -320,6 +329,8 @@ int centre_control() {
   const EvalState& E = eval_state;
   const PieceSet m = E.surviving_pieces;
   int total = 0;
+  // The centre squares, when found with the space count.
+  bool centre_done = false;
 
   if (!(board_state().phase_flags & 0x04)) {
     const unsigned by_number = numbered_by_value_both();
@@ -348,6 +359,10 @@ int centre_control() {
                                : us_by_number ? own.every
                                               : ~uint64_t{0};
     eval_state.quiet_cells[them] = empty_cells & ~own_reach;
+    if (us_by_number && them_by_number) {
+      total += own.centre - enemy.centre;
+      centre_done = true;
+    }
     uint64_t contested = held_us & held_them;
     // The cells that count for one side by their rank's weight.
     uint64_t own_cells = held_us & ~held_them, enemy_cells = held_them & ~held_us;
@@ -404,7 +419,7 @@ int centre_control() {
     total += kSpaceUnit * space;
   }
 
-  {
+  if (!centre_done) {
     // The centre squares: the mover's and the other side's pieces bearing on each, counted by
     // the square's weight. Fourth and fifth rank are the mover's (White's 4 and 5, Black's 5
     // and 4); masked by the pieces (no king bit) the sets pack into 16-bit lanes unsaturated.

@@ -1,7 +1,8 @@
 // The cells reached by value class, taken from the pieces, against the attack and x-ray words
 // read cell by cell: positions with x-rays of both colours, promoted pieces, pawns on the edge
 // files and piece sets that leave some pieces out; and after moves made and taken back. Sides
-// numbered by value are also read by piece number, with the cells of every piece besides.
+// numbered by value are also read by piece number, with the cells of every piece and the pieces'
+// centre weights besides.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -22,6 +23,7 @@ struct WordReach {
   uint64_t upto[kValueClasses] = {};
   uint64_t of_class[kValueClasses] = {};
   uint64_t twice = 0;
+  int centre = 0;  // knights, bishops, rooks and queens of `keep` on the centre squares, by weight
 };
 
 WordReach reach_from_words(int colour, PieceSet keep) {
@@ -30,8 +32,12 @@ WordReach reach_from_words(int colour, PieceSet keep) {
     const auto cell = static_cast<uint16_t>(cell_of_square(square));
     const auto pieces = static_cast<PieceSet>((cell_attackers(cell, colour) | cell_xray(cell, colour)) & keep);
     if (pieces & (pieces - 1)) r.twice |= uint64_t{1} << square;
+    // Files c-f of the colour's fourth and fifth ranks.
+    const int file = static_cast<int>(square % 8), rel_rank = colour == kWhite ? square / 8 : 7 - square / 8;
+    const bool centre = file >= 2 && file <= 5 && (rel_rank == 3 || rel_rank == 4);
     for (PieceSet s = pieces; s; s &= static_cast<PieceSet>(s - 1)) {
       const int c = value_class(colour, __builtin_ctz(s));
+      if (centre && c >= 1 && c <= 3) r.centre += kCentreWeights[(rel_rank - 3) * 4 + file - 2];
       r.of_class[c] |= uint64_t{1} << square;
       for (int up = c; up < kValueClasses; ++up) r.upto[up] |= uint64_t{1} << square;
     }
@@ -66,6 +72,7 @@ void expect_reach_as_words(const char* what) {
         }
         // The by-number forms also give the cells every piece reaches, kept or not.
         if (form != 0) EXPECT_EQ(got.every, every) << what << " form " << form << " colour " << colour << " keep " << keep;
+        if (form != 0) EXPECT_EQ(got.centre, want.centre) << what << " form " << form << " colour " << colour << " keep " << keep;
         EXPECT_EQ(got.twice, want.twice) << what << " form " << form << " colour " << colour << " keep " << keep;
       }
     }
