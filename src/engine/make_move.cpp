@@ -155,15 +155,14 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   }
 }
 
-// Moves a piece from `from` to `to` (empty, or holding a piece already lifted by lift_captured),
-// as the kind `new_kind` with the word `new_code`; its attacks are the caller's.
+// Moves the piece `code` (of `number` and `kind`) from `from` to `to` (empty, or holding a
+// piece already lifted by lift_captured), as the kind `new_kind` with the word `new_code`; its
+// attacks are the caller's.
 [[gnu::always_inline]] inline void relocate_piece(uint8_t* B, BoardState& S, MoveTerms& T,
-                                                  unsigned from, unsigned to, PieceIndex new_kind,
-                                                  uint16_t new_code) {
-  const uint16_t code = read_u16(B + from);
-  const int number = piece_number_of(code);
+                                                  unsigned from, unsigned to, uint16_t code,
+                                                  int number, PieceIndex kind,
+                                                  PieceIndex new_kind, uint16_t new_code) {
   const int colour = number >= 16 ? kBlack : kWhite;
-  const PieceIndex kind = static_cast<PieceIndex>(S.piece_kind[number]);
   const uint16_t bit = S.piece_bit[number];
   sub_pst(T, from, kind);
   toggle_piece(T, kind, from);
@@ -770,7 +769,8 @@ MakeResult make_accepted_move_of(Move move) {
   T.sum = S.running_sum;
   if (castling) {
     const int rook_number = piece_number_of(rook);
-    relocate_piece(B, S, T, rook_from, rook_to, static_cast<PieceIndex>(S.piece_kind[rook_number]),
+    const PieceIndex rook_kind = static_cast<PieceIndex>(S.piece_kind[rook_number]);
+    relocate_piece(B, S, T, rook_from, rook_to, rook, rook_number, rook_kind, rook_kind,
                    static_cast<uint16_t>(rook | kPcMoved));
   }
   if (capture) lift_captured(B, S, T, F, capture_cell, en_passant);
@@ -783,7 +783,7 @@ MakeResult make_accepted_move_of(Move move) {
     new_code = static_cast<uint16_t>(kKindBits[new_kind] | (number << 1) | kPcMoved);
   }
   if (castling) new_code |= kPcCastled;
-  relocate_piece(B, S, T, from, to, new_kind, new_code);
+  relocate_piece(B, S, T, from, to, mover, number, kind, new_kind, new_code);
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
   upkeep.finish<Class, kPlainCapture, Kind>();
