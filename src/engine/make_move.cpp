@@ -722,9 +722,11 @@ MakeResult make_accepted_move_of(Move move) {
   uint8_t* B = board_base();
   BoardState& S = board_state();
   const uint16_t mover = read_u16(B + from);
-  const int colour = colour_of(mover);
+  // A slider form's mover has its kind, and so its colour, fixed.
+  const int colour = Kind >= 0 ? Kind / 6 : colour_of(mover);
   const int number = piece_number_of(mover);
-  const PieceIndex kind = static_cast<PieceIndex>(S.piece_kind[number]);
+  const PieceIndex kind =
+      static_cast<PieceIndex>(Kind >= 0 ? Kind : S.piece_kind[number]);
   const bool capture = kPlainCapture || (Special && (flags & kMoveCapture) != 0);
   const bool en_passant =
       !kPlainCapture && Special && (flags & kMoveEnPassant) == kMoveEnPassant;
