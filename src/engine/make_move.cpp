@@ -137,7 +137,7 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   F.captured_kind = kind;
   F.captured_coarse = read_u16(B + cell + kCellCoarse);
   F.captured_bit = bit;
-  const int k = kind % 6;
+  const int k = kind - 6 * colour;  // the kind without its colour
   S.kind_sets[kind_set_slot(k) + colour] &= static_cast<uint16_t>(~bit);
   if (is_slider_kind(k)) S.kind_sets[kSetSliders + colour] &= static_cast<uint16_t>(~bit);
   if (k == kPawn) {
@@ -1045,7 +1045,7 @@ template <bool Special>
     const int victim_number = piece_number_of(victim);
     const int victim_colour = 1 - colour;
     const PieceIndex victim_kind = static_cast<PieceIndex>(F.captured_kind);
-    const int k = victim_kind % 6;
+    const int k = victim_kind - 6 * victim_colour;
     put_cell_words(B, cell, victim, F.captured_bit, F.captured_coarse);
     set_piece_place(S, victim_number, cell);
     S.piece_kind[victim_number] = static_cast<int8_t>(victim_kind);
