@@ -137,7 +137,7 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   F.captured_kind = kind;
   F.captured_coarse = read_u16(B + cell + kCellCoarse);
   F.captured_bit = bit;
-  const int k = kind % 6;
+  const int k = kind - 6 * colour;  // the kind without its colour
   S.kind_sets[kind_set_slot(k) + colour] &= static_cast<uint16_t>(~bit);
   if (is_slider_kind(k)) S.kind_sets[kSetSliders + colour] &= static_cast<uint16_t>(~bit);
   if (k == kPawn) {
@@ -155,15 +155,14 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   }
 }
 
-// Moves a piece from `from` to `to` (empty, or holding a piece already lifted by lift_captured),
-// as the kind `new_kind` with the word `new_code`; its attacks are the caller's.
+// Moves the piece `code` (of `number` and `kind`) from `from` to `to` (empty, or holding a
+// piece already lifted by lift_captured), as the kind `new_kind` with the word `new_code`; its
+// attacks are the caller's.
 [[gnu::always_inline]] inline void relocate_piece(uint8_t* B, BoardState& S, MoveTerms& T,
-                                                  unsigned from, unsigned to, PieceIndex new_kind,
-                                                  uint16_t new_code) {
-  const uint16_t code = read_u16(B + from);
-  const int number = piece_number_of(code);
+                                                  unsigned from, unsigned to, uint16_t code,
+                                                  int number, PieceIndex kind,
+                                                  PieceIndex new_kind, uint16_t new_code) {
   const int colour = number >= 16 ? kBlack : kWhite;
-  const PieceIndex kind = static_cast<PieceIndex>(S.piece_kind[number]);
   const uint16_t bit = S.piece_bit[number];
   sub_pst(T, from, kind);
   toggle_piece(T, kind, from);
@@ -723,9 +722,11 @@ MakeResult make_accepted_move_of(Move move) {
   uint8_t* B = board_base();
   BoardState& S = board_state();
   const uint16_t mover = read_u16(B + from);
-  const int colour = colour_of(mover);
+  // A slider form's mover has its kind, and so its colour, fixed.
+  const int colour = Kind >= 0 ? Kind / 6 : colour_of(mover);
   const int number = piece_number_of(mover);
-  const PieceIndex kind = static_cast<PieceIndex>(S.piece_kind[number]);
+  const PieceIndex kind =
+      static_cast<PieceIndex>(Kind >= 0 ? Kind : S.piece_kind[number]);
   const bool capture = kPlainCapture || (Special && (flags & kMoveCapture) != 0);
   const bool en_passant =
       !kPlainCapture && Special && (flags & kMoveEnPassant) == kMoveEnPassant;
@@ -770,7 +771,8 @@ MakeResult make_accepted_move_of(Move move) {
   T.sum = S.running_sum;
   if (castling) {
     const int rook_number = piece_number_of(rook);
-    relocate_piece(B, S, T, rook_from, rook_to, static_cast<PieceIndex>(S.piece_kind[rook_number]),
+    const PieceIndex rook_kind = static_cast<PieceIndex>(S.piece_kind[rook_number]);
+    relocate_piece(B, S, T, rook_from, rook_to, rook, rook_number, rook_kind, rook_kind,
                    static_cast<uint16_t>(rook | kPcMoved));
   }
   if (capture) lift_captured(B, S, T, F, capture_cell, en_passant);
@@ -783,7 +785,7 @@ MakeResult make_accepted_move_of(Move move) {
     new_code = static_cast<uint16_t>(kKindBits[new_kind] | (number << 1) | kPcMoved);
   }
   if (castling) new_code |= kPcCastled;
-  relocate_piece(B, S, T, from, to, new_kind, new_code);
+  relocate_piece(B, S, T, from, to, mover, number, kind, new_kind, new_code);
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
   upkeep.finish<Class, kPlainCapture, Kind>();
@@ -1043,7 +1045,7 @@ template <bool Special>
     const int victim_number = piece_number_of(victim);
     const int victim_colour = 1 - colour;
     const PieceIndex victim_kind = static_cast<PieceIndex>(F.captured_kind);
-    const int k = victim_kind % 6;
+    const int k = victim_kind - 6 * victim_colour;
     put_cell_words(B, cell, victim, F.captured_bit, F.captured_coarse);
     set_piece_place(S, victim_number, cell);
     S.piece_kind[victim_number] = static_cast<int8_t>(victim_kind);
