@@ -1,7 +1,10 @@
 // Pins against the king and their penalty.
+#include <emmintrin.h>
+
 #include <array>
 
 #include "engine/evaluation.h"
+#include "engine/ray_reach.h"
 #include "engine/ray_tables.h"
 #include "engine/tactical_tests.h"
 
@@ -14,16 +17,36 @@ constexpr int kPinNotPawnDefended = by_set(86);
 constexpr int kPinPiece = by_set(91);
 constexpr int kPinPieceLate = by_set(182);
 
-// The piece-code bits of the sliders that move along the line from one cell to another, by the
-// cells' difference as kLineStepByDifference indexes it; 0 for cells on no common line.
-constexpr std::array<uint16_t, 239> kLineMaskByDifference = [] {
-  std::array<uint16_t, 239> t{};
-  for (int i = 0; i < 239; ++i) {
-    const int step = kLineStepByDifference[i];
-    t[i] = step != 0 ? kLineMaskByStep[step + 17] : uint16_t{0};
-  }
-  return t;
-}();
+// The pieces of a colour that stand on a rank or file with a cell, and those on a diagonal with
+// it, from the sixteen piece cells at once (absent pieces, at cell 0, are caught by no kind
+// set). A cell's rank is its bits 8-10, its file bits 4-6: the file is moved under the rank so
+// that the diagonals' differences and sums are single words.
+struct LineSets {
+  PieceSet straight, diagonal;
+};
+inline LineSets pieces_on_lines(int colour, uint16_t cell) {
+  const __m128i ranks = _mm_set1_epi16(0x700), files = _mm_set1_epi16(0x70);
+  const auto rank_of = [&](__m128i c) { return _mm_and_si128(c, ranks); };
+  const auto file_of = [&](__m128i c) { return _mm_slli_epi16(_mm_and_si128(c, files), 4); };
+  const __m128i own = _mm_set1_epi16(static_cast<int16_t>(cell));
+  const __m128i own_rank = rank_of(own), own_file = file_of(own);
+  const __m128i own_difference = _mm_sub_epi16(own_rank, own_file);
+  const __m128i own_sum = _mm_add_epi16(own_rank, own_file);
+  const auto half = [&](const uint16_t* cells, __m128i& straight, __m128i& diagonal) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+    const __m128i rank = rank_of(c), file = file_of(c);
+    straight = _mm_or_si128(_mm_cmpeq_epi16(rank, own_rank), _mm_cmpeq_epi16(file, own_file));
+    diagonal = _mm_or_si128(_mm_cmpeq_epi16(_mm_sub_epi16(rank, file), own_difference),
+                            _mm_cmpeq_epi16(_mm_add_epi16(rank, file), own_sum));
+  };
+  const uint16_t* const cells = bs().piece_cells + 16 * colour;
+  __m128i straight_low, diagonal_low, straight_high, diagonal_high;
+  half(cells, straight_low, diagonal_low);
+  half(cells + 8, straight_high, diagonal_high);
+  return LineSets{
+      static_cast<PieceSet>(_mm_movemask_epi8(_mm_packs_epi16(straight_low, straight_high))),
+      static_cast<PieceSet>(_mm_movemask_epi8(_mm_packs_epi16(diagonal_low, diagonal_high)))};
+}
 
 // Coarse value of a set without the king.
 int defenders_value(int colour, PieceSet s) { return coarse_sum(colour, s & ~kKingBit); }
@@ -35,36 +58,34 @@ void find_pins() {
   const uint16_t king = king_cell(us);
   PieceSet pinned = 0, pinners = 0, partial = 0;
   if (king != 0) {
-    const PieceSet sliders = static_cast<PieceSet>(sliders_of(them) & ~attackers_of(king, them));
-    // Cells are multiples of 16: line_step_cells' index of the difference is the slider's cell
-    // over 16 on a base of the king's.
-    const int base = 119 - (king >> 4);
-    const auto try_slider = [&](int b) {
-      const uint16_t s = cell_of_piece(them, b);
-      // One lookup tells both whether s shares a line with the king and whether the slider
-      // moves along it.
-      const int difference = base + (s >> 4);
-      if (!(cell_piece(s) & kLineMaskByDifference[difference])) return;
-      const int step = kLineStepByDifference[difference];
-      uint16_t t = cell_add(king, step * 16);
-      while (t != s && cell_empty(t)) t = cell_add(t, step * 16);
-      if (t == s || !holds_colour(t, us)) return;
-      if (attackers_of(t, them) & set_bit_of_number(b)) {
+    // The sliders that move along a line they share with the king and do not attack it.
+    const LineSets lines = pieces_on_lines(them, king);
+    const PieceSet queens = queens_of(them);
+    const PieceSet straight =
+        static_cast<PieceSet>(lines.straight & (rooks_of(them) | queens));
+    const PieceSet diagonal =
+        static_cast<PieceSet>(lines.diagonal & (bishops_of(them) | queens));
+    const PieceSet sliders = static_cast<PieceSet>((straight | diagonal) & sliders_of(them) &
+                                                   ~attackers_of(king, them));
+    if (sliders) {
+      const uint64_t* const between = kBetweenMasks.mask[square_of_cell(king)];
+      const uint64_t occupancy = board_state().occupancy;
+      for (PieceSet rest = sliders; rest; rest &= static_cast<PieceSet>(rest - 1)) {
+        const int b = __builtin_ctz(rest);
+        // The slider's ray stops at the first piece: it attacks the piece nearest the king
+        // exactly when that piece is the only one between them.
+        const uint64_t pieces = between[square_of_cell(cell_of_piece(them, b))] & occupancy;
+        if (pieces == 0 || (pieces & (pieces - 1))) continue;
+        const uint16_t t =
+            static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(pieces))));
+        if (!holds_colour(t, us)) continue;
         pinned |= cell_piece_bit(t);
         pinners |= set_bit_of_number(b);
         // A slider pinned along its own kind of line keeps the moves along the pin line.
-        if (cell_piece(t) & kLineMaskByStep[step + 17]) partial |= cell_piece_bit(t);
+        const uint16_t line_kind = (straight >> b) & 1 ? kPcStraight : kPcDiagonal;
+        if (cell_piece(t) & line_kind) partial |= cell_piece_bit(t);
       }
-    };
-    // The sliders' own numbers (bishops 10-11, rooks 12-13, queen 14) one by one: a walk of
-    // fixed length, whose tests follow the pieces on the board rather than how many remain.
-    // Promoted sliders after them.
-#pragma GCC unroll 5
-    for (int b = 10; b <= 14; ++b)
-      if (sliders & (1u << b)) try_slider(b);
-    for (PieceSet rest = static_cast<PieceSet>(sliders & ~0x7C00); rest;
-         rest &= static_cast<PieceSet>(rest - 1))
-      try_slider(__builtin_ctz(rest));
+    }
   }
   set_pins(us, pinned, pinners, partial);
   if (pinned) eval_state.pins_found = true;
