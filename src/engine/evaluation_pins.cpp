@@ -17,35 +17,70 @@ constexpr int kPinNotPawnDefended = by_set(86);
 constexpr int kPinPiece = by_set(91);
 constexpr int kPinPieceLate = by_set(182);
 
-// The pieces of a colour that stand on a rank or file with a cell, and those on a diagonal with
-// it, from the sixteen piece cells at once (absent pieces, at cell 0, are caught by no kind
-// set). A cell's rank is its bits 8-10, its file bits 4-6: the file is moved under the rank so
-// that the diagonals' differences and sums are single words.
-struct LineSets {
-  PieceSet straight, diagonal;
-};
-inline LineSets pieces_on_lines(int colour, uint16_t cell) {
+// The piece-code bits of the sliders that move along the line from one cell to another, by the
+// cells' difference as kLineStepByDifference indexes it; 0 for cells on no common line.
+constexpr std::array<uint16_t, 239> kLineMaskByDifference = [] {
+  std::array<uint16_t, 239> t{};
+  for (int i = 0; i < 239; ++i) {
+    const int step = kLineStepByDifference[i];
+    t[i] = step != 0 ? kLineMaskByStep[step + 17] : uint16_t{0};
+  }
+  return t;
+}();
+
+// Of a colour's pieces 8-15 (its pieces but the pawns), those that stand on a rank or file with
+// a cell (bits 0-7) and those on a diagonal with it (bits 8-15), from their eight cells at once
+// (absent pieces, at cell 0, are caught by no kind set). A cell's rank is its bits 8-10, its
+// file bits 4-6: the file is moved under the rank so that the diagonals' differences and sums
+// are single words.
+inline unsigned pieces_on_lines(int colour, uint16_t cell) {
   const __m128i ranks = _mm_set1_epi16(0x700), files = _mm_set1_epi16(0x70);
   const auto rank_of = [&](__m128i c) { return _mm_and_si128(c, ranks); };
   const auto file_of = [&](__m128i c) { return _mm_slli_epi16(_mm_and_si128(c, files), 4); };
   const __m128i own = _mm_set1_epi16(static_cast<int16_t>(cell));
   const __m128i own_rank = rank_of(own), own_file = file_of(own);
-  const __m128i own_difference = _mm_sub_epi16(own_rank, own_file);
-  const __m128i own_sum = _mm_add_epi16(own_rank, own_file);
-  const auto half = [&](const uint16_t* cells, __m128i& straight, __m128i& diagonal) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
-    const __m128i rank = rank_of(c), file = file_of(c);
-    straight = _mm_or_si128(_mm_cmpeq_epi16(rank, own_rank), _mm_cmpeq_epi16(file, own_file));
-    diagonal = _mm_or_si128(_mm_cmpeq_epi16(_mm_sub_epi16(rank, file), own_difference),
-                            _mm_cmpeq_epi16(_mm_add_epi16(rank, file), own_sum));
-  };
-  const uint16_t* const cells = bs().piece_cells + 16 * colour;
-  __m128i straight_low, diagonal_low, straight_high, diagonal_high;
-  half(cells, straight_low, diagonal_low);
-  half(cells + 8, straight_high, diagonal_high);
-  return LineSets{
-      static_cast<PieceSet>(_mm_movemask_epi8(_mm_packs_epi16(straight_low, straight_high))),
-      static_cast<PieceSet>(_mm_movemask_epi8(_mm_packs_epi16(diagonal_low, diagonal_high)))};
+  const __m128i c =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(bs().piece_cells + 16 * colour + 8));
+  const __m128i rank = rank_of(c), file = file_of(c);
+  const __m128i straight =
+      _mm_or_si128(_mm_cmpeq_epi16(rank, own_rank), _mm_cmpeq_epi16(file, own_file));
+  const __m128i diagonal = _mm_or_si128(
+      _mm_cmpeq_epi16(_mm_sub_epi16(rank, file), _mm_sub_epi16(own_rank, own_file)),
+      _mm_cmpeq_epi16(_mm_add_epi16(rank, file), _mm_add_epi16(own_rank, own_file)));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(straight, diagonal)));
+}
+
+// The pins by the enemy sliders of `candidates`, each on a line with C's king: a slider pins
+// when it moves along the line and one piece of C's alone stands between. Out of line: most
+// positions have no such slider.
+template <class C>
+[[gnu::noinline]] void pins_by_sliders(uint16_t king, PieceSet candidates) {
+  constexpr int us = C::us, them = C::them;
+  PieceSet pinned = 0, pinners = 0, partial = 0;
+  // Cells are multiples of 16: line_step_cells' index of the difference is the slider's cell
+  // over 16 on a base of the king's.
+  const int base = 119 - (king >> 4);
+  const uint64_t* const between = kBetweenMasks.mask[square_of_cell(king)];
+  const uint64_t occupancy = board_state().occupancy;
+  for (PieceSet rest = candidates; rest; rest &= static_cast<PieceSet>(rest - 1)) {
+    const int b = __builtin_ctz(rest);
+    const uint16_t s = cell_of_piece(them, b);
+    const uint16_t line_kind = kLineMaskByDifference[base + (s >> 4)];
+    if (!(cell_piece(s) & line_kind)) continue;
+    // The slider's ray stops at the first piece: it attacks the piece nearest the king exactly
+    // when that piece is the only one between them.
+    const uint64_t pieces = between[square_of_cell(s)] & occupancy;
+    if (pieces == 0 || (pieces & (pieces - 1))) continue;
+    const uint16_t t =
+        static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(pieces))));
+    if (!holds_colour(t, us)) continue;
+    pinned |= cell_piece_bit(t);
+    pinners |= set_bit_of_number(b);
+    // A slider pinned along its own kind of line keeps the moves along the pin line.
+    if (cell_piece(t) & line_kind) partial |= cell_piece_bit(t);
+  }
+  set_pins(us, pinned, pinners, partial);
+  if (pinned) eval_state.pins_found = true;
 }
 
 // Coarse value of a set without the king.
@@ -56,39 +91,19 @@ template <class C>
 void find_pins() {
   constexpr int us = C::us, them = C::them;
   const uint16_t king = king_cell(us);
-  PieceSet pinned = 0, pinners = 0, partial = 0;
   if (king != 0) {
-    // The sliders that move along a line they share with the king and do not attack it.
-    const LineSets lines = pieces_on_lines(them, king);
+    // The sliders on a line with the king that do not attack it: the pieces 8-15 whose kind
+    // moves along their line, and promoted ones, tested in full.
+    const unsigned lines = pieces_on_lines(them, king);
     const PieceSet queens = queens_of(them);
-    const PieceSet straight =
-        static_cast<PieceSet>(lines.straight & (rooks_of(them) | queens));
-    const PieceSet diagonal =
-        static_cast<PieceSet>(lines.diagonal & (bishops_of(them) | queens));
-    const PieceSet sliders = static_cast<PieceSet>((straight | diagonal) & sliders_of(them) &
-                                                   ~attackers_of(king, them));
-    if (sliders) {
-      const uint64_t* const between = kBetweenMasks.mask[square_of_cell(king)];
-      const uint64_t occupancy = board_state().occupancy;
-      for (PieceSet rest = sliders; rest; rest &= static_cast<PieceSet>(rest - 1)) {
-        const int b = __builtin_ctz(rest);
-        // The slider's ray stops at the first piece: it attacks the piece nearest the king
-        // exactly when that piece is the only one between them.
-        const uint64_t pieces = between[square_of_cell(cell_of_piece(them, b))] & occupancy;
-        if (pieces == 0 || (pieces & (pieces - 1))) continue;
-        const uint16_t t =
-            static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(pieces))));
-        if (!holds_colour(t, us)) continue;
-        pinned |= cell_piece_bit(t);
-        pinners |= set_bit_of_number(b);
-        // A slider pinned along its own kind of line keeps the moves along the pin line.
-        const uint16_t line_kind = (straight >> b) & 1 ? kPcStraight : kPcDiagonal;
-        if (cell_piece(t) & line_kind) partial |= cell_piece_bit(t);
-      }
-    }
+    const PieceSet on_lines = static_cast<PieceSet>(
+        ((lines << 8) & (rooks_of(them) | queens)) | (lines & (bishops_of(them) | queens)) |
+        0x00FF);
+    const PieceSet candidates =
+        static_cast<PieceSet>(on_lines & sliders_of(them) & ~attackers_of(king, them));
+    if (candidates) return pins_by_sliders<C>(king, candidates);
   }
-  set_pins(us, pinned, pinners, partial);
-  if (pinned) eval_state.pins_found = true;
+  set_pins(us, 0, 0, 0);
 }
 
 namespace {
