@@ -28,25 +28,53 @@ constexpr std::array<uint16_t, 239> kLineMaskByDifference = [] {
   return t;
 }();
 
+// By square, the words a piece's cell is compared with: the square's rank, its file moved under
+// the rank, their difference and their sum, each in all eight lanes.
+struct alignas(16) LineWords {
+  int16_t rank[8], file[8], difference[8], sum[8];
+};
+constexpr std::array<LineWords, 64> kLineWords = [] {
+  std::array<LineWords, 64> t{};
+  for (int square = 0; square < 64; ++square)
+    for (int i = 0; i < 8; ++i) {
+      const int rank = (square >> 3) << 8, file = (square & 7) << 8;
+      t[square].rank[i] = static_cast<int16_t>(rank);
+      t[square].file[i] = static_cast<int16_t>(file);
+      t[square].difference[i] = static_cast<int16_t>(rank - file);
+      t[square].sum[i] = static_cast<int16_t>(rank + file);
+    }
+  return t;
+}();
+// The table agrees with the words worked out from the cells.
+constexpr bool line_words_match_cells() {
+  for (int square = 0; square < 64; ++square) {
+    const int cell = kCellsOfSquares[square];
+    const LineWords& w = kLineWords[square];
+    if (w.rank[7] != (cell & 0x700) || w.file[7] != (cell & 0x70) << 4 ||
+        w.difference[0] != w.rank[0] - w.file[0] || w.sum[0] != w.rank[0] + w.file[0])
+      return false;
+  }
+  return true;
+}
+static_assert(line_words_match_cells());
+
 // Of a colour's pieces 8-15 (its pieces but the pawns), those that stand on a rank or file with
 // a cell (bits 0-7) and those on a diagonal with it (bits 8-15), from their eight cells at once
 // (absent pieces, at cell 0, are caught by no kind set). A cell's rank is its bits 8-10, its
 // file bits 4-6: the file is moved under the rank so that the diagonals' differences and sums
 // are single words.
 inline unsigned pieces_on_lines(int colour, uint16_t cell) {
-  const __m128i ranks = _mm_set1_epi16(0x700), files = _mm_set1_epi16(0x70);
-  const auto rank_of = [&](__m128i c) { return _mm_and_si128(c, ranks); };
-  const auto file_of = [&](__m128i c) { return _mm_slli_epi16(_mm_and_si128(c, files), 4); };
-  const __m128i own = _mm_set1_epi16(static_cast<int16_t>(cell));
-  const __m128i own_rank = rank_of(own), own_file = file_of(own);
+  const LineWords& own = kLineWords[square_of_cell(cell)];
+  const auto words = [](const int16_t* w) { return _mm_load_si128(reinterpret_cast<const __m128i*>(w)); };
   const __m128i c =
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(bs().piece_cells + 16 * colour + 8));
-  const __m128i rank = rank_of(c), file = file_of(c);
-  const __m128i straight =
-      _mm_or_si128(_mm_cmpeq_epi16(rank, own_rank), _mm_cmpeq_epi16(file, own_file));
-  const __m128i diagonal = _mm_or_si128(
-      _mm_cmpeq_epi16(_mm_sub_epi16(rank, file), _mm_sub_epi16(own_rank, own_file)),
-      _mm_cmpeq_epi16(_mm_add_epi16(rank, file), _mm_add_epi16(own_rank, own_file)));
+  const __m128i rank = _mm_and_si128(c, _mm_set1_epi16(0x700));
+  const __m128i file = _mm_slli_epi16(_mm_and_si128(c, _mm_set1_epi16(0x70)), 4);
+  const __m128i straight = _mm_or_si128(_mm_cmpeq_epi16(rank, words(own.rank)),
+                                        _mm_cmpeq_epi16(file, words(own.file)));
+  const __m128i diagonal =
+      _mm_or_si128(_mm_cmpeq_epi16(_mm_sub_epi16(rank, file), words(own.difference)),
+                   _mm_cmpeq_epi16(_mm_add_epi16(rank, file), words(own.sum)));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(straight, diagonal)));
 }
 
