@@ -1,7 +1,10 @@
 // Pins against the king and their penalty.
+#include <emmintrin.h>
+
 #include <array>
 
 #include "engine/evaluation.h"
+#include "engine/ray_reach.h"
 #include "engine/ray_tables.h"
 #include "engine/tactical_tests.h"
 
@@ -25,6 +28,89 @@ constexpr std::array<uint16_t, 239> kLineMaskByDifference = [] {
   return t;
 }();
 
+// By square, the words a piece's cell is compared with: the square's rank, its file moved under
+// the rank, their difference and their sum, each in all eight lanes.
+struct alignas(16) LineWords {
+  int16_t rank[8], file[8], difference[8], sum[8];
+};
+constexpr std::array<LineWords, 64> kLineWords = [] {
+  std::array<LineWords, 64> t{};
+  for (int square = 0; square < 64; ++square)
+    for (int i = 0; i < 8; ++i) {
+      const int rank = (square >> 3) << 8, file = (square & 7) << 8;
+      t[square].rank[i] = static_cast<int16_t>(rank);
+      t[square].file[i] = static_cast<int16_t>(file);
+      t[square].difference[i] = static_cast<int16_t>(rank - file);
+      t[square].sum[i] = static_cast<int16_t>(rank + file);
+    }
+  return t;
+}();
+// The table agrees with the words worked out from the cells.
+constexpr bool line_words_match_cells() {
+  for (int square = 0; square < 64; ++square) {
+    const int cell = kCellsOfSquares[square];
+    const LineWords& w = kLineWords[square];
+    if (w.rank[7] != (cell & 0x700) || w.file[7] != (cell & 0x70) << 4 ||
+        w.difference[0] != w.rank[0] - w.file[0] || w.sum[0] != w.rank[0] + w.file[0])
+      return false;
+  }
+  return true;
+}
+static_assert(line_words_match_cells());
+
+// Of a colour's pieces 8-15 (its pieces but the pawns), those that stand on a rank or file with
+// a cell (bits 0-7) and those on a diagonal with it (bits 8-15), from their eight cells at once
+// (absent pieces, at cell 0, are caught by no kind set). A cell's rank is its bits 8-10, its
+// file bits 4-6: the file is moved under the rank so that the diagonals' differences and sums
+// are single words.
+inline unsigned pieces_on_lines(int colour, uint16_t cell) {
+  const LineWords& own = kLineWords[square_of_cell(cell)];
+  const auto words = [](const int16_t* w) { return _mm_load_si128(reinterpret_cast<const __m128i*>(w)); };
+  const __m128i c =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(bs().piece_cells + 16 * colour + 8));
+  const __m128i rank = _mm_and_si128(c, _mm_set1_epi16(0x700));
+  const __m128i file = _mm_slli_epi16(_mm_and_si128(c, _mm_set1_epi16(0x70)), 4);
+  const __m128i straight = _mm_or_si128(_mm_cmpeq_epi16(rank, words(own.rank)),
+                                        _mm_cmpeq_epi16(file, words(own.file)));
+  const __m128i diagonal =
+      _mm_or_si128(_mm_cmpeq_epi16(_mm_sub_epi16(rank, file), words(own.difference)),
+                   _mm_cmpeq_epi16(_mm_add_epi16(rank, file), words(own.sum)));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(straight, diagonal)));
+}
+
+// The pins by the enemy sliders of `candidates`, each on a line with C's king: a slider pins
+// when it moves along the line and one piece of C's alone stands between. Out of line: most
+// positions have no such slider.
+template <class C>
+[[gnu::noinline]] void pins_by_sliders(uint16_t king, PieceSet candidates) {
+  constexpr int us = C::us, them = C::them;
+  PieceSet pinned = 0, pinners = 0, partial = 0;
+  // Cells are multiples of 16: line_step_cells' index of the difference is the slider's cell
+  // over 16 on a base of the king's.
+  const int base = 119 - (king >> 4);
+  const uint64_t* const between = kBetweenMasks.mask[square_of_cell(king)];
+  const uint64_t occupancy = board_state().occupancy;
+  for (PieceSet rest = candidates; rest; rest &= static_cast<PieceSet>(rest - 1)) {
+    const int b = __builtin_ctz(rest);
+    const uint16_t s = cell_of_piece(them, b);
+    const uint16_t line_kind = kLineMaskByDifference[base + (s >> 4)];
+    if (!(cell_piece(s) & line_kind)) continue;
+    // The slider's ray stops at the first piece: it attacks the piece nearest the king exactly
+    // when that piece is the only one between them.
+    const uint64_t pieces = between[square_of_cell(s)] & occupancy;
+    if (pieces == 0 || (pieces & (pieces - 1))) continue;
+    const uint16_t t =
+        static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(pieces))));
+    if (!holds_colour(t, us)) continue;
+    pinned |= cell_piece_bit(t);
+    pinners |= set_bit_of_number(b);
+    // A slider pinned along its own kind of line keeps the moves along the pin line.
+    if (cell_piece(t) & line_kind) partial |= cell_piece_bit(t);
+  }
+  set_pins(us, pinned, pinners, partial);
+  if (pinned) eval_state.pins_found = true;
+}
+
 // Coarse value of a set without the king.
 int defenders_value(int colour, PieceSet s) { return coarse_sum(colour, s & ~kKingBit); }
 }  // namespace
@@ -33,41 +119,19 @@ template <class C>
 void find_pins() {
   constexpr int us = C::us, them = C::them;
   const uint16_t king = king_cell(us);
-  PieceSet pinned = 0, pinners = 0, partial = 0;
   if (king != 0) {
-    const PieceSet sliders = static_cast<PieceSet>(sliders_of(them) & ~attackers_of(king, them));
-    // Cells are multiples of 16: line_step_cells' index of the difference is the slider's cell
-    // over 16 on a base of the king's.
-    const int base = 119 - (king >> 4);
-    const auto try_slider = [&](int b) {
-      const uint16_t s = cell_of_piece(them, b);
-      // One lookup tells both whether s shares a line with the king and whether the slider
-      // moves along it.
-      const int difference = base + (s >> 4);
-      if (!(cell_piece(s) & kLineMaskByDifference[difference])) return;
-      const int step = kLineStepByDifference[difference];
-      uint16_t t = cell_add(king, step * 16);
-      while (t != s && cell_empty(t)) t = cell_add(t, step * 16);
-      if (t == s || !holds_colour(t, us)) return;
-      if (attackers_of(t, them) & set_bit_of_number(b)) {
-        pinned |= cell_piece_bit(t);
-        pinners |= set_bit_of_number(b);
-        // A slider pinned along its own kind of line keeps the moves along the pin line.
-        if (cell_piece(t) & kLineMaskByStep[step + 17]) partial |= cell_piece_bit(t);
-      }
-    };
-    // The sliders' own numbers (bishops 10-11, rooks 12-13, queen 14) one by one: a walk of
-    // fixed length, whose tests follow the pieces on the board rather than how many remain.
-    // Promoted sliders after them.
-#pragma GCC unroll 5
-    for (int b = 10; b <= 14; ++b)
-      if (sliders & (1u << b)) try_slider(b);
-    for (PieceSet rest = static_cast<PieceSet>(sliders & ~0x7C00); rest;
-         rest &= static_cast<PieceSet>(rest - 1))
-      try_slider(__builtin_ctz(rest));
+    // The sliders on a line with the king that do not attack it: the pieces 8-15 whose kind
+    // moves along their line, and promoted ones, tested in full.
+    const unsigned lines = pieces_on_lines(them, king);
+    const PieceSet queens = queens_of(them);
+    const PieceSet on_lines = static_cast<PieceSet>(
+        ((lines << 8) & (rooks_of(them) | queens)) | (lines & (bishops_of(them) | queens)) |
+        0x00FF);
+    const PieceSet candidates =
+        static_cast<PieceSet>(on_lines & sliders_of(them) & ~attackers_of(king, them));
+    if (candidates) return pins_by_sliders<C>(king, candidates);
   }
-  set_pins(us, pinned, pinners, partial);
-  if (pinned) eval_state.pins_found = true;
+  set_pins(us, 0, 0, 0);
 }
 
 namespace {
