@@ -210,30 +210,6 @@ int knight_forks(uint16_t x, int role) {
 
 // The cheapest piece of a set by number (the sets are numbered cheapest first).
 inline int cheapest_value(int colour, PieceSet s) { return s ? coarse_of(colour, lowest_bit(s)) : 0; }
-
-// pawn_stepping_to_attack<C>(cell of square t, 2 * side - 1) by bit tests on C's pawns (`pawns`,
-// bit file * 8 + rank) and the occupancy (bit rank * 8 + file).
-template <class C>
-inline uint16_t pawn_step_on_side(uint64_t pawns, uint64_t occupancy, int t, int side) {
-  constexpr int back = C::us == kWhite ? -8 : 8;  // one rank towards C's side
-  const uint64_t sources = pawns & kPawnStepSourcesBySide[side].mask[C::us][t];
-  if (!sources) return 0;
-  // The cell the pawn steps onto (on the board: it has source squares) must be empty; a pawn
-  // not right behind it stands two behind (a double step), the cell between empty. A pawn
-  // lifted off its cell (off the occupancy, not the pawn files) is not there.
-  const auto pawn_on = [&](int square) {
-    return ((sources >> ((square & 7) * 8 + (square >> 3))) & (occupancy >> square) & 1) != 0;
-  };
-  const int to = t + 2 * side - 1 + back;
-  if (occupancy & (uint64_t{1} << to)) return 0;
-  int from = to + back;
-  if (!pawn_on(from)) {
-    if (occupancy & (uint64_t{1} << from)) return 0;
-    from += back;
-    if (!pawn_on(from)) return 0;
-  }
-  return static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(from)));
-}
 }  // namespace
 
 void keep_largest(int* list, int n, int v) {
@@ -252,11 +228,10 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   PieceSet found = 0;
   const int t = static_cast<int>(square_of_cell(target));
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step
-  // (looked for on a side only when a pawn stands two or three ranks behind it on that file).
+  // (looked for only when a pawn stands two or three ranks behind it on a file beside it).
   if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnStepSources.mask[us][t])) {
-    const uint64_t pawns = pawns_by_file(us), occupancy = board_state().occupancy;
-    for (int side = 0; side < 2; ++side) {
-      const uint16_t pawn = pawn_step_on_side<C>(pawns, occupancy, t, side);
+    for (int f = -1; f <= 1; f += 2) {
+      const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
       if (pawn && (pieces & cell_piece_bit(pawn))) {
         found |= cell_piece_bit(pawn);
         if (any_one) return found;
@@ -340,12 +315,11 @@ PieceSet append_attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) 
     add_move_entry(from, to, value > unit ? value - unit : 0, 0, 0, sub_kind, 2, 0);
   };
   if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnStepSources.mask[us][t])) {
-    const uint64_t pawns = pawns_by_file(us), occupancy = board_state().occupancy;
-    for (int side = 0; side < 2; ++side) {
-      const uint16_t pawn = pawn_step_on_side<C>(pawns, occupancy, t, side);
+    for (int f = -1; f <= 1; f += 2) {
+      const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
       if (pawn && (pieces & cell_piece_bit(pawn))) {
         found |= cell_piece_bit(pawn);
-        append(pawn, cell_add(target, -C::up + (2 * side - 1) * 0x10), kRoutePawnUnit);
+        append(pawn, cell_add(target, -C::up + f * 0x10), kRoutePawnUnit);
       }
     }
   }
