@@ -82,6 +82,19 @@ void add_captures(int colour, PieceSet pieces, uint16_t to, int score, int sub_k
   }
 }
 
+// The squares of kPawnStepSources split by the side of the target they step to: [0] the file
+// on its left, [1] the file on its right.
+template <int Df>
+constexpr PawnSourceMasks pawn_step_sources_on_side() {
+  return pawn_source_masks([](auto add, int f, int r, int back, int colour) {
+    const int to_rank = r + back;
+    add(f + Df, r + 2 * back);
+    if ((colour == kWhite ? to_rank : 7 - to_rank) == 3) add(f + Df, r + 3 * back);
+  });
+}
+constexpr PawnSourceMasks kPawnStepSourcesBySide[2] = {pawn_step_sources_on_side<-1>(),
+                                                       pawn_step_sources_on_side<1>()};
+
 // pawn_threats_on past its pre-test.
 template <class E>
 [[gnu::noinline]] PieceSet pawn_threats_near(uint16_t x, bool append, int score) {
@@ -111,13 +124,20 @@ inline PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
   const unsigned square = square_of_cell(x);
   const uint64_t near = pawns_by_file(E::us) & kPawnSourceMasks.mask[E::us][square];
   if (!near) return 0;
-  // Only pawns that could capture, and nothing of x's side to take beside x's front.
-  if (!(near & ~kPawnCaptureSources.mask[E::us][square])) {
-    const uint16_t left = cell_add(x, -16 - E::up), right = cell_add(x, 16 - E::up);
-    if (!(on_board(left) && holds_colour(left, E::them)) &&
-        !(on_board(right) && holds_colour(right, E::them)))
-      return 0;
-  }
+  // A pawn that can step onto an empty cell beside x's front (the cell is on the board when the
+  // side has source squares).
+  const uint64_t occupancy = board_state().occupancy;
+  constexpr int back = E::us == kWhite ? -8 : 8;  // one rank towards E's side
+  for (int side = 0; side < 2; ++side)
+    if ((near & kPawnStepSourcesBySide[side].mask[E::us][square]) &&
+        !((occupancy >> (static_cast<int>(square) + back + 2 * side - 1)) & 1))
+      return pawn_threats_near<E>(x, append, score);
+  // Else only pawns that capture, on a piece of x's side beside x's front.
+  if (!(near & kPawnCaptureSources.mask[E::us][square])) return 0;
+  const uint16_t left = cell_add(x, -16 - E::up), right = cell_add(x, 16 - E::up);
+  if (!(on_board(left) && holds_colour(left, E::them)) &&
+      !(on_board(right) && holds_colour(right, E::them)))
+    return 0;
   return pawn_threats_near<E>(x, append, score);
 }
 
