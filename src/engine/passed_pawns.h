@@ -96,18 +96,6 @@ int advance_king_penalty(const PawnHashEntry& entry, uint16_t cell, uint16_t sto
 template <class C>
 bool piece_kinds_reach(uint16_t from, uint16_t to, unsigned kinds);
 
-// The squares of kPawnStepSources split by the side of the target they step to: [0] the file
-// on its left, [1] the file on its right.
-template <int Df>
-constexpr PawnSourceMasks pawn_step_sources_on_side() {
-  return pawn_source_masks([](auto add, int f, int r, int back, int colour) {
-    const int to_rank = r + back;
-    add(f + Df, r + 2 * back);
-    if ((colour == kWhite ? to_rank : 7 - to_rank) == 3) add(f + Df, r + 3 * back);
-  });
-}
-inline constexpr PawnSourceMasks kPawnStepSourcesBySide[2] = {pawn_step_sources_on_side<-1>(),
-                                                              pawn_step_sources_on_side<1>()};
 // pawn_stepping_to_attack by sets: the square (rank * 8 + file) of C's pawn that steps or
 // double-steps onto the empty cell before square `t` on side `side` (0: the file on its left,
 // 1: on its right), from where it attacks t; -1 when none. `pawns`: C's pawns_by_file.

@@ -82,19 +82,6 @@ void add_captures(int colour, PieceSet pieces, uint16_t to, int score, int sub_k
   }
 }
 
-// The squares of kPawnStepSources split by the side of the target they step to: [0] the file
-// on its left, [1] the file on its right.
-template <int Df>
-constexpr PawnSourceMasks pawn_step_sources_on_side() {
-  return pawn_source_masks([](auto add, int f, int r, int back, int colour) {
-    const int to_rank = r + back;
-    add(f + Df, r + 2 * back);
-    if ((colour == kWhite ? to_rank : 7 - to_rank) == 3) add(f + Df, r + 3 * back);
-  });
-}
-constexpr PawnSourceMasks kPawnStepSourcesBySide[2] = {pawn_step_sources_on_side<-1>(),
-                                                       pawn_step_sources_on_side<1>()};
-
 // pawn_threats_on past its pre-test.
 template <class E>
 [[gnu::noinline]] PieceSet pawn_threats_near(uint16_t x, bool append, int score) {

@@ -144,6 +144,26 @@ inline constexpr PawnSourceMasks kPawnStepSources =
         if (double_step) add(f + df, r + 3 * back);
       }
     });
+// The same split by the side of the square they step to: [0] the file on its left, [1] the file
+// on its right.
+template <int Df>
+constexpr PawnSourceMasks pawn_step_sources_on_side() {
+  return pawn_source_masks([](auto add, int f, int r, int back, int colour) {
+    const int to_rank = r + back;
+    add(f + Df, r + 2 * back);
+    if ((colour == kWhite ? to_rank : 7 - to_rank) == 3) add(f + Df, r + 3 * back);
+  });
+}
+inline constexpr PawnSourceMasks kPawnStepSourcesBySide[2] = {pawn_step_sources_on_side<-1>(),
+                                                              pawn_step_sources_on_side<1>()};
+static_assert([] {
+  for (int colour = 0; colour < 2; ++colour)
+    for (int s = 0; s < 64; ++s)
+      if ((kPawnStepSourcesBySide[0].mask[colour][s] | kPawnStepSourcesBySide[1].mask[colour][s]) !=
+          kPawnStepSources.mask[colour][s])
+        return false;
+  return true;
+}());
 // A colour's pawns by file and rank (bit file * 8 + rank).
 inline uint64_t pawns_by_file(int colour) {
   uint64_t pawns;
