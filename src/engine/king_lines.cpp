@@ -1142,7 +1142,8 @@ int king_line_threats(uint16_t k) {
       (enemy_pawn_files & (0x0101010101010101ull << K::abs_rank(1))) != 0;
   // The walks read the cells' words through the area's address: cells stay far below the
   // 16-bit offsets' end.
-  const uint8_t* const board = board_base();
+  const uint8_t* board = board_base();
+  __asm__("" : "+r"(board));  // a cell's number is the difference of two addresses, not bits of one
   int sum = 0;
   // Unrolled: each direction's step and kind of line fixed.
 #pragma GCC unroll 8
@@ -1161,25 +1162,29 @@ int king_line_threats(uint16_t k) {
         pawns_on_second && (rise > 0 ? false : rise == 0 ? king_on_first_rank : true);
     // Every cell next to a board cell holds a piece word, the border's off the board: the
     // walk's end and its first piece are told by one word.
-    int xi = n;
+    // One pointer steps along the line, the cell's number taken from it only where used (the
+    // empty asm keeps the compiler from stepping the number beside it).
+    const uint8_t* at = board + n;
     auto walk = [&](auto with_pawns) -> uint16_t {
-      for (;; xi += step) {
-        const uint16_t code = read_u16(board + xi);
+      for (;; at += step) {
+        __asm__("" : "+r"(at));
+        const uint16_t code = read_u16(at);
         if (code != 0) return code;
-        const uint16_t x = static_cast<uint16_t>(xi);
-        PieceSet a = static_cast<PieceSet>(read_u16(board + xi + attackers_word(them)) & free_line_sliders);
+        PieceSet a = static_cast<PieceSet>(read_u16(at + attackers_word(them)) & free_line_sliders);
+        const auto x = [&] { return static_cast<uint16_t>(at - board); };
         if constexpr (decltype(with_pawns)::value) {
-          if (rise == 0 || rel_rank_of<K>(x) == 0) {
-            const uint16_t above = cell_add(x, K::up);
+          if (rise == 0 || rel_rank_of<K>(x()) == 0) {
+            const uint16_t above = cell_add(x(), K::up);
             if (on_board(above) && holds_pawn(above, them) && !(enemy_pinned & piece_bit_at(above)))
               a |= piece_bit_at(above);
           }
         }
-        if (a) sum += check_threat_value<K>(k, x, dir, a);
+        if (a) sum += check_threat_value<K>(k, x(), dir, a);
       }
     };
     const uint16_t code = pawn_checks ? walk(std::true_type{}) : walk(std::false_type{});
     if (code & kBorderCode) continue;
+    const int xi = static_cast<int>(at - board);
     const uint16_t x = static_cast<uint16_t>(xi);
     // The first piece on the line ends the walk.
     const bool enemy_piece = (code & kPcBlack) == K::Other::colour_bit;
