@@ -656,12 +656,18 @@ int analyse_pieces(PieceSet mask) {
       if (role == 0) {
         int threat = ex > kBigThreat ? ex : value();
         if (cell() == moved() && (engine_switches[2] & kSwMateThreats)) threat += threat / 2;
-        const int limit = value() + (direct ? cheapest_value(us, direct) : 0);
-        for (PieceSet s = a; s;) {
-          const int ab = pop_lowest(s);
-          if (s != 0 && direct && coarse_of(them, ab) > limit) break;
-          add_move_entry(cell_of_bit(them, ab), cell(), threat, threat, 0, 1, 2, value());
-          if (!direct) break;
+        // One capture by the first attacker when it is alone or x undefended; else the
+        // attackers by number up to one worth more than x and its cheapest defender (the last
+        // one always).
+        if (!direct || !(a & (a - 1))) {
+          add_move_entry(cell_of_bit(them, __builtin_ctz(a)), cell(), threat, threat, 0, 1, 2, value());
+        } else {
+          const int limit = value() + cheapest_value(us, direct);
+          for (PieceSet s = a; s;) {
+            const int ab = pop_lowest(s);
+            if (s != 0 && coarse_of(them, ab) > limit) break;
+            add_move_entry(cell_of_bit(them, ab), cell(), threat, threat, 0, 1, 2, value());
+          }
         }
       } else if (ex > 0 && cheapest_value(them, a) < value()) {
         if (E.node) E.node->threatened_pieces |= bit_of(b);
