@@ -339,15 +339,14 @@ template <class K>
 }
 }  // namespace
 
-template <class K>
-int king_shelter(uint16_t k) {
+namespace {
+// king_shelter with an enemy queen on the board. kFresh: the scratch has just been reset, so the
+// zone's attackers are still to be worked out.
+template <class K, bool kFresh>
+int shelter_with_queen(uint16_t k) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
-  if (!queens_of(them)) {
-    S.half_all = true;
-    return 0;
-  }
-  const PieceSet zone = king_zone_attackers<K>();
+  const PieceSet zone = kFresh ? find_king_zone_attackers<K>() : king_zone_attackers<K>();
   const uint8_t phase = board_state().phase_flags;
   int r = 0, n = 0, q = 0;
   const uint16_t code = cell_piece(k);
@@ -400,7 +399,7 @@ int king_shelter(uint16_t k) {
       n += (pattern == 7) ? (u >= 2 ? -1 : 0) : f_of_k[pattern];
     }
     q = n;
-    if (n > 0 && queens_of(them)) r = (zone & queens_of(them) & S.direct_attackers) ? -60 * n : -30 * n;
+    if (n > 0) r = (zone & queens_of(them) & S.direct_attackers) ? -60 * n : -30 * n;
   }
 zone_attack:
   {
@@ -427,6 +426,16 @@ zone_attack:
     if (decided && (eval_state.node == nullptr || (eval_state.node->depth_word & 1) == 0)) S.danger /= 2;
   }
   return r;
+}
+}  // namespace
+
+template <class K>
+int king_shelter(uint16_t k) {
+  if (!queens_of(K::them)) {
+    king_scratch.half_all = true;
+    return 0;
+  }
+  return shelter_with_queen<K, false>(k);
 }
 
 namespace {
@@ -620,7 +629,7 @@ int king_safety() {
   // Without an enemy queen the shelter only halves the whole: told here, without the call.
   if (switch_on(0, kSwKingShelter)) {
     if (queens_of(them))
-      s = king_shelter<C>(k);
+      s = shelter_with_queen<C, true>(k);
     else
       S.half_all = true;
   }
@@ -655,7 +664,7 @@ int enemy_king_safety() {
   if (switch_on(0, kSwKingShelter)) {
     int sh = 0;
     if (queens_of(us))
-      sh = king_shelter<O>(b);
+      sh = shelter_with_queen<O, true>(b);
     else
       S.half_all = true;
     if (in_check) sh = asr(sh, 1);
