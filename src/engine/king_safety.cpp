@@ -90,6 +90,31 @@ constexpr std::array<ShelterData, 64> kShelterData = [] {
     }
   return t;
 }();
+// By the own pawns of ranks 2 to 4 on a file (pawn_files byte, shifted down to the lowest of the
+// three ranks): the cell of the most advanced one on file a.
+template <class K>
+constexpr std::array<uint16_t, 8> kNearPawnRankCell = [] {
+  std::array<uint16_t, 8> t{};
+  for (unsigned near = 1; near < 8; ++near) {
+    int best = -1;
+    for (int rel = 1; rel <= 3; ++rel)
+      if (near & (1u << (K::abs_rank(rel) - K::abs_rank(K::up > 0 ? 1 : 3)))) best = rel;
+    t[near] = cell_offset(0, K::abs_rank(best));
+  }
+  return t;
+}();
+// The table picks the highest of the bits for White, the lowest for Black.
+template <class K>
+constexpr bool near_pawn_cells_match() {
+  constexpr int base = K::abs_rank(K::up > 0 ? 1 : 3);
+  for (unsigned near = 1; near < 8; ++near) {
+    const unsigned bits = near << base;
+    const int rank = K::up > 0 ? 31 - std::countl_zero(bits) : std::countr_zero(bits);
+    if (kNearPawnRankCell<K>[near] != cell_offset(0, rank)) return false;
+  }
+  return true;
+}
+static_assert(near_pawn_cells_match<WhiteSide>() && near_pawn_cells_match<BlackSide>());
 // Bit 0 of every file's byte (pawn_files layout).
 constexpr uint64_t kEveryFile = 0x0101010101010101ull;
 // The pawns' first rank of K, in the pawn_files layout.
@@ -389,7 +414,10 @@ int shelter_with_queen(uint16_t k) {
         constexpr unsigned kRanks2to4 = (1u << K::abs_rank(1)) | (1u << K::abs_rank(2)) | (1u << K::abs_rank(3));
         const unsigned near = byte & kRanks2to4;
         if (!near) continue;
-        const uint16_t pawn = cell_offset(f, K::up > 0 ? 31 - __builtin_clz(near) : __builtin_ctz(near));
+        // (White's highest bit from the table: 31 - clz costs three instructions.)
+        const uint16_t pawn =
+            K::up > 0 ? static_cast<uint16_t>(kNearPawnRankCell<K>[near >> K::abs_rank(1)] + f * 0x10)
+                      : cell_offset(f, __builtin_ctz(near));
         const PieceSet att = static_cast<PieceSet>(attackers_of(pawn, them) & ~queens_of(them) &
                                                    ~pinned_of(them));
         if (!att || (attackers_of(pawn, us) & kKingBit)) continue;
