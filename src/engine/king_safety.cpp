@@ -242,6 +242,8 @@ int scale_king_safety(int v, PieceSet enemy_pieces) {
     S.attack_bonus = asr(S.attack_bonus, 1);
   }
   if (!S.full_scale) S.attack_bonus = asr(S.attack_bonus, 2);
+  // Quarters of zeros change nothing.
+  if (!(v | S.danger | S.attack_bonus)) return v;
   const int n = count_bits(enemy_pieces);
   for (int i = n; i < 5; ++i) {
     v -= asr(v, 2);
