@@ -90,6 +90,31 @@ constexpr std::array<ShelterData, 64> kShelterData = [] {
     }
   return t;
 }();
+// By the own pawns of ranks 2 to 4 on a file (pawn_files byte, shifted down to the lowest of the
+// three ranks): the cell of the most advanced one on file a.
+template <class K>
+constexpr std::array<uint16_t, 8> kNearPawnRankCell = [] {
+  std::array<uint16_t, 8> t{};
+  for (unsigned near = 1; near < 8; ++near) {
+    int best = -1;
+    for (int rel = 1; rel <= 3; ++rel)
+      if (near & (1u << (K::abs_rank(rel) - K::abs_rank(K::up > 0 ? 1 : 3)))) best = rel;
+    t[near] = cell_offset(0, K::abs_rank(best));
+  }
+  return t;
+}();
+// The table picks the highest of the bits for White, the lowest for Black.
+template <class K>
+constexpr bool near_pawn_cells_match() {
+  constexpr int base = K::abs_rank(K::up > 0 ? 1 : 3);
+  for (unsigned near = 1; near < 8; ++near) {
+    const unsigned bits = near << base;
+    const int rank = K::up > 0 ? 31 - std::countl_zero(bits) : std::countr_zero(bits);
+    if (kNearPawnRankCell<K>[near] != cell_offset(0, rank)) return false;
+  }
+  return true;
+}
+static_assert(near_pawn_cells_match<WhiteSide>() && near_pawn_cells_match<BlackSide>());
 // Bit 0 of every file's byte (pawn_files layout).
 constexpr uint64_t kEveryFile = 0x0101010101010101ull;
 // The pawns' first rank of K, in the pawn_files layout.
@@ -217,6 +242,8 @@ int scale_king_safety(int v, PieceSet enemy_pieces) {
     S.attack_bonus = asr(S.attack_bonus, 1);
   }
   if (!S.full_scale) S.attack_bonus = asr(S.attack_bonus, 2);
+  // Quarters of zeros change nothing.
+  if (!(v | S.danger | S.attack_bonus)) return v;
   const int n = count_bits(enemy_pieces);
   for (int i = n; i < 5; ++i) {
     v -= asr(v, 2);
@@ -339,15 +366,14 @@ template <class K>
 }
 }  // namespace
 
-template <class K>
-int king_shelter(uint16_t k) {
+namespace {
+// king_shelter with an enemy queen on the board. kFresh: the scratch has just been reset, so the
+// zone's attackers are still to be worked out.
+template <class K, bool kFresh>
+int shelter_with_queen(uint16_t k) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
-  if (!queens_of(them)) {
-    S.half_all = true;
-    return 0;
-  }
-  const PieceSet zone = king_zone_attackers<K>();
+  const PieceSet zone = kFresh ? find_king_zone_attackers<K>() : king_zone_attackers<K>();
   const uint8_t phase = board_state().phase_flags;
   int r = 0, n = 0, q = 0;
   const uint16_t code = cell_piece(k);
@@ -390,7 +416,10 @@ int king_shelter(uint16_t k) {
         constexpr unsigned kRanks2to4 = (1u << K::abs_rank(1)) | (1u << K::abs_rank(2)) | (1u << K::abs_rank(3));
         const unsigned near = byte & kRanks2to4;
         if (!near) continue;
-        const uint16_t pawn = cell_offset(f, K::up > 0 ? 31 - __builtin_clz(near) : __builtin_ctz(near));
+        // (White's highest bit from the table: 31 - clz costs three instructions.)
+        const uint16_t pawn =
+            K::up > 0 ? static_cast<uint16_t>(kNearPawnRankCell<K>[near >> K::abs_rank(1)] + f * 0x10)
+                      : cell_offset(f, __builtin_ctz(near));
         const PieceSet att = static_cast<PieceSet>(attackers_of(pawn, them) & ~queens_of(them) &
                                                    ~pinned_of(them));
         if (!att || (attackers_of(pawn, us) & kKingBit)) continue;
@@ -400,7 +429,7 @@ int king_shelter(uint16_t k) {
       n += (pattern == 7) ? (u >= 2 ? -1 : 0) : f_of_k[pattern];
     }
     q = n;
-    if (n > 0 && queens_of(them)) r = (zone & queens_of(them) & S.direct_attackers) ? -60 * n : -30 * n;
+    if (n > 0) r = (zone & queens_of(them) & S.direct_attackers) ? -60 * n : -30 * n;
   }
 zone_attack:
   {
@@ -427,6 +456,16 @@ zone_attack:
     if (decided && (eval_state.node == nullptr || (eval_state.node->depth_word & 1) == 0)) S.danger /= 2;
   }
   return r;
+}
+}  // namespace
+
+template <class K>
+int king_shelter(uint16_t k) {
+  if (!queens_of(K::them)) {
+    king_scratch.half_all = true;
+    return 0;
+  }
+  return shelter_with_queen<K, false>(k);
 }
 
 namespace {
@@ -620,7 +659,7 @@ int king_safety() {
   // Without an enemy queen the shelter only halves the whole: told here, without the call.
   if (switch_on(0, kSwKingShelter)) {
     if (queens_of(them))
-      s = king_shelter<C>(k);
+      s = shelter_with_queen<C, true>(k);
     else
       S.half_all = true;
   }
@@ -655,7 +694,7 @@ int enemy_king_safety() {
   if (switch_on(0, kSwKingShelter)) {
     int sh = 0;
     if (queens_of(us))
-      sh = king_shelter<O>(b);
+      sh = shelter_with_queen<O, true>(b);
     else
       S.half_all = true;
     if (in_check) sh = asr(sh, 1);
