@@ -1056,8 +1056,9 @@ template <bool Special>
 
   put_cell_words(B, from, mover, F.mover_bit, F.mover_coarse);
   set_piece_place(S, number, from);
-  S.piece_coarse_values[number] = F.mover_coarse;
+  // Only a promotion changes a piece's coarse value.
   if (Special && (flags & kMovePromotion)) {
+    S.piece_coarse_values[number] = F.mover_coarse;
     const int k = F.promotion_kind % 6;
     S.kind_sets[kind_set_slot(k) + colour] &= static_cast<uint16_t>(~F.mover_bit);
     if (is_slider_kind(k)) S.kind_sets[kSetSliders + colour] &= static_cast<uint16_t>(~F.mover_bit);
