@@ -98,7 +98,7 @@ bool own_unmoved_pawn(int colour, uint16_t cell) {
 // The outpost value of a knight or bishop of `colour` on `cell` (the colour's rules for its
 // relative ranks; `lost` and `even` are the sets of its side's summary).
 template <class S>
-int outpost_value(uint16_t cell, int b, PieceSet lost, PieceSet even, bool enemy_form) {
+[[gnu::always_inline]] inline int outpost_value(uint16_t cell, int b, PieceSet lost, PieceSet even, bool enemy_form) {
   constexpr int us = S::us, them = S::them;
   int v;
   if (enemy_form && (lost & set_bit_of_number(b))) {
