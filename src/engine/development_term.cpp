@@ -98,7 +98,7 @@ bool own_unmoved_pawn(int colour, uint16_t cell) {
 // The outpost value of a knight or bishop of `colour` on `cell` (the colour's rules for its
 // relative ranks; `lost` and `even` are the sets of its side's summary).
 template <class S>
-int outpost_value(uint16_t cell, int b, PieceSet lost, PieceSet even, bool enemy_form) {
+[[gnu::always_inline]] inline int outpost_value(uint16_t cell, int b, PieceSet lost, PieceSet even, bool enemy_form) {
   constexpr int us = S::us, them = S::them;
   int v;
   if (enemy_form && (lost & set_bit_of_number(b))) {
@@ -390,9 +390,11 @@ int centre_control() {
       }
       each_of_squares(contested & ((own.twice & own_above) | (enemy.twice & enemy_above)),
                       [&](int square) __attribute__((always_inline)) {
-        const uint16_t x = square_to_cell(square);
-        const PieceSet w = static_cast<PieceSet>(attackers_and_xrays(x, us) & m);
-        const PieceSet b = attackers_and_xrays(x, them);
+        // The cell's words read from its place, the cell taken from the square by table.
+        const uint8_t* x = board_base() + cell_of_square(static_cast<unsigned>(square));
+        const PieceSet w =
+            static_cast<PieceSet>((read_u16(x + attackers_word(us)) | read_u16(x + xray_word(us))) & m);
+        const PieceSet b = static_cast<PieceSet>(read_u16(x + attackers_word(them)) | read_u16(x + xray_word(them)));
         // The pieces worth more than a class are all in the high byte.
         space += kByteBitCounts[((b & (b - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(w)]] -
                  kByteBitCounts[((w & (w - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(b)]];
