@@ -370,25 +370,29 @@ int centre_control() {
       // Pieces numbered by value: a cell's cheapest piece of a side is of the lowest class
       // whose mask holds the cell. The mover's is cheaper where some class holds the cell for
       // the mover and not for the other side.
-      uint64_t own_cheaper = 0, enemy_cheaper = 0;
+      // The mover's masks in the low half, the other side's in the high half; `other` the
+      // other side's of the same class, so one and-not gives both sides' cells.
+      const auto both = [](uint64_t own_mask, uint64_t enemy_mask) {
+        return _mm_set_epi64x(static_cast<int64_t>(enemy_mask), static_cast<int64_t>(own_mask));
+      };
+      __m128i cheaper = _mm_setzero_si128(), above = _mm_setzero_si128();
       for (int c = 0; c < kValueClasses - 1; ++c) {
-        own_cheaper |= own.upto[c] & ~enemy.upto[c];
-        enemy_cheaper |= enemy.upto[c] & ~own.upto[c];
+        const __m128i upto = both(own.upto[c], enemy.upto[c]);
+        const __m128i other = _mm_shuffle_epi32(upto, _MM_SHUFFLE(1, 0, 3, 2));
+        cheaper = _mm_or_si128(cheaper, _mm_andnot_si128(other, upto));
+        // Every further piece of a side worth more than the other side's cheapest: only where
+        // the side has two pieces or more, one of them of a class above the other side's
+        // cheapest. Pieces numbered by value: a set's cheapest piece is its lowest bit, and the
+        // pieces worth more than a class are the bits above that class.
+        above = _mm_or_si128(above, _mm_and_si128(both(own.of_class[c + 1], enemy.of_class[c + 1]), other));
       }
-      own_cheaper &= contested;
-      enemy_cheaper &= contested;
-      own_cells |= own_cheaper;
-      enemy_cells |= enemy_cheaper;
-      // Every further piece of a side worth more than the other side's cheapest: only where the
-      // side has two pieces or more, one of them of a class above the other side's cheapest.
-      // Pieces numbered by value: a set's cheapest piece is its lowest bit, and the pieces worth
-      // more than a class are the bits above that class.
-      uint64_t own_above = 0, enemy_above = 0;
-      for (int c = 1; c < kValueClasses; ++c) {
-        own_above |= own.of_class[c] & enemy.upto[c - 1];
-        enemy_above |= enemy.of_class[c] & own.upto[c - 1];
-      }
-      each_of_squares(contested & ((own.twice & own_above) | (enemy.twice & enemy_above)),
+      const __m128i cheaper_cells = _mm_and_si128(cheaper, _mm_set1_epi64x(static_cast<int64_t>(contested)));
+      own_cells |= static_cast<uint64_t>(_mm_cvtsi128_si64(cheaper_cells));
+      enemy_cells |= static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(cheaper_cells, cheaper_cells)));
+      const __m128i above_twice = _mm_and_si128(above, both(own.twice, enemy.twice));
+      const uint64_t further = static_cast<uint64_t>(_mm_cvtsi128_si64(above_twice)) |
+                               static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(above_twice, above_twice)));
+      each_of_squares(contested & further,
                       [&](int square) __attribute__((always_inline)) {
         // The cell's words read from its place, the cell taken from the square by table.
         const uint8_t* x = board_base() + cell_of_square(static_cast<unsigned>(square));
