@@ -455,22 +455,30 @@ int centre_control() {
   // Minors 8-11 off an outpost cell are left out before the loop.
   const PieceSet own_kept = static_cast<PieceSet>(own_minors & ~E.lost_set[0]);
   const OutpostNumbers outposts = outpost_numbers_both<C>();
-  for (PieceSet s = static_cast<PieceSet>(own_kept & (~0x0F00 | outposts.own)); s;
-       s &= static_cast<PieceSet>(s - 1)) {
+  // Pieces 8-11 found on an outpost cell above; any other minor (promoted) tested here.
+  const auto on_outpost = [](uint16_t cell, bool own_side) {
+    const int f = cell_file(cell);
+    const int rel = own_side ? rel_rank_of<C>(cell) : rel_rank_of<typename C::Other>(cell);
+    return rel >= 3 && f >= 2 && f <= 5;
+  };
+  for (PieceSet s = static_cast<PieceSet>(own_kept & outposts.own); s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    total += outpost_value<C>(cell_of_piece(us, b), b, E.lost_set[0], E.even_set[0], false);
+  }
+  for (PieceSet s = static_cast<PieceSet>(own_kept & ~0x0F00); s; s &= static_cast<PieceSet>(s - 1)) [[unlikely]] {
     const int b = __builtin_ctz(s);
     const uint16_t cell = cell_of_piece(us, b);
-    const int f = cell_file(cell);
-    if (rel_rank_of<C>(cell) < 3 || f < 2 || f > 5) continue;
-    total += outpost_value<C>(cell, b, E.lost_set[0], E.even_set[0], false);
+    if (on_outpost(cell, true)) total += outpost_value<C>(cell, b, E.lost_set[0], E.even_set[0], false);
   }
   const PieceSet enemy_minors = static_cast<PieceSet>(knights_of(them) | bishops_of(them));
-  for (PieceSet s = static_cast<PieceSet>(enemy_minors & (~0x0F00 | outposts.enemy)); s;
-       s &= static_cast<PieceSet>(s - 1)) {
+  for (PieceSet s = static_cast<PieceSet>(enemy_minors & outposts.enemy); s; s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    total -= outpost_value<typename C::Other>(cell_of_piece(them, b), b, E.lost_set[1], E.even_set[1], true);
+  }
+  for (PieceSet s = static_cast<PieceSet>(enemy_minors & ~0x0F00); s; s &= static_cast<PieceSet>(s - 1)) [[unlikely]] {
     const int b = __builtin_ctz(s);
     const uint16_t cell = cell_of_piece(them, b);
-    const int f = cell_file(cell);
-    if (rel_rank_of<typename C::Other>(cell) < 3 || f < 2 || f > 5) continue;
-    total -= outpost_value<typename C::Other>(cell, b, E.lost_set[1], E.even_set[1], true);
+    if (on_outpost(cell, false)) total -= outpost_value<typename C::Other>(cell, b, E.lost_set[1], E.even_set[1], true);
   }
   return total;
 }
