@@ -217,9 +217,14 @@ int development_count() {
   });
   // Own rooks in both corners: the corners' piece bits among the rooks.
   const uint16_t a1 = rel_cell<C>(0, 0), h1 = rel_cell<C>(7, 0);
-  if (holds_colour(a1, us) && holds_colour(h1, us) && (cell_piece_bit(a1) & rooks_of(us)) &&
-      (cell_piece_bit(h1) & rooks_of(us)))
+  if (rooks_of(us) == 0x3000) {
+    // The two first rooks: their cells, read together.
+    const uint32_t pair = cell_of_piece(us, 12) | uint32_t{cell_of_piece(us, 13)} << 16;
+    if (pair == (a1 | uint32_t{h1} << 16) || pair == (h1 | uint32_t{a1} << 16)) k += 1;
+  } else if (holds_colour(a1, us) && holds_colour(h1, us) && (cell_piece_bit(a1) & rooks_of(us)) &&
+             (cell_piece_bit(h1) & rooks_of(us))) {
     k += 1;
+  }
   each_of_kind<12>(rooks_of(us), [&](int rook) __attribute__((always_inline)) {
     const uint16_t r = cell_of_piece(us, rook);
     const uint8_t file_pawns = pawn_file_byte(us, cell_file(r));
