@@ -330,6 +330,11 @@ class AnswerRepeats {
     if (!possible_ || !cell_empty(to) || occupant_kind(from) == kPawn) return false;
     return test(from, to);
   }
+  // The same for an answer by the king.
+  bool by_king(uint16_t from, uint16_t to) {
+    if (!possible_ || !cell_empty(to)) return false;
+    return test(from, to);
+  }
 
  private:
   [[gnu::noinline]] bool test(uint16_t from, uint16_t to) {
@@ -557,7 +562,7 @@ template <class K>
     } else {
       kept_by = guards;
     }
-    if (counts && answer_repeats(k, y))
+    if (counts && answer_repeats.by_king(k, y))
       ++S.other_route_count;
     else if (counts)
       ++S.route_count;
