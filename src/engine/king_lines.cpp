@@ -330,6 +330,11 @@ class AnswerRepeats {
     if (!possible_ || !cell_empty(to) || occupant_kind(from) == kPawn) return false;
     return test(from, to);
   }
+  // The same for an answer by the king.
+  bool by_king(uint16_t from, uint16_t to) {
+    if (!possible_ || !cell_empty(to)) return false;
+    return test(from, to);
+  }
 
  private:
   [[gnu::noinline]] bool test(uint16_t from, uint16_t to) {
@@ -557,7 +562,7 @@ template <class K>
     } else {
       kept_by = guards;
     }
-    if (counts && answer_repeats(k, y))
+    if (counts && answer_repeats.by_king(k, y))
       ++S.other_route_count;
     else if (counts)
       ++S.route_count;
@@ -904,8 +909,10 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
     int cost = line_piece ? kBaseSlider : kBaseOther;
     // The side to move can take the queen: the costs shrink to a tenth.
     bool bracket = false;
-    if (S.enemy_flag && kind == kQueen) {
-      PieceSet capturers = static_cast<PieceSet>(attackers_at(from, us) & ~pin_exclusion<K>(from));
+    // (Mostly no own piece attacks the queen: the pin exclusion is asked only when one does.)
+    if (const PieceSet q_attackers = attackers_at(from, us);
+        S.enemy_flag && kind == kQueen && q_attackers) {
+      PieceSet capturers = static_cast<PieceSet>(q_attackers & ~pin_exclusion<K>(from));
       if (attackers_at(from, them)) capturers &= static_cast<PieceSet>(~kKingBit);
       bracket = capturers != 0;
     }
