@@ -299,12 +299,16 @@ inline int file_access(uint16_t rook, int b) {
   int r = 0;
   for (; reached; reached &= reached - 1) {
     const uint16_t x = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(reached))));
-    const PieceSet enemy = attackers_and_xrays(x, them);
-    const bool held = (holds_colour(x, us) && (cell_piece_bit(x) & heavy)) ||
-                      ((cell_empty(x) || holds_colour(x, them)) && attackers_of(x, them) == 0) ||
-                      (!(attackers_of(x, them) & (pawns_of(them) | knights_of(them) | bishops_of(them))) &&
-                       count_bits(enemy) < count_bits(attackers_and_xrays(x, us)));
-    if (held) r += kFileAccess;
+    // Held: an own rook or queen stands there, no enemy piece attacks it (empty or an enemy's),
+    // or only dearer enemy pieces reach it and fewer than this side's.
+    const PieceSet attackers = attackers_of(x, them);
+    if (holds_colour(x, us) ? (cell_piece_bit(x) & heavy) != 0 : attackers == 0) {
+      r += kFileAccess;
+      continue;
+    }
+    if (attackers & (pawns_of(them) | knights_of(them) | bishops_of(them))) continue;
+    if (count_bits(static_cast<PieceSet>(attackers | xrays_of(x, them))) < count_bits(attackers_and_xrays(x, us)))
+      r += kFileAccess;
   }
   return r != 0 ? r : -kFileAccess;
 }
