@@ -100,7 +100,7 @@ bool safe_move(uint16_t t, int kind, PieceSet bit) {
 }
 
 // The penalty of a piece with fewer than two safe moves. kScreened: a cell holding an own piece
-// no enemy pawn attacks is answered before the call (the sliders' common case).
+// no enemy pawn attacks is answered before the call (the common case of sliders and knights).
 template <class C, bool kScreened = false>
 int few_moves_penalty(uint16_t cell, int moves, bool queen) {
   if (moves == 1) return queen ? -kOneMoveQueen : -kOneMove;
@@ -466,7 +466,7 @@ template <class C>
 int trapped_knight(uint16_t n, const KnightCells& cells) {
   const int moves = count_bits(static_cast<PieceSet>(knight_safe_lanes<C>(cells, cell_piece_bit(n)))) / 2;
   if (moves >= 2) return 0;
-  return few_moves_penalty<C>(n, moves, false);
+  return few_moves_penalty<C, true>(n, moves, false);
 }
 
 template <class C>
