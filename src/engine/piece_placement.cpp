@@ -293,7 +293,10 @@ inline int file_access(uint16_t rook, int b) {
     bool reaches = true;
     const int step = line_step_cells(rook, x) * 16;
     for (uint16_t t = cell_add(rook, step); t != x; t = cell_add(t, step))
-      if (!cell_empty(t) && !(holds_colour(t, us) && (cell_piece_bit(t) & heavy))) reaches = false;
+      if (!cell_empty(t) && !(holds_colour(t, us) && (cell_piece_bit(t) & heavy))) {
+        reaches = false;
+        break;
+      }
     if (reaches) reached |= xray & -xray;
   }
   int r = 0;
