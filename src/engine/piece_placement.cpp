@@ -100,7 +100,7 @@ bool safe_move(uint16_t t, int kind, PieceSet bit) {
 }
 
 // The penalty of a piece with fewer than two safe moves. kScreened: a cell holding an own piece
-// no enemy pawn attacks is answered before the call (the sliders' common case).
+// no enemy pawn attacks is answered before the call (the common case of sliders and knights).
 template <class C, bool kScreened = false>
 int few_moves_penalty(uint16_t cell, int moves, bool queen) {
   if (moves == 1) return queen ? -kOneMoveQueen : -kOneMove;
@@ -293,18 +293,25 @@ inline int file_access(uint16_t rook, int b) {
     bool reaches = true;
     const int step = line_step_cells(rook, x) * 16;
     for (uint16_t t = cell_add(rook, step); t != x; t = cell_add(t, step))
-      if (!cell_empty(t) && !(holds_colour(t, us) && (cell_piece_bit(t) & heavy))) reaches = false;
+      if (!cell_empty(t) && !(holds_colour(t, us) && (cell_piece_bit(t) & heavy))) {
+        reaches = false;
+        break;
+      }
     if (reaches) reached |= xray & -xray;
   }
   int r = 0;
   for (; reached; reached &= reached - 1) {
     const uint16_t x = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(reached))));
-    const PieceSet enemy = attackers_and_xrays(x, them);
-    const bool held = (holds_colour(x, us) && (cell_piece_bit(x) & heavy)) ||
-                      ((cell_empty(x) || holds_colour(x, them)) && attackers_of(x, them) == 0) ||
-                      (!(attackers_of(x, them) & (pawns_of(them) | knights_of(them) | bishops_of(them))) &&
-                       count_bits(enemy) < count_bits(attackers_and_xrays(x, us)));
-    if (held) r += kFileAccess;
+    // Held: an own rook or queen stands there, no enemy piece attacks it (empty or an enemy's),
+    // or only dearer enemy pieces reach it and fewer than this side's.
+    const PieceSet attackers = attackers_of(x, them);
+    if (holds_colour(x, us) ? (cell_piece_bit(x) & heavy) != 0 : attackers == 0) {
+      r += kFileAccess;
+      continue;
+    }
+    if (attackers & (pawns_of(them) | knights_of(them) | bishops_of(them))) continue;
+    if (count_bits(static_cast<PieceSet>(attackers | xrays_of(x, them))) < count_bits(attackers_and_xrays(x, us)))
+      r += kFileAccess;
   }
   return r != 0 ? r : -kFileAccess;
 }
@@ -462,7 +469,7 @@ template <class C>
 int trapped_knight(uint16_t n, const KnightCells& cells) {
   const int moves = count_bits(static_cast<PieceSet>(knight_safe_lanes<C>(cells, cell_piece_bit(n)))) / 2;
   if (moves >= 2) return 0;
-  return few_moves_penalty<C>(n, moves, false);
+  return few_moves_penalty<C, true>(n, moves, false);
 }
 
 template <class C>
