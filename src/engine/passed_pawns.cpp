@@ -276,9 +276,10 @@ template <class C, bool Limited = true>
     if (scan(bishops, lines.open_diagonal, SafeForm::Minor)) return found;
   }
   // Knights: onto a cell a jump away from both.
-  for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
+  const uint64_t near_target = kSquareTables.knight[t];
+  for (unsigned s = pieces & knights_of(us); s; s &= s - 1) {
     const unsigned from = square_of_cell(cell_of_piece(us, __builtin_ctz(s)));
-    for (uint64_t cells = kSquareTables.knight[from] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
+    for (uint64_t cells = kSquareTables.knight[from] & near_target; cells; cells &= cells - 1) {
       const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
       if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
       if (reached()) return found;
