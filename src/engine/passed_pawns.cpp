@@ -251,10 +251,24 @@ template <class C, bool Limited = true>
     // reach a limit soonest): an open cell of the target's lines of the kind that the slider
     // attacks with nothing between (the cover passes through the enemy king).
     // (Inlined at each use, so that each kind's safe-square test is worked out for its form.)
-    const auto scan = [&](PieceSet group, uint64_t open, SafeForm form) __attribute__((always_inline)) {
-      for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
-        if (slider_comes_to_open_cell<C>(__builtin_ctz(s), open, occupancy, form) && reached())
-          return true;
+    // The cover test first (most sliders reach no open cell), on a 32-bit set walked by index.
+    const SliderCover* const covers = slider_covers() + 16 * us;
+    const auto scan = [&](unsigned group, uint64_t open, SafeForm form) __attribute__((always_inline)) {
+      for (unsigned s = group; s; s &= s - 1) {
+        const unsigned b = static_cast<unsigned>(__builtin_ctz(s));
+        uint64_t cells = covers[b].direct & open;
+        if (!cells) continue;
+        const int from = static_cast<int>(square_of_cell(cell_of_piece(us, static_cast<int>(b))));
+        do {
+          const int square = __builtin_ctzll(cells);
+          const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
+          if (holds_colour(to, us) || (kBetweenMasks.mask[from][square] & occupancy)) continue;
+          if (safe_square<C>(to, form)) {
+            if (reached()) return true;
+            break;
+          }
+        } while ((cells &= cells - 1) != 0);
+      }
       return false;
     };
     if (scan(queens, lines.open_straight | lines.open_diagonal, SafeForm::Queen)) return found;
@@ -262,9 +276,10 @@ template <class C, bool Limited = true>
     if (scan(bishops, lines.open_diagonal, SafeForm::Minor)) return found;
   }
   // Knights: onto a cell a jump away from both.
-  for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
+  const uint64_t near_target = kSquareTables.knight[t];
+  for (unsigned s = pieces & knights_of(us); s; s &= s - 1) {
     const unsigned from = square_of_cell(cell_of_piece(us, __builtin_ctz(s)));
-    for (uint64_t cells = kSquareTables.knight[from] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
+    for (uint64_t cells = kSquareTables.knight[from] & near_target; cells; cells &= cells - 1) {
       const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
       if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
       if (reached()) return found;
