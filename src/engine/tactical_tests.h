@@ -141,20 +141,6 @@ inline bool slider_comes_to_attack(int b, int t, uint64_t lines, uint64_t occupa
   return false;
 }
 
-// The same test on cells already known to see the target: `open` holds the target's open cells
-// on its lines of the slider's kind (each line up to and including its first occupied cell).
-template <class C>
-inline bool slider_comes_to_open_cell(int b, uint64_t open, uint64_t occupancy, SafeForm form) {
-  const int from = static_cast<int>(square_of_cell(cell_of_piece(C::us, b)));
-  for (uint64_t cells = slider_covers()[16 * C::us + b].direct & open; cells; cells &= cells - 1) {
-    const int square = __builtin_ctzll(cells);
-    const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
-    if (holds_colour(to, C::us) || (kBetweenMasks.mask[from][square] & occupancy)) continue;
-    if (safe_square<C>(to, form)) return true;
-  }
-  return false;
-}
-
 // ---------------------------------------------------------------- lines
 // The sliders of C standing one behind the other from `cell` along `step_bytes` (bishop-movers on
 // diagonal steps, rook-movers otherwise), empty cells passed, up to the first other piece.
