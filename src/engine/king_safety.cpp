@@ -162,24 +162,11 @@ constexpr SquareMasks kSquareMasks = make_square_masks();
 }  // namespace
 
 void reset_king_scratch(bool enemy_flag) {
-  // The measurement's fields; those of a checking cell are written where a cell is valued (the
-  // flight count is also read after the knight checks).
   KingSafetyScratch& S = king_scratch;
-  S.danger = 0;
-  S.attack_bonus = 0;
-  S.direct_attackers = 0;
-  S.backed_attackers = 0;
-  S.free_cells = 0;
-  S.attacked_free_cells = 0;
-  S.zone_attack_set = 0;
-  S.zone_reach_set = -1;
-  S.full_scale = false;
-  S.half_all = false;
+  const bool own_step_ran = enemy_flag && S.own_step_ran;
+  static_cast<KingMeasurement&>(S) = KingMeasurement{};
   S.enemy_flag = enemy_flag;
-  S.in_check = false;
-  S.own_step_ran = enemy_flag && S.own_step_ran;
-  S.check_series = -1;
-  S.loss_value = 0;
+  S.own_step_ran = own_step_ran;
   S.route_count = 0;  // the knight checks' flight count stays 0 when no knight has a route
 }
 

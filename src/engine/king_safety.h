@@ -14,8 +14,8 @@
 #include "engine/eval_colour.h"
 #include "engine/tactical_tests.h"
 
-// The record of one king's measurement.
-struct KingSafetyScratch {
+// The record of one king's measurement, reset at its start.
+struct KingMeasurement {
   int danger = 0;
   int attack_bonus = 0;
   PieceSet direct_attackers = 0;
@@ -31,8 +31,11 @@ struct KingSafetyScratch {
   bool own_step_ran = false;   // the own king's mate-threat step has run (this evaluation)
   int8_t check_series = -1;  // the own king's check-series answer, -1 until asked
   int loss_value = 0;  // recorded with threat flag 0x10 by the knight checks
-  // Fields of the checking cell being valued (king_lines): every valuation writes them before
-  // the mate-threat step reads them, so a measurement's reset leaves them (but the flight count).
+};
+// With the fields of the checking cell being valued (king_lines): every valuation writes them
+// before the mate-threat step reads them, so a measurement's reset leaves them (but the flight
+// count).
+struct KingSafetyScratch : KingMeasurement {
   uint32_t threat_flags = 0;
   int cover_count = 0;
   int route_count = 0;
