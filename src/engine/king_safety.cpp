@@ -7,7 +7,6 @@
 #include "engine/candidate_moves.h"
 #include "engine/evaluation_state.h"
 #include "engine/king_lines.h"
-#include "engine/passed_pawns.h"
 #include "engine/ply_record.h"
 #include "engine/ray_reach.h"
 #include "engine/style_words.h"

@@ -14,7 +14,6 @@
 #include "engine/pawn_structure.h"
 #include "engine/piece_walk.h"
 #include "engine/tactical_tests.h"
-#include "engine/threats.h"
 
 // The rank tables, by rank index 0-7 counted from C's side.
 struct PassedTables {
@@ -95,27 +94,6 @@ int advance_king_penalty(const PawnHashEntry& entry, uint16_t cell, uint16_t sto
 // through empty cells; pawns are ignored.
 template <class C>
 bool piece_kinds_reach(uint16_t from, uint16_t to, unsigned kinds);
-
-// pawn_stepping_to_attack by sets: the square (rank * 8 + file) of C's pawn that steps or
-// double-steps onto the empty cell before square `t` on side `side` (0: the file on its left,
-// 1: on its right), from where it attacks t; -1 when none. `pawns`: C's pawns_by_file.
-template <class C>
-[[gnu::always_inline]] inline int pawn_step_source(int t, int side, uint64_t pawns, uint64_t occupancy) {
-  const uint64_t sources = pawns & kPawnStepSourcesBySide[side].mask[C::us][t];
-  if (!sources) return -1;
-  // One rank back for C, in squares.
-  constexpr int back = C::us == kWhite ? -8 : 8;
-  // The cell the pawn steps onto (on the board: it has source squares) must be empty; a pawn
-  // not right behind it stands two behind (a double step), the cell between empty.
-  const int to = t + 2 * side - 1 + back;
-  if (occupancy & (uint64_t{1} << to)) return -1;
-  int from = to + back;
-  if (!(sources & (uint64_t{1} << ((from & 7) * 8 + (from >> 3))))) {
-    if (occupancy & (uint64_t{1} << from)) return -1;
-    from += back;
-  }
-  return from;
-}
 
 // A target cell's square, the occupancy and the target's open cells (its lines, each up to and
 // including its first occupied cell), worked out once for the queries of both sides on that

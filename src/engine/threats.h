@@ -184,6 +184,26 @@ inline uint16_t pawn_stepping_to_attack(uint16_t target, int f) {
   const uint16_t p2 = cell_add(p1, -C::up);
   return holds_pawn(p2, C::us) ? p2 : 0;
 }
+// pawn_stepping_to_attack by sets: the square (rank * 8 + file) of C's pawn that steps or
+// double-steps onto the empty cell before square `t` on side `side` (0: the file on its left,
+// 1: on its right), from where it attacks t; -1 when none. `pawns`: C's pawns_by_file.
+template <class C>
+[[gnu::always_inline]] inline int pawn_step_source(int t, int side, uint64_t pawns, uint64_t occupancy) {
+  const uint64_t sources = pawns & kPawnStepSourcesBySide[side].mask[C::us][t];
+  if (!sources) return -1;
+  // One rank back for C, in squares.
+  constexpr int back = C::us == kWhite ? -8 : 8;
+  // The cell the pawn steps onto (on the board: it has source squares) must be empty; a pawn
+  // not right behind it stands two behind (a double step), the cell between empty.
+  const int to = t + 2 * side - 1 + back;
+  if (occupancy & (uint64_t{1} << to)) return -1;
+  int from = to + back;
+  if (!(sources & (uint64_t{1} << ((from & 7) * 8 + (from >> 3))))) {
+    if (occupancy & (uint64_t{1} << from)) return -1;
+    from += back;
+  }
+  return from;
+}
 // Penalties for C's pinned pieces that are attacked (flag 0: C the mover, 1: C to move).
 template <class C>
 int pinned_piece_threats(int flag);
