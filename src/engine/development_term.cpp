@@ -19,14 +19,6 @@ constexpr int kOutpostLoose = by_set(17);
 constexpr int kOutpostPawnInFront = by_set(34);
 constexpr int kOutpostLost = by_set(8);
 
-// The weights of the centre squares, files c-f of a side's fourth rank then of its fifth: for
-// a piece of that side, and for a piece of the other side (the weights of the same squares seen
-// from the other side's ranks).
-constexpr int16_t kCentreOwn[8] = {kCentreWeights[0], kCentreWeights[1], kCentreWeights[2], kCentreWeights[3],
-                                   kCentreWeights[4], kCentreWeights[5], kCentreWeights[6], kCentreWeights[7]};
-constexpr int16_t kCentreEnemy[8] = {kCentreWeights[4], kCentreWeights[5], kCentreWeights[6], kCentreWeights[7],
-                                     kCentreWeights[0], kCentreWeights[1], kCentreWeights[2], kCentreWeights[3]};
-
 // The space count's cells: files b-g of ranks 2-7 (as squares), and their weights by the
 // mover's relative rank for a cell held by the mover alone or by the other side alone.
 constexpr uint64_t kSpaceCells = 0x007E7E7E7E7E7E00ull;
@@ -447,8 +439,9 @@ int centre_control() {
     const __m128i own = us == kWhite ? _mm_packs_epi32(own_lower, own_upper) : _mm_packs_epi32(own_upper, own_lower);
     const __m128i enemy =
         us == kWhite ? _mm_packs_epi32(enemy_lower, enemy_upper) : _mm_packs_epi32(enemy_upper, enemy_lower);
-    const __m128i own_weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCentreOwn));
-    const __m128i enemy_weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCentreEnemy));
+    // The centre weights for the mover's pieces; the other side's see the two ranks swapped.
+    const __m128i own_weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCentreWeights));
+    const __m128i enemy_weights = _mm_shuffle_epi32(own_weights, _MM_SHUFFLE(1, 0, 3, 2));
     __m128i sum = _mm_sub_epi32(_mm_madd_epi16(count_bits16(own), own_weights),
                                 _mm_madd_epi16(count_bits16(enemy), enemy_weights));
     sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
