@@ -415,34 +415,17 @@ int trapped_slider_moves(uint16_t cell, uint64_t reach, uint64_t sure) {
   return no_move_penalty<C>(cell, queen);
 }
 
-// safe_square for a slider's move, the enemy's unpinned pieces and its kinds cheaper than the
-// slider read once by the caller.
-template <class C>
-inline bool slider_square_safe(uint16_t x, SafeForm form, PieceSet bit, PieceSet unpinned, PieceSet cheaper) {
-  const uint8_t* const words = board_base() + unsigned{x};
-  const PieceSet a = static_cast<PieceSet>(
-      (read_u16(words + attackers_word(C::them)) | read_u16(words + xray_word(C::them))) & unpinned);
-  if (a == 0) return true;
-  if (a & cheaper) return false;
-  return attacked_square_safe<C>(x, form, bit);
-}
-
 template <class C, int kind>
 int trapped_slider_open(uint16_t cell, uint64_t reach, uint64_t sure) {
-  constexpr int them = C::them;
   const PieceSet bit = cell_piece_bit(cell);
   const SafeForm form = safe_form_for_kind(kind);
-  const SafeFormRow& row = kSafeFormRows[static_cast<int>(form)];
-  const PieceSet unpinned = static_cast<PieceSet>(~pinned_of(them));
-  const PieceSet cheaper = static_cast<PieceSet>(
-      pawns_of(them) | (knights_of(them) & row.knights) | (bishops_of(them) & row.bishops) |
-      (rooks_of(them) & row.rooks) | (sliders_of(them) & row.sliders));
+  const SafeSquareEnemy enemy = safe_square_enemy<C>(form);
   int moves = sure != 0;
   // The empty cells first, the likelier moves; then the pieces it attacks.
   const uint64_t occupancy = board_state().occupancy;
   for (uint64_t rest = reach & ~sure & ~occupancy; rest; rest &= rest - 1)
-    if (slider_square_safe<C>(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))),
-                              form, bit, unpinned, cheaper) &&
+    if (safe_square<C>(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))),
+                       form, bit, enemy) &&
         ++moves >= 2)
       return 0;
   for (uint64_t rest = reach & occupancy; rest; rest &= rest - 1) {
@@ -450,7 +433,7 @@ int trapped_slider_open(uint16_t cell, uint64_t reach, uint64_t sure) {
     // Mostly its own pieces: those are no moves, found without the call.
     if (holds_colour(t, C::us)) continue;
     // A capture of a piece worth at least the mover's is safe whatever the test says.
-    if (cell_coarse_value(t) >= kCoarseValues[kind] || slider_square_safe<C>(t, form, bit, unpinned, cheaper)) {
+    if (cell_coarse_value(t) >= kCoarseValues[kind] || safe_square<C>(t, form, bit, enemy)) {
       if (++moves >= 2) return 0;
     }
   }

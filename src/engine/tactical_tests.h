@@ -104,23 +104,38 @@ template <class C>
   return defenders_outnumber<C>(x, static_cast<PieceSet>(pinned_of(C::us) | mover));
 }
 
-// Is cell X safe for a piece of C of the form's kind? `mover` is left out of C's defenders (the
-// piece that would move to X does not defend it there). A cell no enemy piece attacks, or one
-// a cheaper enemy piece attacks, is answered in line.
+// The enemy's side of the safe-square test for one form: the x-rays that count, its unpinned
+// pieces and its kinds cheaper than the piece.
+struct SafeSquareEnemy {
+  PieceSet xrays, unpinned, cheaper;
+};
 template <class C>
-inline bool safe_square(uint16_t x, SafeForm form, PieceSet mover = 0) {
+inline SafeSquareEnemy safe_square_enemy(SafeForm form) {
   constexpr int them = C::them;
   const SafeFormRow& row = kSafeFormRows[static_cast<int>(form)];
+  return {row.xrays, static_cast<PieceSet>(~pinned_of(them)),
+          static_cast<PieceSet>(pawns_of(them) | (knights_of(them) & row.knights) |
+                                (bishops_of(them) & row.bishops) | (rooks_of(them) & row.rooks) |
+                                (sliders_of(them) & row.sliders))};
+}
+
+// Is cell X safe for a piece of C of the form's kind? `mover` is left out of C's defenders (the
+// piece that would move to X does not defend it there). A cell no enemy piece attacks, or one
+// a cheaper enemy piece attacks, is answered in line. `enemy`: safe_square_enemy of the form,
+// read once where many cells are tested.
+template <class C>
+inline bool safe_square(uint16_t x, SafeForm form, PieceSet mover, const SafeSquareEnemy& enemy) {
   const uint8_t* const words = board_base() + unsigned{x};
   const PieceSet a = static_cast<PieceSet>(
-      (read_u16(words + attackers_word(them)) | (read_u16(words + xray_word(them)) & row.xrays)) &
-      ~pinned_of(them));
+      (read_u16(words + attackers_word(C::them)) | (read_u16(words + xray_word(C::them)) & enemy.xrays)) &
+      enemy.unpinned);
   if (a == 0) return true;
-  const PieceSet cheaper = static_cast<PieceSet>(
-      pawns_of(them) | (knights_of(them) & row.knights) | (bishops_of(them) & row.bishops) |
-      (rooks_of(them) & row.rooks) | (sliders_of(them) & row.sliders));
-  if (a & cheaper) return false;
+  if (a & enemy.cheaper) return false;
   return attacked_square_safe<C>(x, form, mover);
+}
+template <class C>
+inline bool safe_square(uint16_t x, SafeForm form, PieceSet mover = 0) {
+  return safe_square<C>(x, form, mover, safe_square_enemy<C>(form));
 }
 
 // Can C's slider (piece bit b) move to a cell it attacks on `lines` (the target's lines of its
