@@ -633,6 +633,15 @@ template <class K>
 }
 }  // namespace
 
+// A check's flight cells and, when asked, its interpositions, sharing the repetition test.
+template <class K>
+[[gnu::always_inline]] inline void count_check_answers(uint16_t k, uint16_t x, uint16_t from, PieceSet a,
+                                                       int dir, int list, bool with_interpositions) {
+  AnswerRepeats<K> answer_repeats(from, x);
+  flight_cells<K>(k, x, from, a, dir, list, answer_repeats);
+  if (with_interpositions) king_scratch.interposition_count = interpositions<K>(k, x, dir, a, answer_repeats);
+}
+
 template <class K>
 void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int dir, int list) {
   AnswerRepeats<K> answer_repeats(from, x);
@@ -698,10 +707,7 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
         if (deferred_pending) {
           // Nothing before the candidate writing reads the counts of a covered cell.
           const DeferredCounts deferred = deferred_counts;
-          AnswerRepeats<K> answer_repeats(from, x);
-          flight_cells<K>(k, x, from, a, deferred.dir, deferred.list, answer_repeats);
-          if (deferred.interpositions)
-            S.interposition_count = interpositions<K>(k, x, deferred.dir, a, answer_repeats);
+          count_check_answers<K>(k, x, from, a, deferred.dir, deferred.list, deferred.interpositions);
         }
         if (!S.enemy_flag) {
           if (S.danger < kCoverLostOwn) S.danger = kCoverLostOwn;
@@ -1014,10 +1020,7 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
       line_cell.guards = 0;
       if (!S.enemy_flag) deferred_counts = DeferredCounts{true, !king_defends_x, list, dir};
     } else {
-      AnswerRepeats<K> answer_repeats(from, x);
-      flight_cells<K>(k, x, from, a, dir, list, answer_repeats);
-      if (!king_defends_x)
-        S.interposition_count = interpositions<K>(k, x, dir, a, answer_repeats);
+      count_check_answers<K>(k, x, from, a, dir, list, !king_defends_x);
     }
     total += checking_cell_step<K>(k, x, from, a) - cost;
   }
