@@ -960,13 +960,17 @@ inline void take_back_pending(const UndoFrame& F) {
   return make_move_deferred(move_ptr, nullptr);
 }
 
+// make_accepted_move when the stacks have room for the move, else Refused.
+[[gnu::always_inline]] inline MakeResult make_accepted_move_with_room_test(Move move) {
+  if (!stacks_have_room(board_state())) [[unlikely]]
+    return MakeResult::Refused;
+  return make_accepted_move(move);
+}
 }  // namespace
 
 MakeResult make_generated_move(Move* move_ptr, PlyRecord* /*ply*/) {
   if (move_upkeep_pending) complete_move_upkeep();
-  if (!stacks_have_room(board_state())) [[unlikely]]
-    return MakeResult::Refused;
-  return make_accepted_move(*move_ptr);
+  return make_accepted_move_with_room_test(*move_ptr);
 }
 
 bool undo_stacks_have_room() { return stacks_have_room(board_state()); }
@@ -976,9 +980,7 @@ MakeResult make_generated_move_with_room(Move move) { return make_accepted_move(
 MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
   if (move_upkeep_pending) complete_move_upkeep();
   if (board_refuses(board_base(), *move_ptr)) return MakeResult::Refused;
-  if (!stacks_have_room(board_state())) [[unlikely]]
-    return MakeResult::Refused;
-  return make_accepted_move(*move_ptr);
+  return make_accepted_move_with_room_test(*move_ptr);
 }
 
 MakeResult make_move_deferred(Move* move_ptr, PlyRecord* /*ply*/) {
