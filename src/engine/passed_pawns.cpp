@@ -985,11 +985,21 @@ int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
       static_cast<PieceSet>((knights_of(them) | sliders_of(them) | pawns_of(them)) & ~attacked_by);
   // Both sides' queries share the lines through the pawn.
   TargetLines lines(cell);
-  const int att = attacked + count_movers<O, false>(cell, enemy_pieces, 16, lines);
-  // The defenders are only counted as far as the comparison needs them: with no attacker
-  // nothing applies, else up to one more than the attackers (the queries have no side effects).
-  if (att == 0) return 0;
-  const int def = held + count_movers<C>(cell, own_pieces, att - held + 1, lines);
+  // Only the comparison of the two counts matters (without an attacker nothing applies), so one
+  // side is counted in full and the other only up to one more than that side (the queries have
+  // no side effects). Where the pawn's attackers already outnumber its holders (by two after
+  // C's move), the defenders are counted in full: the attackers then seldom need counting far.
+  int att, def;
+  if (attacked - held >= (Flag == 0 ? 2 : 1)) {
+    def = held + count_movers<C, false>(cell, own_pieces, 16, lines);
+    // At least one attacker: none to count when they outnumber the defenders already.
+    const int need = def - attacked + 1;
+    att = need > 0 ? attacked + count_movers<O>(cell, enemy_pieces, need, lines) : attacked;
+  } else {
+    att = attacked + count_movers<O, false>(cell, enemy_pieces, 16, lines);
+    if (att == 0) return 0;
+    def = held + count_movers<C>(cell, own_pieces, att - held + 1, lines);
+  }
   constexpr bool enemy_to_move = Flag == 0;
   if (att > def) return enemy_to_move ? 159 : 58;
   if (att == def) return enemy_to_move ? 62 : 29;

@@ -461,6 +461,57 @@ TEST(PawnAdvance, MoverCountAgreesWithTheMoversQuery) {
   }
 }
 
+// The exchange penalty against the comparison of both sides' movers counted in full, for every
+// pawn of the corpus positions, both colours and both flags, with the pawn's holders and
+// attackers as they stand and left out (so that either side may outnumber the other).
+template <class C, int Flag>
+void expect_penalty_of_full_counts(uint16_t cell, const std::string& fen) {
+  constexpr int us = C::us, them = C::them;
+  const PieceSet holders = attackers_of(cell, us), attackers = attackers_of(cell, them);
+  for (const PieceSet held_by : {holders, PieceSet{0}})
+    for (const PieceSet attacked_by : {attackers, PieceSet{0}}) {
+      const PieceSet own = static_cast<PieceSet>((knights_of(us) | sliders_of(us) | pawns_of(us)) &
+                                                 ~(held_by | cell_piece_bit(cell)));
+      const PieceSet enemy = static_cast<PieceSet>(
+          (knights_of(them) | sliders_of(them) | pawns_of(them)) & ~attacked_by);
+      const int held = count_bits(held_by), attacked = count_bits(attacked_by);
+      const int att = attacked + count_bits(movers_attacking<typename C::Other>(cell, enemy));
+      const int def = held + count_bits(movers_attacking<C>(cell, own));
+      int expected = 0;
+      if (att != 0 && att > def) expected = Flag == 0 ? 159 : 58;
+      if (att != 0 && att == def) expected = Flag == 0 ? 62 : 29;
+      ASSERT_EQ((pawn_exchange_penalty<C, Flag>(cell, held_by, attacked_by, held, attacked)),
+                expected)
+          << fen << " cell " << std::hex << cell << " holders " << held_by << " attackers "
+          << attacked_by << std::dec << " flag " << Flag;
+    }
+}
+
+TEST(PawnAdvance, ExchangePenaltyComparesTheFullCounts) {
+  std::vector<std::string> fens = test_support::corpus_positions(60, 13);
+  if (fens.empty()) GTEST_SKIP() << "the game corpus is not there: " << CHESS_SHARED_DIR;
+  // A pawn attacked twice and held once, with a rook and a knight that can come to hold it.
+  fens.push_back("7k/4r3/8/2n5/4P3/3P4/8/R5KN w - - 0 1");
+  EvalFixture f;
+  for (const std::string& fen : fens) {
+    ASSERT_TRUE(f.set(fen, 0x01));
+    f.evaluate();  // the pin sets of the position
+    for (int colour = 0; colour < 2; ++colour)
+      for (PieceSet s = pawns_of(colour); s; s &= static_cast<PieceSet>(s - 1)) {
+        const uint16_t cell = cell_of_piece(colour, __builtin_ctz(s));
+        if (cell == 0) continue;
+        if (colour == kWhite) {
+          expect_penalty_of_full_counts<WhiteSide, 0>(cell, fen);
+          expect_penalty_of_full_counts<WhiteSide, 1>(cell, fen);
+        } else {
+          expect_penalty_of_full_counts<BlackSide, 0>(cell, fen);
+          expect_penalty_of_full_counts<BlackSide, 1>(cell, fen);
+        }
+        if (HasFatalFailure()) return;
+      }
+  }
+}
+
 // The target's open cells against the ray walk, on every square of the corpus positions and of
 // boards with pieces on the edges and corners (lines that end at the edge or at a corner piece).
 TEST(PawnAdvance, TargetLinesOpenCellsMatchTheRayWalk) {
