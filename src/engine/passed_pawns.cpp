@@ -238,9 +238,20 @@ template <class C, bool Limited = true>
       if ((pieces & cell_piece_bit(pawn)) && reached()) return found;
     }
   }
-  // Sliders (before the knights: they reach a limit sooner): onto a cell they attack (their
-  // cover) with nothing between, that sees the target along a line of their kind with nothing
-  // between.
+  // Knights (before the sliders: a knight's jumps are few, and one found may end a limited count
+  // before the slider scans): onto a cell a jump away from both.
+  const uint64_t near_target = kSquareTables.knight[t];
+  for (unsigned s = pieces & knights_of(us); s; s &= s - 1) {
+    const unsigned from = square_of_cell(cell_of_piece(us, __builtin_ctz(s)));
+    for (uint64_t cells = kSquareTables.knight[from] & near_target; cells; cells &= cells - 1) {
+      const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
+      if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
+      if (reached()) return found;
+      break;
+    }
+  }
+  // Sliders: onto a cell they attack (their cover) with nothing between, that sees the target
+  // along a line of their kind with nothing between.
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
   if (sliders) {
     const uint64_t occupancy = lines.occupancy;
@@ -274,17 +285,6 @@ template <class C, bool Limited = true>
     if (scan(queens, lines.open_straight | lines.open_diagonal, SafeForm::Queen)) return found;
     if (scan(rooks, lines.open_straight, SafeForm::Rook)) return found;
     if (scan(bishops, lines.open_diagonal, SafeForm::Minor)) return found;
-  }
-  // Knights: onto a cell a jump away from both.
-  const uint64_t near_target = kSquareTables.knight[t];
-  for (unsigned s = pieces & knights_of(us); s; s &= s - 1) {
-    const unsigned from = square_of_cell(cell_of_piece(us, __builtin_ctz(s)));
-    for (uint64_t cells = kSquareTables.knight[from] & near_target; cells; cells &= cells - 1) {
-      const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
-      if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
-      if (reached()) return found;
-      break;
-    }
   }
   return found;
 }
