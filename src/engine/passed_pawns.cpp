@@ -632,9 +632,11 @@ bool pawn_supported(uint16_t cell) {
 }
 
 namespace {
-// The body, in line in the passed-pawn score (its call cost more than its usual path).
+// The body, in line in the passed-pawn score (its call cost more than its usual path), with the
+// pawn's support and the enemy rooks behind it, which the score reads once for its later parts.
 template <class C>
-[[gnu::always_inline]] inline int passed_pawn_base_body(uint16_t cell, int r) {
+[[gnu::always_inline]] inline int passed_pawn_base_body(uint16_t cell, int r, bool supported,
+                                                       PieceSet enemy_behind) {
   constexpr int us = C::us, them = C::them;
   const PassedTables& T = kPassedTables;
   const uint16_t stop = cell_add(cell, C::up);
@@ -648,11 +650,11 @@ template <class C>
     const uint16_t two = cell_add(stop, C::up);
     if (on_board(two)) ahead |= attackers_of(two, them);
     if (enemy_rooks & ahead) s -= 72;
-    if (rooks_behind<C, them>(cell)) s -= 123;
+    if (enemy_behind) s -= 123;
   }
   if (file == 0 || file == 7) s += T.edge_file[r];
   else if (file == 1 || file == 6) s += T.edge_file[r] / 2;
-  if (pawn_supported<C>(cell)) {
+  if (supported) {
     s += T.supported[r];
     if (minors_and_sliders_of(them) == 0) s += T.pure[r];
   } else {
@@ -665,7 +667,8 @@ template <class C>
 
 template <class C>
 int passed_pawn_base(uint16_t cell, int r) {
-  return passed_pawn_base_body<C>(cell, r);
+  return passed_pawn_base_body<C>(cell, r, pawn_supported<C>(cell),
+                                  rooks_behind<C, C::them>(cell));
 }
 
 template <class C>
@@ -810,9 +813,9 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
     }
 
     if (!skipped) {
-      s += passed_pawn_base_body<C>(cell, r);
       const PieceSet enemy_behind = rooks_behind<C, them>(cell);
       const bool supported = pawn_supported<C>(cell);
+      s += passed_pawn_base_body<C>(cell, r, supported, enemy_behind);
 
       if (r >= 3) {
         // 3. The race to the cell two ahead, a barrier against the enemy king, the path.
