@@ -66,6 +66,9 @@ constexpr int kSkewer = by_set(72), kSkewerMany = by_set(184);
 constexpr int kHeldBonus = by_set(384), kUnsavedBonus = by_set(256);
 
 inline PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
+// Whether a set holds at most one piece. (By its lowest bit: s & (s - 1) tested for zero can
+// become a population count, worked out bit by bit on this target.)
+inline bool at_most_one(PieceSet s) { return s == 0 || (s >> __builtin_ctz(s)) == 1; }
 inline int pop_lowest(PieceSet& s) {
   const int b = __builtin_ctz(s);
   s &= static_cast<PieceSet>(s - 1);
@@ -659,7 +662,7 @@ int analyse_pieces(PieceSet mask) {
         // One capture by the first attacker when it is alone or x undefended; else the
         // attackers by number up to one worth more than x and its cheapest defender (the last
         // one always).
-        if (!direct || !(a & (a - 1))) {
+        if (!direct || at_most_one(a)) {
           add_move_entry(cell_of_bit(them, __builtin_ctz(a)), cell(), threat, threat, 0, 1, 2, value());
         } else {
           const int limit = value() + cheapest_value(us, direct);
