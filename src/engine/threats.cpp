@@ -916,8 +916,9 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
 }
 }  // namespace
 
+// (Inlined into threat_analysis, its one caller in the engine.)
 template <class C>
-int eval_tactics() {
+[[gnu::always_inline]] inline int eval_tactics() {
   constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
   threatened_piece_cell = 0;
