@@ -758,8 +758,9 @@ int threats_of_mover(uint16_t moved) {
   return check_given() ? analyse_pieces<C, 0, true>(0xFFFF) : analyse_pieces<C, 0, false>(0xFFFF);
 }
 
+// (Inlined into eval_tactics, its one caller.)
 template <class C>
-int threats_of_opponent(PieceSet mask) {
+[[gnu::always_inline]] inline int threats_of_opponent(PieceSet mask) {
   return analyse_pieces<C, 1, false>(mask);
 }
 
