@@ -751,8 +751,10 @@ int analyse_pieces(PieceSet mask) {
 }
 }  // namespace
 
+// (Inlined into eval_tactics, its one caller: there each call site knows whether the move
+// gives check.)
 template <class C>
-int threats_of_mover(uint16_t moved) {
+[[gnu::always_inline]] inline int threats_of_mover(uint16_t moved) {
   eval_state.surviving_pieces = 0xFFFF;
   analysed_move_cell = moved;
   return check_given() ? analyse_pieces<C, 0, true>(0xFFFF) : analyse_pieces<C, 0, false>(0xFFFF);
