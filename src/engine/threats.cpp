@@ -289,12 +289,12 @@ constexpr std::array<int, 8> kLineSquareDirections = [] {
   return dirs;
 }();
 
-}  // namespace
-
+// append_attacking_moves, inlined where the defenders' raiders are looked for (its most frequent
+// caller).
 // (Found as movers_attacking finds them; the routes appended in the move finder's order: pawns,
 // knights, then the sliders by number, each one's directions in line order, nearest cell first.)
 template <class C>
-PieceSet append_attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) {
+[[gnu::always_inline]] inline PieceSet attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) {
   constexpr int us = C::us;
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   PieceSet found = 0;
@@ -388,6 +388,12 @@ PieceSet append_attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) 
     }
   }
   return found;
+}
+}  // namespace
+
+template <class C>
+PieceSet append_attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) {
+  return attacking_moves<C>(target, pieces, sub_kind);
 }
 
 namespace {
@@ -915,7 +921,7 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
   raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit & ~struck_back<C>(dc));
   if (!raiders) return 0;
   // Only the pieces that have a route give candidates.
-  return append_attacking_moves<E>(dc, raiders, 2);
+  return attacking_moves<E>(dc, raiders, 2);
 }
 }  // namespace
 
