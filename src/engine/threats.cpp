@@ -773,21 +773,25 @@ template <class C>
 }
 
 namespace {
+// The directions of cell differences are the line steps' (the first occupied cell beyond is
+// found by its direction's ray).
+static_assert([] {
+  for (int i = 0; i < 239; ++i)
+    if (kDirectionOfDifference[i] < 0 ? kLineStepByDifference[i] != 0
+                                      : kLineStepByDifference[i] != kDirectionSteps[kDirectionOfDifference[i]])
+      return false;
+  return true;
+}());
 // The first occupied cell beyond x on the line from `from` through x, 0 when none.
 uint16_t first_beyond(uint16_t from, uint16_t x) {
-  const int step = line_step_cells(from, x);
-  if (step == 0) return 0;
-  uint16_t t = cell_add(x, step * 16);
-  while (on_board(t) && cell_empty(t)) t = cell_add(t, step * 16);
-  return on_board(t) ? t : 0;
+  const int dir = direction_between(from, x);
+  if (dir < 0) return 0;
+  const uint64_t beyond = kSquareTables.rays[dir][square_of_cell(x)] & board_state().occupancy;
+  return beyond ? static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(nearest_square(beyond, dir)))) : 0;
 }
-// Is cell t strictly between a and b on their line?
+// Is board cell t strictly between board cells a and b on their line?
 bool between(uint16_t a, uint16_t b, uint16_t t) {
-  const int step = line_step_cells(a, b);
-  if (step == 0) return false;
-  for (uint16_t c = cell_add(a, step * 16); c != b && on_board(c); c = cell_add(c, step * 16))
-    if (c == t) return true;
-  return false;
+  return (kBetweenMasks.mask[square_of_cell(a)][square_of_cell(b)] >> square_of_cell(t)) & 1;
 }
 // Marks candidates [from, end) taken when `drop` says so.
 template <class F>
