@@ -620,11 +620,14 @@ int analyse_pieces(PieceSet mask) {
     // 2. The exchange value.
     const PieceSet direct = attackers_of(cell(), us);
     int ex;
+    // (Defended by more than the king: tested once for the two cases below.)
+    const bool held = (direct & ~kKingBit) != 0;
     if (d == 0) {
       ex = value();
-    } else if ((direct & ~kKingBit) && a == kKingBit) {
-      continue;
-    } else if (!(direct & ~kKingBit) && (a & (a - 1))) {
+    } else if (held ? a == kKingBit : (a & (a - 1)) != 0) {
+      // Only the king attacks a piece held by others: nothing to count. Several attackers of a
+      // piece that no more than the king defends directly: it is lost.
+      if (held) continue;
       ex = value();
     } else {
       const PieceSet enemy_xray = xrays_of(cell(), them);
