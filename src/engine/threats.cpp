@@ -459,7 +459,9 @@ template <class C, bool check>
                                                  PieceSet enemy_xray, int role) {
   constexpr int us = C::us, them = C::them;
   PieceThreatSummary& S = threat_summary[role];
-  if (count_bits(d) > count_bits(static_cast<PieceSet>(a | enemy_xray))) return 0;
+  // (a is not empty: a lone attacker without x-rays, the most frequent case, counts one.)
+  const PieceSet all_attackers = static_cast<PieceSet>(a | enemy_xray);
+  if (count_bits(d) > (!(a & (a - 1)) && !enemy_xray ? 1 : count_bits(all_attackers))) return 0;
   const int value = cell_coarse_value(x);
   // The defenders needed to hold x.
   PieceSet needed = 0;
