@@ -641,7 +641,7 @@ int analyse_pieces(PieceSet mask) {
       } else {
         // A lone attacker without x-rays behind it: its capture ends the exchange.
         ex = !(a & (a - 1)) && !enemy_xray ? lone_attacker_exchange<C>(cell(), value(), d, __builtin_ctz(a))
-                                           : static_exchange<C>(cell(), value(), d, a);
+                                           : static_exchange_here<C>(cell(), value(), d, a);
         const int limit = (check && a == kKingBit) ? 1 : 2;
         if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == limit)))
           score += exchange_entry<C, check>(cell(), a, d, enemy_xray, role);
