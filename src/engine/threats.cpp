@@ -610,7 +610,11 @@ int analyse_pieces(PieceSet mask) {
     const auto cell = [b] { return cell_of_bit(us, b); };
     // 1. Attackers and defenders.
     PieceSet a = hit_by[b];
-    PieceSet d = attackers_and_xrays(cell(), us);
+    // (The attackers and x-ray words of a side are neighbours: read as one.)
+    static_assert(xray_word(us) == attackers_word(us) + 2);
+    const uint32_t words =
+        read_u32(board_base() + static_cast<uint16_t>(cell() + attackers_word(us)));
+    PieceSet d = static_cast<PieceSet>(words | (words >> 16));
     if ((a & enemy_pinned()) && !(own_pinners() & bit_of(b))) {
       a &= static_cast<PieceSet>(~enemy_pinned());
       if (a == 0) continue;
@@ -620,7 +624,7 @@ int analyse_pieces(PieceSet mask) {
     const auto value = [b] { return coarse_of(us, b); };
     if (2 * value() > threat_search_margin) threat_search_margin = 2 * value();
     // 2. The exchange value.
-    const PieceSet direct = attackers_of(cell(), us);
+    const PieceSet direct = static_cast<PieceSet>(words);
     int ex;
     // (Defended by more than the king: tested once for the two cases below.)
     const bool held = (direct & ~kKingBit) != 0;
