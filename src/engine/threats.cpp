@@ -75,6 +75,13 @@ inline int pop_lowest(PieceSet& s) {
   return b;
 }
 inline uint16_t cell_of_bit(int colour, int b) { return cell_of_piece(colour, b); }
+// attackers_and_xrays of a board cell, its two neighbouring words read as one.
+static_assert(xray_word(kWhite) == attackers_word(kWhite) + 2 &&
+              xray_word(kBlack) == attackers_word(kBlack) + 2);
+inline PieceSet attackers_and_xrays_of(uint16_t cell, int colour) {
+  const uint32_t words = read_u32(board_base() + static_cast<uint16_t>(cell + attackers_word(colour)));
+  return static_cast<PieceSet>(words | (words >> 16));
+}
 bool check_given() { return (eval_state.check_word & kFlagGivesCheck) != 0; }
 
 // Appends candidates: every piece of `pieces` (colour) moving to cell `to`.
@@ -917,7 +924,7 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
   PieceSet raiders;
   if (defenders == 0 || defenders == kKingBit) {  // nothing but the king holds it
     raiders = static_cast<PieceSet>(0xFFFF);
-  } else if (defenders & ~e.needed & attackers_and_xrays(e.cell, us)) {
+  } else if (defenders & ~e.needed & attackers_and_xrays_of(e.cell, us)) {
     // Another defender can take back on the entry's cell: only cheaper raiders pay.
     if (d == 15) raiders = static_cast<PieceSet>(knights | sliders_of(them) | pawns);
     else if (queens_of(us) & bit_of(d)) raiders = static_cast<PieceSet>(rooks | bishops | knights | pawns);
@@ -930,7 +937,7 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
     else if (both > kMinorCoarse) raiders = static_cast<PieceSet>(bishops | knights | pawns);
     else raiders = pawns;
   }
-  raiders &= static_cast<PieceSet>(~attackers_and_xrays(dc, them) & ~attackers_and_xrays(e.cell, them));
+  raiders &= static_cast<PieceSet>(~attackers_and_xrays_of(dc, them) & ~attackers_and_xrays_of(e.cell, them));
   raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit & ~struck_back<C>(dc));
   if (!raiders) return 0;
   // Only the pieces that have a route give candidates.
