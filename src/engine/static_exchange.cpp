@@ -38,11 +38,12 @@ PieceSet heavy_behind(int colour, int b, uint16_t x, PieceSet exclude) {
   return found;
 }
 
-// The exchange after the enemy's first capture, which left `alpha` and `bal`; `a` the enemy's
-// direct attackers still to come.
+}  // namespace
+
 template <class C>
-[[gnu::noinline]] int exchange_after_first(uint16_t x, int alpha, int bal, int value, PieceSet d,
-                                           PieceSet a) {
+[[gnu::noinline]] int static_exchange_detail::exchange_after_first(uint16_t x, int alpha, int bal,
+                                                                   int value, PieceSet d,
+                                                                   PieceSet a) {
   constexpr int us = C::us, them = C::them;
   int beta = value;
   // The enemy's x-rays; those that also hit a pinned defender's cell stay behind it.
@@ -94,24 +95,12 @@ template <class C>
     alpha = bal;
   }
 }
-}  // namespace
 
 // A lone attacker without enemy x-rays behind it ends the exchange with its capture: the rest
 // is played only when more can follow.
 template <class C>
 int static_exchange(uint16_t x, int value, PieceSet d, PieceSet a) {
-  constexpr int us = C::us, them = C::them;
-  int alpha = kNoGain;
-  const int bal = value - coarse_of(them, pop_lowest(a));
-  if (bal >= 0) {
-    const bool promotes = rel_rank_of<C>(x) == 7 && d && (pawns_of(us) & bit_of(lowest_bit(d)));
-    if (!promotes)
-      alpha = bal;
-    else if (bal - kPromotionValue >= 0)
-      alpha = bal - kPromotionValue;
-  }
-  if (a == 0 && xrays_of(x, them) == 0) return alpha;
-  return exchange_after_first<C>(x, alpha, bal, value, d, a);
+  return static_exchange_here<C>(x, value, d, a);
 }
 
 template <class C>
@@ -154,6 +143,8 @@ int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign,
 
 #define INSTANTIATE_STATIC_EXCHANGE(C)                                          \
   template int static_exchange<C>(uint16_t, int, PieceSet, PieceSet);           \
+  template int static_exchange_detail::exchange_after_first<C>(                 \
+      uint16_t, int, int, int, PieceSet, PieceSet);                             \
   template int hanging_piece_penalty<C>(uint16_t, int, PieceSet, PieceSet, int, \
                                         bool, const HangingContext&);
 INSTANTIATE_STATIC_EXCHANGE(WhiteSide)

@@ -21,6 +21,34 @@ constexpr int kNoGain = -3000;
 constexpr int kPromotionValue = by_set(132, 153);
 }  // namespace static_exchange_detail
 
+namespace static_exchange_detail {
+// The exchange after the enemy's first capture, which left `alpha` and `bal`; `a` the enemy's
+// direct attackers still to come.
+template <class C>
+int exchange_after_first(uint16_t x, int alpha, int bal, int value, PieceSet d, PieceSet a);
+}  // namespace static_exchange_detail
+
+// static_exchange, inlined where the threat analysis calls it.
+template <class C>
+[[gnu::always_inline]] inline int static_exchange_here(uint16_t x, int value, PieceSet d,
+                                                      PieceSet a) {
+  using namespace static_exchange_detail;
+  int alpha = kNoGain;
+  const int first = __builtin_ctz(a);
+  a &= static_cast<PieceSet>(a - 1);
+  const int bal = value - coarse_of(C::them, first);
+  if (bal >= 0) {
+    const bool promotes =
+        rel_rank_of<C>(x) == 7 && d && (pawns_of(C::us) & (1u << __builtin_ctz(d)));
+    if (!promotes)
+      alpha = bal;
+    else if (bal - kPromotionValue >= 0)
+      alpha = bal - kPromotionValue;
+  }
+  if (a == 0 && xrays_of(x, C::them) == 0) return alpha;
+  return exchange_after_first<C>(x, alpha, bal, value, d, a);
+}
+
 // The exchange when the enemy's piece `attacker` (a bit number) is its only attacker of x and no
 // enemy x-ray stands behind: its capture ends it (static_exchange gives the same).
 template <class C>

@@ -66,12 +66,22 @@ constexpr int kSkewer = by_set(72), kSkewerMany = by_set(184);
 constexpr int kHeldBonus = by_set(384), kUnsavedBonus = by_set(256);
 
 inline PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
+// Whether a set holds at most one piece. (By its lowest bit: s & (s - 1) tested for zero can
+// become a population count, worked out bit by bit on this target.)
+inline bool at_most_one(PieceSet s) { return s == 0 || (s >> __builtin_ctz(s)) == 1; }
 inline int pop_lowest(PieceSet& s) {
   const int b = __builtin_ctz(s);
   s &= static_cast<PieceSet>(s - 1);
   return b;
 }
 inline uint16_t cell_of_bit(int colour, int b) { return cell_of_piece(colour, b); }
+// attackers_and_xrays of a board cell, its two neighbouring words read as one.
+static_assert(xray_word(kWhite) == attackers_word(kWhite) + 2 &&
+              xray_word(kBlack) == attackers_word(kBlack) + 2);
+inline PieceSet attackers_and_xrays_of(uint16_t cell, int colour) {
+  const uint32_t words = read_u32(board_base() + static_cast<uint16_t>(cell + attackers_word(colour)));
+  return static_cast<PieceSet>(words | (words >> 16));
+}
 bool check_given() { return (eval_state.check_word & kFlagGivesCheck) != 0; }
 
 // Appends candidates: every piece of `pieces` (colour) moving to cell `to`.
@@ -286,12 +296,12 @@ constexpr std::array<int, 8> kLineSquareDirections = [] {
   return dirs;
 }();
 
-}  // namespace
-
+// append_attacking_moves, inlined where the defenders' raiders are looked for (its most frequent
+// caller).
 // (Found as movers_attacking finds them; the routes appended in the move finder's order: pawns,
 // knights, then the sliders by number, each one's directions in line order, nearest cell first.)
 template <class C>
-PieceSet append_attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) {
+[[gnu::always_inline]] inline PieceSet attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) {
   constexpr int us = C::us;
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   PieceSet found = 0;
@@ -386,6 +396,12 @@ PieceSet append_attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) 
   }
   return found;
 }
+}  // namespace
+
+template <class C>
+PieceSet append_attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) {
+  return attacking_moves<C>(target, pieces, sub_kind);
+}
 
 namespace {
 // The enemy knights or sliders of the kind of C's piece on x (when it is not pinned): every cell
@@ -450,7 +466,9 @@ template <class C, bool check>
                                                  PieceSet enemy_xray, int role) {
   constexpr int us = C::us, them = C::them;
   PieceThreatSummary& S = threat_summary[role];
-  if (count_bits(d) > count_bits(static_cast<PieceSet>(a | enemy_xray))) return 0;
+  // (a is not empty: a lone attacker without x-rays, the most frequent case, counts one.)
+  const PieceSet all_attackers = static_cast<PieceSet>(a | enemy_xray);
+  if (count_bits(d) > (!(a & (a - 1)) && !enemy_xray ? 1 : count_bits(all_attackers))) return 0;
   const int value = cell_coarse_value(x);
   // The defenders needed to hold x.
   PieceSet needed = 0;
@@ -599,7 +617,11 @@ int analyse_pieces(PieceSet mask) {
     const auto cell = [b] { return cell_of_bit(us, b); };
     // 1. Attackers and defenders.
     PieceSet a = hit_by[b];
-    PieceSet d = attackers_and_xrays(cell(), us);
+    // (The attackers and x-ray words of a side are neighbours: read as one.)
+    static_assert(xray_word(us) == attackers_word(us) + 2);
+    const uint32_t words =
+        read_u32(board_base() + static_cast<uint16_t>(cell() + attackers_word(us)));
+    PieceSet d = static_cast<PieceSet>(words | (words >> 16));
     if ((a & enemy_pinned()) && !(own_pinners() & bit_of(b))) {
       a &= static_cast<PieceSet>(~enemy_pinned());
       if (a == 0) continue;
@@ -609,13 +631,16 @@ int analyse_pieces(PieceSet mask) {
     const auto value = [b] { return coarse_of(us, b); };
     if (2 * value() > threat_search_margin) threat_search_margin = 2 * value();
     // 2. The exchange value.
-    const PieceSet direct = attackers_of(cell(), us);
+    const PieceSet direct = static_cast<PieceSet>(words);
     int ex;
+    // (Defended by more than the king: tested once for the two cases below.)
+    const bool held = (direct & ~kKingBit) != 0;
     if (d == 0) {
       ex = value();
-    } else if ((direct & ~kKingBit) && a == kKingBit) {
-      continue;
-    } else if (!(direct & ~kKingBit) && (a & (a - 1))) {
+    } else if (held ? a == kKingBit : (a & (a - 1)) != 0) {
+      // Only the king attacks a piece held by others: nothing to count. Several attackers of a
+      // piece that no more than the king defends directly: it is lost.
+      if (held) continue;
       ex = value();
     } else {
       const PieceSet enemy_xray = xrays_of(cell(), them);
@@ -627,7 +652,7 @@ int analyse_pieces(PieceSet mask) {
       } else {
         // A lone attacker without x-rays behind it: its capture ends the exchange.
         ex = !(a & (a - 1)) && !enemy_xray ? lone_attacker_exchange<C>(cell(), value(), d, __builtin_ctz(a))
-                                           : static_exchange<C>(cell(), value(), d, a);
+                                           : static_exchange_here<C>(cell(), value(), d, a);
         const int limit = (check && a == kKingBit) ? 1 : 2;
         if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == limit)))
           score += exchange_entry<C, check>(cell(), a, d, enemy_xray, role);
@@ -659,7 +684,7 @@ int analyse_pieces(PieceSet mask) {
         // One capture by the first attacker when it is alone or x undefended; else the
         // attackers by number up to one worth more than x and its cheapest defender (the last
         // one always).
-        if (!direct || !(a & (a - 1))) {
+        if (!direct || at_most_one(a)) {
           add_move_entry(cell_of_bit(them, __builtin_ctz(a)), cell(), threat, threat, 0, 1, 2, value());
         } else {
           const int limit = value() + cheapest_value(us, direct);
@@ -748,34 +773,41 @@ int analyse_pieces(PieceSet mask) {
 }
 }  // namespace
 
+// (Inlined into eval_tactics, its one caller: there each call site knows whether the move
+// gives check.)
 template <class C>
-int threats_of_mover(uint16_t moved) {
+[[gnu::always_inline]] inline int threats_of_mover(uint16_t moved) {
   eval_state.surviving_pieces = 0xFFFF;
   analysed_move_cell = moved;
   return check_given() ? analyse_pieces<C, 0, true>(0xFFFF) : analyse_pieces<C, 0, false>(0xFFFF);
 }
 
+// (Inlined into eval_tactics, its one caller.)
 template <class C>
-int threats_of_opponent(PieceSet mask) {
+[[gnu::always_inline]] inline int threats_of_opponent(PieceSet mask) {
   return analyse_pieces<C, 1, false>(mask);
 }
 
 namespace {
+// The directions of cell differences are the line steps' (the first occupied cell beyond is
+// found by its direction's ray).
+static_assert([] {
+  for (int i = 0; i < 239; ++i)
+    if (kDirectionOfDifference[i] < 0 ? kLineStepByDifference[i] != 0
+                                      : kLineStepByDifference[i] != kDirectionSteps[kDirectionOfDifference[i]])
+      return false;
+  return true;
+}());
 // The first occupied cell beyond x on the line from `from` through x, 0 when none.
 uint16_t first_beyond(uint16_t from, uint16_t x) {
-  const int step = line_step_cells(from, x);
-  if (step == 0) return 0;
-  uint16_t t = cell_add(x, step * 16);
-  while (on_board(t) && cell_empty(t)) t = cell_add(t, step * 16);
-  return on_board(t) ? t : 0;
+  const int dir = direction_between(from, x);
+  if (dir < 0) return 0;
+  const uint64_t beyond = kSquareTables.rays[dir][square_of_cell(x)] & board_state().occupancy;
+  return beyond ? static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(nearest_square(beyond, dir)))) : 0;
 }
-// Is cell t strictly between a and b on their line?
+// Is board cell t strictly between board cells a and b on their line?
 bool between(uint16_t a, uint16_t b, uint16_t t) {
-  const int step = line_step_cells(a, b);
-  if (step == 0) return false;
-  for (uint16_t c = cell_add(a, step * 16); c != b && on_board(c); c = cell_add(c, step * 16))
-    if (c == t) return true;
-  return false;
+  return (kBetweenMasks.mask[square_of_cell(a)][square_of_cell(b)] >> square_of_cell(t)) & 1;
 }
 // Marks candidates [from, end) taken when `drop` says so.
 template <class F>
@@ -892,7 +924,7 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
   PieceSet raiders;
   if (defenders == 0 || defenders == kKingBit) {  // nothing but the king holds it
     raiders = static_cast<PieceSet>(0xFFFF);
-  } else if (defenders & ~e.needed & attackers_and_xrays(e.cell, us)) {
+  } else if (defenders & ~e.needed & attackers_and_xrays_of(e.cell, us)) {
     // Another defender can take back on the entry's cell: only cheaper raiders pay.
     if (d == 15) raiders = static_cast<PieceSet>(knights | sliders_of(them) | pawns);
     else if (queens_of(us) & bit_of(d)) raiders = static_cast<PieceSet>(rooks | bishops | knights | pawns);
@@ -905,16 +937,17 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
     else if (both > kMinorCoarse) raiders = static_cast<PieceSet>(bishops | knights | pawns);
     else raiders = pawns;
   }
-  raiders &= static_cast<PieceSet>(~attackers_and_xrays(dc, them) & ~attackers_and_xrays(e.cell, them));
+  raiders &= static_cast<PieceSet>(~attackers_and_xrays_of(dc, them) & ~attackers_and_xrays_of(e.cell, them));
   raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit & ~struck_back<C>(dc));
   if (!raiders) return 0;
   // Only the pieces that have a route give candidates.
-  return append_attacking_moves<E>(dc, raiders, 2);
+  return attacking_moves<E>(dc, raiders, 2);
 }
 }  // namespace
 
+// (Inlined into threat_analysis, its one caller in the engine.)
 template <class C>
-int eval_tactics() {
+[[gnu::always_inline]] inline int eval_tactics() {
   constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
   threatened_piece_cell = 0;
