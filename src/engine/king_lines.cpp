@@ -330,26 +330,42 @@ class AnswerRepeats {
     if (!possible_ || !cell_empty(to) || occupant_kind(from) == kPawn) return false;
     return test(from, to);
   }
-  // The same for an answer by the king.
+  // The same for an answer by the king (on `from`, the same for every call).
   bool by_king(uint16_t from, uint16_t to) {
     if (!possible_ || !cell_empty(to)) return false;
-    return test(from, to);
+    return test_king(from, to);
   }
 
  private:
+  void key_check() {
+    after_check_ = key_after_move(board_state().position_key[0], a_from_, x_);
+    window_ = check_sequence_window<typename K::Other>(1);
+    keyed_ = true;
+  }
   [[gnu::noinline]] bool test(uint16_t from, uint16_t to) {
-    if (!keyed_) {
-      after_check_ = key_after_move(board_state().position_key[0], a_from_, x_);
-      window_ = check_sequence_window<typename K::Other>(1);
-      keyed_ = true;
-    }
+    if (!keyed_) key_check();
     return repeats_in_window(window_, key_after_move(after_check_, from, to));
+  }
+  // The king's moves differ in the term of their cell alone: the rest of the key (the move to
+  // the king's own cell leaves the check's key with the king's other terms) is made once.
+  [[gnu::noinline]] bool test_king(uint16_t from, uint16_t to) {
+    if (!king_keyed_) {
+      if (!keyed_) key_check();
+      king_kind_ = static_cast<PieceIndex>(board_state().piece_kind[piece_number_of(cell_piece(from))]);
+      after_king_ = key_after_move(after_check_, from, from) ^
+                    key_random_dword(piece_key_offset(king_kind_, from));
+      king_keyed_ = true;
+    }
+    return repeats_in_window(window_, after_king_ ^ key_random_dword(piece_key_offset(king_kind_, to)));
   }
 
   uint16_t a_from_, x_;
   bool possible_;
   bool keyed_ = false;
+  bool king_keyed_ = false;
+  PieceIndex king_kind_{};
   uint32_t after_check_ = 0;
+  uint32_t after_king_ = 0;
   CheckSequenceWindow window_{};
 };
 
