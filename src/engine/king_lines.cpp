@@ -682,8 +682,12 @@ inline uint16_t doubtful_cover(uint16_t x, PieceSet a) {
   return (attackers_at(d, K::them) & ~a) ? d : 0;
 }
 
+namespace {
+// The step with the covered cell's doubtful defender given (doubtful_cover's answer, read only
+// when the cell is covered): the checks' valuation has asked it before the step.
 template <class K>
-int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
+[[gnu::always_inline]] inline int mate_threat_step_given(uint16_t k, uint16_t x, uint16_t from,
+                                                         PieceSet a, uint16_t doubtful) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   const int kind = enemy_kind<K>(a);
@@ -703,7 +707,7 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   bool a_in_zone = true;
   bool cover_in_doubt = false;
   if (n > 0) {
-    if (const uint16_t d = doubtful_cover<K>(x, a); d != 0) {
+    if (const uint16_t d = doubtful; d != 0) {
       if (S.danger < kCoverAttacked) S.danger = kCoverAttacked;
       S.attack_bonus = 0;
       const PieceSet own_def = attackers_at(d, us);
@@ -850,6 +854,18 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   }
   return value;
 }
+template <class K>
+[[gnu::noinline]] int mate_threat_step_known(uint16_t k, uint16_t x, uint16_t from, PieceSet a,
+                                             uint16_t doubtful) {
+  return mate_threat_step_given<K>(k, x, from, a, doubtful);
+}
+}  // namespace
+
+template <class K>
+int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
+  const uint16_t doubtful = king_scratch.cover_count > 0 ? doubtful_cover<K>(x, a) : 0;
+  return mate_threat_step_given<K>(k, x, from, a, doubtful);
+}
 
 // ---------------------------------------------------------------- check-threat value
 namespace {
@@ -862,8 +878,10 @@ template <class K>
 inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   KingSafetyScratch& S = king_scratch;
   const int n = S.cover_count;
+  uint16_t doubtful = 0;
   if (n > 0) {
-    if (doubtful_cover<K>(x, a) == 0 &&
+    doubtful = doubtful_cover<K>(x, a);
+    if (doubtful == 0 &&
         (S.enemy_flag || (!(attackers_at(from, K::them) & sliders_of(K::them)) &&
                           !continues_check_series()))) {
       line_cell.attack_value = 0;
@@ -879,7 +897,7 @@ inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a)
       return 0;
     }
   }
-  return mate_threat_step<K>(k, x, from, a);
+  return mate_threat_step_known<K>(k, x, from, a, doubtful);
 }
 }  // namespace
 
