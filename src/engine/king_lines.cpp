@@ -337,12 +337,12 @@ class AnswerRepeats {
   }
 
  private:
-  void key_check() {
+  [[gnu::noinline]] void key_check() {
     after_check_ = key_after_move(board_state().position_key[0], a_from_, x_);
     window_ = check_sequence_window<typename K::Other>(1);
     keyed_ = true;
   }
-  [[gnu::noinline]] bool test(uint16_t from, uint16_t to) {
+  bool test(uint16_t from, uint16_t to) {
     if (!keyed_) key_check();
     return repeats_in_window(window_, key_after_move(after_check_, from, to));
   }
