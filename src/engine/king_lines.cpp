@@ -348,14 +348,15 @@ class AnswerRepeats {
   }
   // The king's moves differ in the term of their cell alone: the rest of the key (the move to
   // the king's own cell leaves the check's key with the king's other terms) is made once.
-  [[gnu::noinline]] bool test_king(uint16_t from, uint16_t to) {
-    if (!king_keyed_) {
-      if (!keyed_) key_check();
-      king_kind_ = static_cast<PieceIndex>(board_state().piece_kind[piece_number_of(cell_piece(from))]);
-      after_king_ = key_after_move(after_check_, from, from) ^
-                    key_random_dword(piece_key_offset(king_kind_, from));
-      king_keyed_ = true;
-    }
+  [[gnu::noinline]] void key_king(uint16_t from) {
+    if (!keyed_) key_check();
+    king_kind_ = static_cast<PieceIndex>(board_state().piece_kind[piece_number_of(cell_piece(from))]);
+    after_king_ = key_after_move(after_check_, from, from) ^
+                  key_random_dword(piece_key_offset(king_kind_, from));
+    king_keyed_ = true;
+  }
+  bool test_king(uint16_t from, uint16_t to) {
+    if (!king_keyed_) key_king(from);
     return repeats_in_window(window_, after_king_ ^ key_random_dword(piece_key_offset(king_kind_, to)));
   }
 
