@@ -685,10 +685,11 @@ inline uint16_t doubtful_cover(uint16_t x, PieceSet a) {
 
 namespace {
 // The step with the covered cell's doubtful defender given (doubtful_cover's answer, read only
-// when the cell is covered): the checks' valuation has asked it before the step.
+// when the cell is covered): the checks' valuation has asked it before the step. `enemy` is
+// king_scratch.enemy_flag, fixed for a measurement.
 template <class K>
 [[gnu::always_inline]] inline int mate_threat_step_given(uint16_t k, uint16_t x, uint16_t from,
-                                                         PieceSet a, uint16_t doubtful) {
+                                                         PieceSet a, uint16_t doubtful, bool enemy) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   const int kind = enemy_kind<K>(a);
@@ -730,7 +731,7 @@ template <class K>
           const DeferredCounts deferred = deferred_counts;
           count_check_answers<K>(k, x, from, a, deferred.dir, deferred.list, deferred.interpositions);
         }
-        if (!S.enemy_flag) {
+        if (!enemy) {
           if (S.danger < kCoverLostOwn) S.danger = kCoverLostOwn;
           eval_state.check_word |= kCheckWordCoverLost;
         } else if (attackers_at(from, them) == 0) {
@@ -739,7 +740,7 @@ template <class K>
       }
     }
   } else {
-    if (S.enemy_flag) {
+    if (enemy) {
       const PieceSet gone = mover_lost_or_overloaded();
       if (gone & a) a_in_zone = false;
       z &= static_cast<PieceSet>(~gone);
@@ -755,7 +756,7 @@ template <class K>
     const bool knight_check = (flags & kFlagKnightCheck) != 0;
     const bool supported = (flags & kFlagSupported) != 0;
     if (S.interposition_count <= 0 && zc >= 2) {
-      if (!S.enemy_flag) {
+      if (!enemy) {
         if (zc > 4 && rooks && non_pawns > 3) m = kOwnFive;
         if (zc >= 4 && rooks >= 2 && m < kOwnFourRooks) m = kOwnFourRooks;
         if (zc >= 3 && queen) {
@@ -826,12 +827,12 @@ template <class K>
     line_cell.strong = t > kStrongLimit;
     if ((flags & kFlagLossLimit) && m > S.loss_value / 2) m = S.loss_value / 2;
     S.full_scale = true;
-    if (!S.enemy_flag) S.own_step_ran = true;
+    if (!enemy) S.own_step_ran = true;
   }
   S.mate_threat = m;
 
   int value = 0;
-  if (!S.enemy_flag) {
+  if (!enemy) {
     // Discovered attacks of A's move on own pieces.
     for (PieceSet s = static_cast<PieceSet>(attackers_at(from, them) & sliders_of(them)); s;
          s &= static_cast<PieceSet>(s - 1)) {
@@ -855,17 +856,17 @@ template <class K>
   }
   return value;
 }
-template <class K>
+template <class K, bool kEnemy>
 [[gnu::noinline]] int mate_threat_step_known(uint16_t k, uint16_t x, uint16_t from, PieceSet a,
                                              uint16_t doubtful) {
-  return mate_threat_step_given<K>(k, x, from, a, doubtful);
+  return mate_threat_step_given<K>(k, x, from, a, doubtful, kEnemy);
 }
 }  // namespace
 
 template <class K>
 int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   const uint16_t doubtful = king_scratch.cover_count > 0 ? doubtful_cover<K>(x, a) : 0;
-  return mate_threat_step_given<K>(k, x, from, a, doubtful);
+  return mate_threat_step_given<K>(k, x, from, a, doubtful, king_scratch.enemy_flag);
 }
 
 // ---------------------------------------------------------------- check-threat value
@@ -875,7 +876,7 @@ namespace {
 // step values nothing and writes nothing for the side to move's king; for the mover's own king
 // neither, outside a check series and with no enemy slider behind A (no discovered attack),
 // but the defence count. Then only its resets are made, without the call.
-template <class K>
+template <class K, bool kEnemy>
 inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   KingSafetyScratch& S = king_scratch;
   const int n = S.cover_count;
@@ -883,14 +884,14 @@ inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a)
   if (n > 0) {
     doubtful = doubtful_cover<K>(x, a);
     if (doubtful == 0 &&
-        (S.enemy_flag || (!(attackers_at(from, K::them) & sliders_of(K::them)) &&
-                          !continues_check_series()))) {
+        (kEnemy || (!(attackers_at(from, K::them) & sliders_of(K::them)) &&
+                    !continues_check_series()))) {
       line_cell.attack_value = 0;
       line_cell.strong = false;
       line_cell.defence_count =
-          S.enemy_flag ? 0
-                       : raise_in_endgame<K>(S.route_count + n +
-                                             (S.interposition_count > 0 ? S.interposition_count : 0));
+          kEnemy ? 0
+                 : raise_in_endgame<K>(S.route_count + n +
+                                       (S.interposition_count > 0 ? S.interposition_count : 0));
       line_cell.candidates = 0;
       deferred_counts.pending = false;
       king_zone_attackers<K>();
@@ -898,12 +899,14 @@ inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a)
       return 0;
     }
   }
-  return mate_threat_step_known<K>(k, x, from, a, doubtful);
+  return mate_threat_step_known<K, kEnemy>(k, x, from, a, doubtful);
 }
 }  // namespace
 
-template <class K>
-int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
+namespace {
+// The checks' valuation for the measurement's king, known (kEnemy: the side to move's).
+template <class K, bool kEnemy>
+int cell_check_threats(uint16_t k, uint16_t x, int dir, PieceSet set) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   const PieceSet line_set = line_attackers<K>(x, dir);
@@ -952,7 +955,7 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
     bool bracket = false;
     // (Mostly no own piece attacks the queen: the pin exclusion is asked only when one does.)
     if (const PieceSet q_attackers = attackers_at(from, us);
-        S.enemy_flag && kind == kQueen && q_attackers) {
+        kEnemy && kind == kQueen && q_attackers) {
       PieceSet capturers = static_cast<PieceSet>(q_attackers & ~pin_exclusion<K>(from));
       if (attackers_at(from, them)) capturers &= static_cast<PieceSet>(~kKingBit);
       bracket = capturers != 0;
@@ -1047,19 +1050,26 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
       list = 2;
     else if (kind == kRook && straight_direction(dir) && king_defends_x)
       list = 3;
-    if (n > 0 && (S.enemy_flag || !continues_check_series())) {
+    if (n > 0 && (kEnemy || !continues_check_series())) {
       // A covered cell: the side to move's king's mate-threat step reads neither the flight
       // cells nor the interpositions (no danger, no candidate follows from them); the mover's
       // own king's reads them only when the cover is in doubt, and counts them then.
       line_cell.flight_list = list;
       line_cell.guards = 0;
-      if (!S.enemy_flag) deferred_counts = DeferredCounts{true, !king_defends_x, list, dir};
+      if (!kEnemy) deferred_counts = DeferredCounts{true, !king_defends_x, list, dir};
     } else {
       count_check_answers<K>(k, x, from, a, dir, list, !king_defends_x);
     }
-    total += checking_cell_step<K>(k, x, from, a) - cost;
+    total += checking_cell_step<K, kEnemy>(k, x, from, a) - cost;
   }
   return total;
+}
+}  // namespace
+
+template <class K>
+int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
+  return king_scratch.enemy_flag ? cell_check_threats<K, true>(k, x, dir, set)
+                                 : cell_check_threats<K, false>(k, x, dir, set);
 }
 
 // ---------------------------------------------------------------- battery valuation
