@@ -906,7 +906,7 @@ inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a)
 namespace {
 // The checks' valuation for the measurement's king, known (kEnemy: the side to move's).
 template <class K, bool kEnemy>
-int cell_check_threats(uint16_t k, uint16_t x, int dir, PieceSet set) {
+[[gnu::noinline]] int cell_check_threats(uint16_t k, uint16_t x, int dir, PieceSet set) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   const PieceSet line_set = line_attackers<K>(x, dir);
@@ -1177,8 +1177,9 @@ int battery_value(uint16_t k, uint16_t p, uint16_t s, int dir) {
 }
 
 // ---------------------------------------------------------------- the eight lines
-template <class K>
-int king_line_threats(uint16_t k) {
+namespace {
+template <class K, bool kEnemy>
+int lines_of_king(uint16_t k) {
   constexpr int them = K::them;
   KingSafetyScratch& S = king_scratch;
   // The evaluation leaves the pieces and pin sets as they are: read them once.
@@ -1234,7 +1235,7 @@ int king_line_threats(uint16_t k) {
               a |= piece_bit_at(above);
           }
         }
-        if (a) sum += check_threat_value<K>(k, x(), dir, a);
+        if (a) sum += cell_check_threats<K, kEnemy>(k, x(), dir, a);
       }
     };
     const uint16_t code = pawn_checks ? walk(std::true_type{}) : walk(std::false_type{});
@@ -1253,7 +1254,7 @@ int king_line_threats(uint16_t k) {
           while (on_board(sc) && cell_empty(sc)) sc = cell_add(sc, step);
           if (on_board(sc) && holds_colour(sc, them) && (piece_bit_at(sc) & line_sliders)) {
             const int v = battery_value<K>(k, x, sc, dir);
-            if (!S.enemy_flag) {
+            if (!kEnemy) {
               if (v < eval_state.pending_count) eval_state.pending_count = v;
             } else if (eval_state.pending_count >= 0 && v > eval_state.pending_count) {
               eval_state.pending_count = v;
@@ -1270,15 +1271,21 @@ int king_line_threats(uint16_t k) {
             if (on_board(c) && holds_pawn(c, them)) a |= piece_bit_at(c);
           }
         }
-        if (a) sum += check_threat_value<K>(k, x, dir, a);
+        if (a) sum += cell_check_threats<K, kEnemy>(k, x, dir, a);
       }
     }
     // An own piece other than a pawn, not lost.
-    if (free_line_sliders && !S.enemy_flag && (code & (kPcPawn | kPcBlack)) == K::colour_bit &&
+    if (free_line_sliders && !kEnemy && (code & (kPcPawn | kPcBlack)) == K::colour_bit &&
         !(eval_state.lost_set[0] & read_u16(board + xi + kCellPieceBit)))
       sum += follow_beyond<K>(x, dir, free_line_sliders, enemy_pinned);
   }
   return sum;
+}
+}  // namespace
+
+template <class K>
+int king_line_threats(uint16_t k) {
+  return king_scratch.enemy_flag ? lines_of_king<K, true>(k) : lines_of_king<K, false>(k);
 }
 
 #define INSTANTIATE_KING_LINES(C)                                                   \
