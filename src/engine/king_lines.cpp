@@ -685,11 +685,11 @@ inline uint16_t doubtful_cover(uint16_t x, PieceSet a) {
 
 namespace {
 // The step with the covered cell's doubtful defender given (doubtful_cover's answer, read only
-// when the cell is covered): the checks' valuation has asked it before the step. `enemy` is
-// king_scratch.enemy_flag, fixed for a measurement.
-template <class K>
-[[gnu::always_inline]] inline int mate_threat_step_given(uint16_t k, uint16_t x, uint16_t from,
-                                                         PieceSet a, uint16_t doubtful, bool enemy) {
+// when the cell is covered: the checks' valuation has asked it before the step), made apart for
+// the side to move's king (kEnemy) and the mover's.
+template <class K, bool kEnemy>
+[[gnu::noinline]] int mate_threat_step_known(uint16_t k, uint16_t x, uint16_t from, PieceSet a,
+                                             uint16_t doubtful) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   const int kind = enemy_kind<K>(a);
@@ -731,7 +731,7 @@ template <class K>
           const DeferredCounts deferred = deferred_counts;
           count_check_answers<K>(k, x, from, a, deferred.dir, deferred.list, deferred.interpositions);
         }
-        if (!enemy) {
+        if (!kEnemy) {
           if (S.danger < kCoverLostOwn) S.danger = kCoverLostOwn;
           eval_state.check_word |= kCheckWordCoverLost;
         } else if (attackers_at(from, them) == 0) {
@@ -740,7 +740,7 @@ template <class K>
       }
     }
   } else {
-    if (enemy) {
+    if (kEnemy) {
       const PieceSet gone = mover_lost_or_overloaded();
       if (gone & a) a_in_zone = false;
       z &= static_cast<PieceSet>(~gone);
@@ -756,7 +756,7 @@ template <class K>
     const bool knight_check = (flags & kFlagKnightCheck) != 0;
     const bool supported = (flags & kFlagSupported) != 0;
     if (S.interposition_count <= 0 && zc >= 2) {
-      if (!enemy) {
+      if (!kEnemy) {
         if (zc > 4 && rooks && non_pawns > 3) m = kOwnFive;
         if (zc >= 4 && rooks >= 2 && m < kOwnFourRooks) m = kOwnFourRooks;
         if (zc >= 3 && queen) {
@@ -827,12 +827,12 @@ template <class K>
     line_cell.strong = t > kStrongLimit;
     if ((flags & kFlagLossLimit) && m > S.loss_value / 2) m = S.loss_value / 2;
     S.full_scale = true;
-    if (!enemy) S.own_step_ran = true;
+    if (!kEnemy) S.own_step_ran = true;
   }
   S.mate_threat = m;
 
   int value = 0;
-  if (!enemy) {
+  if (!kEnemy) {
     // Discovered attacks of A's move on own pieces.
     for (PieceSet s = static_cast<PieceSet>(attackers_at(from, them) & sliders_of(them)); s;
          s &= static_cast<PieceSet>(s - 1)) {
@@ -856,17 +856,13 @@ template <class K>
   }
   return value;
 }
-template <class K, bool kEnemy>
-[[gnu::noinline]] int mate_threat_step_known(uint16_t k, uint16_t x, uint16_t from, PieceSet a,
-                                             uint16_t doubtful) {
-  return mate_threat_step_given<K>(k, x, from, a, doubtful, kEnemy);
-}
 }  // namespace
 
 template <class K>
 int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   const uint16_t doubtful = king_scratch.cover_count > 0 ? doubtful_cover<K>(x, a) : 0;
-  return mate_threat_step_given<K>(k, x, from, a, doubtful, king_scratch.enemy_flag);
+  return king_scratch.enemy_flag ? mate_threat_step_known<K, true>(k, x, from, a, doubtful)
+                                 : mate_threat_step_known<K, false>(k, x, from, a, doubtful);
 }
 
 // ---------------------------------------------------------------- check-threat value
