@@ -499,10 +499,11 @@ int checker_threat_value() {
     for (int f = -1; f <= 1; f += 2) keep(target_value(cell_add(x, C::up + f * 0x10), kPieceValues[kPawn]));
   } else if (ck == kBishop || ck == kRook || ck == kQueen) {
     const int deduction = kPieceValues[ck];
-    for (int d = 0; d < 8; ++d) {
-      if ((d < 4 && ck == kBishop) || (d >= 4 && ck == kRook)) continue;
+    // A bishop's lines are the last four, a rook's the first four. Every cell next to a board
+    // cell holds a piece word (the border's off the board): the walk stops at the first word.
+    for (int d = ck == kBishop ? 4 : 0, end = ck == kRook ? 4 : 8; d < end; ++d) {
       uint16_t c = cell_add(x, kDirSteps[d]);
-      while (on_board(c) && cell_empty(c)) c = cell_add(c, kDirSteps[d]);
+      while (cell_empty(c)) c = cell_add(c, kDirSteps[d]);
       if (on_board(c)) keep(target_value(c, deduction));
     }
   }
