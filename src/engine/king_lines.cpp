@@ -519,17 +519,16 @@ int follow_beyond(uint16_t p, int dir, PieceSet free_line_sliders, PieceSet enem
 // ---------------------------------------------------------------- flight cells
 namespace {
 // The counts of one check share the repetition test's key and window (`answer_repeats`, made
-// for A's move from `from` to x).
+// for A's move from `from` to x); `kind` is A's, enemy_kind<K>(a).
 template <class K>
-[[gnu::noinline]] void flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int dir,
-                                    int list, AnswerRepeats<K>& answer_repeats) {
+[[gnu::noinline]] void flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int kind,
+                                    int dir, int list, AnswerRepeats<K>& answer_repeats) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   S.route_count = 0;
   S.other_route_count = 0;
   line_cell.flight_list = list;
   line_cell.guards = 0;
-  const int kind = enemy_kind<K>(a);
   const bool pawn = kind == kPawn;
   const bool line_piece = kind == kRook || kind == kBishop;
   // The king's neighbours by direction, read without branches: occupied (a border cell too),
@@ -590,11 +589,11 @@ template <class K>
 
 // ---------------------------------------------------------------- interpositions
 template <class K>
-[[gnu::noinline]] int interpositions(uint16_t k, uint16_t x, int dir, PieceSet a,
+[[gnu::noinline]] int interpositions(uint16_t k, uint16_t x, int dir, PieceSet a, int kind,
                                      AnswerRepeats<K>& answer_repeats) {
   constexpr int us = K::us, them = K::them;
   const int step = line_step<K>(dir);
-  const bool a_queen = enemy_kind<K>(a) == kQueen;
+  const bool a_queen = kind == kQueen;
   const PieceSet pinned_out = (pinners_against(us) & a) ? PieceSet{0} : pinned_of(us);
   // Own pieces on the line behind the king.
   PieceSet behind = 0;
@@ -650,25 +649,28 @@ template <class K>
 }
 }  // namespace
 
-// A check's flight cells and, when asked, its interpositions, sharing the repetition test.
+// A check's flight cells and, when asked, its interpositions, sharing the repetition test
+// (`kind` is A's, enemy_kind<K>(a)).
 template <class K>
 [[gnu::always_inline]] inline void count_check_answers(uint16_t k, uint16_t x, uint16_t from, PieceSet a,
-                                                       int dir, int list, bool with_interpositions) {
+                                                       int kind, int dir, int list,
+                                                       bool with_interpositions) {
   AnswerRepeats<K> answer_repeats(from, x);
-  flight_cells<K>(k, x, from, a, dir, list, answer_repeats);
-  if (with_interpositions) king_scratch.interposition_count = interpositions<K>(k, x, dir, a, answer_repeats);
+  flight_cells<K>(k, x, from, a, kind, dir, list, answer_repeats);
+  if (with_interpositions)
+    king_scratch.interposition_count = interpositions<K>(k, x, dir, a, kind, answer_repeats);
 }
 
 template <class K>
 void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int dir, int list) {
   AnswerRepeats<K> answer_repeats(from, x);
-  flight_cells<K>(k, x, from, a, dir, list, answer_repeats);
+  flight_cells<K>(k, x, from, a, enemy_kind<K>(a), dir, list, answer_repeats);
 }
 
 template <class K>
 int count_interpositions(uint16_t k, uint16_t x, int dir, PieceSet a) {
   AnswerRepeats<K> answer_repeats(cell_of_piece(K::them, bit_index(a)), x);
-  return interpositions<K>(k, x, dir, a, answer_repeats);
+  return interpositions<K>(k, x, dir, a, enemy_kind<K>(a), answer_repeats);
 }
 
 // ---------------------------------------------------------------- mate-threat step
@@ -729,7 +731,8 @@ template <class K, bool kEnemy>
         if (deferred_pending) {
           // Nothing before the candidate writing reads the counts of a covered cell.
           const DeferredCounts deferred = deferred_counts;
-          count_check_answers<K>(k, x, from, a, deferred.dir, deferred.list, deferred.interpositions);
+          count_check_answers<K>(k, x, from, a, kind, deferred.dir, deferred.list,
+                                 deferred.interpositions);
         }
         if (!kEnemy) {
           if (S.danger < kCoverLostOwn) S.danger = kCoverLostOwn;
@@ -1054,7 +1057,7 @@ template <class K, bool kEnemy>
       line_cell.guards = 0;
       if (!kEnemy) deferred_counts = DeferredCounts{true, !king_defends_x, list, dir};
     } else {
-      count_check_answers<K>(k, x, from, a, dir, list, !king_defends_x);
+      count_check_answers<K>(k, x, from, a, kind, dir, list, !king_defends_x);
     }
     total += checking_cell_step<K, kEnemy>(k, x, from, a) - cost;
   }
