@@ -688,13 +688,12 @@ inline uint16_t doubtful_cover(uint16_t x, PieceSet a) {
 namespace {
 // The step with the covered cell's doubtful defender given (doubtful_cover's answer, read only
 // when the cell is covered: the checks' valuation has asked it before the step), made apart for
-// the side to move's king (kEnemy) and the mover's.
+// the side to move's king (kEnemy) and the mover's; `kind` is A's, enemy_kind<K>(a).
 template <class K, bool kEnemy>
 [[gnu::noinline]] int mate_threat_step_known(uint16_t k, uint16_t x, uint16_t from, PieceSet a,
-                                             uint16_t doubtful) {
+                                             int kind, uint16_t doubtful) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
-  const int kind = enemy_kind<K>(a);
   const int n = S.cover_count;
   const uint32_t flags = S.threat_flags;
   line_cell.attack_value = 0;
@@ -864,8 +863,9 @@ template <class K, bool kEnemy>
 template <class K>
 int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   const uint16_t doubtful = king_scratch.cover_count > 0 ? doubtful_cover<K>(x, a) : 0;
-  return king_scratch.enemy_flag ? mate_threat_step_known<K, true>(k, x, from, a, doubtful)
-                                 : mate_threat_step_known<K, false>(k, x, from, a, doubtful);
+  const int kind = enemy_kind<K>(a);
+  return king_scratch.enemy_flag ? mate_threat_step_known<K, true>(k, x, from, a, kind, doubtful)
+                                 : mate_threat_step_known<K, false>(k, x, from, a, kind, doubtful);
 }
 
 // ---------------------------------------------------------------- check-threat value
@@ -876,7 +876,7 @@ namespace {
 // neither, outside a check series and with no enemy slider behind A (no discovered attack),
 // but the defence count. Then only its resets are made, without the call.
 template <class K, bool kEnemy>
-inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
+inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int kind) {
   KingSafetyScratch& S = king_scratch;
   const int n = S.cover_count;
   uint16_t doubtful = 0;
@@ -898,7 +898,7 @@ inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a)
       return 0;
     }
   }
-  return mate_threat_step_known<K, kEnemy>(k, x, from, a, doubtful);
+  return mate_threat_step_known<K, kEnemy>(k, x, from, a, kind, doubtful);
 }
 }  // namespace
 
@@ -1059,7 +1059,7 @@ template <class K, bool kEnemy>
     } else {
       count_check_answers<K>(k, x, from, a, kind, dir, list, !king_defends_x);
     }
-    total += checking_cell_step<K, kEnemy>(k, x, from, a) - cost;
+    total += checking_cell_step<K, kEnemy>(k, x, from, a, kind) - cost;
   }
   return total;
 }
