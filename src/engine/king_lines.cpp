@@ -151,16 +151,18 @@ constexpr FlightList kFlightLists[3][8] = {
 
 // The flight lists as direction masks: the cells always named, and up to two cells named
 // when a neighbour is occupied (the cell's bit, 0 for none, and the neighbour's direction).
+// By the flight list number (1-4; 0 as 2) and line direction.
 struct FlightMasks {
   uint8_t always;
   uint8_t if_bit[2];
   uint8_t if_neighbour[2];
 };
-constexpr std::array<std::array<FlightMasks, 8>, 3> kFlightMasks = [] {
-  std::array<std::array<FlightMasks, 8>, 3> t{};
-  for (int l = 0; l < 3; ++l)
+constexpr std::array<std::array<FlightMasks, 8>, 5> kFlightMasks = [] {
+  std::array<std::array<FlightMasks, 8>, 5> t{};
+  for (int list = 0; list < 5; ++list)
     for (int d = 0; d < 8; ++d) {
-      FlightMasks& m = t[l][d];
+      const int l = list == 1 ? 0 : list == 4 ? 2 : 1;
+      FlightMasks& m = t[list][d];
       int c = 0;
       for (int i = 0; i < kFlightLists[l][d].count; ++i) {
         const FlightEntry e = kFlightLists[l][d].cells[i];
@@ -545,7 +547,7 @@ template <class K>
   // One bit per direction: the lanes' masks packed to bytes.
   const unsigned occupied = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(empty, zero))) & 0xFF;
   const unsigned open = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(open_cells, zero)));
-  const FlightMasks& fm = kFlightMasks[list == 1 ? 0 : list == 4 ? 2 : 1][dir];
+  const FlightMasks& fm = kFlightMasks[list][dir];
   unsigned cells = fm.always;
   for (int c = 0; c < 2; ++c)
     cells |= fm.if_bit[c] & -((occupied >> fm.if_neighbour[c]) & 1u);
