@@ -912,16 +912,14 @@ template <class K, bool kEnemy>
   KingSafetyScratch& S = king_scratch;
   const PieceSet line_set = line_attackers<K>(x, dir);
   set &= line_set;
-  int total = 0;
-  // The loop runs once for most cells: the cell's facts are read in it, where they are used,
-  // rather than kept across it.
-  for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
+  // The check of the piece of bit b. Mostly one piece checks from a cell: the cell's facts are
+  // read in it, where they are used, rather than kept across the pieces.
+  const auto check_by = [&](const int b) __attribute__((always_inline)) {
     const int step = line_step<K>(dir);
     const bool x_empty = (piece_word_at(x) == 0);
     const uint16_t next_in = cell_add(x, -step);  // the cell next to x towards the king
     const bool king_on_next = next_in != k && (attackers_at(next_in, us) & kKingBit);
     const bool king_defends_x = (attackers_at(x, us) & kKingBit) != 0;
-    const int b = __builtin_ctz(s);
     const PieceSet a = bit_of(b);
     const uint16_t from = cell_of_piece(them, b);
     const int kind = kind_of_piece(them, b);
@@ -1061,8 +1059,11 @@ template <class K, bool kEnemy>
     } else {
       count_check_answers<K>(k, x, from, a, kind, dir, list, !king_defends_x);
     }
-    total += checking_cell_step<K, kEnemy>(k, x, from, a, kind) - cost;
-  }
+    return checking_cell_step<K, kEnemy>(k, x, from, a, kind) - cost;
+  };
+  if (!(set & (set - 1))) return set ? check_by(__builtin_ctz(set)) : 0;
+  int total = 0;
+  for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) total += check_by(__builtin_ctz(s));
   return total;
 }
 }  // namespace
