@@ -1183,7 +1183,6 @@ namespace {
 template <class K, bool kEnemy>
 int lines_of_king(uint16_t k) {
   constexpr int them = K::them;
-  KingSafetyScratch& S = king_scratch;
   // The evaluation leaves the pieces and pin sets as they are: read them once.
   const PieceSet enemy_pinned = pinned_of(them);
   // The sliders that check along a line of each kind (the line attackers of check_threat_value):
