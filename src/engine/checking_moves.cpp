@@ -80,9 +80,11 @@ bool straight_line(uint16_t a, uint16_t b) {
 // The pieces of C that attack cell t (a board cell) once the cells `vac1` and `vac2` are empty
 // and `fill` holds a piece of the other side, leaving out the pieces of `exclude`. Pawns, knights
 // and the king come from the attack word; the sliders' lines are looked at again, each by its
-// nearest piece in the occupancy so changed (0 for vac2 or fill: no such cell).
+// nearest piece in the occupancy so changed (0 for vac2 or fill: no such cell). Made in each
+// caller, whose cells of none fold away.
 template <class C>
-PieceSet attackers_after(uint16_t t, uint16_t vac1, uint16_t vac2, uint16_t fill, PieceSet exclude) {
+[[gnu::always_inline]] inline PieceSet attackers_after(uint16_t t, uint16_t vac1, uint16_t vac2,
+                                                       uint16_t fill, PieceSet exclude) {
   constexpr int us = C::us;
   const uint8_t* B = board_base();
   const PieceSet sliders = sliders_of(us);
