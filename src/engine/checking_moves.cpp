@@ -154,7 +154,8 @@ void add_evasion(const Evasion& e) {
 // cell is attacked, so the release build's copy (which keeps the former occupant's words there)
 // gives the same answer.
 template <class C>
-PieceSet landing_attackers(uint16_t from, uint16_t to, uint16_t captured, PieceSet captured_bit) {
+[[gnu::always_inline]] inline PieceSet landing_attackers(uint16_t from, uint16_t to, uint16_t captured,
+                                                         PieceSet captured_bit) {
   return attackers_after<C>(to, from, captured, 0,
                             static_cast<PieceSet>(captured_bit | pinned_of(C::us)));
 }
