@@ -187,7 +187,7 @@ void count_evasions(uint16_t k) {
   const uint16_t x = A.checker;
   const PieceSet checker_bit = cell_piece_bit(x);
   const int checker_value = cell_coarse_value(x);
-  auto capture = [&](uint16_t from, uint16_t to, uint16_t captured) {
+  auto capture = [&](uint16_t from, uint16_t to, uint16_t captured) __attribute__((always_inline)) {
     const PieceSet bit = cell_piece_bit(from);
     const int kind = occupant_kind(from);
     if (kind == kKing) {
@@ -221,7 +221,7 @@ void count_evasions(uint16_t k) {
   if (ck != kBishop && ck != kRook && ck != kQueen) return;
   const int step = line_step(k, x);
   const bool straight = straight_line(k, x);
-  auto interpose = [&](uint16_t from, uint16_t y) {
+  auto interpose = [&](uint16_t from, uint16_t y) __attribute__((always_inline)) {
     if (attackers_after<C>(k, from, 0, y, 0) != 0) return;
     const PieceSet bit = cell_piece_bit(from);
     const int kind = occupant_kind(from);
