@@ -80,9 +80,11 @@ bool straight_line(uint16_t a, uint16_t b) {
 // The pieces of C that attack cell t (a board cell) once the cells `vac1` and `vac2` are empty
 // and `fill` holds a piece of the other side, leaving out the pieces of `exclude`. Pawns, knights
 // and the king come from the attack word; the sliders' lines are looked at again, each by its
-// nearest piece in the occupancy so changed (0 for vac2 or fill: no such cell).
+// nearest piece in the occupancy so changed (0 for vac2 or fill: no such cell). Made in each
+// caller, whose cells of none fold away.
 template <class C>
-PieceSet attackers_after(uint16_t t, uint16_t vac1, uint16_t vac2, uint16_t fill, PieceSet exclude) {
+[[gnu::always_inline]] inline PieceSet attackers_after(uint16_t t, uint16_t vac1, uint16_t vac2,
+                                                       uint16_t fill, PieceSet exclude) {
   constexpr int us = C::us;
   const uint8_t* B = board_base();
   const PieceSet sliders = sliders_of(us);
@@ -152,7 +154,8 @@ void add_evasion(const Evasion& e) {
 // cell is attacked, so the release build's copy (which keeps the former occupant's words there)
 // gives the same answer.
 template <class C>
-PieceSet landing_attackers(uint16_t from, uint16_t to, uint16_t captured, PieceSet captured_bit) {
+[[gnu::always_inline]] inline PieceSet landing_attackers(uint16_t from, uint16_t to, uint16_t captured,
+                                                         PieceSet captured_bit) {
   return attackers_after<C>(to, from, captured, 0,
                             static_cast<PieceSet>(captured_bit | pinned_of(C::us)));
 }
@@ -184,7 +187,7 @@ void count_evasions(uint16_t k) {
   const uint16_t x = A.checker;
   const PieceSet checker_bit = cell_piece_bit(x);
   const int checker_value = cell_coarse_value(x);
-  auto capture = [&](uint16_t from, uint16_t to, uint16_t captured) {
+  auto capture = [&](uint16_t from, uint16_t to, uint16_t captured) __attribute__((always_inline)) {
     const PieceSet bit = cell_piece_bit(from);
     const int kind = occupant_kind(from);
     if (kind == kKing) {
@@ -218,7 +221,7 @@ void count_evasions(uint16_t k) {
   if (ck != kBishop && ck != kRook && ck != kQueen) return;
   const int step = line_step(k, x);
   const bool straight = straight_line(k, x);
-  auto interpose = [&](uint16_t from, uint16_t y) {
+  auto interpose = [&](uint16_t from, uint16_t y) __attribute__((always_inline)) {
     if (attackers_after<C>(k, from, 0, y, 0) != 0) return;
     const PieceSet bit = cell_piece_bit(from);
     const int kind = occupant_kind(from);
@@ -499,10 +502,11 @@ int checker_threat_value() {
     for (int f = -1; f <= 1; f += 2) keep(target_value(cell_add(x, C::up + f * 0x10), kPieceValues[kPawn]));
   } else if (ck == kBishop || ck == kRook || ck == kQueen) {
     const int deduction = kPieceValues[ck];
-    for (int d = 0; d < 8; ++d) {
-      if ((d < 4 && ck == kBishop) || (d >= 4 && ck == kRook)) continue;
+    // A bishop's lines are the last four, a rook's the first four. Every cell next to a board
+    // cell holds a piece word (the border's off the board): the walk stops at the first word.
+    for (int d = ck == kBishop ? 4 : 0, end = ck == kRook ? 4 : 8; d < end; ++d) {
       uint16_t c = cell_add(x, kDirSteps[d]);
-      while (on_board(c) && cell_empty(c)) c = cell_add(c, kDirSteps[d]);
+      while (cell_empty(c)) c = cell_add(c, kDirSteps[d]);
       if (on_board(c)) keep(target_value(c, deduction));
     }
   }

@@ -151,16 +151,18 @@ constexpr FlightList kFlightLists[3][8] = {
 
 // The flight lists as direction masks: the cells always named, and up to two cells named
 // when a neighbour is occupied (the cell's bit, 0 for none, and the neighbour's direction).
+// By the flight list number (1-4; 0 as 2) and line direction.
 struct FlightMasks {
   uint8_t always;
   uint8_t if_bit[2];
   uint8_t if_neighbour[2];
 };
-constexpr std::array<std::array<FlightMasks, 8>, 3> kFlightMasks = [] {
-  std::array<std::array<FlightMasks, 8>, 3> t{};
-  for (int l = 0; l < 3; ++l)
+constexpr std::array<std::array<FlightMasks, 8>, 5> kFlightMasks = [] {
+  std::array<std::array<FlightMasks, 8>, 5> t{};
+  for (int list = 0; list < 5; ++list)
     for (int d = 0; d < 8; ++d) {
-      FlightMasks& m = t[l][d];
+      const int l = list == 1 ? 0 : list == 4 ? 2 : 1;
+      FlightMasks& m = t[list][d];
       int c = 0;
       for (int i = 0; i < kFlightLists[l][d].count; ++i) {
         const FlightEntry e = kFlightLists[l][d].cells[i];
@@ -330,26 +332,43 @@ class AnswerRepeats {
     if (!possible_ || !cell_empty(to) || occupant_kind(from) == kPawn) return false;
     return test(from, to);
   }
-  // The same for an answer by the king.
+  // The same for an answer by the king (on `from`, the same for every call).
   bool by_king(uint16_t from, uint16_t to) {
     if (!possible_ || !cell_empty(to)) return false;
-    return test(from, to);
+    return test_king(from, to);
   }
 
  private:
-  [[gnu::noinline]] bool test(uint16_t from, uint16_t to) {
-    if (!keyed_) {
-      after_check_ = key_after_move(board_state().position_key[0], a_from_, x_);
-      window_ = check_sequence_window<typename K::Other>(1);
-      keyed_ = true;
-    }
+  [[gnu::noinline]] void key_check() {
+    after_check_ = key_after_move(board_state().position_key[0], a_from_, x_);
+    window_ = check_sequence_window<typename K::Other>(1);
+    keyed_ = true;
+  }
+  bool test(uint16_t from, uint16_t to) {
+    if (!keyed_) key_check();
     return repeats_in_window(window_, key_after_move(after_check_, from, to));
+  }
+  // The king's moves differ in the term of their cell alone: the rest of the key (the move to
+  // the king's own cell leaves the check's key with the king's other terms) is made once.
+  [[gnu::noinline]] void key_king(uint16_t from) {
+    if (!keyed_) key_check();
+    king_kind_ = static_cast<PieceIndex>(board_state().piece_kind[piece_number_of(cell_piece(from))]);
+    after_king_ = key_after_move(after_check_, from, from) ^
+                  key_random_dword(piece_key_offset(king_kind_, from));
+    king_keyed_ = true;
+  }
+  bool test_king(uint16_t from, uint16_t to) {
+    if (!king_keyed_) key_king(from);
+    return repeats_in_window(window_, after_king_ ^ key_random_dword(piece_key_offset(king_kind_, to)));
   }
 
   uint16_t a_from_, x_;
   bool possible_;
   bool keyed_ = false;
+  bool king_keyed_ = false;
+  PieceIndex king_kind_{};
   uint32_t after_check_ = 0;
+  uint32_t after_king_ = 0;
   CheckSequenceWindow window_{};
 };
 
@@ -502,17 +521,16 @@ int follow_beyond(uint16_t p, int dir, PieceSet free_line_sliders, PieceSet enem
 // ---------------------------------------------------------------- flight cells
 namespace {
 // The counts of one check share the repetition test's key and window (`answer_repeats`, made
-// for A's move from `from` to x).
+// for A's move from `from` to x); `kind` is A's, enemy_kind<K>(a).
 template <class K>
-[[gnu::noinline]] void flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int dir,
-                                    int list, AnswerRepeats<K>& answer_repeats) {
+[[gnu::noinline]] void flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int kind,
+                                    int dir, int list, AnswerRepeats<K>& answer_repeats) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   S.route_count = 0;
   S.other_route_count = 0;
   line_cell.flight_list = list;
   line_cell.guards = 0;
-  const int kind = enemy_kind<K>(a);
   const bool pawn = kind == kPawn;
   const bool line_piece = kind == kRook || kind == kBishop;
   // The king's neighbours by direction, read without branches: occupied (a border cell too),
@@ -529,7 +547,7 @@ template <class K>
   // One bit per direction: the lanes' masks packed to bytes.
   const unsigned occupied = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(empty, zero))) & 0xFF;
   const unsigned open = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(open_cells, zero)));
-  const FlightMasks& fm = kFlightMasks[list == 1 ? 0 : list == 4 ? 2 : 1][dir];
+  const FlightMasks& fm = kFlightMasks[list][dir];
   unsigned cells = fm.always;
   for (int c = 0; c < 2; ++c)
     cells |= fm.if_bit[c] & -((occupied >> fm.if_neighbour[c]) & 1u);
@@ -573,11 +591,11 @@ template <class K>
 
 // ---------------------------------------------------------------- interpositions
 template <class K>
-[[gnu::noinline]] int interpositions(uint16_t k, uint16_t x, int dir, PieceSet a,
+[[gnu::noinline]] int interpositions(uint16_t k, uint16_t x, int dir, PieceSet a, int kind,
                                      AnswerRepeats<K>& answer_repeats) {
   constexpr int us = K::us, them = K::them;
   const int step = line_step<K>(dir);
-  const bool a_queen = enemy_kind<K>(a) == kQueen;
+  const bool a_queen = kind == kQueen;
   const PieceSet pinned_out = (pinners_against(us) & a) ? PieceSet{0} : pinned_of(us);
   // Own pieces on the line behind the king.
   PieceSet behind = 0;
@@ -633,25 +651,28 @@ template <class K>
 }
 }  // namespace
 
-// A check's flight cells and, when asked, its interpositions, sharing the repetition test.
+// A check's flight cells and, when asked, its interpositions, sharing the repetition test
+// (`kind` is A's, enemy_kind<K>(a)).
 template <class K>
 [[gnu::always_inline]] inline void count_check_answers(uint16_t k, uint16_t x, uint16_t from, PieceSet a,
-                                                       int dir, int list, bool with_interpositions) {
+                                                       int kind, int dir, int list,
+                                                       bool with_interpositions) {
   AnswerRepeats<K> answer_repeats(from, x);
-  flight_cells<K>(k, x, from, a, dir, list, answer_repeats);
-  if (with_interpositions) king_scratch.interposition_count = interpositions<K>(k, x, dir, a, answer_repeats);
+  flight_cells<K>(k, x, from, a, kind, dir, list, answer_repeats);
+  if (with_interpositions)
+    king_scratch.interposition_count = interpositions<K>(k, x, dir, a, kind, answer_repeats);
 }
 
 template <class K>
 void count_flight_cells(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int dir, int list) {
   AnswerRepeats<K> answer_repeats(from, x);
-  flight_cells<K>(k, x, from, a, dir, list, answer_repeats);
+  flight_cells<K>(k, x, from, a, enemy_kind<K>(a), dir, list, answer_repeats);
 }
 
 template <class K>
 int count_interpositions(uint16_t k, uint16_t x, int dir, PieceSet a) {
   AnswerRepeats<K> answer_repeats(cell_of_piece(K::them, bit_index(a)), x);
-  return interpositions<K>(k, x, dir, a, answer_repeats);
+  return interpositions<K>(k, x, dir, a, enemy_kind<K>(a), answer_repeats);
 }
 
 // ---------------------------------------------------------------- mate-threat step
@@ -666,11 +687,15 @@ inline uint16_t doubtful_cover(uint16_t x, PieceSet a) {
   return (attackers_at(d, K::them) & ~a) ? d : 0;
 }
 
-template <class K>
-int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
+namespace {
+// The step with the covered cell's doubtful defender given (doubtful_cover's answer, read only
+// when the cell is covered: the checks' valuation has asked it before the step), made apart for
+// the side to move's king (kEnemy) and the mover's; `kind` is A's, enemy_kind<K>(a).
+template <class K, bool kEnemy>
+[[gnu::noinline]] int mate_threat_step_known(uint16_t k, uint16_t x, uint16_t from, PieceSet a,
+                                             int kind, uint16_t doubtful) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
-  const int kind = enemy_kind<K>(a);
   const int n = S.cover_count;
   const uint32_t flags = S.threat_flags;
   line_cell.attack_value = 0;
@@ -687,7 +712,7 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   bool a_in_zone = true;
   bool cover_in_doubt = false;
   if (n > 0) {
-    if (const uint16_t d = doubtful_cover<K>(x, a); d != 0) {
+    if (const uint16_t d = doubtful; d != 0) {
       if (S.danger < kCoverAttacked) S.danger = kCoverAttacked;
       S.attack_bonus = 0;
       const PieceSet own_def = attackers_at(d, us);
@@ -707,9 +732,10 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
         if (deferred_pending) {
           // Nothing before the candidate writing reads the counts of a covered cell.
           const DeferredCounts deferred = deferred_counts;
-          count_check_answers<K>(k, x, from, a, deferred.dir, deferred.list, deferred.interpositions);
+          count_check_answers<K>(k, x, from, a, kind, deferred.dir, deferred.list,
+                                 deferred.interpositions);
         }
-        if (!S.enemy_flag) {
+        if (!kEnemy) {
           if (S.danger < kCoverLostOwn) S.danger = kCoverLostOwn;
           eval_state.check_word |= kCheckWordCoverLost;
         } else if (attackers_at(from, them) == 0) {
@@ -718,7 +744,7 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
       }
     }
   } else {
-    if (S.enemy_flag) {
+    if (kEnemy) {
       const PieceSet gone = mover_lost_or_overloaded();
       if (gone & a) a_in_zone = false;
       z &= static_cast<PieceSet>(~gone);
@@ -734,7 +760,7 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
     const bool knight_check = (flags & kFlagKnightCheck) != 0;
     const bool supported = (flags & kFlagSupported) != 0;
     if (S.interposition_count <= 0 && zc >= 2) {
-      if (!S.enemy_flag) {
+      if (!kEnemy) {
         if (zc > 4 && rooks && non_pawns > 3) m = kOwnFive;
         if (zc >= 4 && rooks >= 2 && m < kOwnFourRooks) m = kOwnFourRooks;
         if (zc >= 3 && queen) {
@@ -805,12 +831,12 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
     line_cell.strong = t > kStrongLimit;
     if ((flags & kFlagLossLimit) && m > S.loss_value / 2) m = S.loss_value / 2;
     S.full_scale = true;
-    if (!S.enemy_flag) S.own_step_ran = true;
+    if (!kEnemy) S.own_step_ran = true;
   }
   S.mate_threat = m;
 
   int value = 0;
-  if (!S.enemy_flag) {
+  if (!kEnemy) {
     // Discovered attacks of A's move on own pieces.
     for (PieceSet s = static_cast<PieceSet>(attackers_at(from, them) & sliders_of(them)); s;
          s &= static_cast<PieceSet>(s - 1)) {
@@ -834,6 +860,15 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
   }
   return value;
 }
+}  // namespace
+
+template <class K>
+int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
+  const uint16_t doubtful = king_scratch.cover_count > 0 ? doubtful_cover<K>(x, a) : 0;
+  const int kind = enemy_kind<K>(a);
+  return king_scratch.enemy_flag ? mate_threat_step_known<K, true>(k, x, from, a, kind, doubtful)
+                                 : mate_threat_step_known<K, false>(k, x, from, a, kind, doubtful);
+}
 
 // ---------------------------------------------------------------- check-threat value
 namespace {
@@ -842,20 +877,22 @@ namespace {
 // step values nothing and writes nothing for the side to move's king; for the mover's own king
 // neither, outside a check series and with no enemy slider behind A (no discovered attack),
 // but the defence count. Then only its resets are made, without the call.
-template <class K>
-inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
+template <class K, bool kEnemy>
+inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int kind) {
   KingSafetyScratch& S = king_scratch;
   const int n = S.cover_count;
+  uint16_t doubtful = 0;
   if (n > 0) {
-    if (doubtful_cover<K>(x, a) == 0 &&
-        (S.enemy_flag || (!(attackers_at(from, K::them) & sliders_of(K::them)) &&
-                          !continues_check_series()))) {
+    doubtful = doubtful_cover<K>(x, a);
+    if (doubtful == 0 &&
+        (kEnemy || (!(attackers_at(from, K::them) & sliders_of(K::them)) &&
+                    !continues_check_series()))) {
       line_cell.attack_value = 0;
       line_cell.strong = false;
       line_cell.defence_count =
-          S.enemy_flag ? 0
-                       : raise_in_endgame<K>(S.route_count + n +
-                                             (S.interposition_count > 0 ? S.interposition_count : 0));
+          kEnemy ? 0
+                 : raise_in_endgame<K>(S.route_count + n +
+                                       (S.interposition_count > 0 ? S.interposition_count : 0));
       line_cell.candidates = 0;
       deferred_counts.pending = false;
       king_zone_attackers<K>();
@@ -863,26 +900,26 @@ inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a)
       return 0;
     }
   }
-  return mate_threat_step<K>(k, x, from, a);
+  return mate_threat_step_known<K, kEnemy>(k, x, from, a, kind, doubtful);
 }
 }  // namespace
 
-template <class K>
-int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
+namespace {
+// The checks' valuation for the measurement's king, known (kEnemy: the side to move's).
+template <class K, bool kEnemy>
+[[gnu::noinline]] int cell_check_threats(uint16_t k, uint16_t x, int dir, PieceSet set) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   const PieceSet line_set = line_attackers<K>(x, dir);
   set &= line_set;
-  int total = 0;
-  // The loop runs once for most cells: the cell's facts are read in it, where they are used,
-  // rather than kept across it.
-  for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
+  // The check of the piece of bit b. Mostly one piece checks from a cell: the cell's facts are
+  // read in it, where they are used, rather than kept across the pieces.
+  const auto check_by = [&](const int b) __attribute__((always_inline)) {
     const int step = line_step<K>(dir);
     const bool x_empty = (piece_word_at(x) == 0);
     const uint16_t next_in = cell_add(x, -step);  // the cell next to x towards the king
     const bool king_on_next = next_in != k && (attackers_at(next_in, us) & kKingBit);
     const bool king_defends_x = (attackers_at(x, us) & kKingBit) != 0;
-    const int b = __builtin_ctz(s);
     const PieceSet a = bit_of(b);
     const uint16_t from = cell_of_piece(them, b);
     const int kind = kind_of_piece(them, b);
@@ -917,7 +954,7 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
     bool bracket = false;
     // (Mostly no own piece attacks the queen: the pin exclusion is asked only when one does.)
     if (const PieceSet q_attackers = attackers_at(from, us);
-        S.enemy_flag && kind == kQueen && q_attackers) {
+        kEnemy && kind == kQueen && q_attackers) {
       PieceSet capturers = static_cast<PieceSet>(q_attackers & ~pin_exclusion<K>(from));
       if (attackers_at(from, them)) capturers &= static_cast<PieceSet>(~kKingBit);
       bracket = capturers != 0;
@@ -1012,19 +1049,29 @@ int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
       list = 2;
     else if (kind == kRook && straight_direction(dir) && king_defends_x)
       list = 3;
-    if (n > 0 && (S.enemy_flag || !continues_check_series())) {
+    if (n > 0 && (kEnemy || !continues_check_series())) {
       // A covered cell: the side to move's king's mate-threat step reads neither the flight
       // cells nor the interpositions (no danger, no candidate follows from them); the mover's
       // own king's reads them only when the cover is in doubt, and counts them then.
       line_cell.flight_list = list;
       line_cell.guards = 0;
-      if (!S.enemy_flag) deferred_counts = DeferredCounts{true, !king_defends_x, list, dir};
+      if (!kEnemy) deferred_counts = DeferredCounts{true, !king_defends_x, list, dir};
     } else {
-      count_check_answers<K>(k, x, from, a, dir, list, !king_defends_x);
+      count_check_answers<K>(k, x, from, a, kind, dir, list, !king_defends_x);
     }
-    total += checking_cell_step<K>(k, x, from, a) - cost;
-  }
+    return checking_cell_step<K, kEnemy>(k, x, from, a, kind) - cost;
+  };
+  if (!(set & (set - 1))) return set ? check_by(__builtin_ctz(set)) : 0;
+  int total = 0;
+  for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) total += check_by(__builtin_ctz(s));
   return total;
+}
+}  // namespace
+
+template <class K>
+int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
+  return king_scratch.enemy_flag ? cell_check_threats<K, true>(k, x, dir, set)
+                                 : cell_check_threats<K, false>(k, x, dir, set);
 }
 
 // ---------------------------------------------------------------- battery valuation
@@ -1132,10 +1179,10 @@ int battery_value(uint16_t k, uint16_t p, uint16_t s, int dir) {
 }
 
 // ---------------------------------------------------------------- the eight lines
-template <class K>
-int king_line_threats(uint16_t k) {
+namespace {
+template <class K, bool kEnemy>
+int lines_of_king(uint16_t k) {
   constexpr int them = K::them;
-  KingSafetyScratch& S = king_scratch;
   // The evaluation leaves the pieces and pin sets as they are: read them once.
   const PieceSet enemy_pinned = pinned_of(them);
   // The sliders that check along a line of each kind (the line attackers of check_threat_value):
@@ -1189,7 +1236,7 @@ int king_line_threats(uint16_t k) {
               a |= piece_bit_at(above);
           }
         }
-        if (a) sum += check_threat_value<K>(k, x(), dir, a);
+        if (a) sum += cell_check_threats<K, kEnemy>(k, x(), dir, a);
       }
     };
     const uint16_t code = pawn_checks ? walk(std::true_type{}) : walk(std::false_type{});
@@ -1208,7 +1255,7 @@ int king_line_threats(uint16_t k) {
           while (on_board(sc) && cell_empty(sc)) sc = cell_add(sc, step);
           if (on_board(sc) && holds_colour(sc, them) && (piece_bit_at(sc) & line_sliders)) {
             const int v = battery_value<K>(k, x, sc, dir);
-            if (!S.enemy_flag) {
+            if (!kEnemy) {
               if (v < eval_state.pending_count) eval_state.pending_count = v;
             } else if (eval_state.pending_count >= 0 && v > eval_state.pending_count) {
               eval_state.pending_count = v;
@@ -1225,15 +1272,21 @@ int king_line_threats(uint16_t k) {
             if (on_board(c) && holds_pawn(c, them)) a |= piece_bit_at(c);
           }
         }
-        if (a) sum += check_threat_value<K>(k, x, dir, a);
+        if (a) sum += cell_check_threats<K, kEnemy>(k, x, dir, a);
       }
     }
     // An own piece other than a pawn, not lost.
-    if (free_line_sliders && !S.enemy_flag && (code & (kPcPawn | kPcBlack)) == K::colour_bit &&
+    if (free_line_sliders && !kEnemy && (code & (kPcPawn | kPcBlack)) == K::colour_bit &&
         !(eval_state.lost_set[0] & read_u16(board + xi + kCellPieceBit)))
       sum += follow_beyond<K>(x, dir, free_line_sliders, enemy_pinned);
   }
   return sum;
+}
+}  // namespace
+
+template <class K>
+int king_line_threats(uint16_t k) {
+  return king_scratch.enemy_flag ? lines_of_king<K, true>(k) : lines_of_king<K, false>(k);
 }
 
 #define INSTANTIATE_KING_LINES(C)                                                   \
