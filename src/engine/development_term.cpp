@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/attack_maps.h"
@@ -159,6 +160,88 @@ constexpr KnightCellFlags make_knight_cell_flags() {
 }
 template <class C>
 constexpr KnightCellFlags kKnightCellFlags = make_knight_cell_flags<C>();
+
+// Both colours' class_reach_by_number side by side: the mover's masks in the low half of each
+// pair, the other side's in the high half.
+struct ReachPairs {
+  __m128i upto[kValueClasses];
+  __m128i of_class[kValueClasses];  // classes 1-4
+  __m128i twice;
+  int centre;  // the mover's centre weight less the other side's
+};
+inline uint64_t low_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(v)); }
+inline uint64_t high_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
+inline __m128i pair_of(uint64_t own, uint64_t enemy) {
+  return _mm_set_epi64x(static_cast<int64_t>(enemy), static_cast<int64_t>(own));
+}
+inline ReachPairs pair_up(const ClassReach& own, const ClassReach& enemy) {
+  ReachPairs r;
+  for (int c = 0; c < kValueClasses; ++c) {
+    r.upto[c] = pair_of(own.upto[c], enemy.upto[c]);
+    r.of_class[c] = pair_of(own.of_class[c], enemy.of_class[c]);
+  }
+  r.twice = pair_of(own.twice, enemy.twice);
+  r.centre = own.centre - enemy.centre;
+  return r;
+}
+// The pairs of class_reach_by_number<true> of both colours (both numbered by value, every piece
+// kept), each step made for both colours at once. A piece's cells are the same masks, and the
+// sets are unions, so they come out the same.
+template <class C>
+[[gnu::always_inline]] inline ReachPairs reach_pairs(const PawnReach& pawn_reach) {
+  using centre_masks_detail::centre_weight;
+  using centre_masks_detail::kLeapersByCell;
+  constexpr int us = C::us, them = C::them;
+  const uint16_t* own = board_state().piece_cells + 16 * us;
+  const uint16_t* enemy = board_state().piece_cells + 16 * them;
+  const SliderCover* covers = slider_covers();
+  const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+  static_assert(offsetof(SliderCover, xray) == 8 && offsetof(PawnCaptures, right) == 8);
+  ReachPairs r;
+  const __m128i own_pawns = load(&pawn_reach.captures[us]), enemy_pawns = load(&pawn_reach.captures[them]);
+  const __m128i lefts = _mm_unpacklo_epi64(own_pawns, enemy_pawns);
+  const __m128i rights = _mm_unpackhi_epi64(own_pawns, enemy_pawns);
+  __m128i reach = _mm_or_si128(lefts, rights), twice = _mm_and_si128(lefts, rights);
+  r.upto[0] = r.of_class[0] = reach;
+  const auto add = [&](__m128i cells) {
+    twice = _mm_or_si128(twice, _mm_and_si128(reach, cells));
+    reach = _mm_or_si128(reach, cells);
+  };
+  const auto knight = [&](int b) {
+    return pair_of(kLeapersByCell.knight[own[b] >> 4], kLeapersByCell.knight[enemy[b] >> 4]);
+  };
+  const auto cover = [&](int b) {
+    const __m128i o = load(&covers[16 * us + b]), e = load(&covers[16 * them + b]);
+    return _mm_or_si128(_mm_unpacklo_epi64(o, e), _mm_unpackhi_epi64(o, e));
+  };
+  const __m128i n0 = knight(8), n1 = knight(9), b0 = cover(10), b1 = cover(11);
+  const __m128i r0 = cover(12), r1 = cover(13), q = cover(14);
+  const __m128i k = pair_of(kLeapersByCell.king[own[15] >> 4], kLeapersByCell.king[enemy[15] >> 4]);
+  add(n0);
+  add(n1);
+  add(b0);
+  add(b1);
+  r.upto[1] = reach;
+  r.of_class[1] = _mm_or_si128(_mm_or_si128(n0, n1), _mm_or_si128(b0, b1));
+  add(r0);
+  add(r1);
+  r.upto[2] = reach;
+  r.of_class[2] = _mm_or_si128(r0, r1);
+  add(q);
+  r.upto[3] = reach;
+  r.of_class[3] = q;
+  add(k);
+  r.upto[4] = reach;
+  r.of_class[4] = k;
+  r.twice = twice;
+  const auto centre_of = [&](int colour, const uint16_t* cells, auto half) {
+    return kLeapersByCell.knight_centre[colour][cells[8] >> 4] + kLeapersByCell.knight_centre[colour][cells[9] >> 4] +
+           centre_weight(colour, half(b0)) + centre_weight(colour, half(b1)) + centre_weight(colour, half(r0)) +
+           centre_weight(colour, half(r1)) + centre_weight(colour, half(q));
+  };
+  r.centre = centre_of(us, own, low_half) - centre_of(them, enemy, high_half);
+  return r;
+}
 }  // namespace
 
 // f(b) for each piece b of a set of one kind: the two numbers the kind starts with (pieces
@@ -332,61 +415,69 @@ int centre_control() {
   if (!(board_state().phase_flags & 0x04)) {
     const unsigned by_number = numbered_by_value_both();
     const bool us_by_number = (by_number >> us) & 1, them_by_number = (by_number >> them) & 1;
+    const bool both_by_number = us_by_number && them_by_number;
     int space = 0;
     // The empty cells each side reaches; those held by one side only count by their rank's
     // weight, those both sides reach are weighed after, by their cheapest pieces.
     const PawnReach& pawn_reach = pawn_reach_both();
-    const PawnSquares& pawns = pawn_reach.squares;
-    const PawnCaptures& own_captures = pawn_reach.captures[us];
-    const ClassReach own = !us_by_number ? class_reach(us, m, pawns.of[us])
-                           : m == 0xFFFF ? class_reach_by_number<true>(us, pawns.of[us], own_captures)
-                           : (m & 0xFF) == 0xFF ? class_reach_by_number<false, true>(us, pawns.of[us], own_captures, m)
-                                                    : class_reach_by_number(us, pawns.of[us], own_captures, m);
-    const ClassReach enemy = them_by_number ? class_reach_by_number<true>(them, pawns.of[them], pawn_reach.captures[them])
-                                            : class_reach(them, 0xFFFF, pawns.of[them]);
+    // Both sides' reach side by side, when both sides' pieces are numbered by value.
+    ReachPairs pairs;
+    uint64_t own_upto, enemy_upto, own_reach;
+    if (both_by_number && m == 0xFFFF) {
+      pairs = reach_pairs<C>(pawn_reach);
+      own_upto = own_reach = low_half(pairs.upto[4]);
+      enemy_upto = high_half(pairs.upto[4]);
+    } else {
+      const PawnSquares& pawns = pawn_reach.squares;
+      const PawnCaptures& own_captures = pawn_reach.captures[us];
+      const ClassReach own = !us_by_number ? class_reach(us, m, pawns.of[us])
+                             : m == 0xFFFF ? class_reach_by_number<true>(us, pawns.of[us], own_captures)
+                             : (m & 0xFF) == 0xFF ? class_reach_by_number<false, true>(us, pawns.of[us], own_captures, m)
+                                                      : class_reach_by_number(us, pawns.of[us], own_captures, m);
+      const ClassReach enemy = them_by_number ? class_reach_by_number<true>(them, pawns.of[them], pawn_reach.captures[them])
+                                              : class_reach(them, 0xFFFF, pawns.of[them]);
+      own_upto = own.upto[4];
+      enemy_upto = enemy.upto[4];
+      // The other side's quiet cells are out of reach of every piece of the mover, those left
+      // out here too: the by-number pass gives those cells besides.
+      own_reach = m == 0xFFFF ? own.upto[4] : us_by_number ? own.every : ~uint64_t{0};
+      if (both_by_number) pairs = pair_up(own, enemy);
+    }
     const uint64_t empty = kSpaceCells & ~board_state().occupancy;
-    const uint64_t held_us = own.upto[4] & empty;
-    const uint64_t held_them = enemy.upto[4] & empty;
+    const uint64_t held_us = own_upto & empty;
+    const uint64_t held_them = enemy_upto & empty;
     // For the trapped-pieces term: the mover's set here may leave out pieces found lost.
     const uint64_t empty_cells = ~board_state().occupancy;
-    eval_state.quiet_cells[us] = empty_cells & ~enemy.upto[4];
-    // The other side's quiet cells are out of reach of every piece of the mover, those left out
-    // here too: the by-number pass gives those cells besides.
-    const uint64_t own_reach = m == 0xFFFF  ? own.upto[4]
-                               : us_by_number ? own.every
-                                              : ~uint64_t{0};
+    eval_state.quiet_cells[us] = empty_cells & ~enemy_upto;
     eval_state.quiet_cells[them] = empty_cells & ~own_reach;
-    if (us_by_number && them_by_number) {
-      total += own.centre - enemy.centre;
+    if (both_by_number) {
+      total += pairs.centre;
       centre_done = true;
     }
     uint64_t contested = held_us & held_them;
     // The cells that count for one side by their rank's weight.
     uint64_t own_cells = held_us & ~held_them, enemy_cells = held_them & ~held_us;
-    if (us_by_number && them_by_number && contested) {
+    if (both_by_number && contested) {
       // Pieces numbered by value: a cell's cheapest piece of a side is of the lowest class
       // whose mask holds the cell. The mover's is cheaper where some class holds the cell for
       // the mover and not for the other side.
       // The mover's masks in the low half, the other side's in the high half; `other` the
       // other side's of the same class, so one and-not gives both sides' cells.
-      const auto both = [](uint64_t own_mask, uint64_t enemy_mask) {
-        return _mm_set_epi64x(static_cast<int64_t>(enemy_mask), static_cast<int64_t>(own_mask));
-      };
       __m128i cheaper = _mm_setzero_si128(), above = _mm_setzero_si128();
       for (int c = 0; c < kValueClasses - 1; ++c) {
-        const __m128i upto = both(own.upto[c], enemy.upto[c]);
+        const __m128i upto = pairs.upto[c];
         const __m128i other = _mm_shuffle_epi32(upto, _MM_SHUFFLE(1, 0, 3, 2));
         cheaper = _mm_or_si128(cheaper, _mm_andnot_si128(other, upto));
         // Every further piece of a side worth more than the other side's cheapest: only where
         // the side has two pieces or more, one of them of a class above the other side's
         // cheapest. Pieces numbered by value: a set's cheapest piece is its lowest bit, and the
         // pieces worth more than a class are the bits above that class.
-        above = _mm_or_si128(above, _mm_and_si128(both(own.of_class[c + 1], enemy.of_class[c + 1]), other));
+        above = _mm_or_si128(above, _mm_and_si128(pairs.of_class[c + 1], other));
       }
       const __m128i cheaper_cells = _mm_and_si128(cheaper, _mm_set1_epi64x(static_cast<int64_t>(contested)));
       own_cells |= static_cast<uint64_t>(_mm_cvtsi128_si64(cheaper_cells));
       enemy_cells |= static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(cheaper_cells, cheaper_cells)));
-      const __m128i above_twice = _mm_and_si128(above, both(own.twice, enemy.twice));
+      const __m128i above_twice = _mm_and_si128(above, pairs.twice);
       const uint64_t further = static_cast<uint64_t>(_mm_cvtsi128_si64(above_twice)) |
                                static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(above_twice, above_twice)));
       each_of_squares(contested & further,
