@@ -174,21 +174,12 @@ inline uint64_t high_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128
 inline __m128i pair_of(uint64_t own, uint64_t enemy) {
   return _mm_set_epi64x(static_cast<int64_t>(enemy), static_cast<int64_t>(own));
 }
-inline ReachPairs pair_up(const ClassReach& own, const ClassReach& enemy) {
-  ReachPairs r;
-  for (int c = 0; c < kValueClasses; ++c) {
-    r.upto[c] = pair_of(own.upto[c], enemy.upto[c]);
-    r.of_class[c] = pair_of(own.of_class[c], enemy.of_class[c]);
-  }
-  r.twice = pair_of(own.twice, enemy.twice);
-  r.centre = own.centre - enemy.centre;
-  return r;
-}
-// The pairs of class_reach_by_number<true> of both colours (both numbered by value, every piece
-// kept), each step made for both colours at once. A piece's cells are the same masks, and the
-// sets are unions, so they come out the same.
-template <class C>
-[[gnu::always_inline]] inline ReachPairs reach_pairs(const PawnReach& pawn_reach) {
+// The pairs of class_reach_by_number of both colours (both numbered by value; the mover's pieces
+// of `keep`, every piece when kAll; every piece of the other side), each step made for both
+// colours at once. A piece's cells are the same masks, and the sets are unions, so they come
+// out the same. `own_every`: the mover's cells reached by any piece, kept or not.
+template <class C, bool kAll>
+[[gnu::always_inline]] inline ReachPairs reach_pairs(const PawnReach& pawn_reach, PieceSet keep, uint64_t& own_every) {
   using centre_masks_detail::centre_weight;
   using centre_masks_detail::kLeapersByCell;
   constexpr int us = C::us, them = C::them;
@@ -198,7 +189,10 @@ template <class C>
   const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
   static_assert(offsetof(SliderCover, xray) == 8 && offsetof(PawnCaptures, right) == 8);
   ReachPairs r;
-  const __m128i own_pawns = load(&pawn_reach.captures[us]), enemy_pawns = load(&pawn_reach.captures[them]);
+  const PawnCaptures own_kept = kAll || (keep & 0xFF) == 0xFF
+                                    ? pawn_reach.captures[us]
+                                    : kept_pawn_captures<false>(us, keep, pawn_reach.squares.of[us]);
+  const __m128i own_pawns = load(&own_kept), enemy_pawns = load(&pawn_reach.captures[them]);
   const __m128i lefts = _mm_unpacklo_epi64(own_pawns, enemy_pawns);
   const __m128i rights = _mm_unpackhi_epi64(own_pawns, enemy_pawns);
   __m128i reach = _mm_or_si128(lefts, rights), twice = _mm_and_si128(lefts, rights);
@@ -214,9 +208,16 @@ template <class C>
     const __m128i o = load(&covers[16 * us + b]), e = load(&covers[16 * them + b]);
     return _mm_or_si128(_mm_unpacklo_epi64(o, e), _mm_unpackhi_epi64(o, e));
   };
-  const __m128i n0 = knight(8), n1 = knight(9), b0 = cover(10), b1 = cover(11);
-  const __m128i r0 = cover(12), r1 = cover(13), q = cover(14);
-  const __m128i k = pair_of(kLeapersByCell.king[own[15] >> 4], kLeapersByCell.king[enemy[15] >> 4]);
+  const __m128i n0_all = knight(8), n1_all = knight(9), b0_all = cover(10), b1_all = cover(11);
+  const __m128i r0_all = cover(12), r1_all = cover(13), q_all = cover(14);
+  const __m128i k_all = pair_of(kLeapersByCell.king[own[15] >> 4], kLeapersByCell.king[enemy[15] >> 4]);
+  // All ones when the mover's piece b is kept; the other side's half all ones.
+  const auto in = [keep](int b) { return kAll ? ~uint64_t{0} : uint64_t{0} - ((keep >> b) & 1); };
+  const auto kept = [&](__m128i cells, int b) {
+    return kAll ? cells : _mm_and_si128(cells, pair_of(in(b), ~uint64_t{0}));
+  };
+  const __m128i n0 = kept(n0_all, 8), n1 = kept(n1_all, 9), b0 = kept(b0_all, 10), b1 = kept(b1_all, 11);
+  const __m128i r0 = kept(r0_all, 12), r1 = kept(r1_all, 13), q = kept(q_all, 14), k = kept(k_all, 15);
   add(n0);
   add(n1);
   add(b0);
@@ -234,12 +235,21 @@ template <class C>
   r.upto[4] = reach;
   r.of_class[4] = k;
   r.twice = twice;
-  const auto centre_of = [&](int colour, const uint16_t* cells, auto half) {
-    return kLeapersByCell.knight_centre[colour][cells[8] >> 4] + kLeapersByCell.knight_centre[colour][cells[9] >> 4] +
-           centre_weight(colour, half(b0)) + centre_weight(colour, half(b1)) + centre_weight(colour, half(r0)) +
-           centre_weight(colour, half(r1)) + centre_weight(colour, half(q));
+  const auto centre_of = [&](int colour, const uint16_t* cells, auto half, auto knight_kept) {
+    return knight_kept(kLeapersByCell.knight_centre[colour][cells[8] >> 4], 8) +
+           knight_kept(kLeapersByCell.knight_centre[colour][cells[9] >> 4], 9) + centre_weight(colour, half(b0)) +
+           centre_weight(colour, half(b1)) + centre_weight(colour, half(r0)) + centre_weight(colour, half(r1)) +
+           centre_weight(colour, half(q));
   };
-  r.centre = centre_of(us, own, low_half) - centre_of(them, enemy, high_half);
+  r.centre = centre_of(us, own, low_half, [&](int weight, int b) { return kAll ? weight : weight & static_cast<int>(in(b)); }) -
+             centre_of(them, enemy, high_half, [](int weight, int) { return weight; });
+  if (kAll) {
+    own_every = low_half(reach);
+  } else {
+    const __m128i pieces = _mm_or_si128(_mm_or_si128(_mm_or_si128(n0_all, n1_all), _mm_or_si128(b0_all, b1_all)),
+                                        _mm_or_si128(_mm_or_si128(r0_all, r1_all), _mm_or_si128(q_all, k_all)));
+    own_every = pawn_reach.captures[us].left | pawn_reach.captures[us].right | low_half(pieces);
+  }
   return r;
 }
 }  // namespace
@@ -423,9 +433,9 @@ int centre_control() {
     // Both sides' reach side by side, when both sides' pieces are numbered by value.
     ReachPairs pairs;
     uint64_t own_upto, enemy_upto, own_reach;
-    if (both_by_number && m == 0xFFFF) {
-      pairs = reach_pairs<C>(pawn_reach);
-      own_upto = own_reach = low_half(pairs.upto[4]);
+    if (both_by_number) {
+      pairs = m == 0xFFFF ? reach_pairs<C, true>(pawn_reach, m, own_reach) : reach_pairs<C, false>(pawn_reach, m, own_reach);
+      own_upto = low_half(pairs.upto[4]);
       enemy_upto = high_half(pairs.upto[4]);
     } else {
       const PawnSquares& pawns = pawn_reach.squares;
@@ -441,7 +451,6 @@ int centre_control() {
       // The other side's quiet cells are out of reach of every piece of the mover, those left
       // out here too: the by-number pass gives those cells besides.
       own_reach = m == 0xFFFF ? own.upto[4] : us_by_number ? own.every : ~uint64_t{0};
-      if (both_by_number) pairs = pair_up(own, enemy);
     }
     const uint64_t empty = kSpaceCells & ~board_state().occupancy;
     const uint64_t held_us = own_upto & empty;
