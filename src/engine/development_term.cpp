@@ -235,14 +235,25 @@ template <class C, bool kAll>
   r.upto[4] = reach;
   r.of_class[4] = k;
   r.twice = twice;
-  const auto centre_of = [&](int colour, const uint16_t* cells, auto half, auto knight_kept) {
-    return knight_kept(kLeapersByCell.knight_centre[colour][cells[8] >> 4], 8) +
-           knight_kept(kLeapersByCell.knight_centre[colour][cells[9] >> 4], 9) + centre_weight(colour, half(b0)) +
-           centre_weight(colour, half(b1)) + centre_weight(colour, half(r0)) + centre_weight(colour, half(r1)) +
-           centre_weight(colour, half(q));
+  // The sliders' centre weights by their windows (cells >> 26, 12 bits), both halves' windows
+  // cut at once; word 0 of a pair's windows is the mover's, word 4 the other side's.
+  static_assert(centre_masks_detail::centre_weight(kWhite, uint64_t{0xFFF} << 26) ==
+                centre_masks_detail::kCentreWindowWeights.of[kWhite][0xFFF]);
+  const auto windows = [](__m128i cells) { return _mm_and_si128(_mm_srli_epi64(cells, 26), _mm_set1_epi64x(0xFFF)); };
+  const auto& weights = centre_masks_detail::kCentreWindowWeights.of;
+  const auto sliders = [&](int lane) {
+    const auto weight = [&](__m128i cells) {
+      const __m128i w = windows(cells);
+      return lane == 0 ? weights[us][_mm_extract_epi16(w, 0)] : weights[them][_mm_extract_epi16(w, 4)];
+    };
+    return weight(b0) + weight(b1) + weight(r0) + weight(r1) + weight(q);
   };
-  r.centre = centre_of(us, own, low_half, [&](int weight, int b) { return kAll ? weight : weight & static_cast<int>(in(b)); }) -
-             centre_of(them, enemy, high_half, [](int weight, int) { return weight; });
+  const auto own_knight = [&](int b) {
+    const int weight = kLeapersByCell.knight_centre[us][own[b] >> 4];
+    return kAll ? weight : weight & static_cast<int>(in(b));
+  };
+  const auto enemy_knight = [&](int b) { return kLeapersByCell.knight_centre[them][enemy[b] >> 4]; };
+  r.centre = own_knight(8) + own_knight(9) + sliders(0) - (enemy_knight(8) + enemy_knight(9) + sliders(1));
   if (kAll) {
     own_every = low_half(reach);
   } else {
