@@ -44,11 +44,11 @@ constexpr uint64_t rank_squares(uint8_t rel_ranks) {
 }
 
 // The own cells counted by the own weights less the enemy cells counted by the enemy weights:
-// both sets side by side in one register, the count of each rank (a byte each, at most 8) taken
+// both sets side by side in one register (the own cells in the low half), the count of each rank (a byte each, at most 8) taken
 // once for each weight set the rank is in, then the bytes (at most 24 each) of each set summed.
 // The sets' squares are constants of the template, never worked out at run time.
 template <class C>
-inline int weighted_balance(uint64_t own_cells, uint64_t enemy_cells) {
+inline int weighted_balance(__m128i v) {
   constexpr uint64_t own[3] = {rank_squares<C>(kOwnSpaceRanks.sets[0]), rank_squares<C>(kOwnSpaceRanks.sets[1]),
                                rank_squares<C>(kOwnSpaceRanks.sets[2])};
   constexpr uint64_t enemy[3] = {rank_squares<C>(kEnemySpaceRanks.sets[0]),
@@ -57,7 +57,6 @@ inline int weighted_balance(uint64_t own_cells, uint64_t enemy_cells) {
   const auto squares = [&](int i) {
     return _mm_set_epi64x(static_cast<int64_t>(enemy[i]), static_cast<int64_t>(own[i]));
   };
-  __m128i v = _mm_set_epi64x(static_cast<int64_t>(enemy_cells), static_cast<int64_t>(own_cells));
   v = _mm_sub_epi8(v, _mm_and_si128(_mm_srli_epi64(v, 1), _mm_set1_epi8(0x55)));
   v = _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x33)), _mm_and_si128(_mm_srli_epi64(v, 2), _mm_set1_epi8(0x33)));
   v = _mm_and_si128(_mm_add_epi8(v, _mm_srli_epi64(v, 4)), _mm_set1_epi8(0x0F));
@@ -443,11 +442,12 @@ int centre_control() {
     const PawnReach& pawn_reach = pawn_reach_both();
     // Both sides' reach side by side, when both sides' pieces are numbered by value.
     ReachPairs pairs;
-    uint64_t own_upto, enemy_upto, own_reach;
+    // The cells each side reaches, side by side.
+    __m128i reach;
+    uint64_t own_reach;
     if (both_by_number) {
       pairs = m == 0xFFFF ? reach_pairs<C, true>(pawn_reach, m, own_reach) : reach_pairs<C, false>(pawn_reach, m, own_reach);
-      own_upto = low_half(pairs.upto[4]);
-      enemy_upto = high_half(pairs.upto[4]);
+      reach = pairs.upto[4];
     } else {
       const PawnSquares& pawns = pawn_reach.squares;
       const PawnCaptures& own_captures = pawn_reach.captures[us];
@@ -457,26 +457,26 @@ int centre_control() {
                                                       : class_reach_by_number(us, pawns.of[us], own_captures, m);
       const ClassReach enemy = them_by_number ? class_reach_by_number<true>(them, pawns.of[them], pawn_reach.captures[them])
                                               : class_reach(them, 0xFFFF, pawns.of[them]);
-      own_upto = own.upto[4];
-      enemy_upto = enemy.upto[4];
+      reach = pair_of(own.upto[4], enemy.upto[4]);
       // The other side's quiet cells are out of reach of every piece of the mover, those left
       // out here too: the by-number pass gives those cells besides.
       own_reach = m == 0xFFFF ? own.upto[4] : us_by_number ? own.every : ~uint64_t{0};
     }
-    const uint64_t empty = kSpaceCells & ~board_state().occupancy;
-    const uint64_t held_us = own_upto & empty;
-    const uint64_t held_them = enemy_upto & empty;
+    const __m128i held = _mm_and_si128(reach, _mm_set1_epi64x(static_cast<int64_t>(kSpaceCells & ~board_state().occupancy)));
+    const __m128i held_other = _mm_shuffle_epi32(held, _MM_SHUFFLE(1, 0, 3, 2));
     // For the trapped-pieces term: the mover's set here may leave out pieces found lost.
     const uint64_t empty_cells = ~board_state().occupancy;
-    eval_state.quiet_cells[us] = empty_cells & ~enemy_upto;
+    eval_state.quiet_cells[us] = empty_cells & ~high_half(reach);
     eval_state.quiet_cells[them] = empty_cells & ~own_reach;
     if (both_by_number) {
       total += pairs.centre;
       centre_done = true;
     }
-    uint64_t contested = held_us & held_them;
-    // The cells that count for one side by their rank's weight.
-    uint64_t own_cells = held_us & ~held_them, enemy_cells = held_them & ~held_us;
+    // Both halves hold the cells both sides reach.
+    const __m128i contested_cells = _mm_and_si128(held, held_other);
+    uint64_t contested = low_half(contested_cells);
+    // The cells that count for one side by their rank's weight, side by side.
+    __m128i cells = _mm_andnot_si128(held_other, held);
     if (both_by_number && contested) {
       // Pieces numbered by value: a cell's cheapest piece of a side is of the lowest class
       // whose mask holds the cell. The mover's is cheaper where some class holds the cell for
@@ -494,9 +494,7 @@ int centre_control() {
         // pieces worth more than a class are the bits above that class.
         above = _mm_or_si128(above, _mm_and_si128(pairs.of_class[c + 1], other));
       }
-      const __m128i cheaper_cells = _mm_and_si128(cheaper, _mm_set1_epi64x(static_cast<int64_t>(contested)));
-      own_cells |= static_cast<uint64_t>(_mm_cvtsi128_si64(cheaper_cells));
-      enemy_cells |= static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(cheaper_cells, cheaper_cells)));
+      cells = _mm_or_si128(cells, _mm_and_si128(cheaper, contested_cells));
       const __m128i above_twice = _mm_and_si128(above, pairs.twice);
       const uint64_t further = static_cast<uint64_t>(_mm_cvtsi128_si64(above_twice)) |
                                static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(above_twice, above_twice)));
@@ -513,7 +511,7 @@ int centre_control() {
       });
       contested = 0;
     }
-    space += weighted_balance<C>(own_cells, enemy_cells);
+    space += weighted_balance<C>(cells);
     for (; contested; contested &= contested - 1) {
       const int sq = __builtin_ctzll(contested);
       const uint16_t x = square_to_cell(sq);
