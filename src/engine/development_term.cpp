@@ -121,21 +121,30 @@ OutpostNumbers outpost_numbers_both() {
   const uint16_t* cells = board_state().piece_cells;
   __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + 16 * C::us + 8)),
                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + 16 * C::them + 8)));
-  const __m128i fifteen = _mm_set1_epi16(15);
-  const __m128i file = _mm_and_si128(_mm_srli_epi16(v, 4), fifteen);
-  const __m128i rank = _mm_and_si128(_mm_add_epi16(_mm_srli_epi16(v, 8), _mm_set1_epi16(8)), fifteen);
-  // Bit 4 of a lane: file 2 or more and not 6 or more; rank 3 or more for White, 4 or less for
-  // Black (the complement of rank + 11, that is rank ^ 0xFFFF plus -11).
-  const __m128i file_ok = _mm_andnot_si128(_mm_add_epi16(file, _mm_set1_epi16(10)), _mm_add_epi16(file, _mm_set1_epi16(14)));
+  // Files c-f: the cell less two files has neither bit 6 nor bit 7 set (files a and b borrow
+  // from the rank, setting both; files g and h set bit 6). An absent piece's cell 0 fails.
+  const __m128i file_ok = _mm_cmpeq_epi16(_mm_and_si128(_mm_sub_epi16(v, _mm_set1_epi16(0x20)), _mm_set1_epi16(0xC0)),
+                                          _mm_setzero_si128());
   const auto per_side = [](int16_t own, int16_t enemy) {
     return _mm_set_epi16(enemy, enemy, enemy, enemy, own, own, own, own);
   };
-  constexpr int16_t kFlip[2] = {0, -1}, kAdd[2] = {13, -11};
-  const __m128i rank_ok = _mm_add_epi16(_mm_xor_si128(rank, per_side(kFlip[C::us], kFlip[C::them])),
-                                        per_side(kAdd[C::us], kAdd[C::them]));
-  const __m128i ok = _mm_and_si128(_mm_and_si128(file_ok, rank_ok), _mm_set1_epi16(16));
+  // Relative rank 3 or more: White's cells from 0xB00 on (rank 3), Black's below 0xD00 (rank 5).
+  constexpr int16_t kAbove[2] = {0xAFF, -1}, kBelow[2] = {0x7FFF, 0xD00};
+  // The three tests against the rule, for every board cell and an absent piece's 0.
+  static_assert([&] {
+    for (int colour = kWhite; colour <= kBlack; ++colour)
+      for (int i = -1; i < 64; ++i) {
+        const int rank = i >> 3, file = i & 7, cell = i < 0 ? 0 : kFirstCell + rank * 0x100 + file * 0x10;
+        const bool rule = i >= 0 && (colour == kWhite ? rank : 7 - rank) >= 3 && file >= 2 && file <= 5;
+        if (rule != ((((cell - 0x20) & 0xC0) == 0) && cell > kAbove[colour] && cell < kBelow[colour])) return false;
+      }
+    return true;
+  }());
+  const __m128i rank_ok = _mm_and_si128(_mm_cmpgt_epi16(v, per_side(kAbove[C::us], kAbove[C::them])),
+                                        _mm_cmpgt_epi16(per_side(kBelow[C::us], kBelow[C::them]), v));
+  const __m128i ok = _mm_and_si128(file_ok, rank_ok);
   const unsigned lanes = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(ok, _mm_set1_epi16(16)), _mm_setzero_si128())));
+      _mm_movemask_epi8(_mm_packs_epi16(ok, _mm_setzero_si128())));
   return {static_cast<PieceSet>((lanes & 0xF) << 8), static_cast<PieceSet>((lanes & 0xF0) << 4)};
 }
 // A knight's cell in the development count, by cell / 16 (0x80 + rank * 16 + file for a board
