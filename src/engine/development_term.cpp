@@ -518,18 +518,25 @@ int centre_control() {
       }
       cells = _mm_or_si128(cells, _mm_and_si128(cheaper, contested_cells));
       const __m128i above_twice = _mm_and_si128(above, pairs.twice);
-      const uint64_t further = static_cast<uint64_t>(_mm_cvtsi128_si64(above_twice)) |
-                               static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(above_twice, above_twice)));
-      each_of_squares(contested & further,
-                      [&](int square) __attribute__((always_inline)) {
+      // A side's further pieces count only where its half of above_twice holds the cell (elsewhere
+      // the side has one piece, or none above the other side's cheapest), so each side's count
+      // is taken over its own cells.
+      const auto words = [&](int square, PieceSet& w, PieceSet& b) __attribute__((always_inline)) {
         // The cell's words read from its place, the cell taken from the square by table.
         const uint8_t* x = board_base() + cell_of_square(static_cast<unsigned>(square));
-        const PieceSet w =
-            static_cast<PieceSet>((read_u16(x + attackers_word(us)) | read_u16(x + xray_word(us))) & m);
-        const PieceSet b = static_cast<PieceSet>(read_u16(x + attackers_word(them)) | read_u16(x + xray_word(them)));
-        // The pieces worth more than a class are all in the high byte.
-        space += kByteBitCounts[((b & (b - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(w)]] -
-                 kByteBitCounts[((w & (w - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(b)]];
+        w = static_cast<PieceSet>((read_u16(x + attackers_word(us)) | read_u16(x + xray_word(us))) & m);
+        b = static_cast<PieceSet>(read_u16(x + attackers_word(them)) | read_u16(x + xray_word(them)));
+      };
+      // The pieces worth more than a class are all in the high byte.
+      each_of_squares(contested & high_half(above_twice), [&](int square) __attribute__((always_inline)) {
+        PieceSet w, b;
+        words(square, w, b);
+        space += kByteBitCounts[((b & (b - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(w)]];
+      });
+      each_of_squares(contested & low_half(above_twice), [&](int square) __attribute__((always_inline)) {
+        PieceSet w, b;
+        words(square, w, b);
+        space -= kByteBitCounts[((w & (w - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(b)]];
       });
       contested = 0;
     }
