@@ -413,13 +413,15 @@ int development_count_kept() {
   _mm_store_si128(reinterpret_cast<__m128i*>(in.files), _mm_min_epu8(pawn_files_both(), limits));
   std::memcpy(in.cells, S.piece_cells + 16 * us + 8, sizeof in.cells);
   std::memcpy(in.kinds, S.kind_sets, sizeof in.kinds);
-  in.words[0] = attackers_of(rel_cell<C>(0, 0), us);
-  in.words[1] = attackers_of(rel_cell<C>(7, 0), us);
-  in.words[2] = attackers_of(rel_cell<C>(3, 0), us);
+  // The words, the ply's quarter and the unused words as one block, each word put in its place.
+  static_assert(offsetof(DevelopmentInputs, words) == 48 && offsetof(DevelopmentInputs, ply_quarter) == 56);
+  __m128i words = _mm_cvtsi32_si128(static_cast<int>(attackers_of(rel_cell<C>(0, 0), us) |
+                                                     uint32_t{attackers_of(rel_cell<C>(7, 0), us)} << 16));
+  words = _mm_insert_epi16(words, attackers_of(rel_cell<C>(3, 0), us), 2);
   const uint16_t king = king_cell(us);
-  in.words[3] = king != 0 ? cell_piece(king) : 0;
-  in.ply_quarter = static_cast<uint16_t>(current_ply / 4);
-  in.unused[0] = in.unused[1] = in.unused[2] = 0;
+  words = _mm_insert_epi16(words, king != 0 ? cell_piece(king) : 0, 3);
+  words = _mm_insert_epi16(words, current_ply / 4, 4);
+  _mm_store_si128(reinterpret_cast<__m128i*>(in.words), words);
   DevelopmentMemo& memo = g_development_memo[us];
   const auto block = [](const DevelopmentInputs& x, int i) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(&x) + i);
