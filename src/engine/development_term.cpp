@@ -44,8 +44,9 @@ constexpr uint64_t rank_squares(uint8_t rel_ranks) {
 }
 
 // The own cells counted by the own weights less the enemy cells counted by the enemy weights:
-// both sets side by side in one register (the own cells in the low half), the count of each rank (a byte each, at most 8) taken
-// once for each weight set the rank is in, then the bytes (at most 24 each) of each set summed.
+// both sets side by side in one register (the own cells in the low half), the count of each rank
+// (a byte each, at most 8) taken once for each weight set the rank is in, then the bytes (at most
+// 24 each) of each set summed.
 // The sets' squares are constants of the template, never worked out at run time.
 template <class C>
 inline int weighted_balance(__m128i v) {
@@ -219,7 +220,7 @@ template <class C, bool kAll>
   const __m128i n0_all = knight(8), n1_all = knight(9), b0_all = cover(10), b1_all = cover(11);
   const __m128i r0_all = cover(12), r1_all = cover(13), q_all = cover(14);
   const __m128i k_all = pair_of(kLeapersByCell.king[own[15] >> 4], kLeapersByCell.king[enemy[15] >> 4]);
-  // All ones when the mover's piece b is kept; the other side's half all ones.
+  // All ones when the mover's piece b is kept.
   const auto in = [keep](int b) { return kAll ? ~uint64_t{0} : uint64_t{0} - ((keep >> b) & 1); };
   // For pieces 8-15, a word of all ones when kept; then by two pieces, the two words widened to
   // double words beside two double words of all ones, so that one shuffle gives a piece's pair
@@ -470,23 +471,27 @@ int centre_control() {
     __m128i reach;
     uint64_t own_reach;
     if (both_by_number) {
-      pairs = m == 0xFFFF ? reach_pairs<C, true>(pawn_reach, m, own_reach) : reach_pairs<C, false>(pawn_reach, m, own_reach);
+      pairs = m == 0xFFFF ? reach_pairs<C, true>(pawn_reach, m, own_reach)
+                          : reach_pairs<C, false>(pawn_reach, m, own_reach);
       reach = pairs.upto[4];
     } else {
       const PawnSquares& pawns = pawn_reach.squares;
       const PawnCaptures& own_captures = pawn_reach.captures[us];
-      const ClassReach own = !us_by_number ? class_reach(us, m, pawns.of[us])
-                             : m == 0xFFFF ? class_reach_by_number<true>(us, pawns.of[us], own_captures)
-                             : (m & 0xFF) == 0xFF ? class_reach_by_number<false, true>(us, pawns.of[us], own_captures, m)
-                                                      : class_reach_by_number(us, pawns.of[us], own_captures, m);
-      const ClassReach enemy = them_by_number ? class_reach_by_number<true>(them, pawns.of[them], pawn_reach.captures[them])
-                                              : class_reach(them, 0xFFFF, pawns.of[them]);
+      const ClassReach own =
+          !us_by_number        ? class_reach(us, m, pawns.of[us])
+          : m == 0xFFFF        ? class_reach_by_number<true>(us, pawns.of[us], own_captures)
+          : (m & 0xFF) == 0xFF ? class_reach_by_number<false, true>(us, pawns.of[us], own_captures, m)
+                               : class_reach_by_number(us, pawns.of[us], own_captures, m);
+      const ClassReach enemy = them_by_number
+                                   ? class_reach_by_number<true>(them, pawns.of[them], pawn_reach.captures[them])
+                                   : class_reach(them, 0xFFFF, pawns.of[them]);
       reach = pair_of(own.upto[4], enemy.upto[4]);
       // The other side's quiet cells are out of reach of every piece of the mover, those left
       // out here too: the by-number pass gives those cells besides.
       own_reach = m == 0xFFFF ? own.upto[4] : us_by_number ? own.every : ~uint64_t{0};
     }
-    const __m128i held = _mm_and_si128(reach, _mm_set1_epi64x(static_cast<int64_t>(kSpaceCells & ~board_state().occupancy)));
+    const uint64_t empty = kSpaceCells & ~board_state().occupancy;
+    const __m128i held = _mm_and_si128(reach, _mm_set1_epi64x(static_cast<int64_t>(empty)));
     const __m128i held_other = _mm_shuffle_epi32(held, _MM_SHUFFLE(1, 0, 3, 2));
     // For the trapped-pieces term: the mover's set here may leave out pieces found lost.
     const uint64_t empty_cells = ~board_state().occupancy;
