@@ -170,6 +170,18 @@ constexpr KnightCellFlags make_knight_cell_flags() {
 template <class C>
 constexpr KnightCellFlags kKnightCellFlags = make_knight_cell_flags<C>();
 
+// numbered_by_value_both() == 3, in one test: no queen, rook, bishop or knight of either colour
+// off the numbers its kind starts with, no pawn above number 7.
+inline bool both_numbered_by_value() {
+  const uint16_t* sets = board_state().kind_sets;
+  static_assert(kSetQueens == 0 && kSetRooks == 2 && kSetBishops == 4 && kSetKnights == 6 && kSetPawns == 8);
+  const __m128i others = _mm_setr_epi16(~0x4000, ~0x4000, ~0x3000, ~0x3000, ~0x0C00, ~0x0C00, ~0x0300, ~0x0300);
+  const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sets)), others);
+  uint32_t pawns;
+  std::memcpy(&pawns, sets + kSetPawns, sizeof pawns);
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF && (pawns & 0xFF00FF00u) == 0;
+}
+
 // Both colours' class_reach_by_number side by side: the mover's masks in the low half of each
 // pair, the other side's in the high half.
 struct ReachPairs {
@@ -458,9 +470,9 @@ int centre_control() {
   bool centre_done = false;
 
   if (!(board_state().phase_flags & 0x04)) {
-    const unsigned by_number = numbered_by_value_both();
+    const bool both_by_number = both_numbered_by_value();
+    const unsigned by_number = both_by_number ? 3u : numbered_by_value_both();
     const bool us_by_number = (by_number >> us) & 1, them_by_number = (by_number >> them) & 1;
-    const bool both_by_number = us_by_number && them_by_number;
     int space = 0;
     // The empty cells each side reaches; those held by one side only count by their rank's
     // weight, those both sides reach are weighed after, by their cheapest pieces.
