@@ -234,24 +234,23 @@ template <class C, bool kAll>
   const __m128i k_all = pair_of(kLeapersByCell.king[own[15] >> 4], kLeapersByCell.king[enemy[15] >> 4]);
   // All ones when the mover's piece b is kept.
   const auto in = [keep](int b) { return kAll ? ~uint64_t{0} : uint64_t{0} - ((keep >> b) & 1); };
-  // For pieces 8-15, a word of all ones when kept; then by two pieces, the two words widened to
-  // double words beside two double words of all ones, so that one shuffle gives a piece's pair
-  // of masks: the mover's half all ones when the piece is kept, the other side's all ones.
-  const __m128i piece_bits = _mm_setr_epi16(0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000, 0x4000, -0x8000);
-  const __m128i kept_words =
-      _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<int16_t>(keep)), piece_bits), piece_bits);
-  const __m128i ones = _mm_cmpeq_epi32(piece_bits, piece_bits);
-  const __m128i low = _mm_unpacklo_epi16(kept_words, kept_words), high = _mm_unpackhi_epi16(kept_words, kept_words);
-  const __m128i kept_by_two[4] = {_mm_unpacklo_epi64(low, ones), _mm_unpackhi_epi64(low, ones),
-                                  _mm_unpacklo_epi64(high, ones), _mm_unpackhi_epi64(high, ones)};
-  const auto kept = [&](__m128i cells, int b) {
-    if (kAll) return cells;
-    const __m128i two = kept_by_two[(b - 8) >> 1];
-    return _mm_and_si128(cells, b & 1 ? _mm_shuffle_epi32(two, _MM_SHUFFLE(3, 2, 1, 1))
-                                      : _mm_shuffle_epi32(two, _MM_SHUFFLE(3, 2, 0, 0)));
-  };
-  const __m128i n0 = kept(n0_all, 8), n1 = kept(n1_all, 9), b0 = kept(b0_all, 10), b1 = kept(b1_all, 11);
-  const __m128i r0 = kept(r0_all, 12), r1 = kept(r1_all, 13), q = kept(q_all, 14), k = kept(k_all, 15);
+  __m128i n0 = n0_all, n1 = n1_all, b0 = b0_all, b1 = b1_all, r0 = r0_all, r1 = r1_all, q = q_all, k = k_all;
+  if (!kAll) {
+    // The mover's half of each piece not kept cleared (mostly one piece, or none).
+    const __m128i other_half = _mm_set_epi64x(-1, 0);
+    for (unsigned lost = ~unsigned{keep} & 0xFF00u; lost; lost &= lost - 1) {
+      switch (__builtin_ctz(lost)) {
+        case 8: n0 = _mm_and_si128(n0, other_half); break;
+        case 9: n1 = _mm_and_si128(n1, other_half); break;
+        case 10: b0 = _mm_and_si128(b0, other_half); break;
+        case 11: b1 = _mm_and_si128(b1, other_half); break;
+        case 12: r0 = _mm_and_si128(r0, other_half); break;
+        case 13: r1 = _mm_and_si128(r1, other_half); break;
+        case 14: q = _mm_and_si128(q, other_half); break;
+        default: k = _mm_and_si128(k, other_half); break;
+      }
+    }
+  }
   add(n0);
   add(n1);
   add(b0);
