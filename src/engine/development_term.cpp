@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/attack_maps.h"
@@ -43,11 +44,12 @@ constexpr uint64_t rank_squares(uint8_t rel_ranks) {
 }
 
 // The own cells counted by the own weights less the enemy cells counted by the enemy weights:
-// both sets side by side in one register, the count of each rank (a byte each, at most 8) taken
-// once for each weight set the rank is in, then the bytes (at most 24 each) of each set summed.
+// both sets side by side in one register (the own cells in the low half), the count of each rank
+// (a byte each, at most 8) taken once for each weight set the rank is in, then the bytes (at most
+// 24 each) of each set summed.
 // The sets' squares are constants of the template, never worked out at run time.
 template <class C>
-inline int weighted_balance(uint64_t own_cells, uint64_t enemy_cells) {
+inline int weighted_balance(__m128i v) {
   constexpr uint64_t own[3] = {rank_squares<C>(kOwnSpaceRanks.sets[0]), rank_squares<C>(kOwnSpaceRanks.sets[1]),
                                rank_squares<C>(kOwnSpaceRanks.sets[2])};
   constexpr uint64_t enemy[3] = {rank_squares<C>(kEnemySpaceRanks.sets[0]),
@@ -56,7 +58,6 @@ inline int weighted_balance(uint64_t own_cells, uint64_t enemy_cells) {
   const auto squares = [&](int i) {
     return _mm_set_epi64x(static_cast<int64_t>(enemy[i]), static_cast<int64_t>(own[i]));
   };
-  __m128i v = _mm_set_epi64x(static_cast<int64_t>(enemy_cells), static_cast<int64_t>(own_cells));
   v = _mm_sub_epi8(v, _mm_and_si128(_mm_srli_epi64(v, 1), _mm_set1_epi8(0x55)));
   v = _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x33)), _mm_and_si128(_mm_srli_epi64(v, 2), _mm_set1_epi8(0x33)));
   v = _mm_and_si128(_mm_add_epi8(v, _mm_srli_epi64(v, 4)), _mm_set1_epi8(0x0F));
@@ -121,21 +122,30 @@ OutpostNumbers outpost_numbers_both() {
   const uint16_t* cells = board_state().piece_cells;
   __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + 16 * C::us + 8)),
                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + 16 * C::them + 8)));
-  const __m128i fifteen = _mm_set1_epi16(15);
-  const __m128i file = _mm_and_si128(_mm_srli_epi16(v, 4), fifteen);
-  const __m128i rank = _mm_and_si128(_mm_add_epi16(_mm_srli_epi16(v, 8), _mm_set1_epi16(8)), fifteen);
-  // Bit 4 of a lane: file 2 or more and not 6 or more; rank 3 or more for White, 4 or less for
-  // Black (the complement of rank + 11, that is rank ^ 0xFFFF plus -11).
-  const __m128i file_ok = _mm_andnot_si128(_mm_add_epi16(file, _mm_set1_epi16(10)), _mm_add_epi16(file, _mm_set1_epi16(14)));
+  // Files c-f: the cell less two files has neither bit 6 nor bit 7 set (files a and b borrow
+  // from the rank, setting both; files g and h set bit 6). An absent piece's cell 0 fails.
+  const __m128i file_ok = _mm_cmpeq_epi16(_mm_and_si128(_mm_sub_epi16(v, _mm_set1_epi16(0x20)), _mm_set1_epi16(0xC0)),
+                                          _mm_setzero_si128());
   const auto per_side = [](int16_t own, int16_t enemy) {
     return _mm_set_epi16(enemy, enemy, enemy, enemy, own, own, own, own);
   };
-  constexpr int16_t kFlip[2] = {0, -1}, kAdd[2] = {13, -11};
-  const __m128i rank_ok = _mm_add_epi16(_mm_xor_si128(rank, per_side(kFlip[C::us], kFlip[C::them])),
-                                        per_side(kAdd[C::us], kAdd[C::them]));
-  const __m128i ok = _mm_and_si128(_mm_and_si128(file_ok, rank_ok), _mm_set1_epi16(16));
+  // Relative rank 3 or more: White's cells from 0xB00 on (rank 3), Black's below 0xD00 (rank 5).
+  constexpr int16_t kAbove[2] = {0xAFF, -1}, kBelow[2] = {0x7FFF, 0xD00};
+  // The three tests against the rule, for every board cell and an absent piece's 0.
+  static_assert([&] {
+    for (int colour = kWhite; colour <= kBlack; ++colour)
+      for (int i = -1; i < 64; ++i) {
+        const int rank = i >> 3, file = i & 7, cell = i < 0 ? 0 : kFirstCell + rank * 0x100 + file * 0x10;
+        const bool rule = i >= 0 && (colour == kWhite ? rank : 7 - rank) >= 3 && file >= 2 && file <= 5;
+        if (rule != ((((cell - 0x20) & 0xC0) == 0) && cell > kAbove[colour] && cell < kBelow[colour])) return false;
+      }
+    return true;
+  }());
+  const __m128i rank_ok = _mm_and_si128(_mm_cmpgt_epi16(v, per_side(kAbove[C::us], kAbove[C::them])),
+                                        _mm_cmpgt_epi16(per_side(kBelow[C::us], kBelow[C::them]), v));
+  const __m128i ok = _mm_and_si128(file_ok, rank_ok);
   const unsigned lanes = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(ok, _mm_set1_epi16(16)), _mm_setzero_si128())));
+      _mm_movemask_epi8(_mm_packs_epi16(ok, _mm_setzero_si128())));
   return {static_cast<PieceSet>((lanes & 0xF) << 8), static_cast<PieceSet>((lanes & 0xF0) << 4)};
 }
 // A knight's cell in the development count, by cell / 16 (0x80 + rank * 16 + file for a board
@@ -159,6 +169,133 @@ constexpr KnightCellFlags make_knight_cell_flags() {
 }
 template <class C>
 constexpr KnightCellFlags kKnightCellFlags = make_knight_cell_flags<C>();
+
+// numbered_by_value_both() == 3, in one test: no queen, rook, bishop or knight of either colour
+// off the numbers its kind starts with, no pawn above number 7.
+inline bool both_numbered_by_value() {
+  const uint16_t* sets = board_state().kind_sets;
+  static_assert(kSetQueens == 0 && kSetRooks == 2 && kSetBishops == 4 && kSetKnights == 6 && kSetPawns == 8);
+  const __m128i others = _mm_setr_epi16(~0x4000, ~0x4000, ~0x3000, ~0x3000, ~0x0C00, ~0x0C00, ~0x0300, ~0x0300);
+  const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sets)), others);
+  uint32_t pawns;
+  std::memcpy(&pawns, sets + kSetPawns, sizeof pawns);
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF && (pawns & 0xFF00FF00u) == 0;
+}
+
+// Both colours' class_reach_by_number side by side: the mover's masks in the low half of each
+// pair, the other side's in the high half.
+struct ReachPairs {
+  __m128i upto[kValueClasses];
+  __m128i of_class[kValueClasses];  // classes 1-4
+  __m128i twice;
+  int centre;  // the mover's centre weight less the other side's
+};
+inline uint64_t low_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(v)); }
+inline uint64_t high_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
+inline __m128i pair_of(uint64_t own, uint64_t enemy) {
+  return _mm_set_epi64x(static_cast<int64_t>(enemy), static_cast<int64_t>(own));
+}
+// The pairs of class_reach_by_number of both colours (both numbered by value; the mover's pieces
+// of `keep`, every piece when kAll; every piece of the other side), each step made for both
+// colours at once. A piece's cells are the same masks, and the sets are unions, so they come
+// out the same. `own_every`: the mover's cells reached by any piece, kept or not.
+template <class C, bool kAll>
+[[gnu::always_inline]] inline ReachPairs reach_pairs(const PawnReach& pawn_reach, PieceSet keep, uint64_t& own_every) {
+  using centre_masks_detail::centre_weight;
+  using centre_masks_detail::kLeapersByCell;
+  constexpr int us = C::us, them = C::them;
+  const uint16_t* own = board_state().piece_cells + 16 * us;
+  const uint16_t* enemy = board_state().piece_cells + 16 * them;
+  const SliderCover* covers = slider_covers();
+  const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+  static_assert(offsetof(SliderCover, xray) == 8 && offsetof(PawnCaptures, right) == 8);
+  ReachPairs r;
+  const PawnCaptures own_kept = kAll || (keep & 0xFF) == 0xFF
+                                    ? pawn_reach.captures[us]
+                                    : kept_pawn_captures<false>(us, keep, pawn_reach.squares.of[us]);
+  const __m128i own_pawns = load(&own_kept), enemy_pawns = load(&pawn_reach.captures[them]);
+  const __m128i lefts = _mm_unpacklo_epi64(own_pawns, enemy_pawns);
+  const __m128i rights = _mm_unpackhi_epi64(own_pawns, enemy_pawns);
+  __m128i reach = _mm_or_si128(lefts, rights), twice = _mm_and_si128(lefts, rights);
+  r.upto[0] = r.of_class[0] = reach;
+  const auto add = [&](__m128i cells) {
+    twice = _mm_or_si128(twice, _mm_and_si128(reach, cells));
+    reach = _mm_or_si128(reach, cells);
+  };
+  const auto knight = [&](int b) {
+    return pair_of(kLeapersByCell.knight[own[b] >> 4], kLeapersByCell.knight[enemy[b] >> 4]);
+  };
+  const auto cover = [&](int b) {
+    const __m128i o = load(&covers[16 * us + b]), e = load(&covers[16 * them + b]);
+    return _mm_or_si128(_mm_unpacklo_epi64(o, e), _mm_unpackhi_epi64(o, e));
+  };
+  const __m128i n0_all = knight(8), n1_all = knight(9), b0_all = cover(10), b1_all = cover(11);
+  const __m128i r0_all = cover(12), r1_all = cover(13), q_all = cover(14);
+  const __m128i k_all = pair_of(kLeapersByCell.king[own[15] >> 4], kLeapersByCell.king[enemy[15] >> 4]);
+  // All ones when the mover's piece b is kept.
+  const auto in = [keep](int b) { return kAll ? ~uint64_t{0} : uint64_t{0} - ((keep >> b) & 1); };
+  __m128i n0 = n0_all, n1 = n1_all, b0 = b0_all, b1 = b1_all, r0 = r0_all, r1 = r1_all, q = q_all, k = k_all;
+  if (!kAll) {
+    // The mover's half of each piece not kept cleared (mostly one piece, or none).
+    const __m128i other_half = _mm_set_epi64x(-1, 0);
+    for (unsigned lost = ~unsigned{keep} & 0xFF00u; lost; lost &= lost - 1) {
+      switch (__builtin_ctz(lost)) {
+        case 8: n0 = _mm_and_si128(n0, other_half); break;
+        case 9: n1 = _mm_and_si128(n1, other_half); break;
+        case 10: b0 = _mm_and_si128(b0, other_half); break;
+        case 11: b1 = _mm_and_si128(b1, other_half); break;
+        case 12: r0 = _mm_and_si128(r0, other_half); break;
+        case 13: r1 = _mm_and_si128(r1, other_half); break;
+        case 14: q = _mm_and_si128(q, other_half); break;
+        default: k = _mm_and_si128(k, other_half); break;
+      }
+    }
+  }
+  add(n0);
+  add(n1);
+  add(b0);
+  add(b1);
+  r.upto[1] = reach;
+  r.of_class[1] = _mm_or_si128(_mm_or_si128(n0, n1), _mm_or_si128(b0, b1));
+  add(r0);
+  add(r1);
+  r.upto[2] = reach;
+  r.of_class[2] = _mm_or_si128(r0, r1);
+  add(q);
+  r.upto[3] = reach;
+  r.of_class[3] = q;
+  add(k);
+  r.upto[4] = reach;
+  r.of_class[4] = k;
+  r.twice = twice;
+  // The sliders' centre weights by their windows (cells >> 26, 12 bits), both halves' windows
+  // cut at once; word 0 of a pair's windows is the mover's, word 4 the other side's.
+  static_assert(centre_masks_detail::centre_weight(kWhite, uint64_t{0xFFF} << 26) ==
+                centre_masks_detail::kCentreWindowWeights.of[kWhite][0xFFF]);
+  const auto windows = [](__m128i cells) { return _mm_and_si128(_mm_srli_epi64(cells, 26), _mm_set1_epi64x(0xFFF)); };
+  const auto& weights = centre_masks_detail::kCentreWindowWeights.of;
+  const auto sliders = [&](int lane) {
+    const auto weight = [&](__m128i cells) {
+      const __m128i w = windows(cells);
+      return lane == 0 ? weights[us][_mm_extract_epi16(w, 0)] : weights[them][_mm_extract_epi16(w, 4)];
+    };
+    return weight(b0) + weight(b1) + weight(r0) + weight(r1) + weight(q);
+  };
+  const auto own_knight = [&](int b) {
+    const int weight = kLeapersByCell.knight_centre[us][own[b] >> 4];
+    return kAll ? weight : weight & static_cast<int>(in(b));
+  };
+  const auto enemy_knight = [&](int b) { return kLeapersByCell.knight_centre[them][enemy[b] >> 4]; };
+  r.centre = own_knight(8) + own_knight(9) + sliders(0) - (enemy_knight(8) + enemy_knight(9) + sliders(1));
+  if (kAll) {
+    own_every = low_half(reach);
+  } else {
+    const __m128i pieces = _mm_or_si128(_mm_or_si128(_mm_or_si128(n0_all, n1_all), _mm_or_si128(b0_all, b1_all)),
+                                        _mm_or_si128(_mm_or_si128(r0_all, r1_all), _mm_or_si128(q_all, k_all)));
+    own_every = pawn_reach.captures[us].left | pawn_reach.captures[us].right | low_half(pieces);
+  }
+  return r;
+}
 }  // namespace
 
 // f(b) for each piece b of a set of one kind: the two numbers the kind starts with (pieces
@@ -288,13 +425,15 @@ int development_count_kept() {
   _mm_store_si128(reinterpret_cast<__m128i*>(in.files), _mm_min_epu8(pawn_files_both(), limits));
   std::memcpy(in.cells, S.piece_cells + 16 * us + 8, sizeof in.cells);
   std::memcpy(in.kinds, S.kind_sets, sizeof in.kinds);
-  in.words[0] = attackers_of(rel_cell<C>(0, 0), us);
-  in.words[1] = attackers_of(rel_cell<C>(7, 0), us);
-  in.words[2] = attackers_of(rel_cell<C>(3, 0), us);
+  // The words, the ply's quarter and the unused words as one block, each word put in its place.
+  static_assert(offsetof(DevelopmentInputs, words) == 48 && offsetof(DevelopmentInputs, ply_quarter) == 56);
+  __m128i words = _mm_cvtsi32_si128(static_cast<int>(attackers_of(rel_cell<C>(0, 0), us) |
+                                                     uint32_t{attackers_of(rel_cell<C>(7, 0), us)} << 16));
+  words = _mm_insert_epi16(words, attackers_of(rel_cell<C>(3, 0), us), 2);
   const uint16_t king = king_cell(us);
-  in.words[3] = king != 0 ? cell_piece(king) : 0;
-  in.ply_quarter = static_cast<uint16_t>(current_ply / 4);
-  in.unused[0] = in.unused[1] = in.unused[2] = 0;
+  words = _mm_insert_epi16(words, king != 0 ? cell_piece(king) : 0, 3);
+  words = _mm_insert_epi16(words, current_ply / 4, 4);
+  _mm_store_si128(reinterpret_cast<__m128i*>(in.words), words);
   DevelopmentMemo& memo = g_development_memo[us];
   const auto block = [](const DevelopmentInputs& x, int i) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(&x) + i);
@@ -330,79 +469,96 @@ int centre_control() {
   bool centre_done = false;
 
   if (!(board_state().phase_flags & 0x04)) {
-    const unsigned by_number = numbered_by_value_both();
+    const bool both_by_number = both_numbered_by_value();
+    const unsigned by_number = both_by_number ? 3u : numbered_by_value_both();
     const bool us_by_number = (by_number >> us) & 1, them_by_number = (by_number >> them) & 1;
     int space = 0;
     // The empty cells each side reaches; those held by one side only count by their rank's
     // weight, those both sides reach are weighed after, by their cheapest pieces.
     const PawnReach& pawn_reach = pawn_reach_both();
-    const PawnSquares& pawns = pawn_reach.squares;
-    const PawnCaptures& own_captures = pawn_reach.captures[us];
-    const ClassReach own = !us_by_number ? class_reach(us, m, pawns.of[us])
-                           : m == 0xFFFF ? class_reach_by_number<true>(us, pawns.of[us], own_captures)
-                           : (m & 0xFF) == 0xFF ? class_reach_by_number<false, true>(us, pawns.of[us], own_captures, m)
-                                                    : class_reach_by_number(us, pawns.of[us], own_captures, m);
-    const ClassReach enemy = them_by_number ? class_reach_by_number<true>(them, pawns.of[them], pawn_reach.captures[them])
-                                            : class_reach(them, 0xFFFF, pawns.of[them]);
+    // Both sides' reach side by side, when both sides' pieces are numbered by value.
+    ReachPairs pairs;
+    // The cells each side reaches, side by side.
+    __m128i reach;
+    uint64_t own_reach;
+    if (both_by_number) {
+      pairs = m == 0xFFFF ? reach_pairs<C, true>(pawn_reach, m, own_reach)
+                          : reach_pairs<C, false>(pawn_reach, m, own_reach);
+      reach = pairs.upto[4];
+    } else {
+      const PawnSquares& pawns = pawn_reach.squares;
+      const PawnCaptures& own_captures = pawn_reach.captures[us];
+      const ClassReach own =
+          !us_by_number        ? class_reach(us, m, pawns.of[us])
+          : m == 0xFFFF        ? class_reach_by_number<true>(us, pawns.of[us], own_captures)
+          : (m & 0xFF) == 0xFF ? class_reach_by_number<false, true>(us, pawns.of[us], own_captures, m)
+                               : class_reach_by_number(us, pawns.of[us], own_captures, m);
+      const ClassReach enemy = them_by_number
+                                   ? class_reach_by_number<true>(them, pawns.of[them], pawn_reach.captures[them])
+                                   : class_reach(them, 0xFFFF, pawns.of[them]);
+      reach = pair_of(own.upto[4], enemy.upto[4]);
+      // The other side's quiet cells are out of reach of every piece of the mover, those left
+      // out here too: the by-number pass gives those cells besides.
+      own_reach = m == 0xFFFF ? own.upto[4] : us_by_number ? own.every : ~uint64_t{0};
+    }
     const uint64_t empty = kSpaceCells & ~board_state().occupancy;
-    const uint64_t held_us = own.upto[4] & empty;
-    const uint64_t held_them = enemy.upto[4] & empty;
+    const __m128i held = _mm_and_si128(reach, _mm_set1_epi64x(static_cast<int64_t>(empty)));
+    const __m128i held_other = _mm_shuffle_epi32(held, _MM_SHUFFLE(1, 0, 3, 2));
     // For the trapped-pieces term: the mover's set here may leave out pieces found lost.
     const uint64_t empty_cells = ~board_state().occupancy;
-    eval_state.quiet_cells[us] = empty_cells & ~enemy.upto[4];
-    // The other side's quiet cells are out of reach of every piece of the mover, those left out
-    // here too: the by-number pass gives those cells besides.
-    const uint64_t own_reach = m == 0xFFFF  ? own.upto[4]
-                               : us_by_number ? own.every
-                                              : ~uint64_t{0};
+    eval_state.quiet_cells[us] = empty_cells & ~high_half(reach);
     eval_state.quiet_cells[them] = empty_cells & ~own_reach;
-    if (us_by_number && them_by_number) {
-      total += own.centre - enemy.centre;
+    if (both_by_number) {
+      total += pairs.centre;
       centre_done = true;
     }
-    uint64_t contested = held_us & held_them;
-    // The cells that count for one side by their rank's weight.
-    uint64_t own_cells = held_us & ~held_them, enemy_cells = held_them & ~held_us;
-    if (us_by_number && them_by_number && contested) {
+    // Both halves hold the cells both sides reach.
+    const __m128i contested_cells = _mm_and_si128(held, held_other);
+    uint64_t contested = low_half(contested_cells);
+    // The cells that count for one side by their rank's weight, side by side.
+    __m128i cells = _mm_andnot_si128(held_other, held);
+    if (both_by_number && contested) {
       // Pieces numbered by value: a cell's cheapest piece of a side is of the lowest class
       // whose mask holds the cell. The mover's is cheaper where some class holds the cell for
       // the mover and not for the other side.
       // The mover's masks in the low half, the other side's in the high half; `other` the
       // other side's of the same class, so one and-not gives both sides' cells.
-      const auto both = [](uint64_t own_mask, uint64_t enemy_mask) {
-        return _mm_set_epi64x(static_cast<int64_t>(enemy_mask), static_cast<int64_t>(own_mask));
-      };
       __m128i cheaper = _mm_setzero_si128(), above = _mm_setzero_si128();
       for (int c = 0; c < kValueClasses - 1; ++c) {
-        const __m128i upto = both(own.upto[c], enemy.upto[c]);
+        const __m128i upto = pairs.upto[c];
         const __m128i other = _mm_shuffle_epi32(upto, _MM_SHUFFLE(1, 0, 3, 2));
         cheaper = _mm_or_si128(cheaper, _mm_andnot_si128(other, upto));
         // Every further piece of a side worth more than the other side's cheapest: only where
         // the side has two pieces or more, one of them of a class above the other side's
         // cheapest. Pieces numbered by value: a set's cheapest piece is its lowest bit, and the
         // pieces worth more than a class are the bits above that class.
-        above = _mm_or_si128(above, _mm_and_si128(both(own.of_class[c + 1], enemy.of_class[c + 1]), other));
+        above = _mm_or_si128(above, _mm_and_si128(pairs.of_class[c + 1], other));
       }
-      const __m128i cheaper_cells = _mm_and_si128(cheaper, _mm_set1_epi64x(static_cast<int64_t>(contested)));
-      own_cells |= static_cast<uint64_t>(_mm_cvtsi128_si64(cheaper_cells));
-      enemy_cells |= static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(cheaper_cells, cheaper_cells)));
-      const __m128i above_twice = _mm_and_si128(above, both(own.twice, enemy.twice));
-      const uint64_t further = static_cast<uint64_t>(_mm_cvtsi128_si64(above_twice)) |
-                               static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(above_twice, above_twice)));
-      each_of_squares(contested & further,
-                      [&](int square) __attribute__((always_inline)) {
+      cells = _mm_or_si128(cells, _mm_and_si128(cheaper, contested_cells));
+      const __m128i above_twice = _mm_and_si128(above, pairs.twice);
+      // A side's further pieces count only where its half of above_twice holds the cell (elsewhere
+      // the side has one piece, or none above the other side's cheapest), so each side's count
+      // is taken over its own cells.
+      const auto words = [&](int square, PieceSet& w, PieceSet& b) __attribute__((always_inline)) {
         // The cell's words read from its place, the cell taken from the square by table.
         const uint8_t* x = board_base() + cell_of_square(static_cast<unsigned>(square));
-        const PieceSet w =
-            static_cast<PieceSet>((read_u16(x + attackers_word(us)) | read_u16(x + xray_word(us))) & m);
-        const PieceSet b = static_cast<PieceSet>(read_u16(x + attackers_word(them)) | read_u16(x + xray_word(them)));
-        // The pieces worth more than a class are all in the high byte.
-        space += kByteBitCounts[((b & (b - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(w)]] -
-                 kByteBitCounts[((w & (w - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(b)]];
+        w = static_cast<PieceSet>((read_u16(x + attackers_word(us)) | read_u16(x + xray_word(us))) & m);
+        b = static_cast<PieceSet>(read_u16(x + attackers_word(them)) | read_u16(x + xray_word(them)));
+      };
+      // The pieces worth more than a class are all in the high byte.
+      each_of_squares(contested & high_half(above_twice), [&](int square) __attribute__((always_inline)) {
+        PieceSet w, b;
+        words(square, w, b);
+        space += kByteBitCounts[((b & (b - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(w)]];
+      });
+      each_of_squares(contested & low_half(above_twice), [&](int square) __attribute__((always_inline)) {
+        PieceSet w, b;
+        words(square, w, b);
+        space -= kByteBitCounts[((w & (w - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(b)]];
       });
       contested = 0;
     }
-    space += weighted_balance<C>(own_cells, enemy_cells);
+    space += weighted_balance<C>(cells);
     for (; contested; contested &= contested - 1) {
       const int sq = __builtin_ctzll(contested);
       const uint16_t x = square_to_cell(sq);
