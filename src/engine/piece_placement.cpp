@@ -455,8 +455,10 @@ int trapped_knight(uint16_t n, const KnightCells& cells) {
   return few_moves_penalty<C, true>(n, moves, false);
 }
 
+// In line in its callers: the term then saves and restores its registers once for both sides.
 template <class C>
-int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights, int flag, uint64_t quiet) {
+[[gnu::always_inline]] inline int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights,
+                                            int flag, uint64_t quiet) {
   constexpr int us = C::us, them = C::them;
   const EvalState& E = eval_state;
   const uint64_t enemy_king = kSquareBitsByCell.of[king_cell(them) >> 4];
