@@ -440,11 +440,10 @@ int trapped_slider_open(uint16_t cell, uint64_t reach, uint64_t sure) {
   return few_moves_penalty<C, true>(cell, moves, kind == kQueen);
 }
 
-// rook_open_file_access of the rook (bit index b).
+// rook_open_file_access of the rook (bit index b); `walked`: one or two files are pawnless.
 template <class C>
-int rook_file_access(uint16_t rook, int b) {
-  const int count = eval_state.pawnless_file_count;
-  return count == 1 || count == 2 ? file_access<C>(rook, b) : -kFileAccess;
+int rook_file_access(uint16_t rook, int b, bool walked) {
+  return walked ? file_access<C>(rook, b) : -kFileAccess;
 }
 
 // trapped_piece of a knight, from its cells read at once.
@@ -489,6 +488,7 @@ template <class C>
   }
 
   // 2. Each rook.
+  const bool files_walked = E.pawnless_file_count == 1 || E.pawnless_file_count == 2;
   uint16_t rook_cells[2] = {0, 0};
   int rook_count = 0;
   const auto rook_terms = [&](int rook_bit) __attribute__((always_inline)) {
@@ -496,7 +496,7 @@ template <class C>
     if (board_state().phase_flags & 0x02) r += trapped_slider<C, kRook>(rook, rook_bit, quiet, enemy_king);
     const int file = cell_file(rook);
     if (!file_free_of_own_pawns<C>(rook)) {
-      r += rook_file_access<C>(rook, rook_bit);
+      r += rook_file_access<C>(rook, rook_bit, files_walked);
       return;
     }
     const uint8_t enemy_pawns = pawn_file_byte(them, file);
@@ -511,7 +511,7 @@ template <class C>
         r += kHalfOpenBishopDefended;
       else
         r += kHalfOpen;
-      r += rook_file_access<C>(rook, rook_bit);
+      r += rook_file_access<C>(rook, rook_bit, files_walked);
     } else {
       if (rel_rank_of<C>(rook) == 6) {
         r += kOpenSeventh;
