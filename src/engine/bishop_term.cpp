@@ -61,6 +61,16 @@ struct BishopPawnValues {
 constexpr int kBishopPawnSlots = 1024;
 BishopPawnValues bishop_pawn_values[kBishopPawnSlots];
 
+// A value not yet kept in its slot (`bit`: its bit in `known`): worked out and kept. Out of
+// line, so that a value found kept costs no saved registers.
+template <class S>
+[[gnu::noinline]] int keep_pawns_against_bishop(BishopPawnValues& slot, uint16_t bishop, int colour, unsigned bit) {
+  const int v = pawns_against_bishop<S>(bishop, pawns_of(S::us));
+  slot.value[S::us][colour] = static_cast<int16_t>(v);
+  slot.known = static_cast<uint8_t>(slot.known | bit);
+  return v;
+}
+
 template <class S>
 int pawns_against_bishop_all(uint16_t bishop) {
   const BoardState& B = board_state();
@@ -76,10 +86,7 @@ int pawns_against_bishop_all(uint16_t bishop) {
   } else if (slot.known & bit) {
     return slot.value[S::us][colour];
   }
-  const int v = pawns_against_bishop<S>(bishop, pawns_of(S::us));
-  slot.value[S::us][colour] = static_cast<int16_t>(v);
-  slot.known = static_cast<uint8_t>(slot.known | bit);
-  return v;
+  return keep_pawns_against_bishop<S>(slot, bishop, colour, bit);
 }
 
 // A lone bishop of S against knights: S's knights, queens and rooks as given.
