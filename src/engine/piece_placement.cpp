@@ -407,8 +407,10 @@ int trapped_slider_moves(uint16_t cell, uint64_t reach, uint64_t sure) {
       return trapped_slider_open<C, kind>(cell, reach, sure);
   const bool queen = kind == kQueen;
   if (sure) return queen ? -kOneMoveQueen : -kOneMove;
+  // A bishop's or queen's cells diagonally in front are among those it reaches, all own pieces
+  // here: only a rook's are read.
   const auto screened = [](uint16_t x) {
-    return !on_board(x) || (holds_colour(x, C::us) && pawn_attackers(x, C::them) == 0);
+    return !on_board(x) || ((kind != kRook || holds_colour(x, C::us)) && pawn_attackers(x, C::them) == 0);
   };
   if (screened(cell_add(cell, C::up - 0x10)) && screened(cell_add(cell, C::up + 0x10)))
     return queen ? -kNoMoveQueen : -kNoMove;
