@@ -15,7 +15,7 @@ constexpr PieceSet kPairBits = 0x0C00;  // bishop numbers 10 and 11
 
 int row_at(const BishopRow& row, int pawns) { return row[std::clamp(pawns, 0, 8)]; }
 
-// square_colour of a cell, by cell / 16: one read for each pawn of the walks below.
+// square_colour of a cell, by cell / 16: one read for each pawn of the walks below and each bishop.
 constexpr std::array<uint8_t, 256> make_cell_colours() {
   std::array<uint8_t, 256> colours{};
   for (int i = 0; i < 256; ++i) {
@@ -97,7 +97,7 @@ int pawns_against_bishop_all(uint16_t bishop) {
   const BoardState& B = board_state();
   const uint32_t low = B.pawn_key[0], high = B.pawn_key[1];
   if ((low | high) == 0) return pawns_against_bishop<S>(bishop, pawns_of(S::us));
-  const int colour = square_colour(bishop);
+  const int colour = cell_colour(bishop);
   const unsigned bit = 1u << (2 * S::us + colour);
   BishopPawnValues& slot = bishop_pawn_values[low & (kBishopPawnSlots - 1)];
   if (slot.key_low != low || slot.key_high != high) {
@@ -151,7 +151,7 @@ template <class C>
   const int nw = count_bits(wb), nb = count_bits(bb);
   if (nw == 1 && nb == 1) {
     const uint16_t w = cell_of_piece(us, lowest_bit(wb)), b = cell_of_piece(them, lowest_bit(bb));
-    if (square_colour(w) == square_colour(b)) return bad_bishop<C>(wb, bb);
+    if (cell_colour(w) == cell_colour(b)) return bad_bishop<C>(wb, bb);
     if (knights_of(us) == 0 && knights_of(them) == 0) E.opposite_bishops = true;
     return 0;
   }
