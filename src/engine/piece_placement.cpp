@@ -465,8 +465,8 @@ template <class C>
   const uint64_t enemy_king = kSquareBitsByCell.of[king_cell(them) >> 4];
   int r = 0;
 
-  // 1. The queen.
-  if (queens) {
+  // 1. The queen: nothing to add unless its trap is tested or some file is pawnless.
+  if (queens && ((board_state().phase_flags & 0x02) || E.pawnless_files != 0)) {
     const int queen = lowest_bit(queens);
     const uint16_t q = cell_of_piece(us, queen);
     if (board_state().phase_flags & 0x02) r += trapped_slider<C, kQueen>(q, queen, quiet, enemy_king);
