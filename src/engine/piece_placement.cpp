@@ -354,7 +354,8 @@ bool rooks_can_connect(uint16_t a, uint16_t b) {
   const PieceSet cheap = static_cast<PieceSet>(pawns_of(them) | knights_of(them) | bishops_of(them));
   for (uint16_t x : cells) {
     if (!(cell_empty(x) || holds_colour(x, them))) continue;
-    if (count_bits(attackers_of(x, us) & rooks_of(us)) < 2) continue;
+    const PieceSet rooks = static_cast<PieceSet>(attackers_of(x, us) & rooks_of(us));
+    if ((rooks & (rooks - 1)) == 0) continue;  // fewer than two
     if (attackers_of(x, them) & cheap) continue;
     return true;
   }
