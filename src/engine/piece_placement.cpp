@@ -63,6 +63,11 @@ constexpr SquareBitsByCell kSquareBitsByCell = make_square_bits_by_cell();
 
 bool file_is_pawnless(int file) { return (eval_state.pawnless_files >> file) & 1; }
 
+// holds_colour for a cell of the occupancy (its piece word is not 0): the colour bit alone.
+inline bool occupied_by(uint16_t cell, int colour) {
+  return (cell_piece(cell) & (kBorderCode | kPcBlack)) == (colour == kBlack ? kPcBlack : 0);
+}
+
 // Can an enemy pawn of S move safely onto cell x (to attack a piece of S diagonally behind it)?
 template <class S>
 [[gnu::noinline]] bool enemy_pawn_can_reach(uint16_t x) {
@@ -404,7 +409,7 @@ int trapped_slider_moves(uint16_t cell, uint64_t reach, uint64_t sure) {
   const uint64_t occupancy = board_state().occupancy;
   if (reach & ~sure & ~occupancy) return trapped_slider_open<C, kind>(cell, reach, sure);
   for (uint64_t rest = reach & occupancy; rest; rest &= rest - 1)
-    if (!holds_colour(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))), C::us))
+    if (!occupied_by(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))), C::us))
       return trapped_slider_open<C, kind>(cell, reach, sure);
   const bool queen = kind == kQueen;
   if (sure) return queen ? -kOneMoveQueen : -kOneMove;
@@ -434,7 +439,7 @@ int trapped_slider_open(uint16_t cell, uint64_t reach, uint64_t sure) {
   for (uint64_t rest = reach & occupancy; rest; rest &= rest - 1) {
     const uint16_t t = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest))));
     // Mostly its own pieces: those are no moves, found without the call.
-    if (holds_colour(t, C::us)) continue;
+    if (occupied_by(t, C::us)) continue;
     // A capture of a piece worth at least the mover's is safe whatever the test says.
     if (cell_coarse_value(t) >= kCoarseValues[kind] || safe_square<C>(t, form, bit, enemy)) {
       if (++moves >= 2) return 0;
