@@ -1,6 +1,7 @@
 #include "engine/bishop_term.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/evaluation_state.h"
 
@@ -14,6 +15,26 @@ constexpr PieceSet kPairBits = 0x0C00;  // bishop numbers 10 and 11
 
 int row_at(const BishopRow& row, int pawns) { return row[std::clamp(pawns, 0, 8)]; }
 
+// square_colour of a cell, by cell / 16: one read for each pawn of the walks below and each bishop.
+constexpr std::array<uint8_t, 256> make_cell_colours() {
+  std::array<uint8_t, 256> colours{};
+  for (int i = 0; i < 256; ++i) {
+    const uint16_t cell = static_cast<uint16_t>(i << 4);
+    colours[i] = static_cast<uint8_t>((cell_file(cell) + cell_rank(cell)) & 1);
+  }
+  return colours;
+}
+constexpr std::array<uint8_t, 256> kCellColours = make_cell_colours();
+constexpr bool cell_colours_match() {
+  for (int s = 0; s < 64; ++s) {
+    const uint16_t cell = static_cast<uint16_t>(kFirstCell + (s >> 3) * 0x100 + (s & 7) * 0x10);
+    if (kCellColours[cell >> 4] != ((cell_file(cell) + cell_rank(cell)) & 1)) return false;
+  }
+  return true;
+}
+static_assert(cell_colours_match());
+int cell_colour(uint16_t cell) { return kCellColours[cell >> 4]; }
+
 // Pawns on both wings (files a-c and f-h).
 bool pawns_on_both_wings(int colour) {
   bool left = false, right = false;
@@ -26,11 +47,11 @@ bool pawns_on_both_wings(int colour) {
 template <class S>
 int pawns_against_bishop(uint16_t bishop, PieceSet own_pawns) {
   constexpr int us = S::us, them = S::them;
-  const int colour = square_colour(bishop);
+  const int colour = cell_colour(bishop);
   int v = 0;
   for (PieceSet s = own_pawns; s; s &= static_cast<PieceSet>(s - 1)) {
     const uint16_t p = cell_of_piece(us, __builtin_ctz(s));
-    if (square_colour(p) != colour) {
+    if (cell_colour(p) != colour) {
       v += kPawnOnColour;
       continue;
     }
@@ -39,7 +60,7 @@ int pawns_against_bishop(uint16_t bishop, PieceSet own_pawns) {
   }
   for (PieceSet s = pawns_of(them); s; s &= static_cast<PieceSet>(s - 1)) {
     const uint16_t p = cell_of_piece(them, __builtin_ctz(s));
-    if (square_colour(p) != colour) {
+    if (cell_colour(p) != colour) {
       v -= kPawnOnColour;
       continue;
     }
@@ -61,12 +82,22 @@ struct BishopPawnValues {
 constexpr int kBishopPawnSlots = 1024;
 BishopPawnValues bishop_pawn_values[kBishopPawnSlots];
 
+// A value not yet kept in its slot (`bit`: its bit in `known`): worked out and kept. Out of
+// line, so that a value found kept costs no saved registers.
+template <class S>
+[[gnu::noinline]] int keep_pawns_against_bishop(BishopPawnValues& slot, uint16_t bishop, int colour, unsigned bit) {
+  const int v = pawns_against_bishop<S>(bishop, pawns_of(S::us));
+  slot.value[S::us][colour] = static_cast<int16_t>(v);
+  slot.known = static_cast<uint8_t>(slot.known | bit);
+  return v;
+}
+
 template <class S>
 int pawns_against_bishop_all(uint16_t bishop) {
   const BoardState& B = board_state();
   const uint32_t low = B.pawn_key[0], high = B.pawn_key[1];
   if ((low | high) == 0) return pawns_against_bishop<S>(bishop, pawns_of(S::us));
-  const int colour = square_colour(bishop);
+  const int colour = cell_colour(bishop);
   const unsigned bit = 1u << (2 * S::us + colour);
   BishopPawnValues& slot = bishop_pawn_values[low & (kBishopPawnSlots - 1)];
   if (slot.key_low != low || slot.key_high != high) {
@@ -76,10 +107,7 @@ int pawns_against_bishop_all(uint16_t bishop) {
   } else if (slot.known & bit) {
     return slot.value[S::us][colour];
   }
-  const int v = pawns_against_bishop<S>(bishop, pawns_of(S::us));
-  slot.value[S::us][colour] = static_cast<int16_t>(v);
-  slot.known = static_cast<uint8_t>(slot.known | bit);
-  return v;
+  return keep_pawns_against_bishop<S>(slot, bishop, colour, bit);
 }
 
 // A lone bishop of S against knights: S's knights, queens and rooks as given.
@@ -123,7 +151,7 @@ template <class C>
   const int nw = count_bits(wb), nb = count_bits(bb);
   if (nw == 1 && nb == 1) {
     const uint16_t w = cell_of_piece(us, lowest_bit(wb)), b = cell_of_piece(them, lowest_bit(bb));
-    if (square_colour(w) == square_colour(b)) return bad_bishop<C>(wb, bb);
+    if (cell_colour(w) == cell_colour(b)) return bad_bishop<C>(wb, bb);
     if (knights_of(us) == 0 && knights_of(them) == 0) E.opposite_bishops = true;
     return 0;
   }

@@ -63,6 +63,11 @@ constexpr SquareBitsByCell kSquareBitsByCell = make_square_bits_by_cell();
 
 bool file_is_pawnless(int file) { return (eval_state.pawnless_files >> file) & 1; }
 
+// holds_colour for a cell of the occupancy (its piece word is not 0): the colour bit alone.
+inline bool occupied_by(uint16_t cell, int colour) {
+  return (cell_piece(cell) & (kBorderCode | kPcBlack)) == (colour == kBlack ? kPcBlack : 0);
+}
+
 // Can an enemy pawn of S move safely onto cell x (to attack a piece of S diagonally behind it)?
 template <class S>
 [[gnu::noinline]] bool enemy_pawn_can_reach(uint16_t x) {
@@ -354,7 +359,8 @@ bool rooks_can_connect(uint16_t a, uint16_t b) {
   const PieceSet cheap = static_cast<PieceSet>(pawns_of(them) | knights_of(them) | bishops_of(them));
   for (uint16_t x : cells) {
     if (!(cell_empty(x) || holds_colour(x, them))) continue;
-    if (count_bits(attackers_of(x, us) & rooks_of(us)) < 2) continue;
+    const PieceSet rooks = static_cast<PieceSet>(attackers_of(x, us) & rooks_of(us));
+    if ((rooks & (rooks - 1)) == 0) continue;  // fewer than two
     if (attackers_of(x, them) & cheap) continue;
     return true;
   }
@@ -403,12 +409,14 @@ int trapped_slider_moves(uint16_t cell, uint64_t reach, uint64_t sure) {
   const uint64_t occupancy = board_state().occupancy;
   if (reach & ~sure & ~occupancy) return trapped_slider_open<C, kind>(cell, reach, sure);
   for (uint64_t rest = reach & occupancy; rest; rest &= rest - 1)
-    if (!holds_colour(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))), C::us))
+    if (!occupied_by(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))), C::us))
       return trapped_slider_open<C, kind>(cell, reach, sure);
   const bool queen = kind == kQueen;
   if (sure) return queen ? -kOneMoveQueen : -kOneMove;
+  // A bishop's or queen's cells diagonally in front are among those it reaches, all own pieces
+  // here: only a rook's are read.
   const auto screened = [](uint16_t x) {
-    return !on_board(x) || (holds_colour(x, C::us) && pawn_attackers(x, C::them) == 0);
+    return !on_board(x) || ((kind != kRook || holds_colour(x, C::us)) && pawn_attackers(x, C::them) == 0);
   };
   if (screened(cell_add(cell, C::up - 0x10)) && screened(cell_add(cell, C::up + 0x10)))
     return queen ? -kNoMoveQueen : -kNoMove;
@@ -431,7 +439,7 @@ int trapped_slider_open(uint16_t cell, uint64_t reach, uint64_t sure) {
   for (uint64_t rest = reach & occupancy; rest; rest &= rest - 1) {
     const uint16_t t = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest))));
     // Mostly its own pieces: those are no moves, found without the call.
-    if (holds_colour(t, C::us)) continue;
+    if (occupied_by(t, C::us)) continue;
     // A capture of a piece worth at least the mover's is safe whatever the test says.
     if (cell_coarse_value(t) >= kCoarseValues[kind] || safe_square<C>(t, form, bit, enemy)) {
       if (++moves >= 2) return 0;
@@ -440,11 +448,10 @@ int trapped_slider_open(uint16_t cell, uint64_t reach, uint64_t sure) {
   return few_moves_penalty<C, true>(cell, moves, kind == kQueen);
 }
 
-// rook_open_file_access of the rook (bit index b).
+// rook_open_file_access of the rook (bit index b); `walked`: one or two files are pawnless.
 template <class C>
-int rook_file_access(uint16_t rook, int b) {
-  const int count = eval_state.pawnless_file_count;
-  return count == 1 || count == 2 ? file_access<C>(rook, b) : -kFileAccess;
+int rook_file_access(uint16_t rook, int b, bool walked) {
+  return walked ? file_access<C>(rook, b) : -kFileAccess;
 }
 
 // trapped_piece of a knight, from its cells read at once.
@@ -455,15 +462,17 @@ int trapped_knight(uint16_t n, const KnightCells& cells) {
   return few_moves_penalty<C, true>(n, moves, false);
 }
 
+// In line in its callers: the term then saves and restores its registers once for both sides.
 template <class C>
-int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights, int flag, uint64_t quiet) {
+[[gnu::always_inline]] inline int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights,
+                                            int flag, uint64_t quiet) {
   constexpr int us = C::us, them = C::them;
   const EvalState& E = eval_state;
   const uint64_t enemy_king = kSquareBitsByCell.of[king_cell(them) >> 4];
   int r = 0;
 
-  // 1. The queen.
-  if (queens) {
+  // 1. The queen: nothing to add unless its trap is tested or some file is pawnless.
+  if (queens && ((board_state().phase_flags & 0x02) || E.pawnless_files != 0)) {
     const int queen = lowest_bit(queens);
     const uint16_t q = cell_of_piece(us, queen);
     if (board_state().phase_flags & 0x02) r += trapped_slider<C, kQueen>(q, queen, quiet, enemy_king);
@@ -487,6 +496,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
   }
 
   // 2. Each rook.
+  const bool files_walked = E.pawnless_file_count == 1 || E.pawnless_file_count == 2;
   uint16_t rook_cells[2] = {0, 0};
   int rook_count = 0;
   const auto rook_terms = [&](int rook_bit) __attribute__((always_inline)) {
@@ -494,7 +504,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
     if (board_state().phase_flags & 0x02) r += trapped_slider<C, kRook>(rook, rook_bit, quiet, enemy_king);
     const int file = cell_file(rook);
     if (!file_free_of_own_pawns<C>(rook)) {
-      r += rook_file_access<C>(rook, rook_bit);
+      r += rook_file_access<C>(rook, rook_bit, files_walked);
       return;
     }
     const uint8_t enemy_pawns = pawn_file_byte(them, file);
@@ -509,7 +519,7 @@ int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knight
         r += kHalfOpenBishopDefended;
       else
         r += kHalfOpen;
-      r += rook_file_access<C>(rook, rook_bit);
+      r += rook_file_access<C>(rook, rook_bit, files_walked);
     } else {
       if (rel_rank_of<C>(rook) == 6) {
         r += kOpenSeventh;
