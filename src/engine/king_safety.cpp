@@ -61,12 +61,24 @@ constexpr std::array<uint8_t, 239> kKnightNeighbours = [] {
   return t;
 }();
 
+// The cells the enemy pawns (pawn_files layout) attack: one rank towards K's side, a file
+// either way.
+template <class K>
+constexpr uint64_t enemy_pawn_reach(uint64_t pawns) {
+  const uint64_t ahead = K::up > 0 ? (pawns >> 1) & 0x7F7F7F7F7F7F7F7Full : (pawns << 1) & 0xFEFEFEFEFEFEFEFEull;
+  return (ahead << 8) | (ahead >> 8);
+}
+
 // By the king's square (rank * 8 + file): its shelter's data. The shelter file is the king's,
 // moved off the edge and the knight's file (b or g).
 struct ShelterData {
   // The five cells of the shelter in the pawn_files layout (bit 8 * file + rank): the shelter
   // file's neighbours on the king's rank and the three cells in front of them.
   uint64_t cells;
+  // The pawns that the shelter's counts read: the own ones of its three files, the enemy
+  // ones that attack one of its cells.
+  uint64_t own_mask;
+  uint64_t enemy_mask;
   int16_t front;  // the cell in front of the shelter file less the king's cell; 0: off the board
   uint8_t sf;     // the shelter file
   uint8_t low;    // the lower of the shelter's ranks (the king's and the one in front)
@@ -83,12 +95,23 @@ constexpr std::array<ShelterData, 64> kShelterData = [] {
         if (front >= 0 && front < 8) e.cells |= uint64_t{1} << (8 * f + front);
         if (f != sf) e.cells |= uint64_t{1} << (8 * f + rank);
       }
+      e.own_mask = uint64_t{0xFFFFFF} << (8 * (sf - 1));
+      for (int c = 0; c < 64; ++c)
+        if (enemy_pawn_reach<K>(uint64_t{1} << c) & e.cells) e.enemy_mask |= uint64_t{1} << c;
       if (front >= 0 && front < 8) e.front = static_cast<int16_t>(cell_offset(sf, front) - cell_offset(file, rank));
       e.sf = static_cast<uint8_t>(sf);
       e.low = static_cast<uint8_t>(K::up > 0 ? rank : (rank > 0 ? rank - 1 : 0));
     }
   return t;
 }();
+// The masks leave out only pawns that the shelter's counts do not read.
+template <class K>
+constexpr bool shelter_masks_cover() {
+  for (const ShelterData& e : kShelterData<K>)
+    if ((enemy_pawn_reach<K>(~e.enemy_mask) & e.cells) || (e.cells & ~e.own_mask)) return false;
+  return true;
+}
+static_assert(shelter_masks_cover<WhiteSide>() && shelter_masks_cover<BlackSide>());
 // By the own pawns of ranks 2 to 4 on a file (pawn_files byte, shifted down to the lowest of the
 // three ranks): the cell of the most advanced one on file a.
 template <class K>
@@ -119,13 +142,6 @@ constexpr uint64_t kEveryFile = 0x0101010101010101ull;
 // The pawns' first rank of K, in the pawn_files layout.
 template <class K>
 constexpr uint64_t kPawnHomeRank = kEveryFile << K::abs_rank(1);
-// The cells the enemy pawns (pawn_files layout) attack: one rank towards K's side, a file
-// either way.
-template <class K>
-uint64_t enemy_pawn_reach(uint64_t pawns) {
-  const uint64_t ahead = K::up > 0 ? (pawns >> 1) & 0x7F7F7F7F7F7F7F7Full : (pawns << 1) & 0xFEFEFEFEFEFEFEFEull;
-  return (ahead << 8) | (ahead >> 8);
-}
 
 template <class K>
 PieceSet enemy_pieces_set() {
@@ -353,6 +369,54 @@ template <class K>
 }  // namespace
 
 namespace {
+// The shelter's counts that depend only on the king's square and the two sides' pawns, kept
+// for the last square and pawns of each side (most evaluations repeat them).
+struct ShelterPawns {
+  uint64_t own = 0, enemy = 0;  // the pawns (pawn_files layout)
+  int square = -1;              // the king's square; -1: nothing kept
+  int u = 0;                    // the own shelter pawns on their first rank
+  int hits = 0;                 // twice the own shelter pawns that an enemy pawn attacks
+  int pattern_value = 0;        // the value of the own pawns' pattern on the three files
+  // By file (the shelter file less one to plus one): the most advanced own pawn of ranks 2 to
+  // 4, 0 for none.
+  uint16_t near[3] = {};
+};
+template <class K>
+ShelterPawns shelter_pawns_kept;
+
+template <class K>
+[[gnu::noinline]] void work_out_shelter_pawns(int square, uint64_t own_pawns, uint64_t enemy_pawns) {
+  ShelterPawns& m = shelter_pawns_kept<K>;
+  const ShelterData& sd = kShelterData<K>[square];
+  m.own = own_pawns;
+  m.enemy = enemy_pawns;
+  m.square = square;
+  // The own pawns of the shelter's cells: those not yet moved (on their first rank), and
+  // those an enemy pawn attacks.
+  const uint64_t shelter = own_pawns & sd.cells;
+  // Each file's byte holds a cell of the first rank at most once: their sum is the count.
+  const int u = static_cast<int>((((shelter & kPawnHomeRank<K>) >> K::abs_rank(1)) * kEveryFile) >> 56);
+  // The shelter's ranks: the lower one at bit 0.
+  const uint64_t hit = ((shelter & enemy_pawn_reach<K>(enemy_pawns)) >> sd.low) & 0x0303030303030303ull;
+  m.u = u;
+  m.hits = 2 * static_cast<int>((((hit & kEveryFile) + ((hit >> 1) & kEveryFile)) * kEveryFile) >> 56);
+  int pattern = 0;
+  for (int df = -1; df <= 1; ++df) {
+    const int f = sd.sf + df;
+    pattern <<= 1;
+    const unsigned byte = static_cast<uint8_t>(own_pawns >> (8 * f));
+    if (byte & ((1u << K::abs_rank(1)) | (1u << K::abs_rank(2)))) pattern |= 1;
+    // The most advanced own pawn of ranks 2 to 4 on the file.
+    constexpr unsigned kRanks2to4 = (1u << K::abs_rank(1)) | (1u << K::abs_rank(2)) | (1u << K::abs_rank(3));
+    const unsigned near = byte & kRanks2to4;
+    m.near[df + 1] = !near ? uint16_t{0}
+                     : K::up > 0 ? static_cast<uint16_t>(kNearPawnRankCell<K>[near >> K::abs_rank(1)] + f * 0x10)
+                                 : cell_offset(f, __builtin_ctz(near));
+  }
+  static constexpr int f_of_k[8] = {6, 4, 2, 1, 4, 3, 1, -1};
+  m.pattern_value = (pattern == 7) ? (u >= 2 ? -1 : 0) : f_of_k[pattern];
+}
+
 // king_shelter with an enemy queen on the board. kFresh: the scratch has just been reset, so the
 // zone's attackers are still to be worked out.
 template <class K, bool kFresh>
@@ -366,54 +430,42 @@ int shelter_with_queen(uint16_t k) {
   if (!(phase & 0x04) && !(code & (kPcCastled | kPcMoved))) {
     q = (phase & 0x02) ? 3 : (phase & 0x01) ? 2 : 1;
   } else {
-    const ShelterData& sd = kShelterData<K>[cell_to_square(k)];
-    const int sf = sd.sf;
-    if (sd.front != 0) {
+    const int square = cell_to_square(k);
+    const ShelterData& sd = kShelterData<K>[square];
+    uint64_t own_pawns, enemy_pawns;
+    std::memcpy(&own_pawns, board_state().pawn_files[us], sizeof own_pawns);
+    std::memcpy(&enemy_pawns, board_state().pawn_files[them], sizeof enemy_pawns);
+    own_pawns &= sd.own_mask;
+    enemy_pawns &= sd.enemy_mask;
+    const ShelterPawns& m = shelter_pawns_kept<K>;
+    if (m.square != square || m.own != own_pawns || m.enemy != enemy_pawns)
+      work_out_shelter_pawns<K>(square, own_pawns, enemy_pawns);
+    const int u = m.u;
+    // Three unmoved shelter pawns end the count whatever the front cell holds.
+    if (u != 3 && sd.front != 0) {
       const uint16_t front = cell_add(k, sd.front);
       if (holds_kind(front, us, kBishop))
         n -= 2;
       else if (cell_empty(front) && (attackers_of(front, us) & bishops_of(us)))
         n -= 1;
     }
-    // The own pawns of the shelter's cells: those not yet moved (on their first rank), and
-    // those an enemy pawn attacks.
-    uint64_t own_pawns, enemy_pawns;
-    std::memcpy(&own_pawns, board_state().pawn_files[us], sizeof own_pawns);
-    std::memcpy(&enemy_pawns, board_state().pawn_files[them], sizeof enemy_pawns);
-    const uint64_t shelter = own_pawns & sd.cells;
-    // Each file's byte holds a cell of the first rank at most once: their sum is the count.
-    const int u = static_cast<int>((((shelter & kPawnHomeRank<K>) >> K::abs_rank(1)) * kEveryFile) >> 56);
-    // The shelter's ranks: the lower one at bit 0.
-    const uint64_t hit = ((shelter & enemy_pawn_reach<K>(enemy_pawns)) >> sd.low) & 0x0303030303030303ull;
-    n += 2 * static_cast<int>((((hit & kEveryFile) + ((hit >> 1) & kEveryFile)) * kEveryFile) >> 56);
+    n += m.hits;
     if (u == 3 || (u == 2 && n == -2)) {
       S.half_all = true;
       goto zone_attack;
     }
     n += 3 - u;
-    {
-      int pattern = 0;
-      for (int df = -1; df <= 1; ++df) {
-        const int f = sf + df;
-        pattern <<= 1;
-        const unsigned byte = static_cast<uint8_t>(own_pawns >> (8 * f));
-        if (byte & ((1u << K::abs_rank(1)) | (1u << K::abs_rank(2)))) pattern |= 1;
-        // The most advanced own pawn of ranks 2 to 4 on the file.
-        constexpr unsigned kRanks2to4 = (1u << K::abs_rank(1)) | (1u << K::abs_rank(2)) | (1u << K::abs_rank(3));
-        const unsigned near = byte & kRanks2to4;
-        if (!near) continue;
-        // (White's highest bit from the table: 31 - clz costs three instructions.)
-        const uint16_t pawn =
-            K::up > 0 ? static_cast<uint16_t>(kNearPawnRankCell<K>[near >> K::abs_rank(1)] + f * 0x10)
-                      : cell_offset(f, __builtin_ctz(near));
-        const PieceSet att = static_cast<PieceSet>(attackers_of(pawn, them) & ~queens_of(them) &
-                                                   ~pinned_of(them));
-        if (!att || (attackers_of(pawn, us) & kKingBit)) continue;
-        shelter_pawn_pressure<K>(k, pawn, zone);
-      }
-      static constexpr int f_of_k[8] = {6, 4, 2, 1, 4, 3, 1, -1};
-      n += (pattern == 7) ? (u >= 2 ? -1 : 0) : f_of_k[pattern];
+    // The near pawns that enemy pieces other than the queen attack and the king does not
+    // defend, file by file.
+    for (int i = 0; i < 3; ++i) {
+      const uint16_t pawn = m.near[i];
+      if (!pawn) continue;
+      const PieceSet att = static_cast<PieceSet>(attackers_of(pawn, them) & ~queens_of(them) &
+                                                 ~pinned_of(them));
+      if (!att || (attackers_of(pawn, us) & kKingBit)) continue;
+      shelter_pawn_pressure<K>(k, pawn, zone);
     }
+    n += m.pattern_value;
     q = n;
     if (n > 0) r = (zone & queens_of(them) & S.direct_attackers) ? -60 * n : -30 * n;
   }
