@@ -417,12 +417,14 @@ template <class K>
   m.pattern_value = (pattern == 7) ? (u >= 2 ? -1 : 0) : f_of_k[pattern];
 }
 
-// king_shelter with an enemy queen on the board. kFresh: the scratch has just been reset, so the
-// zone's attackers are still to be worked out.
-template <class K, bool kFresh>
+// king_shelter with an enemy queen on the board. kFresh: the scratch has just been reset (with
+// enemy_flag kEnemy), so the zone's attackers are still to be worked out and the king lines
+// have not yet counted any.
+template <class K, bool kFresh, bool kEnemy = false>
 int shelter_with_queen(uint16_t k) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
+  const bool enemy_flag = kFresh ? kEnemy : S.enemy_flag;
   const PieceSet zone = kFresh ? find_king_zone_attackers<K>() : king_zone_attackers<K>();
   const uint8_t phase = board_state().phase_flags;
   int r = 0, n = 0, q = 0;
@@ -467,12 +469,12 @@ int shelter_with_queen(uint16_t k) {
     }
     n += m.pattern_value;
     q = n;
-    if (n > 0) r = (zone & queens_of(them) & S.direct_attackers) ? -60 * n : -30 * n;
+    if (n > 0) r = (!kFresh && (zone & queens_of(them) & S.direct_attackers)) ? -60 * n : -30 * n;
   }
 zone_attack:
   {
     PieceSet z = zone;
-    if (S.enemy_flag) {
+    if (enemy_flag) {
       const PieceSet lost = static_cast<PieceSet>(eval_state.lost_set[0] | eval_state.even_set[0]);
       if (lost & z) z &= static_cast<PieceSet>(~(1u << (31 - __builtin_clz(static_cast<unsigned>(lost & z)))));
     }
@@ -490,7 +492,7 @@ zone_attack:
   {
     // The depth's parity is read only for a decided balance.
     const int gain = eval_state.pending_gain;
-    const bool decided = S.enemy_flag ? gain < -kDecidedBalance : gain > kDecidedBalance;
+    const bool decided = enemy_flag ? gain < -kDecidedBalance : gain > kDecidedBalance;
     if (decided && (eval_state.node == nullptr || (eval_state.node->depth_word & 1) == 0)) S.danger /= 2;
   }
   return r;
@@ -697,7 +699,7 @@ int king_safety() {
   // Without an enemy queen the shelter only halves the whole: told here, without the call.
   if (switch_on(0, kSwKingShelter)) {
     if (queens_of(them))
-      s = shelter_with_queen<C, true>(k);
+      s = shelter_with_queen<C, true, false>(k);
     else
       S.half_all = true;
   }
@@ -732,7 +734,7 @@ int enemy_king_safety() {
   if (switch_on(0, kSwKingShelter)) {
     int sh = 0;
     if (queens_of(us))
-      sh = shelter_with_queen<O, true>(b);
+      sh = shelter_with_queen<O, true, true>(b);
     else
       S.half_all = true;
     if (in_check) sh = asr(sh, 1);
