@@ -688,8 +688,9 @@ bool blocked_stalemate_test() {
   return true;
 }
 
+// Both measurements in line in king_safety_terms, their only caller.
 template <class C>
-int king_safety() {
+[[gnu::always_inline]] int king_safety() {
   constexpr int them = C::them;
   KingSafetyScratch& S = king_scratch;
   reset_king_scratch(false);
@@ -721,7 +722,7 @@ int king_safety() {
 }
 
 template <class C>
-int enemy_king_safety() {
+[[gnu::always_inline]] int enemy_king_safety() {
   using O = typename C::Other;
   constexpr int us = C::us;
   KingSafetyScratch& S = king_scratch;
