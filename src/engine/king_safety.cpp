@@ -586,23 +586,31 @@ template <class K>
   return routed ? knight_route_threats<K>(k, routed) : 0;
 }
 
+namespace {
+// The value of the enemy pawn on `from` arriving on x, K's king on k. Out of line: few cells have
+// an arriving pawn, and the storm cell's test then needs no saved registers.
+template <class K>
+[[gnu::noinline]] int pawn_arrival_value(uint16_t k, uint16_t x, uint16_t from) {
+  constexpr int us = K::us, them = K::them;
+  KingSafetyScratch& S = king_scratch;
+  const int b = cell_piece_bit(from) ? __builtin_ctz(cell_piece_bit(from)) : 0;
+  const int own = count_bits(static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us)));
+  const int support = count_bits(static_cast<PieceSet>(attackers_of(x, them) & ~cell_piece_bit(from)));
+  S.cover_count = own > support ? own - support : (own == 0 ? 0 : -1);
+  S.interposition_count = 0;
+  S.threat_flags = 0;
+  S.route_count = 0;
+  S.other_route_count = 0;
+  return mate_threat_step<K>(k, x, from, static_cast<PieceSet>(1u << b));
+}
+}  // namespace
+
 template <class K>
 int pawn_storm_cell(uint16_t x) {
   constexpr int us = K::us, them = K::them;
-  KingSafetyScratch& S = king_scratch;
   if (!on_board(x)) return 0;
   const uint16_t k = king_cell(us);
-  auto value_arrival = [&](uint16_t from) {
-    const int b = cell_piece_bit(from) ? __builtin_ctz(cell_piece_bit(from)) : 0;
-    const int own = count_bits(static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us)));
-    const int support = count_bits(static_cast<PieceSet>(attackers_of(x, them) & ~cell_piece_bit(from)));
-    S.cover_count = own > support ? own - support : (own == 0 ? 0 : -1);
-    S.interposition_count = 0;
-    S.threat_flags = 0;
-    S.route_count = 0;
-    S.other_route_count = 0;
-    return mate_threat_step<K>(k, x, from, static_cast<PieceSet>(1u << b));
-  };
+  const auto value_arrival = [k, x](uint16_t from) { return pawn_arrival_value<K>(k, x, from); };
   // Enemy pawns come towards the king: from x one rank further up (in K's view).
   if (holds_colour(x, us)) {
     if (!pawn_attackers(x, them)) return 0;
@@ -631,32 +639,38 @@ int pawn_storm_cell(uint16_t x) {
   return 0;
 }
 
-// The pawn storm on the two cells diagonally in front of K's king. An enemy pawn arrives on one
-// of them only from its own or a neighbouring file, one or two ranks further up: with no enemy
-// pawn on the king's file and two files either side, two and three ranks above the king, both
-// cells are worth 0 and nothing is written.
+// The pawn storm on the two cells diagonally in front of K's king. An enemy pawn arrives on a
+// cell x only from x's own or a neighbouring file, one or two ranks further up (the cells one
+// rank up either side of x and x's file two ranks up): with no enemy pawn on them, x is worth 0
+// and nothing is written.
 template <class K>
 int pawn_storm(uint16_t k) {
-  // By the king's square: the cells (pawn_files layout) of the king's file and two files either
-  // side, two and three ranks above the king.
-  static constexpr std::array<uint64_t, 64> kStormCells = [] {
-    std::array<uint64_t, 64> t{};
+  // By the king's square: those cells (pawn_files layout) for the cell on the king's left and the
+  // one on its right.
+  static constexpr std::array<std::array<uint64_t, 2>, 64> kStormCells = [] {
+    std::array<std::array<uint64_t, 2>, 64> t{};
     for (int sq = 0; sq < 64; ++sq) {
       const int file = sq & 7, rel = K::rel_rank(sq >> 3);
-      uint64_t ranks = 0;
-      if (rel <= 5) ranks |= uint64_t{1} << K::abs_rank(rel + 2);
-      if (rel <= 4) ranks |= uint64_t{1} << K::abs_rank(rel + 3);
-      for (int g = file - 2; g <= file + 2; ++g)
-        if (g >= 0 && g < 8) t[sq] |= ranks << (8 * g);
+      for (int side = 0; side < 2; ++side) {
+        const int x = file + (side ? 1 : -1);
+        if (x < 0 || x > 7) continue;
+        const auto add = [&](int f, int r) {
+          if (f >= 0 && f < 8 && r <= 7) t[sq][side] |= uint64_t{1} << (8 * f + K::abs_rank(r));
+        };
+        add(x - 1, rel + 2);
+        add(x + 1, rel + 2);
+        add(x, rel + 2);
+        add(x, rel + 3);
+      }
     }
     return t;
   }();
   uint64_t pawns;  // byte f: the enemy pawns of file f, bit r for rank r
   std::memcpy(&pawns, board_state().pawn_files[K::them], sizeof pawns);
-  if (!(pawns & kStormCells[cell_to_square(k)])) return 0;
+  const std::array<uint64_t, 2>& cells = kStormCells[cell_to_square(k)];
   // The cells in this order: both may write candidates.
-  const int v = pawn_storm_cell<K>(cell_add(k, K::up - 0x10));
-  return v + pawn_storm_cell<K>(cell_add(k, K::up + 0x10));
+  const int v = (pawns & cells[0]) ? pawn_storm_cell<K>(cell_add(k, K::up - 0x10)) : 0;
+  return (pawns & cells[1]) ? v + pawn_storm_cell<K>(cell_add(k, K::up + 0x10)) : v;
 }
 
 template <class K>
