@@ -1079,8 +1079,9 @@ PieceSet escape_square(uint16_t cell, int* count, uint16_t* out) {
     for (int j : jumps)
       if (landing(cell_add(cell, j), kKnight)) found(cell_add(cell, j));
   } else if (k == kBishop || k == kRook || k == kQueen) {
-    for (int d = 0; d < 8; ++d) {
-      if ((d < 4 && k == kBishop) || (d >= 4 && k == kRook)) continue;
+    // Straight directions are 0-3, diagonal ones 4-7.
+    const int first_d = k == kBishop ? 4 : 0, end_d = k == kRook ? 4 : 8;
+    for (int d = first_d; d < end_d; ++d) {
       for (uint16_t t = cell_add(cell, kLineSteps[d]); on_board(t); t = cell_add(t, kLineSteps[d])) {
         if (holds_colour(t, us)) break;
         if (landing(t, k)) found(t);
