@@ -533,7 +533,7 @@ template <class K>
       S.other_route_count = 0;
       // Flight cells: the king's free neighbours the knight would not attack from x.
       if (free_ring < 0) free_ring = free_neighbours<K>(k);
-      S.route_count = kByteBitCounts[free_ring & ~kKnightNeighbours<K>[(x - k) / 16 + 119]];
+      S.route_count = kByteBitCounts[free_ring & ~kKnightNeighbours<K>[((x - k) >> 4) + 119]];
       cost -= mate_threat_step<K>(k, x, from, static_cast<PieceSet>(1u << b));
       const PieceSet pawn_def = static_cast<PieceSet>(own & pawns_of(us));
       if (own != 0 && own == pawn_def) {
