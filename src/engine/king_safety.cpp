@@ -75,8 +75,8 @@ struct ShelterData {
   // The five cells of the shelter in the pawn_files layout (bit 8 * file + rank): the shelter
   // file's neighbours on the king's rank and the three cells in front of them.
   uint64_t cells;
-  // The pawns that the shelter's counts read: the own ones of its three files, the enemy
-  // ones that attack one of its cells.
+  // The pawns that the shelter's counts read: the own ones of its three files on ranks 2 to 4
+  // and its cells, the enemy ones that attack one of its cells.
   uint64_t own_mask;
   uint64_t enemy_mask;
   int16_t front;  // the cell in front of the shelter file less the king's cell; 0: off the board
@@ -95,7 +95,10 @@ constexpr std::array<ShelterData, 64> kShelterData = [] {
         if (front >= 0 && front < 8) e.cells |= uint64_t{1} << (8 * f + front);
         if (f != sf) e.cells |= uint64_t{1} << (8 * f + rank);
       }
-      e.own_mask = uint64_t{0xFFFFFF} << (8 * (sf - 1));
+      // The own pawns of ranks 2 to 4 (the pattern and the near pawns) and of the shelter cells.
+      const uint64_t ranks2to4 = (uint64_t{1} << K::abs_rank(1)) | (uint64_t{1} << K::abs_rank(2)) |
+                                 (uint64_t{1} << K::abs_rank(3));
+      e.own_mask = e.cells | (ranks2to4 * 0x010101) << (8 * (sf - 1));
       for (int c = 0; c < 64; ++c)
         if (enemy_pawn_reach<K>(uint64_t{1} << c) & e.cells) e.enemy_mask |= uint64_t{1} << c;
       if (front >= 0 && front < 8) e.front = static_cast<int16_t>(cell_offset(sf, front) - cell_offset(file, rank));
@@ -382,11 +385,21 @@ struct ShelterPawns {
   uint16_t near[3] = {};
 };
 template <class K>
-ShelterPawns shelter_pawns_kept;
+ShelterPawns shelter_pawns_kept[2];  // the last one first
 
+// The kept entry for the square and pawns: the first, or the second moved to the front, or one
+// worked out (the first then moves back).
 template <class K>
 [[gnu::noinline]] void work_out_shelter_pawns(int square, uint64_t own_pawns, uint64_t enemy_pawns) {
-  ShelterPawns& m = shelter_pawns_kept<K>;
+  ShelterPawns* const kept = shelter_pawns_kept<K>;
+  const ShelterPawns first = kept[0];
+  ShelterPawns& m = kept[0];
+  if (kept[1].square == square && kept[1].own == own_pawns && kept[1].enemy == enemy_pawns) {
+    m = kept[1];
+    kept[1] = first;
+    return;
+  }
+  kept[1] = first;
   const ShelterData& sd = kShelterData<K>[square];
   m.own = own_pawns;
   m.enemy = enemy_pawns;
@@ -439,7 +452,7 @@ int shelter_with_queen(uint16_t k) {
     std::memcpy(&enemy_pawns, board_state().pawn_files[them], sizeof enemy_pawns);
     own_pawns &= sd.own_mask;
     enemy_pawns &= sd.enemy_mask;
-    const ShelterPawns& m = shelter_pawns_kept<K>;
+    const ShelterPawns& m = shelter_pawns_kept<K>[0];
     if (m.square != square || m.own != own_pawns || m.enemy != enemy_pawns)
       work_out_shelter_pawns<K>(square, own_pawns, enemy_pawns);
     const int u = m.u;
