@@ -69,7 +69,17 @@ constexpr uint64_t enemy_pawn_reach(uint64_t pawns) {
   return (ahead << 8) | (ahead >> 8);
 }
 
-// By the king's square (rank * 8 + file): its shelter's data. The shelter file is the king's,
+// A cell's index on the board, rank * 16 + file (0 to 0x77): the index of the king's tables below,
+// read without the square lookup.
+constexpr int board_index(uint16_t cell) { return (cell - kFirstCell) >> 4; }
+constexpr int board_index_of_square(int square) { return (square >> 3) * 16 + (square & 7); }
+static_assert([] {
+  for (int square = 0; square < 64; ++square)
+    if (board_index(square_to_cell(square)) != board_index_of_square(square)) return false;
+  return true;
+}());
+
+// By the king's board index: its shelter's data. The shelter file is the king's,
 // moved off the edge and the knight's file (b or g).
 struct ShelterData {
   // The five cells of the shelter in the pawn_files layout (bit 8 * file + rank): the shelter
@@ -84,11 +94,11 @@ struct ShelterData {
   uint8_t low;    // the lower of the shelter's ranks (the king's and the one in front)
 };
 template <class K>
-constexpr std::array<ShelterData, 64> kShelterData = [] {
-  std::array<ShelterData, 64> t{};
+constexpr std::array<ShelterData, 0x78> kShelterData = [] {
+  std::array<ShelterData, 0x78> t{};
   for (int file = 0; file < 8; ++file)
     for (int rank = 0; rank < 8; ++rank) {
-      ShelterData& e = t[rank * 8 + file];
+      ShelterData& e = t[rank * 16 + file];
       const int sf = (file == 0 || file == 2) ? 1 : (file == 5 || file == 7) ? 6 : file;
       const int front = rank + (K::up > 0 ? 1 : -1);
       for (int f = sf - 1; f <= sf + 1; ++f) {
@@ -372,11 +382,11 @@ template <class K>
 }  // namespace
 
 namespace {
-// The shelter's counts that depend only on the king's square and the two sides' pawns, kept
-// for the last square and pawns of each side (most evaluations repeat them).
+// The shelter's counts that depend only on the king's cell and the two sides' pawns, kept for
+// the last cell and pawns of each side (most evaluations repeat them).
 struct ShelterPawns {
   uint64_t own = 0, enemy = 0;  // the pawns (pawn_files layout)
-  int square = -1;              // the king's square; -1: nothing kept
+  int index = -1;               // the king's board index; -1: nothing kept
   int u = 0;                    // the own shelter pawns on their first rank
   int hits = 0;                 // twice the own shelter pawns that an enemy pawn attacks
   int pattern_value = 0;        // the value of the own pawns' pattern on the three files
@@ -387,23 +397,23 @@ struct ShelterPawns {
 template <class K>
 ShelterPawns shelter_pawns_kept[2];  // the last one first
 
-// The kept entry for the square and pawns: the first, or the second moved to the front, or one
+// The kept entry for the king's cell and the pawns: the first, or the second moved to the front, or one
 // worked out (the first then moves back).
 template <class K>
-[[gnu::noinline]] void work_out_shelter_pawns(int square, uint64_t own_pawns, uint64_t enemy_pawns) {
+[[gnu::noinline]] void work_out_shelter_pawns(int index, uint64_t own_pawns, uint64_t enemy_pawns) {
   ShelterPawns* const kept = shelter_pawns_kept<K>;
   const ShelterPawns first = kept[0];
   ShelterPawns& m = kept[0];
-  if (kept[1].square == square && kept[1].own == own_pawns && kept[1].enemy == enemy_pawns) {
+  if (kept[1].index == index && kept[1].own == own_pawns && kept[1].enemy == enemy_pawns) {
     m = kept[1];
     kept[1] = first;
     return;
   }
   kept[1] = first;
-  const ShelterData& sd = kShelterData<K>[square];
+  const ShelterData& sd = kShelterData<K>[index];
   m.own = own_pawns;
   m.enemy = enemy_pawns;
-  m.square = square;
+  m.index = index;
   // The own pawns of the shelter's cells: those not yet moved (on their first rank), and
   // those an enemy pawn attacks.
   const uint64_t shelter = own_pawns & sd.cells;
@@ -445,16 +455,16 @@ int shelter_with_queen(uint16_t k) {
   if (!(phase & 0x04) && !(code & (kPcCastled | kPcMoved))) {
     q = (phase & 0x02) ? 3 : (phase & 0x01) ? 2 : 1;
   } else {
-    const int square = cell_to_square(k);
-    const ShelterData& sd = kShelterData<K>[square];
+    const int index = board_index(k);
+    const ShelterData& sd = kShelterData<K>[index];
     uint64_t own_pawns, enemy_pawns;
     std::memcpy(&own_pawns, board_state().pawn_files[us], sizeof own_pawns);
     std::memcpy(&enemy_pawns, board_state().pawn_files[them], sizeof enemy_pawns);
     own_pawns &= sd.own_mask;
     enemy_pawns &= sd.enemy_mask;
     const ShelterPawns& m = shelter_pawns_kept<K>[0];
-    if (m.square != square || m.own != own_pawns || m.enemy != enemy_pawns)
-      work_out_shelter_pawns<K>(square, own_pawns, enemy_pawns);
+    if (m.index != index || m.own != own_pawns || m.enemy != enemy_pawns)
+      work_out_shelter_pawns<K>(index, own_pawns, enemy_pawns);
     const int u = m.u;
     // Three unmoved shelter pawns end the count whatever the front cell holds.
     if (u != 3 && sd.front != 0) {
@@ -658,17 +668,17 @@ int pawn_storm_cell(uint16_t x) {
 // and nothing is written.
 template <class K>
 int pawn_storm(uint16_t k) {
-  // By the king's square: those cells (pawn_files layout) for the cell on the king's left and the
-  // one on its right.
-  static constexpr std::array<std::array<uint64_t, 2>, 64> kStormCells = [] {
-    std::array<std::array<uint64_t, 2>, 64> t{};
+  // By the king's board index: those cells (pawn_files layout) for the cell on the king's left
+  // and the one on its right.
+  static constexpr std::array<std::array<uint64_t, 2>, 0x78> kStormCells = [] {
+    std::array<std::array<uint64_t, 2>, 0x78> t{};
     for (int sq = 0; sq < 64; ++sq) {
       const int file = sq & 7, rel = K::rel_rank(sq >> 3);
       for (int side = 0; side < 2; ++side) {
         const int x = file + (side ? 1 : -1);
         if (x < 0 || x > 7) continue;
         const auto add = [&](int f, int r) {
-          if (f >= 0 && f < 8 && r <= 7) t[sq][side] |= uint64_t{1} << (8 * f + K::abs_rank(r));
+          if (f >= 0 && f < 8 && r <= 7) t[board_index_of_square(sq)][side] |= uint64_t{1} << (8 * f + K::abs_rank(r));
         };
         add(x - 1, rel + 2);
         add(x + 1, rel + 2);
@@ -680,7 +690,7 @@ int pawn_storm(uint16_t k) {
   }();
   uint64_t pawns;  // byte f: the enemy pawns of file f, bit r for rank r
   std::memcpy(&pawns, board_state().pawn_files[K::them], sizeof pawns);
-  const std::array<uint64_t, 2>& cells = kStormCells[cell_to_square(k)];
+  const std::array<uint64_t, 2>& cells = kStormCells[board_index(k)];
   // The cells in this order: both may write candidates.
   const int v = (pawns & cells[0]) ? pawn_storm_cell<K>(cell_add(k, K::up - 0x10)) : 0;
   return (pawns & cells[1]) ? v + pawn_storm_cell<K>(cell_add(k, K::up + 0x10)) : v;
