@@ -71,11 +71,11 @@ constexpr uint64_t enemy_pawn_reach(uint64_t pawns) {
 
 // A cell's index on the board, rank * 16 + file (0 to 0x77): the index of the king's tables below,
 // read without the square lookup.
-constexpr int board_index(uint16_t cell) { return (cell - kFirstCell) >> 4; }
+constexpr unsigned board_index(uint16_t cell) { return (unsigned{cell} - kFirstCell) >> 4; }
 constexpr int board_index_of_square(int square) { return (square >> 3) * 16 + (square & 7); }
 static_assert([] {
   for (int square = 0; square < 64; ++square)
-    if (board_index(square_to_cell(square)) != board_index_of_square(square)) return false;
+    if (board_index(square_to_cell(square)) != static_cast<unsigned>(board_index_of_square(square))) return false;
   return true;
 }());
 
@@ -386,7 +386,7 @@ namespace {
 // the last cell and pawns of each side (most evaluations repeat them).
 struct ShelterPawns {
   uint64_t own = 0, enemy = 0;  // the pawns (pawn_files layout)
-  int index = -1;               // the king's board index; -1: nothing kept
+  unsigned index = ~0u;         // the king's board index; ~0: nothing kept
   int u = 0;                    // the own shelter pawns on their first rank
   int hits = 0;                 // twice the own shelter pawns that an enemy pawn attacks
   int pattern_value = 0;        // the value of the own pawns' pattern on the three files
@@ -400,7 +400,7 @@ ShelterPawns shelter_pawns_kept[2];  // the last one first
 // The kept entry for the king's cell and the pawns: the first, or the second moved to the front, or one
 // worked out (the first then moves back).
 template <class K>
-[[gnu::noinline]] void work_out_shelter_pawns(int index, uint64_t own_pawns, uint64_t enemy_pawns) {
+[[gnu::noinline]] void work_out_shelter_pawns(unsigned index, uint64_t own_pawns, uint64_t enemy_pawns) {
   ShelterPawns* const kept = shelter_pawns_kept<K>;
   const ShelterPawns first = kept[0];
   ShelterPawns& m = kept[0];
@@ -455,7 +455,7 @@ int shelter_with_queen(uint16_t k) {
   if (!(phase & 0x04) && !(code & (kPcCastled | kPcMoved))) {
     q = (phase & 0x02) ? 3 : (phase & 0x01) ? 2 : 1;
   } else {
-    const int index = board_index(k);
+    const unsigned index = board_index(k);
     const ShelterData& sd = kShelterData<K>[index];
     uint64_t own_pawns, enemy_pawns;
     std::memcpy(&own_pawns, board_state().pawn_files[us], sizeof own_pawns);
