@@ -589,11 +589,16 @@ template <class K>
 [[gnu::always_inline]] int knight_check_threats(uint16_t k) {
   constexpr int them = K::them;
   // Most knights have no two-jump route to the king: both route words tested at once.
-  const auto routed_bit = [k](int b) -> PieceSet {
+  // delta_entry(k, from) by its byte offset: the cells' difference is a multiple of 16, the
+  // entry's size.
+  static_assert(sizeof(DeltaEntry) == 16);
+  const int routes_at_k =
+      kDeltaMiddle * static_cast<int>(sizeof(DeltaEntry)) + static_cast<int>(offsetof(DeltaEntry, knight_route)) + k;
+  const auto routed_bit = [routes_at_k](int b) -> PieceSet {
     const uint16_t from = cell_of_piece(them, b);
     if (!from) return 0;
     uint32_t routes;
-    std::memcpy(&routes, delta_entry(k, from).knight_route, sizeof routes);
+    std::memcpy(&routes, reinterpret_cast<const uint8_t*>(delta_table) + (routes_at_k - from), sizeof routes);
     return routes ? static_cast<PieceSet>(1u << b) : PieceSet{0};
   };
   PieceSet ns = static_cast<PieceSet>(knights_of(them) & ~pinned_of(them));
