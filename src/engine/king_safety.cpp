@@ -631,6 +631,22 @@ template <class K>
   S.other_route_count = 0;
   return mate_threat_step<K>(k, x, from, static_cast<PieceSet>(1u << b));
 }
+
+// The enemy pawns that attack the own piece on x, capturing onto it, K's king on k. Out of line:
+// the storm cell's test then needs no saved registers.
+template <class K>
+[[gnu::noinline]] int pawn_captures_value(uint16_t k, uint16_t x) {
+  constexpr int them = K::them;
+  int v = 0;
+  for (int f = -1; f <= 1; f += 2) {
+    const uint16_t p = cell_add(x, K::up + f * 0x10);
+    if (on_board(p) && holds_pawn(p, them) &&
+        (attackers_of(x, them) & cell_piece_bit(p)) &&
+        !(pinned_of(them) & cell_piece_bit(p) && !(pin_exclusion<typename K::Other>(x))))
+      v += pawn_arrival_value<K>(k, x, p);
+  }
+  return v;
+}
 }  // namespace
 
 template <class K>
@@ -642,15 +658,7 @@ int pawn_storm_cell(uint16_t x) {
   // Enemy pawns come towards the king: from x one rank further up (in K's view).
   if (holds_colour(x, us)) {
     if (!pawn_attackers(x, them)) return 0;
-    int v = 0;
-    for (int f = -1; f <= 1; f += 2) {
-      const uint16_t p = cell_add(x, K::up + f * 0x10);
-      if (on_board(p) && holds_pawn(p, them) &&
-          (attackers_of(x, them) & cell_piece_bit(p)) &&
-          !(pinned_of(them) & cell_piece_bit(p) && !(pin_exclusion<typename K::Other>(x))))
-        v += value_arrival(p);
-    }
-    return v;
+    return pawn_captures_value<K>(k, x);
   }
   if (!cell_empty(x)) return 0;
   const uint16_t p1 = cell_add(x, K::up);
