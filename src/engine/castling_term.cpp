@@ -170,15 +170,16 @@ template <class C>
 
 namespace {
 // The value of a king that moved without castling, scaled: by the phase flags (bits 0-2),
-// whether the enemy has a queen, and the enemy's minor pieces, rooks and queens (5 for five or more).
+// whether the enemy has a queen, and the number of the enemy's minor pieces, rooks and queens
+// (at most 16; the rows are 32 long, a power of two).
 struct MovedKingValues {
-  int16_t value[8][2][6];
+  int16_t value[8][2][32];
 };
 constexpr MovedKingValues make_moved_king_values() {
   MovedKingValues t{};
   for (int phase = 0; phase < 8; ++phase)
     for (int queen = 0; queen < 2; ++queen)
-      for (int n = 0; n <= 5; ++n) {
+      for (int n = 0; n < 32; ++n) {
         int r = !(phase & 0x01) ? -kMovedOpening : !(phase & 0x02) ? -kMovedEarly : !(phase & 0x04) ? -kMovedMiddle : 0;
         if (!queen) r /= 2;
         t.value[phase][queen][n] = static_cast<int16_t>(scaled_by_count(r, n));
@@ -198,7 +199,7 @@ int castling_side() {
   const uint16_t code = cell_piece(king);
   if ((code & (kPcMoved | kPcCastled)) == kPcMoved) {
     const int n = count_bits(minors_and_sliders_of(them));
-    return kMovedKing.value[board_state().phase_flags & 7][queens_of(them) != 0][n < 5 ? n : 5];
+    return kMovedKing.value[board_state().phase_flags & 7][queens_of(them) != 0][n];
   }
   return castling_side_unmoved<C>(king, code);
 }
