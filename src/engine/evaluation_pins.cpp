@@ -80,6 +80,16 @@ inline unsigned pieces_on_lines(int colour, uint16_t cell) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(straight, diagonal)));
 }
 
+// One bit set, told by one comparison: the bits up to the lowest set one exceed those below it
+// only for a power of two (for 0 both are all ones).
+constexpr bool single_bit(uint64_t pieces) { return (pieces ^ (pieces - 1)) > pieces - 1; }
+static_assert([] {
+  constexpr uint64_t cases[] = {0, 1, 2, 3, 6, 8, uint64_t{1} << 63, (uint64_t{1} << 63) | 1, ~uint64_t{0}};
+  for (uint64_t c : cases)
+    if (single_bit(c) != (c != 0 && (c & (c - 1)) == 0)) return false;
+  return true;
+}());
+
 // The pins by the enemy sliders of `candidates`, each on a line with C's king: a slider pins
 // when it moves along the line and one piece of C's alone stands between. Out of line: most
 // positions have no such slider.
@@ -100,7 +110,7 @@ template <class C>
     // The slider's ray stops at the first piece: it attacks the piece nearest the king exactly
     // when that piece is the only one between them.
     const uint64_t pieces = between[square_of_cell(s)] & occupancy;
-    if (pieces == 0 || (pieces & (pieces - 1))) continue;
+    if (!single_bit(pieces)) continue;
     const uint16_t t =
         static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(pieces))));
     if (!holds_colour(t, us)) continue;
