@@ -103,13 +103,51 @@ int scaled_by_pieces(int r, int them) {
   return r != 0 ? scaled_by_count(r, count_bits(minors_and_sliders_of(them))) : 0;
 }
 
+// castling_side's value of a castled king, before the scaling. Out of line: most kings that have
+// not moved without castling are still at home, and their path then needs no saved registers.
+template <class C>
+[[gnu::noinline]] int castled_king_value(uint16_t king, bool q) {
+  constexpr int us = C::us, them = C::them;
+  const uint8_t phase = board_state().phase_flags;
+  const bool queenside = cell_file(king) <= 3;
+  int v = wing_castle_value(2 * us + (queenside ? 1 : 0));
+  if (!q) v /= 2;
+  if (!(phase & 0x08) && q) {
+    const uint16_t f2 = rel_cell<C>(5, 1), g2 = rel_cell<C>(6, 1);
+    const uint16_t a2 = rel_cell<C>(0, 1), b2 = rel_cell<C>(1, 1);
+    if ((attackers_of(f2, us) & kKingBit) || attackers_of(g2, us) != 0)
+      v += castle_cover_kingside<C>();
+    else if ((attackers_of(a2, us) & kKingBit) || attackers_of(b2, us) != 0)
+      v += castle_cover_queenside<C>();
+  }
+  if ((phase & 0x01) && rel_rank_of<C>(king) == 0 && (rooks_of(them) | queens_of(them))) {
+    bool shut = true;
+    for (int df = -0x10; df <= 0x10; df += 0x10) {
+      const uint16_t t = cell_add(king, C::up + df);
+      if (!on_board(t)) continue;
+      if (attackers_of(t, them) == 0 && !holds_pawn(t, us)) shut = false;
+    }
+    if (shut) {
+      if ((attackers_of(king, us) & rooks_of(us)) == 0) {
+        v -= kBackRankOpen;
+      } else {
+        bool rank_attacked = false;
+        const PieceSet heavy = static_cast<PieceSet>(rooks_of(them) | queens_of(them));
+        for (int f = 0; f < cell_file(king); ++f)
+          if (attackers_of(rel_cell<C>(f, 0), them) & heavy) rank_attacked = true;
+        if (eval_state.pawnless_file_count != 0 || rank_attacked) v -= kBackRankDefended;
+      }
+    }
+  }
+  return v;
+}
+
 // castling_side for a king at home or castled. Kept out of line: the common case, a king that
 // moved without castling, then needs no saved registers.
 template <class C>
 [[gnu::noinline]] int castling_side_unmoved(uint16_t king, uint16_t code) {
-  constexpr int us = C::us, them = C::them;
+  constexpr int them = C::them;
   const bool q = queens_of(them) != 0;
-  const uint8_t phase = board_state().phase_flags;
   int r;
   if (!(code & kPcMoved)) {
     const uint16_t f1 = rel_cell<C>(5, 0), g1 = rel_cell<C>(6, 0), h1 = rel_cell<C>(7, 0);
@@ -123,38 +161,8 @@ template <class C>
           cell_empty(d1) && cell_empty(c1) && cell_empty(b1))
         r += q ? kCastleBlocked : kCastleBlockedNoQueen;
     }
-  } else {  // castled
-    const bool queenside = cell_file(king) <= 3;
-    int v = wing_castle_value(2 * us + (queenside ? 1 : 0));
-    if (!q) v /= 2;
-    if (!(phase & 0x08) && q) {
-      const uint16_t f2 = rel_cell<C>(5, 1), g2 = rel_cell<C>(6, 1);
-      const uint16_t a2 = rel_cell<C>(0, 1), b2 = rel_cell<C>(1, 1);
-      if ((attackers_of(f2, us) & kKingBit) || attackers_of(g2, us) != 0)
-        v += castle_cover_kingside<C>();
-      else if ((attackers_of(a2, us) & kKingBit) || attackers_of(b2, us) != 0)
-        v += castle_cover_queenside<C>();
-    }
-    if ((phase & 0x01) && rel_rank_of<C>(king) == 0 && (rooks_of(them) | queens_of(them))) {
-      bool shut = true;
-      for (int df = -0x10; df <= 0x10; df += 0x10) {
-        const uint16_t t = cell_add(king, C::up + df);
-        if (!on_board(t)) continue;
-        if (attackers_of(t, them) == 0 && !holds_pawn(t, us)) shut = false;
-      }
-      if (shut) {
-        if ((attackers_of(king, us) & rooks_of(us)) == 0) {
-          v -= kBackRankOpen;
-        } else {
-          bool rank_attacked = false;
-          const PieceSet heavy = static_cast<PieceSet>(rooks_of(them) | queens_of(them));
-          for (int f = 0; f < cell_file(king); ++f)
-            if (attackers_of(rel_cell<C>(f, 0), them) & heavy) rank_attacked = true;
-          if (eval_state.pawnless_file_count != 0 || rank_attacked) v -= kBackRankDefended;
-        }
-      }
-    }
-    r = v;
+  } else {
+    r = castled_king_value<C>(king, q);
   }
   return scaled_by_pieces(r, them);
 }
@@ -162,15 +170,16 @@ template <class C>
 
 namespace {
 // The value of a king that moved without castling, scaled: by the phase flags (bits 0-2),
-// whether the enemy has a queen, and the enemy's minor pieces, rooks and queens (5 for five or more).
+// whether the enemy has a queen, and the number of the enemy's minor pieces, rooks and queens
+// (at most 16; the rows are 32 long, a power of two).
 struct MovedKingValues {
-  int16_t value[8][2][6];
+  int16_t value[8][2][32];
 };
 constexpr MovedKingValues make_moved_king_values() {
   MovedKingValues t{};
   for (int phase = 0; phase < 8; ++phase)
     for (int queen = 0; queen < 2; ++queen)
-      for (int n = 0; n <= 5; ++n) {
+      for (int n = 0; n < 32; ++n) {
         int r = !(phase & 0x01) ? -kMovedOpening : !(phase & 0x02) ? -kMovedEarly : !(phase & 0x04) ? -kMovedMiddle : 0;
         if (!queen) r /= 2;
         t.value[phase][queen][n] = static_cast<int16_t>(scaled_by_count(r, n));
@@ -190,7 +199,7 @@ int castling_side() {
   const uint16_t code = cell_piece(king);
   if ((code & (kPcMoved | kPcCastled)) == kPcMoved) {
     const int n = count_bits(minors_and_sliders_of(them));
-    return kMovedKing.value[board_state().phase_flags & 7][queens_of(them) != 0][n < 5 ? n : 5];
+    return kMovedKing.value[board_state().phase_flags & 7][queens_of(them) != 0][n];
   }
   return castling_side_unmoved<C>(king, code);
 }

@@ -28,20 +28,22 @@ constexpr std::array<uint16_t, 239> kLineMaskByDifference = [] {
   return t;
 }();
 
-// By square, the words a piece's cell is compared with: the square's rank, its file moved under
-// the rank, their difference and their sum, each in all eight lanes.
+// By a cell's index on the board (cell - kFirstCell over 16: rank * 16 + file), the words a
+// piece's cell is compared with: the cell's rank, its file moved under the rank, their
+// difference and their sum, each in all eight lanes.
 struct alignas(16) LineWords {
   int16_t rank[8], file[8], difference[8], sum[8];
 };
-constexpr std::array<LineWords, 64> kLineWords = [] {
-  std::array<LineWords, 64> t{};
+constexpr std::array<LineWords, 0x78> kLineWords = [] {
+  std::array<LineWords, 0x78> t{};
   for (int square = 0; square < 64; ++square)
     for (int i = 0; i < 8; ++i) {
       const int rank = (square >> 3) << 8, file = (square & 7) << 8;
-      t[square].rank[i] = static_cast<int16_t>(rank);
-      t[square].file[i] = static_cast<int16_t>(file);
-      t[square].difference[i] = static_cast<int16_t>(rank - file);
-      t[square].sum[i] = static_cast<int16_t>(rank + file);
+      LineWords& w = t[(square >> 3) * 16 + (square & 7)];
+      w.rank[i] = static_cast<int16_t>(rank);
+      w.file[i] = static_cast<int16_t>(file);
+      w.difference[i] = static_cast<int16_t>(rank - file);
+      w.sum[i] = static_cast<int16_t>(rank + file);
     }
   return t;
 }();
@@ -49,7 +51,7 @@ constexpr std::array<LineWords, 64> kLineWords = [] {
 constexpr bool line_words_match_cells() {
   for (int square = 0; square < 64; ++square) {
     const int cell = kCellsOfSquares[square];
-    const LineWords& w = kLineWords[square];
+    const LineWords& w = kLineWords[(cell - kFirstCell) >> 4];
     if (w.rank[7] != (cell & 0x700) || w.file[7] != (cell & 0x70) << 4 ||
         w.difference[0] != w.rank[0] - w.file[0] || w.sum[0] != w.rank[0] + w.file[0])
       return false;
@@ -64,7 +66,7 @@ static_assert(line_words_match_cells());
 // file bits 4-6: the file is moved under the rank so that the diagonals' differences and sums
 // are single words.
 inline unsigned pieces_on_lines(int colour, uint16_t cell) {
-  const LineWords& own = kLineWords[square_of_cell(cell)];
+  const LineWords& own = kLineWords[(cell - kFirstCell) >> 4];
   const auto words = [](const int16_t* w) { return _mm_load_si128(reinterpret_cast<const __m128i*>(w)); };
   const __m128i c =
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(bs().piece_cells + 16 * colour + 8));
@@ -77,6 +79,16 @@ inline unsigned pieces_on_lines(int colour, uint16_t cell) {
                    _mm_cmpeq_epi16(_mm_add_epi16(rank, file), words(own.sum)));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(straight, diagonal)));
 }
+
+// One bit set, told by one comparison: the bits up to the lowest set one exceed those below it
+// only for a power of two (for 0 both are all ones).
+constexpr bool single_bit(uint64_t pieces) { return (pieces ^ (pieces - 1)) > pieces - 1; }
+static_assert([] {
+  constexpr uint64_t cases[] = {0, 1, 2, 3, 6, 8, uint64_t{1} << 63, (uint64_t{1} << 63) | 1, ~uint64_t{0}};
+  for (uint64_t c : cases)
+    if (single_bit(c) != (c != 0 && (c & (c - 1)) == 0)) return false;
+  return true;
+}());
 
 // The pins by the enemy sliders of `candidates`, each on a line with C's king: a slider pins
 // when it moves along the line and one piece of C's alone stands between. Out of line: most
@@ -98,7 +110,7 @@ template <class C>
     // The slider's ray stops at the first piece: it attacks the piece nearest the king exactly
     // when that piece is the only one between them.
     const uint64_t pieces = between[square_of_cell(s)] & occupancy;
-    if (pieces == 0 || (pieces & (pieces - 1))) continue;
+    if (!single_bit(pieces)) continue;
     const uint16_t t =
         static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(pieces))));
     if (!holds_colour(t, us)) continue;

@@ -61,34 +61,70 @@ constexpr std::array<uint8_t, 239> kKnightNeighbours = [] {
   return t;
 }();
 
-// By the king's square (rank * 8 + file): its shelter's data. The shelter file is the king's,
+// The cells the enemy pawns (pawn_files layout) attack: one rank towards K's side, a file
+// either way.
+template <class K>
+constexpr uint64_t enemy_pawn_reach(uint64_t pawns) {
+  const uint64_t ahead = K::up > 0 ? (pawns >> 1) & 0x7F7F7F7F7F7F7F7Full : (pawns << 1) & 0xFEFEFEFEFEFEFEFEull;
+  return (ahead << 8) | (ahead >> 8);
+}
+
+// A cell's index on the board, rank * 16 + file (0 to 0x77): the index of the king's tables below,
+// read without the square lookup.
+constexpr unsigned board_index(uint16_t cell) { return (unsigned{cell} - kFirstCell) >> 4; }
+constexpr int board_index_of_square(int square) { return (square >> 3) * 16 + (square & 7); }
+static_assert([] {
+  for (int square = 0; square < 64; ++square)
+    if (board_index(square_to_cell(square)) != static_cast<unsigned>(board_index_of_square(square))) return false;
+  return true;
+}());
+
+// By the king's board index: its shelter's data. The shelter file is the king's,
 // moved off the edge and the knight's file (b or g).
 struct ShelterData {
   // The five cells of the shelter in the pawn_files layout (bit 8 * file + rank): the shelter
   // file's neighbours on the king's rank and the three cells in front of them.
   uint64_t cells;
+  // The pawns that the shelter's counts read: the own ones of its three files on ranks 2 to 4
+  // and its cells, the enemy ones that attack one of its cells.
+  uint64_t own_mask;
+  uint64_t enemy_mask;
   int16_t front;  // the cell in front of the shelter file less the king's cell; 0: off the board
   uint8_t sf;     // the shelter file
   uint8_t low;    // the lower of the shelter's ranks (the king's and the one in front)
 };
 template <class K>
-constexpr std::array<ShelterData, 64> kShelterData = [] {
-  std::array<ShelterData, 64> t{};
+constexpr std::array<ShelterData, 0x78> kShelterData = [] {
+  std::array<ShelterData, 0x78> t{};
   for (int file = 0; file < 8; ++file)
     for (int rank = 0; rank < 8; ++rank) {
-      ShelterData& e = t[rank * 8 + file];
+      ShelterData& e = t[rank * 16 + file];
       const int sf = (file == 0 || file == 2) ? 1 : (file == 5 || file == 7) ? 6 : file;
       const int front = rank + (K::up > 0 ? 1 : -1);
       for (int f = sf - 1; f <= sf + 1; ++f) {
         if (front >= 0 && front < 8) e.cells |= uint64_t{1} << (8 * f + front);
         if (f != sf) e.cells |= uint64_t{1} << (8 * f + rank);
       }
+      // The own pawns of ranks 2 to 4 (the pattern and the near pawns) and of the shelter cells.
+      const uint64_t ranks2to4 = (uint64_t{1} << K::abs_rank(1)) | (uint64_t{1} << K::abs_rank(2)) |
+                                 (uint64_t{1} << K::abs_rank(3));
+      e.own_mask = e.cells | (ranks2to4 * 0x010101) << (8 * (sf - 1));
+      for (int c = 0; c < 64; ++c)
+        if (enemy_pawn_reach<K>(uint64_t{1} << c) & e.cells) e.enemy_mask |= uint64_t{1} << c;
       if (front >= 0 && front < 8) e.front = static_cast<int16_t>(cell_offset(sf, front) - cell_offset(file, rank));
       e.sf = static_cast<uint8_t>(sf);
       e.low = static_cast<uint8_t>(K::up > 0 ? rank : (rank > 0 ? rank - 1 : 0));
     }
   return t;
 }();
+// The masks leave out only pawns that the shelter's counts do not read.
+template <class K>
+constexpr bool shelter_masks_cover() {
+  for (const ShelterData& e : kShelterData<K>)
+    if ((enemy_pawn_reach<K>(~e.enemy_mask) & e.cells) || (e.cells & ~e.own_mask)) return false;
+  return true;
+}
+static_assert(shelter_masks_cover<WhiteSide>() && shelter_masks_cover<BlackSide>());
 // By the own pawns of ranks 2 to 4 on a file (pawn_files byte, shifted down to the lowest of the
 // three ranks): the cell of the most advanced one on file a.
 template <class K>
@@ -119,13 +155,6 @@ constexpr uint64_t kEveryFile = 0x0101010101010101ull;
 // The pawns' first rank of K, in the pawn_files layout.
 template <class K>
 constexpr uint64_t kPawnHomeRank = kEveryFile << K::abs_rank(1);
-// The cells the enemy pawns (pawn_files layout) attack: one rank towards K's side, a file
-// either way.
-template <class K>
-uint64_t enemy_pawn_reach(uint64_t pawns) {
-  const uint64_t ahead = K::up > 0 ? (pawns >> 1) & 0x7F7F7F7F7F7F7F7Full : (pawns << 1) & 0xFEFEFEFEFEFEFEFEull;
-  return (ahead << 8) | (ahead >> 8);
-}
 
 template <class K>
 PieceSet enemy_pieces_set() {
@@ -353,12 +382,72 @@ template <class K>
 }  // namespace
 
 namespace {
-// king_shelter with an enemy queen on the board. kFresh: the scratch has just been reset, so the
-// zone's attackers are still to be worked out.
-template <class K, bool kFresh>
+// The shelter's counts that depend only on the king's cell and the two sides' pawns, kept for
+// the last cell and pawns of each side (most evaluations repeat them).
+struct ShelterPawns {
+  uint64_t own = 0, enemy = 0;  // the pawns (pawn_files layout)
+  unsigned index = ~0u;         // the king's board index; ~0: nothing kept
+  int u = 0;                    // the own shelter pawns on their first rank
+  int hits = 0;                 // twice the own shelter pawns that an enemy pawn attacks
+  int pattern_value = 0;        // the value of the own pawns' pattern on the three files
+  // By file (the shelter file less one to plus one): the most advanced own pawn of ranks 2 to
+  // 4, 0 for none.
+  uint16_t near[3] = {};
+};
+template <class K>
+ShelterPawns shelter_pawns_kept[2];  // the last one first
+
+// The kept entry for the king's cell and the pawns: the first, or the second moved to the front, or one
+// worked out (the first then moves back).
+template <class K>
+[[gnu::noinline]] void work_out_shelter_pawns(unsigned index, uint64_t own_pawns, uint64_t enemy_pawns) {
+  ShelterPawns* const kept = shelter_pawns_kept<K>;
+  const ShelterPawns first = kept[0];
+  ShelterPawns& m = kept[0];
+  if (kept[1].index == index && kept[1].own == own_pawns && kept[1].enemy == enemy_pawns) {
+    m = kept[1];
+    kept[1] = first;
+    return;
+  }
+  kept[1] = first;
+  const ShelterData& sd = kShelterData<K>[index];
+  m.own = own_pawns;
+  m.enemy = enemy_pawns;
+  m.index = index;
+  // The own pawns of the shelter's cells: those not yet moved (on their first rank), and
+  // those an enemy pawn attacks.
+  const uint64_t shelter = own_pawns & sd.cells;
+  // Each file's byte holds a cell of the first rank at most once: their sum is the count.
+  const int u = static_cast<int>((((shelter & kPawnHomeRank<K>) >> K::abs_rank(1)) * kEveryFile) >> 56);
+  // The shelter's ranks: the lower one at bit 0.
+  const uint64_t hit = ((shelter & enemy_pawn_reach<K>(enemy_pawns)) >> sd.low) & 0x0303030303030303ull;
+  m.u = u;
+  m.hits = 2 * static_cast<int>((((hit & kEveryFile) + ((hit >> 1) & kEveryFile)) * kEveryFile) >> 56);
+  int pattern = 0;
+  for (int df = -1; df <= 1; ++df) {
+    const int f = sd.sf + df;
+    pattern <<= 1;
+    const unsigned byte = static_cast<uint8_t>(own_pawns >> (8 * f));
+    if (byte & ((1u << K::abs_rank(1)) | (1u << K::abs_rank(2)))) pattern |= 1;
+    // The most advanced own pawn of ranks 2 to 4 on the file.
+    constexpr unsigned kRanks2to4 = (1u << K::abs_rank(1)) | (1u << K::abs_rank(2)) | (1u << K::abs_rank(3));
+    const unsigned near = byte & kRanks2to4;
+    m.near[df + 1] = !near ? uint16_t{0}
+                     : K::up > 0 ? static_cast<uint16_t>(kNearPawnRankCell<K>[near >> K::abs_rank(1)] + f * 0x10)
+                                 : cell_offset(f, __builtin_ctz(near));
+  }
+  static constexpr int f_of_k[8] = {6, 4, 2, 1, 4, 3, 1, -1};
+  m.pattern_value = (pattern == 7) ? (u >= 2 ? -1 : 0) : f_of_k[pattern];
+}
+
+// king_shelter with an enemy queen on the board. kFresh: the scratch has just been reset (with
+// enemy_flag kEnemy), so the zone's attackers are still to be worked out and the king lines
+// have not yet counted any.
+template <class K, bool kFresh, bool kEnemy = false>
 int shelter_with_queen(uint16_t k) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
+  const bool enemy_flag = kFresh ? kEnemy : S.enemy_flag;
   const PieceSet zone = kFresh ? find_king_zone_attackers<K>() : king_zone_attackers<K>();
   const uint8_t phase = board_state().phase_flags;
   int r = 0, n = 0, q = 0;
@@ -366,61 +455,49 @@ int shelter_with_queen(uint16_t k) {
   if (!(phase & 0x04) && !(code & (kPcCastled | kPcMoved))) {
     q = (phase & 0x02) ? 3 : (phase & 0x01) ? 2 : 1;
   } else {
-    const ShelterData& sd = kShelterData<K>[cell_to_square(k)];
-    const int sf = sd.sf;
-    if (sd.front != 0) {
+    const unsigned index = board_index(k);
+    const ShelterData& sd = kShelterData<K>[index];
+    uint64_t own_pawns, enemy_pawns;
+    std::memcpy(&own_pawns, board_state().pawn_files[us], sizeof own_pawns);
+    std::memcpy(&enemy_pawns, board_state().pawn_files[them], sizeof enemy_pawns);
+    own_pawns &= sd.own_mask;
+    enemy_pawns &= sd.enemy_mask;
+    const ShelterPawns& m = shelter_pawns_kept<K>[0];
+    if (m.index != index || m.own != own_pawns || m.enemy != enemy_pawns)
+      work_out_shelter_pawns<K>(index, own_pawns, enemy_pawns);
+    const int u = m.u;
+    // Three unmoved shelter pawns end the count whatever the front cell holds.
+    if (u != 3 && sd.front != 0) {
       const uint16_t front = cell_add(k, sd.front);
       if (holds_kind(front, us, kBishop))
         n -= 2;
       else if (cell_empty(front) && (attackers_of(front, us) & bishops_of(us)))
         n -= 1;
     }
-    // The own pawns of the shelter's cells: those not yet moved (on their first rank), and
-    // those an enemy pawn attacks.
-    uint64_t own_pawns, enemy_pawns;
-    std::memcpy(&own_pawns, board_state().pawn_files[us], sizeof own_pawns);
-    std::memcpy(&enemy_pawns, board_state().pawn_files[them], sizeof enemy_pawns);
-    const uint64_t shelter = own_pawns & sd.cells;
-    // Each file's byte holds a cell of the first rank at most once: their sum is the count.
-    const int u = static_cast<int>((((shelter & kPawnHomeRank<K>) >> K::abs_rank(1)) * kEveryFile) >> 56);
-    // The shelter's ranks: the lower one at bit 0.
-    const uint64_t hit = ((shelter & enemy_pawn_reach<K>(enemy_pawns)) >> sd.low) & 0x0303030303030303ull;
-    n += 2 * static_cast<int>((((hit & kEveryFile) + ((hit >> 1) & kEveryFile)) * kEveryFile) >> 56);
+    n += m.hits;
     if (u == 3 || (u == 2 && n == -2)) {
       S.half_all = true;
       goto zone_attack;
     }
     n += 3 - u;
-    {
-      int pattern = 0;
-      for (int df = -1; df <= 1; ++df) {
-        const int f = sf + df;
-        pattern <<= 1;
-        const unsigned byte = static_cast<uint8_t>(own_pawns >> (8 * f));
-        if (byte & ((1u << K::abs_rank(1)) | (1u << K::abs_rank(2)))) pattern |= 1;
-        // The most advanced own pawn of ranks 2 to 4 on the file.
-        constexpr unsigned kRanks2to4 = (1u << K::abs_rank(1)) | (1u << K::abs_rank(2)) | (1u << K::abs_rank(3));
-        const unsigned near = byte & kRanks2to4;
-        if (!near) continue;
-        // (White's highest bit from the table: 31 - clz costs three instructions.)
-        const uint16_t pawn =
-            K::up > 0 ? static_cast<uint16_t>(kNearPawnRankCell<K>[near >> K::abs_rank(1)] + f * 0x10)
-                      : cell_offset(f, __builtin_ctz(near));
-        const PieceSet att = static_cast<PieceSet>(attackers_of(pawn, them) & ~queens_of(them) &
-                                                   ~pinned_of(them));
-        if (!att || (attackers_of(pawn, us) & kKingBit)) continue;
-        shelter_pawn_pressure<K>(k, pawn, zone);
-      }
-      static constexpr int f_of_k[8] = {6, 4, 2, 1, 4, 3, 1, -1};
-      n += (pattern == 7) ? (u >= 2 ? -1 : 0) : f_of_k[pattern];
+    // The near pawns that enemy pieces other than the queen attack and the king does not
+    // defend, file by file.
+    for (int i = 0; i < 3; ++i) {
+      const uint16_t pawn = m.near[i];
+      if (!pawn) continue;
+      const PieceSet att = static_cast<PieceSet>(attackers_of(pawn, them) & ~queens_of(them) &
+                                                 ~pinned_of(them));
+      if (!att || (attackers_of(pawn, us) & kKingBit)) continue;
+      shelter_pawn_pressure<K>(k, pawn, zone);
     }
+    n += m.pattern_value;
     q = n;
-    if (n > 0) r = (zone & queens_of(them) & S.direct_attackers) ? -60 * n : -30 * n;
+    if (n > 0) r = (!kFresh && (zone & queens_of(them) & S.direct_attackers)) ? -60 * n : -30 * n;
   }
 zone_attack:
   {
     PieceSet z = zone;
-    if (S.enemy_flag) {
+    if (enemy_flag) {
       const PieceSet lost = static_cast<PieceSet>(eval_state.lost_set[0] | eval_state.even_set[0]);
       if (lost & z) z &= static_cast<PieceSet>(~(1u << (31 - __builtin_clz(static_cast<unsigned>(lost & z)))));
     }
@@ -438,7 +515,7 @@ zone_attack:
   {
     // The depth's parity is read only for a decided balance.
     const int gain = eval_state.pending_gain;
-    const bool decided = S.enemy_flag ? gain < -kDecidedBalance : gain > kDecidedBalance;
+    const bool decided = enemy_flag ? gain < -kDecidedBalance : gain > kDecidedBalance;
     if (decided && (eval_state.node == nullptr || (eval_state.node->depth_word & 1) == 0)) S.danger /= 2;
   }
   return r;
@@ -479,7 +556,7 @@ template <class K>
       S.other_route_count = 0;
       // Flight cells: the king's free neighbours the knight would not attack from x.
       if (free_ring < 0) free_ring = free_neighbours<K>(k);
-      S.route_count = kByteBitCounts[free_ring & ~kKnightNeighbours<K>[(x - k) / 16 + 119]];
+      S.route_count = kByteBitCounts[free_ring & ~kKnightNeighbours<K>[((x - k) >> 4) + 119]];
       cost -= mate_threat_step<K>(k, x, from, static_cast<PieceSet>(1u << b));
       const PieceSet pawn_def = static_cast<PieceSet>(own & pawns_of(us));
       if (own != 0 && own == pawn_def) {
@@ -512,11 +589,16 @@ template <class K>
 [[gnu::always_inline]] int knight_check_threats(uint16_t k) {
   constexpr int them = K::them;
   // Most knights have no two-jump route to the king: both route words tested at once.
-  const auto routed_bit = [k](int b) -> PieceSet {
+  // delta_entry(k, from) by its byte offset: the cells' difference is a multiple of 16, the
+  // entry's size.
+  static_assert(sizeof(DeltaEntry) == 16);
+  const int routes_at_k =
+      kDeltaMiddle * static_cast<int>(sizeof(DeltaEntry)) + static_cast<int>(offsetof(DeltaEntry, knight_route)) + k;
+  const auto routed_bit = [routes_at_k](int b) -> PieceSet {
     const uint16_t from = cell_of_piece(them, b);
     if (!from) return 0;
     uint32_t routes;
-    std::memcpy(&routes, delta_entry(k, from).knight_route, sizeof routes);
+    std::memcpy(&routes, reinterpret_cast<const uint8_t*>(delta_table) + (routes_at_k - from), sizeof routes);
     return routes ? static_cast<PieceSet>(1u << b) : PieceSet{0};
   };
   PieceSet ns = static_cast<PieceSet>(knights_of(them) & ~pinned_of(them));
@@ -532,35 +614,51 @@ template <class K>
   return routed ? knight_route_threats<K>(k, routed) : 0;
 }
 
+namespace {
+// The value of the enemy pawn on `from` arriving on x, K's king on k. Out of line: few cells have
+// an arriving pawn, and the storm cell's test then needs no saved registers.
+template <class K>
+[[gnu::noinline]] int pawn_arrival_value(uint16_t k, uint16_t x, uint16_t from) {
+  constexpr int us = K::us, them = K::them;
+  KingSafetyScratch& S = king_scratch;
+  const int b = cell_piece_bit(from) ? __builtin_ctz(cell_piece_bit(from)) : 0;
+  const int own = count_bits(static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us)));
+  const int support = count_bits(static_cast<PieceSet>(attackers_of(x, them) & ~cell_piece_bit(from)));
+  S.cover_count = own > support ? own - support : (own == 0 ? 0 : -1);
+  S.interposition_count = 0;
+  S.threat_flags = 0;
+  S.route_count = 0;
+  S.other_route_count = 0;
+  return mate_threat_step<K>(k, x, from, static_cast<PieceSet>(1u << b));
+}
+
+// The enemy pawns that attack the own piece on x, capturing onto it, K's king on k. Out of line:
+// the storm cell's test then needs no saved registers.
+template <class K>
+[[gnu::noinline]] int pawn_captures_value(uint16_t k, uint16_t x) {
+  constexpr int them = K::them;
+  int v = 0;
+  for (int f = -1; f <= 1; f += 2) {
+    const uint16_t p = cell_add(x, K::up + f * 0x10);
+    if (on_board(p) && holds_pawn(p, them) &&
+        (attackers_of(x, them) & cell_piece_bit(p)) &&
+        !(pinned_of(them) & cell_piece_bit(p) && !(pin_exclusion<typename K::Other>(x))))
+      v += pawn_arrival_value<K>(k, x, p);
+  }
+  return v;
+}
+}  // namespace
+
 template <class K>
 int pawn_storm_cell(uint16_t x) {
   constexpr int us = K::us, them = K::them;
-  KingSafetyScratch& S = king_scratch;
   if (!on_board(x)) return 0;
   const uint16_t k = king_cell(us);
-  auto value_arrival = [&](uint16_t from) {
-    const int b = cell_piece_bit(from) ? __builtin_ctz(cell_piece_bit(from)) : 0;
-    const int own = count_bits(static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us)));
-    const int support = count_bits(static_cast<PieceSet>(attackers_of(x, them) & ~cell_piece_bit(from)));
-    S.cover_count = own > support ? own - support : (own == 0 ? 0 : -1);
-    S.interposition_count = 0;
-    S.threat_flags = 0;
-    S.route_count = 0;
-    S.other_route_count = 0;
-    return mate_threat_step<K>(k, x, from, static_cast<PieceSet>(1u << b));
-  };
+  const auto value_arrival = [k, x](uint16_t from) { return pawn_arrival_value<K>(k, x, from); };
   // Enemy pawns come towards the king: from x one rank further up (in K's view).
   if (holds_colour(x, us)) {
     if (!pawn_attackers(x, them)) return 0;
-    int v = 0;
-    for (int f = -1; f <= 1; f += 2) {
-      const uint16_t p = cell_add(x, K::up + f * 0x10);
-      if (on_board(p) && holds_pawn(p, them) &&
-          (attackers_of(x, them) & cell_piece_bit(p)) &&
-          !(pinned_of(them) & cell_piece_bit(p) && !(pin_exclusion<typename K::Other>(x))))
-        v += value_arrival(p);
-    }
-    return v;
+    return pawn_captures_value<K>(k, x);
   }
   if (!cell_empty(x)) return 0;
   const uint16_t p1 = cell_add(x, K::up);
@@ -577,32 +675,38 @@ int pawn_storm_cell(uint16_t x) {
   return 0;
 }
 
-// The pawn storm on the two cells diagonally in front of K's king. An enemy pawn arrives on one
-// of them only from its own or a neighbouring file, one or two ranks further up: with no enemy
-// pawn on the king's file and two files either side, two and three ranks above the king, both
-// cells are worth 0 and nothing is written.
+// The pawn storm on the two cells diagonally in front of K's king. An enemy pawn arrives on a
+// cell x only from x's own or a neighbouring file, one or two ranks further up (the cells one
+// rank up either side of x and x's file two ranks up): with no enemy pawn on them, x is worth 0
+// and nothing is written.
 template <class K>
 int pawn_storm(uint16_t k) {
-  // By the king's square: the cells (pawn_files layout) of the king's file and two files either
-  // side, two and three ranks above the king.
-  static constexpr std::array<uint64_t, 64> kStormCells = [] {
-    std::array<uint64_t, 64> t{};
+  // By the king's board index: those cells (pawn_files layout) for the cell on the king's left
+  // and the one on its right.
+  static constexpr std::array<std::array<uint64_t, 2>, 0x78> kStormCells = [] {
+    std::array<std::array<uint64_t, 2>, 0x78> t{};
     for (int sq = 0; sq < 64; ++sq) {
       const int file = sq & 7, rel = K::rel_rank(sq >> 3);
-      uint64_t ranks = 0;
-      if (rel <= 5) ranks |= uint64_t{1} << K::abs_rank(rel + 2);
-      if (rel <= 4) ranks |= uint64_t{1} << K::abs_rank(rel + 3);
-      for (int g = file - 2; g <= file + 2; ++g)
-        if (g >= 0 && g < 8) t[sq] |= ranks << (8 * g);
+      for (int side = 0; side < 2; ++side) {
+        const int x = file + (side ? 1 : -1);
+        if (x < 0 || x > 7) continue;
+        const auto add = [&](int f, int r) {
+          if (f >= 0 && f < 8 && r <= 7) t[board_index_of_square(sq)][side] |= uint64_t{1} << (8 * f + K::abs_rank(r));
+        };
+        add(x - 1, rel + 2);
+        add(x + 1, rel + 2);
+        add(x, rel + 2);
+        add(x, rel + 3);
+      }
     }
     return t;
   }();
   uint64_t pawns;  // byte f: the enemy pawns of file f, bit r for rank r
   std::memcpy(&pawns, board_state().pawn_files[K::them], sizeof pawns);
-  if (!(pawns & kStormCells[cell_to_square(k)])) return 0;
+  const std::array<uint64_t, 2>& cells = kStormCells[board_index(k)];
   // The cells in this order: both may write candidates.
-  const int v = pawn_storm_cell<K>(cell_add(k, K::up - 0x10));
-  return v + pawn_storm_cell<K>(cell_add(k, K::up + 0x10));
+  const int v = (pawns & cells[0]) ? pawn_storm_cell<K>(cell_add(k, K::up - 0x10)) : 0;
+  return (pawns & cells[1]) ? v + pawn_storm_cell<K>(cell_add(k, K::up + 0x10)) : v;
 }
 
 template <class K>
@@ -634,8 +738,9 @@ bool blocked_stalemate_test() {
   return true;
 }
 
+// Both measurements in line in king_safety_terms, their only caller.
 template <class C>
-int king_safety() {
+[[gnu::always_inline]] int king_safety() {
   constexpr int them = C::them;
   KingSafetyScratch& S = king_scratch;
   reset_king_scratch(false);
@@ -645,7 +750,7 @@ int king_safety() {
   // Without an enemy queen the shelter only halves the whole: told here, without the call.
   if (switch_on(0, kSwKingShelter)) {
     if (queens_of(them))
-      s = shelter_with_queen<C, true>(k);
+      s = shelter_with_queen<C, true, false>(k);
     else
       S.half_all = true;
   }
@@ -667,7 +772,7 @@ int king_safety() {
 }
 
 template <class C>
-int enemy_king_safety() {
+[[gnu::always_inline]] int enemy_king_safety() {
   using O = typename C::Other;
   constexpr int us = C::us;
   KingSafetyScratch& S = king_scratch;
@@ -680,7 +785,7 @@ int enemy_king_safety() {
   if (switch_on(0, kSwKingShelter)) {
     int sh = 0;
     if (queens_of(us))
-      sh = shelter_with_queen<O, true>(b);
+      sh = shelter_with_queen<O, true, true>(b);
     else
       S.half_all = true;
     if (in_check) sh = asr(sh, 1);
@@ -1010,8 +1115,9 @@ PieceSet escape_square(uint16_t cell, int* count, uint16_t* out) {
     for (int j : jumps)
       if (landing(cell_add(cell, j), kKnight)) found(cell_add(cell, j));
   } else if (k == kBishop || k == kRook || k == kQueen) {
-    for (int d = 0; d < 8; ++d) {
-      if ((d < 4 && k == kBishop) || (d >= 4 && k == kRook)) continue;
+    // Straight directions are 0-3, diagonal ones 4-7.
+    const int first_d = k == kBishop ? 4 : 0, end_d = k == kRook ? 4 : 8;
+    for (int d = first_d; d < end_d; ++d) {
       for (uint16_t t = cell_add(cell, kLineSteps[d]); on_board(t); t = cell_add(t, kLineSteps[d])) {
         if (holds_colour(t, us)) break;
         if (landing(t, k)) found(t);
