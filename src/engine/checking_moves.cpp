@@ -297,7 +297,8 @@ bool repeats_in_check_sequence(uint32_t key_low, int ahead) {
 // ---------------------------------------------------------------- the term
 namespace {
 // The term once the move gives check (w: the checkers). Kept out of line: most moves give none,
-// and their path then needs no saved registers.
+// and their path then needs no saved registers. The parts it runs are made in it (always inline:
+// it is their one caller in the program).
 template <class C>
 [[gnu::noinline]] int eval_given_check(PieceSet w) {
   constexpr int us = C::us, them = C::them;
@@ -368,7 +369,7 @@ int eval_check() {
 
 // The candidates for the next ply: captures of the checker, interpositions, king moves.
 template <class C>
-void gen_check_evasions() {
+[[gnu::always_inline]] void gen_check_evasions() {
   using O = typename C::Other;
   constexpr int us = C::us, them = C::them;
   CheckAnalysis& A = check_analysis;
@@ -438,7 +439,7 @@ void gen_check_evasions() {
 
 // A knight or slider that cannot be taken safely forks the most valuable piece it also attacks.
 template <class C>
-int checker_fork_value() {
+[[gnu::always_inline]] int checker_fork_value() {
   constexpr int us = C::us, them = C::them;
   const CheckAnalysis& A = check_analysis;
   const uint16_t x = A.checker;
@@ -471,7 +472,7 @@ int checker_fork_value() {
 
 // What the checking piece threatens besides the king: the best of its other targets.
 template <class C>
-int checker_threat_value() {
+[[gnu::always_inline]] int checker_threat_value() {
   constexpr int us = C::us, them = C::them;
   const CheckAnalysis& A = check_analysis;
   const uint16_t x = A.checker;
@@ -526,7 +527,7 @@ void escape_row(int dir, int rows[3]) {
 
 // When only the king can answer the check, the least the defender leaves unguarded behind it.
 template <class C>
-int check_escape_value() {
+[[gnu::always_inline]] int check_escape_value() {
   constexpr int them = C::them;
   const CheckAnalysis& A = check_analysis;
   if (A.captures != 0 || A.interpositions != 0 || A.king_moves == 0) return 0;
@@ -552,7 +553,7 @@ int check_escape_value() {
 
 // How strongly the checking side's pieces bear on the defending king's zone.
 template <class C>
-int check_attackers_value() {
+[[gnu::always_inline]] int check_attackers_value() {
   using O = typename C::Other;
   constexpr int us = C::us;
   CheckAnalysis& A = check_analysis;
@@ -611,7 +612,7 @@ int check_attackers_value() {
 }
 
 template <class C>
-int check_attack_bonus(int a) {
+[[gnu::always_inline]] int check_attack_bonus(int a) {
   constexpr int us = C::us;
   const CheckAnalysis& A = check_analysis;
   EvalState& E = eval_state;
@@ -630,7 +631,7 @@ int check_attack_bonus(int a) {
 }
 
 template <class C>
-int check_line_value(int a) {
+[[gnu::always_inline]] int check_line_value(int a) {
   using O = typename C::Other;
   constexpr int us = C::us, them = C::them;
   const CheckAnalysis& A = check_analysis;
