@@ -201,7 +201,6 @@ inline __m128i pair_of(uint64_t own, uint64_t enemy) {
 // out the same. `own_every`: the mover's cells reached by any piece, kept or not.
 template <class C, bool kAll>
 [[gnu::always_inline]] inline ReachPairs reach_pairs(const PawnReach& pawn_reach, PieceSet keep, uint64_t& own_every) {
-  using centre_masks_detail::centre_weight;
   using centre_masks_detail::kLeapersByCell;
   constexpr int us = C::us, them = C::them;
   const uint16_t* own = board_state().piece_cells + 16 * us;
