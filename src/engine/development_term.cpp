@@ -201,7 +201,6 @@ inline __m128i pair_of(uint64_t own, uint64_t enemy) {
 // out the same. `own_every`: the mover's cells reached by any piece, kept or not.
 template <class C, bool kAll>
 [[gnu::always_inline]] inline ReachPairs reach_pairs(const PawnReach& pawn_reach, PieceSet keep, uint64_t& own_every) {
-  using centre_masks_detail::centre_weight;
   using centre_masks_detail::kLeapersByCell;
   constexpr int us = C::us, them = C::them;
   const uint16_t* own = board_state().piece_cells + 16 * us;
@@ -232,16 +231,16 @@ template <class C, bool kAll>
   const __m128i n0_all = knight(8), n1_all = knight(9), b0_all = cover(10), b1_all = cover(11);
   const __m128i r0_all = cover(12), r1_all = cover(13), q_all = cover(14);
   const __m128i k_all = pair_of(kLeapersByCell.king[own[15] >> 4], kLeapersByCell.king[enemy[15] >> 4]);
-  // All ones when the mover's piece b is kept.
-  const auto in = [keep](int b) { return kAll ? ~uint64_t{0} : uint64_t{0} - ((keep >> b) & 1); };
+  // The mover's knights' centre weights, 0 for a knight not kept.
+  int own_knight[2] = {kLeapersByCell.knight_centre[us][own[8] >> 4], kLeapersByCell.knight_centre[us][own[9] >> 4]};
   __m128i n0 = n0_all, n1 = n1_all, b0 = b0_all, b1 = b1_all, r0 = r0_all, r1 = r1_all, q = q_all, k = k_all;
   if (!kAll) {
     // The mover's half of each piece not kept cleared (mostly one piece, or none).
     const __m128i other_half = _mm_set_epi64x(-1, 0);
     for (unsigned lost = ~unsigned{keep} & 0xFF00u; lost; lost &= lost - 1) {
       switch (__builtin_ctz(lost)) {
-        case 8: n0 = _mm_and_si128(n0, other_half); break;
-        case 9: n1 = _mm_and_si128(n1, other_half); break;
+        case 8: n0 = _mm_and_si128(n0, other_half); own_knight[0] = 0; break;
+        case 9: n1 = _mm_and_si128(n1, other_half); own_knight[1] = 0; break;
         case 10: b0 = _mm_and_si128(b0, other_half); break;
         case 11: b1 = _mm_and_si128(b1, other_half); break;
         case 12: r0 = _mm_and_si128(r0, other_half); break;
@@ -281,12 +280,8 @@ template <class C, bool kAll>
     };
     return weight(b0) + weight(b1) + weight(r0) + weight(r1) + weight(q);
   };
-  const auto own_knight = [&](int b) {
-    const int weight = kLeapersByCell.knight_centre[us][own[b] >> 4];
-    return kAll ? weight : weight & static_cast<int>(in(b));
-  };
   const auto enemy_knight = [&](int b) { return kLeapersByCell.knight_centre[them][enemy[b] >> 4]; };
-  r.centre = own_knight(8) + own_knight(9) + sliders(0) - (enemy_knight(8) + enemy_knight(9) + sliders(1));
+  r.centre = own_knight[0] + own_knight[1] + sliders(0) - (enemy_knight(8) + enemy_knight(9) + sliders(1));
   if (kAll) {
     own_every = low_half(reach);
   } else {
