@@ -536,8 +536,9 @@ template <class C>
     }
     // Half-open or open.
     if (cell_file(king_cell(them)) == file) r += kKingOnFile;
-    const int enemy_queen = lowest_bit(queens_of(them));
-    if (enemy_queen >= 0 && cell_file(cell_of_piece(them, enemy_queen)) == file) {
+    const PieceSet enemy_queens = queens_of(them);
+    const int enemy_queen = enemy_queens ? __builtin_ctz(enemy_queens) : -1;
+    if (enemy_queens && cell_file(cell_of_piece(them, enemy_queen)) == file) {
       r += kQueenOnFile;
       if (enemy_pawns == 0) {
         for (PieceSet e = rooks_of(them); e; e &= static_cast<PieceSet>(e - 1)) {
