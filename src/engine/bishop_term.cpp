@@ -115,7 +115,7 @@ template <class S>
 int bishop_against_knights(PieceSet bishop, PieceSet knights, PieceSet queens, PieceSet rooks,
                            PieceSet pawns, int rook_wings) {
   const int np = count_bits(pawns_of(S::us));
-  const uint16_t cell = cell_of_piece(S::us, lowest_bit(bishop));
+  const uint16_t cell = cell_of_piece(S::us, __builtin_ctz(bishop));  // the one bishop
   int b = pawns == pawns_of(S::us) ? pawns_against_bishop_all<S>(cell) : pawns_against_bishop<S>(cell, pawns);
   if (knights) return b + row_at(kBishopMinorOnly, np);
   if (queens && rooks) return b + row_at(kBishopQueenAndRook, np);
@@ -150,7 +150,7 @@ template <class C>
   const PieceSet m = E.surviving_pieces;
   const int nw = count_bits(wb), nb = count_bits(bb);
   if (nw == 1 && nb == 1) {
-    const uint16_t w = cell_of_piece(us, lowest_bit(wb)), b = cell_of_piece(them, lowest_bit(bb));
+    const uint16_t w = cell_of_piece(us, __builtin_ctz(wb)), b = cell_of_piece(them, __builtin_ctz(bb));
     if (cell_colour(w) == cell_colour(b)) return bad_bishop<C>(wb, bb);
     if (knights_of(us) == 0 && knights_of(them) == 0) E.opposite_bishops = true;
     return 0;

@@ -244,9 +244,11 @@ int knight_blocked_forward(__m128i code, __m128i attackers, unsigned lane_mask) 
   const __m128i kind = _mm_and_si128(code, _mm_set1_epi16(static_cast<short>(kBorderCode | kPcPawn | kPcBlack)));
   const __m128i border = _mm_cmpeq_epi16(code, _mm_set1_epi16(static_cast<short>(kBorderCode)));
   const __m128i own_pawn = _mm_cmpeq_epi16(kind, _mm_set1_epi16(static_cast<short>(kPcPawn | C::colour_bit)));
-  const __m128i enemy_piece =
-      _mm_andnot_si128(_mm_cmpeq_epi16(code, zero),
-                       _mm_cmpeq_epi16(kind, _mm_set1_epi16(static_cast<short>(C::Other::colour_bit))));
+  // Black's pieces have the colour bit, so that no empty cell matches them: only White's need
+  // the empty cells left out.
+  const __m128i enemy_kind = _mm_cmpeq_epi16(kind, _mm_set1_epi16(static_cast<short>(C::Other::colour_bit)));
+  const __m128i enemy_piece = C::Other::colour_bit != 0 ? enemy_kind
+                                                        : _mm_andnot_si128(_mm_cmpeq_epi16(code, zero), enemy_kind);
   const __m128i pawn_free = _mm_cmpeq_epi16(
       _mm_and_si128(attackers, _mm_set1_epi16(static_cast<short>(pawns_of(them)))), zero);
   const __m128i blocked =
@@ -534,8 +536,9 @@ template <class C>
     }
     // Half-open or open.
     if (cell_file(king_cell(them)) == file) r += kKingOnFile;
-    const int enemy_queen = lowest_bit(queens_of(them));
-    if (enemy_queen >= 0 && cell_file(cell_of_piece(them, enemy_queen)) == file) {
+    const PieceSet enemy_queens = queens_of(them);
+    const int enemy_queen = enemy_queens ? __builtin_ctz(enemy_queens) : -1;
+    if (enemy_queens && cell_file(cell_of_piece(them, enemy_queen)) == file) {
       r += kQueenOnFile;
       if (enemy_pawns == 0) {
         for (PieceSet e = rooks_of(them); e; e &= static_cast<PieceSet>(e - 1)) {
