@@ -66,7 +66,7 @@ static_assert(line_words_match_cells());
 // file bits 4-6: the file is moved under the rank so that the diagonals' differences and sums
 // are single words.
 inline unsigned pieces_on_lines(int colour, uint16_t cell) {
-  const LineWords& own = kLineWords[(cell - kFirstCell) >> 4];
+  const LineWords& own = kLineWords[(unsigned{cell} - kFirstCell) >> 4];
   const auto words = [](const int16_t* w) { return _mm_load_si128(reinterpret_cast<const __m128i*>(w)); };
   const __m128i c =
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(bs().piece_cells + 16 * colour + 8));

@@ -330,14 +330,39 @@ int zone_attack_value() {
   return zone_attackers_value<K>();
 }
 
+namespace {
+// By the king's board index: the cells in front of the king (on its file and the two beside it,
+// one rank up, on the board) in the pawn_files layout, and that rank.
+struct FrontCells {
+  uint64_t cells;
+  int rank;
+};
+template <class K>
+constexpr std::array<FrontCells, 0x78> kFrontCells = [] {
+  std::array<FrontCells, 0x78> t{};
+  for (int square = 0; square < 64; ++square) {
+    const int file = square & 7, rank = (square >> 3) + (K::up > 0 ? 1 : -1);
+    if (rank < 0 || rank > 7) continue;
+    FrontCells& e = t[board_index_of_square(square)];
+    e.rank = rank;
+    for (int f = file - 1; f <= file + 1; ++f)
+      if (f >= 0 && f < 8) e.cells |= uint64_t{1} << (8 * f + rank);
+  }
+  return t;
+}();
+}  // namespace
+
 template <class K>
 int king_escape_value(uint16_t k) {
   const KingSafetyScratch& S = king_scratch;
   int e = S.free_cells - S.attacked_free_cells;
-  for (int f = -1; f <= 1; ++f) {
-    const uint16_t c = cell_add(k, K::up + f * 0x10);
-    if (on_board(c) && (holds_pawn(c, kWhite) || holds_pawn(c, kBlack))) ++e;
-  }
+  // The pawns of either side in front of the king: one bit per file's byte, summed.
+  const FrontCells& fc = kFrontCells<K>[board_index(k)];
+  uint64_t white_pawns, black_pawns;
+  std::memcpy(&white_pawns, board_state().pawn_files[kWhite], sizeof white_pawns);
+  std::memcpy(&black_pawns, board_state().pawn_files[kBlack], sizeof black_pawns);
+  const uint64_t front = ((white_pawns | black_pawns) & fc.cells) >> fc.rank;
+  e += static_cast<int>((front * kEveryFile) >> 56);
   e /= 2;
   if (e > 2) return 0;
   int v = e == 0 ? -162 : e == 1 ? -105 : -64;

@@ -45,6 +45,31 @@ TEST(KingSafety, PawnInFrontCountsHalfAnEscapeCell) {
   EXPECT_EQ(king_escape_value<WhiteSide>(king_cell(kWhite)), -105);
 }
 
+// The pawns of either side on the three cells in front of a king (none off the board, none two
+// files away or behind it) count half an escape cell each; one free cell besides.
+TEST(KingSafety, PawnsInFrontOfEitherKingAtTheEdges) {
+  struct Case {
+    const char* fen;
+    int colour, expected;
+  } cases[] = {
+      {"q6k/8/8/8/8/8/pPP5/K7 b - - 0 1", kWhite, -105},   // a2, b2 in front; c2 not
+      {"q3k3/8/8/8/8/8/3PpP2/4K3 b - - 0 1", kWhite, -64},  // d2, e2, f2
+      {"7K/6PP/8/8/8/8/8/q6k b - - 0 1", kWhite, -162},     // behind the king on its last rank
+      {"7k/5ppP/8/8/8/8/8/Q6K b - - 0 1", kBlack, -105},    // g7, h7 in front; f7 not
+      {"8/8/8/8/8/8/pp5Q/k5K1 b - - 0 1", kBlack, -162},    // behind the king on its last rank
+  };
+  for (const Case& c : cases) {
+    EvalFixture f;
+    ASSERT_TRUE(f.set(c.fen, 0x01)) << c.fen;
+    reset_king_scratch(false);
+    king_scratch.full_scale = true;
+    king_scratch.free_cells = 1;
+    const uint16_t k = king_cell(c.colour);
+    const int v = c.colour == kWhite ? king_escape_value<WhiteSide>(k) : king_escape_value<BlackSide>(k);
+    EXPECT_EQ(v, c.expected) << c.fen;
+  }
+}
+
 TEST(KingSafety, ScalingShrinksAQuarterPerMissingPiece) {
   struct Case {
     PieceSet pieces;
