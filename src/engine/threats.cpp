@@ -508,8 +508,9 @@ template <class C, bool check>
       }
     }
   }
-  // Two threats of the side to move that need the same defender: a double threat.
-  if (role == 1) {
+  // Two threats of the side to move that need the same defender: a double threat. (The union
+  // holds the needed defenders of every entry so far.)
+  if (role == 1 && (S.needed_union & needed)) {
     for (int i = 0; i < S.entry_count; ++i)
       if (S.entries[i].needed & needed) {
         const int g = S.entries[i].value < value ? S.entries[i].value : value;
