@@ -1001,7 +1001,8 @@ template <class C>
   // 5. Skewers of the mover's needed defenders.
   if (!check()) {
     PieceThreatSummary& M = threat_summary[0];
-    for (int i = 0; M.skewered && i < M.entry_count; ++i) {
+    // (Only an entry whose needed defenders are skewered counts: the union says whether any is.)
+    for (int i = 0; (M.needed_union & M.skewered) && i < M.entry_count; ++i) {
       const ExchangeEntry& e = M.entries[i];
       if (!(e.needed & M.skewered) || (e.attackers & M.skewer_sliders)) continue;
       if (M.lost & cell_piece_bit(e.cell)) continue;
