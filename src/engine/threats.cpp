@@ -296,8 +296,8 @@ constexpr std::array<int, 8> kLineSquareDirections = [] {
   return dirs;
 }();
 
-// append_attacking_moves, inlined where the defenders' raiders are looked for (its most frequent
-// caller).
+// append_attacking_moves, inlined where the defenders' raiders and the pinned pieces' attackers
+// are looked for (its most frequent callers).
 // (Found as movers_attacking finds them; the routes appended in the move finder's order: pawns,
 // knights, then the sliders by number, each one's directions in line order, nearest cell first.)
 template <class C>
@@ -846,7 +846,7 @@ template <class C>
       if (x == 0) continue;
       // Only the pieces that have a route give candidates.
       MoveListEntry* start = candidate_mark();
-      if (!append_attacking_moves<E>(x, raiders, 3)) continue;
+      if (!attacking_moves<E>(x, raiders, 3)) continue;
       // A piece stepping onto the pin line between x and the pinner blocks its own pin.
       const uint16_t pinner = first_beyond(k, x);
       if (pinner == 0) continue;
