@@ -218,8 +218,11 @@ void keep_largest(int* list, int n, int v) {
     }
 }
 
+namespace {
+// movers_attacking, inlined where a lost piece's rescue is looked for.
 template <class C>
-PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
+[[gnu::always_inline]] inline PieceSet pieces_attacking(uint16_t target, PieceSet pieces,
+                                                        bool any_one) {
   constexpr int us = C::us;
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   PieceSet found = 0;
@@ -279,6 +282,12 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
     if (any_one) return found;
   }
   return found;
+}
+}  // namespace
+
+template <class C>
+PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
+  return pieces_attacking<C>(target, pieces, any_one);
 }
 
 namespace {
@@ -1047,7 +1056,7 @@ bool can_save(uint16_t x, PieceSet a, bool common_defence) {
   const uint16_t ac = cell_of_piece(them, ab);
   const PieceSet helpers = static_cast<PieceSet>(~kKingBit & ~pinned_of(us));
   if ((d == 0 || coarse_of(us, lowest_bit(d)) <= av) && count_bits(a) <= count_bits(d) + 1 &&
-      movers_attacking<O>(x, helpers, true))
+      pieces_attacking<O>(x, helpers, true))
     return true;
   if (common_defence && defender_routes<O>(x, ac, helpers)) return true;
   if (!(pinned_of(us) & cell_piece_bit(x))) {
