@@ -1046,9 +1046,9 @@ namespace {
 // Can O (the side to move) save its piece on x, attacked by C's set a? The defence moves are
 // tried when O's cheapest defender is worth no more than C's cheapest attacker and C has at most
 // one attacker more than O has defenders; then an escape (unpinned pieces) or an interposition
-// against a sliding cheapest attacker.
+// against a sliding cheapest attacker. (Inlined at its two calls in threat_defence.)
 template <class O>
-bool can_save(uint16_t x, PieceSet a, bool common_defence) {
+[[gnu::always_inline]] inline bool can_save(uint16_t x, PieceSet a, bool common_defence) {
   constexpr int us = O::us, them = O::them;
   const PieceSet d = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
   const int ab = lowest_bit(a);
