@@ -46,17 +46,23 @@ template <class C>
                                                                    PieceSet a) {
   constexpr int us = C::us, them = C::them;
   int beta = value;
+  // (A side's attackers and x-ray words are neighbours: each pair read as one.)
+  static_assert(xray_word(us) == attackers_word(us) + 2 &&
+                xray_word(them) == attackers_word(them) + 2);
+  const uint8_t* const B = board_base();
+  const uint32_t enemy_words = read_u32(B + static_cast<uint16_t>(x + attackers_word(them)));
+  const uint32_t own_words = read_u32(B + static_cast<uint16_t>(x + attackers_word(us)));
   // The enemy's x-rays; those that also hit a pinned defender's cell stay behind it.
-  PieceSet xb = xrays_of(x, them);
+  PieceSet xb = static_cast<PieceSet>(enemy_words >> 16);
   if (xb) {
     for (PieceSet p = static_cast<PieceSet>(d & pinned_of(us)); p;) {
       const int b = pop_lowest(p);
       xb &= static_cast<PieceSet>(~attackers_of(cell_of_piece(us, b), them));
     }
   }
-  const PieceSet direct = attackers_of(x, them);
-  const PieceSet own_xray = xrays_of(x, us);
-  const PieceSet own_direct = attackers_of(x, us);
+  const PieceSet direct = static_cast<PieceSet>(enemy_words);
+  const PieceSet own_xray = static_cast<PieceSet>(own_words >> 16);
+  const PieceSet own_direct = static_cast<PieceSet>(own_words);
   bool xrays_joined = false, reserve_tried = false;
   for (;;) {
     if (!xrays_joined && static_cast<int16_t>(a) <= 0 && xb) {

@@ -218,8 +218,11 @@ void keep_largest(int* list, int n, int v) {
     }
 }
 
+namespace {
+// movers_attacking, inlined where a lost piece's rescue is looked for.
 template <class C>
-PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
+[[gnu::always_inline]] inline PieceSet pieces_attacking(uint16_t target, PieceSet pieces,
+                                                        bool any_one) {
   constexpr int us = C::us;
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   PieceSet found = 0;
@@ -280,6 +283,12 @@ PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
   }
   return found;
 }
+}  // namespace
+
+template <class C>
+PieceSet movers_attacking(uint16_t target, PieceSet pieces, bool any_one) {
+  return pieces_attacking<C>(target, pieces, any_one);
+}
 
 namespace {
 // The move finder's scores of a route (value -1): the target's coarse value less a unit, a
@@ -296,8 +305,8 @@ constexpr std::array<int, 8> kLineSquareDirections = [] {
   return dirs;
 }();
 
-// append_attacking_moves, inlined where the defenders' raiders are looked for (its most frequent
-// caller).
+// append_attacking_moves, inlined where the defenders' raiders and the pinned pieces' attackers
+// are looked for (its most frequent callers).
 // (Found as movers_attacking finds them; the routes appended in the move finder's order: pawns,
 // knights, then the sliders by number, each one's directions in line order, nearest cell first.)
 template <class C>
@@ -508,8 +517,9 @@ template <class C, bool check>
       }
     }
   }
-  // Two threats of the side to move that need the same defender: a double threat.
-  if (role == 1) {
+  // Two threats of the side to move that need the same defender: a double threat. (The union
+  // holds the needed defenders of every entry so far.)
+  if (role == 1 && (S.needed_union & needed)) {
     for (int i = 0; i < S.entry_count; ++i)
       if (S.entries[i].needed & needed) {
         const int g = S.entries[i].value < value ? S.entries[i].value : value;
@@ -845,7 +855,7 @@ template <class C>
       if (x == 0) continue;
       // Only the pieces that have a route give candidates.
       MoveListEntry* start = candidate_mark();
-      if (!append_attacking_moves<E>(x, raiders, 3)) continue;
+      if (!attacking_moves<E>(x, raiders, 3)) continue;
       // A piece stepping onto the pin line between x and the pinner blocks its own pin.
       const uint16_t pinner = first_beyond(k, x);
       if (pinner == 0) continue;
@@ -1000,7 +1010,8 @@ template <class C>
   // 5. Skewers of the mover's needed defenders.
   if (!check()) {
     PieceThreatSummary& M = threat_summary[0];
-    for (int i = 0; M.skewered && i < M.entry_count; ++i) {
+    // (Only an entry whose needed defenders are skewered counts: the union says whether any is.)
+    for (int i = 0; (M.needed_union & M.skewered) && i < M.entry_count; ++i) {
       const ExchangeEntry& e = M.entries[i];
       if (!(e.needed & M.skewered) || (e.attackers & M.skewer_sliders)) continue;
       if (M.lost & cell_piece_bit(e.cell)) continue;
@@ -1035,9 +1046,9 @@ namespace {
 // Can O (the side to move) save its piece on x, attacked by C's set a? The defence moves are
 // tried when O's cheapest defender is worth no more than C's cheapest attacker and C has at most
 // one attacker more than O has defenders; then an escape (unpinned pieces) or an interposition
-// against a sliding cheapest attacker.
+// against a sliding cheapest attacker. (Inlined at its two calls in threat_defence.)
 template <class O>
-bool can_save(uint16_t x, PieceSet a, bool common_defence) {
+[[gnu::always_inline]] inline bool can_save(uint16_t x, PieceSet a, bool common_defence) {
   constexpr int us = O::us, them = O::them;
   const PieceSet d = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
   const int ab = lowest_bit(a);
@@ -1045,7 +1056,7 @@ bool can_save(uint16_t x, PieceSet a, bool common_defence) {
   const uint16_t ac = cell_of_piece(them, ab);
   const PieceSet helpers = static_cast<PieceSet>(~kKingBit & ~pinned_of(us));
   if ((d == 0 || coarse_of(us, lowest_bit(d)) <= av) && count_bits(a) <= count_bits(d) + 1 &&
-      movers_attacking<O>(x, helpers, true))
+      pieces_attacking<O>(x, helpers, true))
     return true;
   if (common_defence && defender_routes<O>(x, ac, helpers)) return true;
   if (!(pinned_of(us) & cell_piece_bit(x))) {
