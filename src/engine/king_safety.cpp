@@ -1105,12 +1105,16 @@ PieceSet escape_square(uint16_t cell, int* count, uint16_t* out) {
   const int k = occupant_kind(cell);
   const PieceSet bit = cell_piece_bit(cell);
   PieceSet first = 0;
+  // True when the walk may stop: without a count only the first route matters (the tests have
+  // no side effects).
   auto found = [&](uint16_t to) {
-    if (count) ++*count;
     if (!first) {
       first = bit;
       if (out) *out = to;
     }
+    if (!count) return true;
+    ++*count;
+    return false;
   };
   // In line at each use: the pawn's and knight's kinds are then fixed where they are tested.
   auto landing = [&](uint16_t to, int kind) __attribute__((always_inline)) {
@@ -1125,27 +1129,27 @@ PieceSet escape_square(uint16_t cell, int* count, uint16_t* out) {
   if (k == kPawn) {
     const uint16_t f1 = cell_add(cell, C::up);
     if (on_board(f1) && cell_empty(f1)) {
-      if (safe_square<C>(f1, SafeForm::Pawn, bit)) found(f1);
+      if (safe_square<C>(f1, SafeForm::Pawn, bit) && found(f1)) return first;
       const uint16_t f2 = cell_add(f1, C::up);
       if (!(code & kPcMoved) && rel_rank_of<C>(cell) == 1 && cell_empty(f2) &&
-          !pawn_attackers(f2, them) && safe_square<C>(f2, SafeForm::Pawn, bit))
-        found(f2);
+          !pawn_attackers(f2, them) && safe_square<C>(f2, SafeForm::Pawn, bit) && found(f2))
+        return first;
     }
     for (int f = -1; f <= 1; f += 2) {
       const uint16_t t = cell_add(f1, f * 0x10);
-      if (on_board(t) && holds_colour(t, them) && landing(t, kPawn)) found(t);
+      if (on_board(t) && holds_colour(t, them) && landing(t, kPawn) && found(t)) return first;
     }
   } else if (k == kKnight) {
     static constexpr int jumps[8] = {0x210, 0x1F0, 0x120, 0xE0, -0x210, -0x1F0, -0x120, -0xE0};
     for (int j : jumps)
-      if (landing(cell_add(cell, j), kKnight)) found(cell_add(cell, j));
+      if (landing(cell_add(cell, j), kKnight) && found(cell_add(cell, j))) return first;
   } else if (k == kBishop || k == kRook || k == kQueen) {
     // Straight directions are 0-3, diagonal ones 4-7.
     const int first_d = k == kBishop ? 4 : 0, end_d = k == kRook ? 4 : 8;
     for (int d = first_d; d < end_d; ++d) {
       for (uint16_t t = cell_add(cell, kLineSteps[d]); on_board(t); t = cell_add(t, kLineSteps[d])) {
         if (holds_colour(t, us)) break;
-        if (landing(t, k)) found(t);
+        if (landing(t, k) && found(t)) return first;
         if (!cell_empty(t)) break;
       }
     }

@@ -1060,8 +1060,7 @@ template <class O>
     return true;
   if (common_defence && defender_routes<O>(x, ac, helpers)) return true;
   if (!(pinned_of(us) & cell_piece_bit(x))) {
-    int n = 0;
-    if (escape_square<O>(x, &n, nullptr)) return true;
+    if (escape_square<O>(x, nullptr, nullptr)) return true;
   }
   if ((sliders_of(them) & (1u << ab)) && king_distance(x, ac) > 1 &&
       defender_routes<O>(x, ac, helpers))
