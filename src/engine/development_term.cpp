@@ -273,12 +273,20 @@ template <class C, bool kAll>
                 centre_masks_detail::kCentreWindowWeights.of[kWhite][0xFFF]);
   const auto windows = [](__m128i cells) { return _mm_and_si128(_mm_srli_epi64(cells, 26), _mm_set1_epi64x(0xFFF)); };
   const auto& weights = centre_masks_detail::kCentreWindowWeights.of;
+  // A cell's weight adds up over the cells, so the five sliders' weights are those of their
+  // count per cell, taken in bits: the cells reached an odd number of times, plus twice those
+  // of the twos bit, plus four times those of the fours bit (two full adders).
+  const __m128i t0 = _mm_xor_si128(b0, b1), s0 = _mm_xor_si128(t0, r0);
+  const __m128i c0 = _mm_or_si128(_mm_and_si128(b0, b1), _mm_and_si128(t0, r0));
+  const __m128i t1 = _mm_xor_si128(s0, r1), ones = _mm_xor_si128(t1, q);
+  const __m128i c1 = _mm_or_si128(_mm_and_si128(s0, r1), _mm_and_si128(t1, q));
+  const __m128i twos = _mm_xor_si128(c0, c1), fours = _mm_and_si128(c0, c1);
   const auto sliders = [&](int lane) {
     const auto weight = [&](__m128i cells) {
       const __m128i w = windows(cells);
       return lane == 0 ? weights[us][_mm_extract_epi16(w, 0)] : weights[them][_mm_extract_epi16(w, 4)];
     };
-    return weight(b0) + weight(b1) + weight(r0) + weight(r1) + weight(q);
+    return weight(ones) + 2 * weight(twos) + 4 * weight(fours);
   };
   const auto enemy_knight = [&](int b) { return kLeapersByCell.knight_centre[them][enemy[b] >> 4]; };
   r.centre = own_knight[0] + own_knight[1] + sliders(0) - (enemy_knight(8) + enemy_knight(9) + sliders(1));
