@@ -945,7 +945,8 @@ template <class K, bool kEnemy>
         if (a_line != 0 && line_step_cells(x, rc) == a_line) d |= static_cast<PieceSet>(r & -r);
       }
     }
-    d &= static_cast<PieceSet>(~excluded_for_cell<K>(x, a));
+    // The exclusion is all or none of the own pinned pieces: asked only when one defends x.
+    if (d & pinned_of(us)) d &= static_cast<PieceSet>(~excluded_for_cell<K>(x, a));
     line_cell.defenders = d;
 
     const bool line_piece = kind == kRook || kind == kBishop;
