@@ -1209,6 +1209,10 @@ int lines_of_king(uint16_t k) {
     const int step = line_step<K>(dir);
     const int n = k + step;
     if (!on_board(static_cast<uint16_t>(n))) continue;
+    // The cell next to the king is the walk's first: its words read once, for both (the zone
+    // cell's valuation writes no board word).
+    const uint16_t first_code = read_u16(board + n);
+    const PieceSet first_attackers = read_u16(board + n + attackers_word(them));
     sum += zone_cell<K>(static_cast<uint16_t>(n), board + n, enemy_pinned);
     const PieceSet line_sliders = straight_direction(dir) ? straight_sliders : diagonal_sliders;
     const PieceSet free_line_sliders =
@@ -1223,12 +1227,12 @@ int lines_of_king(uint16_t k) {
     // One pointer steps along the line, the cell's number taken from it only where used (the
     // empty asm keeps the compiler from stepping the number beside it).
     const uint8_t* at = board + n;
+    PieceSet attackers = first_attackers;  // the enemy's attackers of `at`
     auto walk = [&](auto with_pawns) -> uint16_t {
-      for (;; at += step) {
-        __asm__("" : "+r"(at));
-        const uint16_t code = read_u16(at);
+      uint16_t code = first_code;
+      for (;;) {
         if (code != 0) return code;
-        PieceSet a = static_cast<PieceSet>(read_u16(at + attackers_word(them)) & free_line_sliders);
+        PieceSet a = static_cast<PieceSet>(attackers & free_line_sliders);
         const auto x = [&] { return static_cast<uint16_t>(at - board); };
         if constexpr (decltype(with_pawns)::value) {
           if (rise == 0 || rel_rank_of<K>(x()) == 0) {
@@ -1238,6 +1242,10 @@ int lines_of_king(uint16_t k) {
           }
         }
         if (a) sum += cell_check_threats<K, kEnemy>(k, x(), dir, a);
+        at += step;
+        __asm__("" : "+r"(at));
+        code = read_u16(at);
+        attackers = read_u16(at + attackers_word(them));
       }
     };
     const uint16_t code = pawn_checks ? walk(std::true_type{}) : walk(std::false_type{});
@@ -1246,7 +1254,7 @@ int lines_of_king(uint16_t k) {
     const uint16_t x = static_cast<uint16_t>(xi);
     // The first piece on the line ends the walk.
     const bool enemy_piece = (code & kPcBlack) == K::Other::colour_bit;
-    const PieceSet x_attackers = read_u16(board + xi + attackers_word(them));
+    const PieceSet x_attackers = attackers;
     if (x_attackers) {
       if (enemy_piece) {
         // A slider of the line's kind behind the piece attacks its cell.
