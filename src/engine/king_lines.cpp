@@ -1274,7 +1274,8 @@ int lines_of_king(uint16_t k) {
       } else {
         // The own piece on x: the enemy's pinned pieces take it only along their pins.
         PieceSet a = static_cast<PieceSet>(x_attackers & line_sliders);
-        if (a && !(piece_bit_at(x) & pinners_against(them))) a &= static_cast<PieceSet>(~enemy_pinned);
+        if ((a & enemy_pinned) && !(piece_bit_at(x) & pinners_against(them)))
+          a &= static_cast<PieceSet>(~enemy_pinned);
         if (pawns_on_second && rel_rank_of<K>(x) == 0) {
           for (int f = -1; f <= 1; f += 2) {
             const uint16_t c = cell_add(x, K::up + f * 0x10);
