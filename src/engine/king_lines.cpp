@@ -561,10 +561,12 @@ template <class K>
     if (attackers_at(y, them) == 0) {
       // A's move must not uncover y: an enemy slider behind F on the line through F and y.
       counts = true;
+      // (Mostly no enemy slider bears on F: the line is looked at only when one does.)
+      const PieceSet sliders_at_from =
+          static_cast<PieceSet>(attackers_at(from, them) & sliders_of(them));
       const int step = line_step_cells(from, y);
-      if (step != 0 && clear_line(from, y, 0)) {
-        for (PieceSet s = static_cast<PieceSet>(attackers_at(from, them) & sliders_of(them)); s;
-             s &= static_cast<PieceSet>(s - 1)) {
+      if (sliders_at_from && step != 0 && clear_line(from, y, 0)) {
+        for (PieceSet s = sliders_at_from; s; s &= static_cast<PieceSet>(s - 1)) {
           const uint16_t sc = cell_of_piece(them, __builtin_ctz(s));
           if (line_step_cells(sc, from) == step) {
             counts = false;
