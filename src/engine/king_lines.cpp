@@ -561,10 +561,12 @@ template <class K>
     if (attackers_at(y, them) == 0) {
       // A's move must not uncover y: an enemy slider behind F on the line through F and y.
       counts = true;
+      // (Mostly no enemy slider bears on F: the line is looked at only when one does.)
+      const PieceSet sliders_at_from =
+          static_cast<PieceSet>(attackers_at(from, them) & sliders_of(them));
       const int step = line_step_cells(from, y);
-      if (step != 0 && clear_line(from, y, 0)) {
-        for (PieceSet s = static_cast<PieceSet>(attackers_at(from, them) & sliders_of(them)); s;
-             s &= static_cast<PieceSet>(s - 1)) {
+      if (sliders_at_from && step != 0 && clear_line(from, y, 0)) {
+        for (PieceSet s = sliders_at_from; s; s &= static_cast<PieceSet>(s - 1)) {
           const uint16_t sc = cell_of_piece(them, __builtin_ctz(s));
           if (line_step_cells(sc, from) == step) {
             counts = false;
@@ -945,7 +947,8 @@ template <class K, bool kEnemy>
         if (a_line != 0 && line_step_cells(x, rc) == a_line) d |= static_cast<PieceSet>(r & -r);
       }
     }
-    d &= static_cast<PieceSet>(~excluded_for_cell<K>(x, a));
+    // The exclusion is all or none of the own pinned pieces: asked only when one defends x.
+    if (d & pinned_of(us)) d &= static_cast<PieceSet>(~excluded_for_cell<K>(x, a));
     line_cell.defenders = d;
 
     const bool line_piece = kind == kRook || kind == kBishop;
@@ -1208,6 +1211,10 @@ int lines_of_king(uint16_t k) {
     const int step = line_step<K>(dir);
     const int n = k + step;
     if (!on_board(static_cast<uint16_t>(n))) continue;
+    // The cell next to the king is the walk's first: its words read once, for both (the zone
+    // cell's valuation writes no board word).
+    const uint16_t first_code = read_u16(board + n);
+    const PieceSet first_attackers = read_u16(board + n + attackers_word(them));
     sum += zone_cell<K>(static_cast<uint16_t>(n), board + n, enemy_pinned);
     const PieceSet line_sliders = straight_direction(dir) ? straight_sliders : diagonal_sliders;
     const PieceSet free_line_sliders =
@@ -1222,12 +1229,12 @@ int lines_of_king(uint16_t k) {
     // One pointer steps along the line, the cell's number taken from it only where used (the
     // empty asm keeps the compiler from stepping the number beside it).
     const uint8_t* at = board + n;
+    PieceSet attackers = first_attackers;  // the enemy's attackers of `at`
     auto walk = [&](auto with_pawns) -> uint16_t {
-      for (;; at += step) {
-        __asm__("" : "+r"(at));
-        const uint16_t code = read_u16(at);
+      uint16_t code = first_code;
+      for (;;) {
         if (code != 0) return code;
-        PieceSet a = static_cast<PieceSet>(read_u16(at + attackers_word(them)) & free_line_sliders);
+        PieceSet a = static_cast<PieceSet>(attackers & free_line_sliders);
         const auto x = [&] { return static_cast<uint16_t>(at - board); };
         if constexpr (decltype(with_pawns)::value) {
           if (rise == 0 || rel_rank_of<K>(x()) == 0) {
@@ -1237,6 +1244,10 @@ int lines_of_king(uint16_t k) {
           }
         }
         if (a) sum += cell_check_threats<K, kEnemy>(k, x(), dir, a);
+        at += step;
+        __asm__("" : "+r"(at));
+        code = read_u16(at);
+        attackers = read_u16(at + attackers_word(them));
       }
     };
     const uint16_t code = pawn_checks ? walk(std::true_type{}) : walk(std::false_type{});
@@ -1245,7 +1256,7 @@ int lines_of_king(uint16_t k) {
     const uint16_t x = static_cast<uint16_t>(xi);
     // The first piece on the line ends the walk.
     const bool enemy_piece = (code & kPcBlack) == K::Other::colour_bit;
-    const PieceSet x_attackers = read_u16(board + xi + attackers_word(them));
+    const PieceSet x_attackers = attackers;
     if (x_attackers) {
       if (enemy_piece) {
         // A slider of the line's kind behind the piece attacks its cell.
@@ -1265,7 +1276,8 @@ int lines_of_king(uint16_t k) {
       } else {
         // The own piece on x: the enemy's pinned pieces take it only along their pins.
         PieceSet a = static_cast<PieceSet>(x_attackers & line_sliders);
-        if (a && !(piece_bit_at(x) & pinners_against(them))) a &= static_cast<PieceSet>(~enemy_pinned);
+        if ((a & enemy_pinned) && !(piece_bit_at(x) & pinners_against(them)))
+          a &= static_cast<PieceSet>(~enemy_pinned);
         if (pawns_on_second && rel_rank_of<K>(x) == 0) {
           for (int f = -1; f <= 1; f += 2) {
             const uint16_t c = cell_add(x, K::up + f * 0x10);
