@@ -654,9 +654,12 @@ int analyse_pieces(PieceSet mask) {
       ex = value();
     } else {
       const PieceSet enemy_xray = xrays_of(cell(), them);
-      const bool keep_pinned = (a & sliders_of(them) & enemy_pinners()) &&
-                               count_bits(static_cast<PieceSet>(a | enemy_xray)) <= count_bits(d);
-      if (!keep_pinned) d &= static_cast<PieceSet>(~own_pinned());
+      // (Only a pinned defender can be dropped: without one there is nothing to test.)
+      if (d & own_pinned()) {
+        const bool keep_pinned = (a & sliders_of(them) & enemy_pinners()) &&
+                                 count_bits(static_cast<PieceSet>(a | enemy_xray)) <= count_bits(d);
+        if (!keep_pinned) d &= static_cast<PieceSet>(~own_pinned());
+      }
       if (d == 0) {
         ex = value();
       } else {
