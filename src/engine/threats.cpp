@@ -951,7 +951,10 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
     else raiders = pawns;
   }
   raiders &= static_cast<PieceSet>(~attackers_and_xrays_of(dc, them) & ~attackers_and_xrays_of(e.cell, them));
-  raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit & ~struck_back<C>(dc));
+  raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit);
+  // (The pieces struck back are looked up only while some raider is left.)
+  if (!raiders) return 0;
+  raiders &= static_cast<PieceSet>(~struck_back<C>(dc));
   if (!raiders) return 0;
   // Only the pieces that have a route give candidates.
   return attacking_moves<E>(dc, raiders, 2);
