@@ -950,8 +950,9 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
     else if (both > kMinorCoarse) raiders = static_cast<PieceSet>(bishops | knights | pawns);
     else raiders = pawns;
   }
-  raiders &= static_cast<PieceSet>(~attackers_and_xrays_of(dc, them) & ~attackers_and_xrays_of(e.cell, them));
   raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit);
+  if (!raiders) return 0;
+  raiders &= static_cast<PieceSet>(~attackers_and_xrays_of(dc, them) & ~attackers_and_xrays_of(e.cell, them));
   // (The pieces struck back are looked up only while some raider is left.)
   if (!raiders) return 0;
   raiders &= static_cast<PieceSet>(~struck_back<C>(dc));
