@@ -140,9 +140,9 @@ inline PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
 
 // A mirror-invariant order of C's pieces of equal value: the higher coarse value first, then the
 // lower relative rank, then the lower file. Piece numbers differ between a position and its
-// colour-flipped twin, so they must not break ties.
+// colour-flipped twin, so they must not break ties. (Out of line: only ties reach it.)
 template <class C>
-bool ranks_before(int a, int b) {
+[[gnu::noinline]] bool ranks_before(int a, int b) {
   const int va = coarse_of(C::us, a), vb = coarse_of(C::us, b);
   if (va != vb) return va > vb;
   const uint16_t ca = cell_of_piece(C::us, a), cb = cell_of_piece(C::us, b);
