@@ -467,6 +467,24 @@ template <class C>
 }
 
 namespace {
+// The overload of C's needed defender b (on dc) of a piece worth `value` by the enemy pieces
+// `hitters` that hit it. (Out of line: few needed defenders are hit.)
+template <class C>
+[[gnu::noinline]] void overloads(PieceSet hitters, int b, uint16_t dc, int value, int role) {
+  constexpr int us = C::us, them = C::them;
+  PieceThreatSummary& S = threat_summary[role];
+  while (hitters) {
+    const int h = pop_lowest(hitters);
+    const uint16_t hc = cell_of_bit(them, h);
+    const int diff = coarse_of(us, b) - coarse_of(them, h);
+    const int gain = diff + value;
+    if (diff <= 0 && gain >= 0) {
+      keep_largest(S.overload, 2, gain);
+      if (role == 0) add_move_entry(hc, dc, gain, gain, 0, 2, 2, gain);
+    }
+  }
+}
+
 // The exchange-list entry and overload test for a balanced exchange on x (C's piece), with the
 // enemy's x-rays of x; `role` 0 for the mover's pieces, 1 for the side to move's; `check` as in
 // the analysis. Inlined where the analysis calls it.
@@ -505,17 +523,8 @@ template <class C, bool check>
         pawn_threats_on<typename C::Other>(dc, candidates, knight_threat))
       keep_largest(S.pawn_fork, 2, knight_threat);
     // A needed defender hit by another enemy piece: the overload.
-    PieceSet hitters = static_cast<PieceSet>(attackers_of(dc, them) & ~a & ~pinned_of(them));
-    while (hitters) {
-      const int h = pop_lowest(hitters);
-      const uint16_t hc = cell_of_bit(them, h);
-      const int diff = coarse_of(us, b) - coarse_of(them, h);
-      const int gain = diff + value;
-      if (diff <= 0 && gain >= 0) {
-        keep_largest(S.overload, 2, gain);
-        if (role == 0) add_move_entry(hc, dc, gain, gain, 0, 2, 2, gain);
-      }
-    }
+    if (const PieceSet hitters = static_cast<PieceSet>(attackers_of(dc, them) & ~a & ~pinned_of(them)))
+      overloads<C>(hitters, b, dc, value, role);
   }
   // Two threats of the side to move that need the same defender: a double threat. (The union
   // holds the needed defenders of every entry so far.)
