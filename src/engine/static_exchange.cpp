@@ -38,6 +38,29 @@ PieceSet heavy_behind(int colour, int b, uint16_t x, PieceSet exclude) {
   return found;
 }
 
+// The enemy's x-rays `xb` of x joining its attackers, with the rooks and queens behind the
+// straight ones (`direct` the enemy's direct attackers). (Out of line: few exchanges get there.)
+[[gnu::noinline]] PieceSet joined_xrays(int colour, uint16_t x, PieceSet xb, PieceSet direct) {
+  PieceSet extra = 0;
+  for (PieceSet s = xb; s;) {
+    const int b = pop_lowest(s);
+    if (straight_slider(colour, b, x))
+      extra |= heavy_behind(colour, b, x, static_cast<PieceSet>(xb | direct));
+  }
+  return static_cast<PieceSet>(xb | extra);
+}
+// The defender held in reserve: the first rook or queen of `colour` behind a straight x-ray
+// defender of x (of `own_xray`, not empty), 0 when none. (Out of line: few exchanges get there.)
+[[gnu::noinline]] PieceSet reserve_defender(int colour, uint16_t x, PieceSet own_xray) {
+  const PieceSet own_direct = attackers_of(x, colour);
+  for (PieceSet s = own_xray; s;) {
+    const int b = pop_lowest(s);
+    if (!straight_slider(colour, b, x)) continue;
+    const PieceSet behind = heavy_behind(colour, b, x, static_cast<PieceSet>(own_xray | own_direct));
+    if (behind) return bit_of(lowest_bit(behind));
+  }
+  return 0;
+}
 }  // namespace
 
 template <class C>
@@ -49,9 +72,7 @@ template <class C>
   // (A side's attackers and x-ray words are neighbours: each pair read as one.)
   static_assert(xray_word(us) == attackers_word(us) + 2 &&
                 xray_word(them) == attackers_word(them) + 2);
-  const uint8_t* const B = board_base();
-  const uint32_t enemy_words = read_u32(B + static_cast<uint16_t>(x + attackers_word(them)));
-  const uint32_t own_words = read_u32(B + static_cast<uint16_t>(x + attackers_word(us)));
+  const uint32_t enemy_words = read_u32(board_base() + static_cast<uint16_t>(x + attackers_word(them)));
   // The enemy's x-rays; those that also hit a pinned defender's cell stay behind it.
   PieceSet xb = static_cast<PieceSet>(enemy_words >> 16);
   if (xb) {
@@ -61,18 +82,10 @@ template <class C>
     }
   }
   const PieceSet direct = static_cast<PieceSet>(enemy_words);
-  const PieceSet own_xray = static_cast<PieceSet>(own_words >> 16);
-  const PieceSet own_direct = static_cast<PieceSet>(own_words);
   bool xrays_joined = false, reserve_tried = false;
   for (;;) {
     if (!xrays_joined && static_cast<int16_t>(a) <= 0 && xb) {
-      PieceSet extra = 0;
-      for (PieceSet s = xb; s;) {
-        const int b = pop_lowest(s);
-        if (straight_slider(them, b, x))
-          extra |= heavy_behind(them, b, x, static_cast<PieceSet>(xb | direct));
-      }
-      a |= xb | extra;
+      a |= joined_xrays(them, x, xb, direct);
       xb = 0;
       xrays_joined = true;
     }
@@ -85,13 +98,7 @@ template <class C>
     if (d == 0) {
       if (!reserve_tried) {
         reserve_tried = true;
-        for (PieceSet s = own_xray; s && d == 0;) {
-          const int b = pop_lowest(s);
-          if (!straight_slider(us, b, x)) continue;
-          const PieceSet behind =
-              heavy_behind(us, b, x, static_cast<PieceSet>(own_xray | own_direct));
-          if (behind) d = bit_of(lowest_bit(behind));
-        }
+        if (const PieceSet own_xray = xrays_of(x, us)) d = reserve_defender(us, x, own_xray);
       }
       if (d == 0) return beta;
     }

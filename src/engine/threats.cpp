@@ -140,9 +140,9 @@ inline PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
 
 // A mirror-invariant order of C's pieces of equal value: the higher coarse value first, then the
 // lower relative rank, then the lower file. Piece numbers differ between a position and its
-// colour-flipped twin, so they must not break ties.
+// colour-flipped twin, so they must not break ties. (Out of line: only ties reach it.)
 template <class C>
-bool ranks_before(int a, int b) {
+[[gnu::noinline]] bool ranks_before(int a, int b) {
   const int va = coarse_of(C::us, a), vb = coarse_of(C::us, b);
   if (va != vb) return va > vb;
   const uint16_t ca = cell_of_piece(C::us, a), cb = cell_of_piece(C::us, b);
@@ -467,6 +467,24 @@ template <class C>
 }
 
 namespace {
+// The overload of C's needed defender b (on dc) of a piece worth `value` by the enemy pieces
+// `hitters` that hit it. (Out of line: few needed defenders are hit.)
+template <class C>
+[[gnu::noinline]] void overloads(PieceSet hitters, int b, uint16_t dc, int value, int role) {
+  constexpr int us = C::us, them = C::them;
+  PieceThreatSummary& S = threat_summary[role];
+  while (hitters) {
+    const int h = pop_lowest(hitters);
+    const uint16_t hc = cell_of_bit(them, h);
+    const int diff = coarse_of(us, b) - coarse_of(them, h);
+    const int gain = diff + value;
+    if (diff <= 0 && gain >= 0) {
+      keep_largest(S.overload, 2, gain);
+      if (role == 0) add_move_entry(hc, dc, gain, gain, 0, 2, 2, gain);
+    }
+  }
+}
+
 // The exchange-list entry and overload test for a balanced exchange on x (C's piece), with the
 // enemy's x-rays of x; `role` 0 for the mover's pieces, 1 for the side to move's; `check` as in
 // the analysis. Inlined where the analysis calls it.
@@ -505,17 +523,8 @@ template <class C, bool check>
         pawn_threats_on<typename C::Other>(dc, candidates, knight_threat))
       keep_largest(S.pawn_fork, 2, knight_threat);
     // A needed defender hit by another enemy piece: the overload.
-    PieceSet hitters = static_cast<PieceSet>(attackers_of(dc, them) & ~a & ~pinned_of(them));
-    while (hitters) {
-      const int h = pop_lowest(hitters);
-      const uint16_t hc = cell_of_bit(them, h);
-      const int diff = coarse_of(us, b) - coarse_of(them, h);
-      const int gain = diff + value;
-      if (diff <= 0 && gain >= 0) {
-        keep_largest(S.overload, 2, gain);
-        if (role == 0) add_move_entry(hc, dc, gain, gain, 0, 2, 2, gain);
-      }
-    }
+    if (const PieceSet hitters = static_cast<PieceSet>(attackers_of(dc, them) & ~a & ~pinned_of(them)))
+      overloads<C>(hitters, b, dc, value, role);
   }
   // Two threats of the side to move that need the same defender: a double threat. (The union
   // holds the needed defenders of every entry so far.)
@@ -654,9 +663,12 @@ int analyse_pieces(PieceSet mask) {
       ex = value();
     } else {
       const PieceSet enemy_xray = xrays_of(cell(), them);
-      const bool keep_pinned = (a & sliders_of(them) & enemy_pinners()) &&
-                               count_bits(static_cast<PieceSet>(a | enemy_xray)) <= count_bits(d);
-      if (!keep_pinned) d &= static_cast<PieceSet>(~own_pinned());
+      // (Only a pinned defender can be dropped: without one there is nothing to test.)
+      if (d & own_pinned()) {
+        const bool keep_pinned = (a & sliders_of(them) & enemy_pinners()) &&
+                                 count_bits(static_cast<PieceSet>(a | enemy_xray)) <= count_bits(d);
+        if (!keep_pinned) d &= static_cast<PieceSet>(~own_pinned());
+      }
       if (d == 0) {
         ex = value();
       } else {
@@ -947,8 +959,12 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
     else if (both > kMinorCoarse) raiders = static_cast<PieceSet>(bishops | knights | pawns);
     else raiders = pawns;
   }
+  raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit);
+  if (!raiders) return 0;
   raiders &= static_cast<PieceSet>(~attackers_and_xrays_of(dc, them) & ~attackers_and_xrays_of(e.cell, them));
-  raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit & ~struck_back<C>(dc));
+  // (The pieces struck back are looked up only while some raider is left.)
+  if (!raiders) return 0;
+  raiders &= static_cast<PieceSet>(~struck_back<C>(dc));
   if (!raiders) return 0;
   // Only the pieces that have a route give candidates.
   return attacking_moves<E>(dc, raiders, 2);
