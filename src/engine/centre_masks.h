@@ -186,6 +186,34 @@ constexpr LeapersByCell make_leapers_by_cell() {
 inline constexpr LeapersByCell kLeapersByCell = make_leapers_by_cell();
 }  // namespace centre_masks_detail
 
+// The classes 1-4 of class_reach from the cells of the pieces numbered by value (knights,
+// bishops, rooks, the queen, the king), each added to `reach` and `twice` in turn. M: one
+// colour's cells, or both colours' side by side in a vector.
+template <class M>
+[[gnu::always_inline]] inline void add_piece_classes(M& reach, M& twice, M n0, M n1, M b0, M b1, M r0, M r1, M q,
+                                                     M k, M* upto, M* of_class) {
+  const auto add = [&](M cells) {
+    twice |= reach & cells;
+    reach |= cells;
+  };
+  add(n0);
+  add(n1);
+  add(b0);
+  add(b1);
+  upto[1] = reach;
+  of_class[1] = n0 | n1 | b0 | b1;
+  add(r0);
+  add(r1);
+  upto[2] = reach;
+  of_class[2] = r0 | r1;
+  add(q);
+  upto[3] = reach;
+  of_class[3] = q;
+  add(k);
+  upto[4] = reach;
+  of_class[4] = k;
+}
+
 // class_reach of a colour whose pieces are numbered by value (numbered_by_value): knights 8-9,
 // bishops 10-11, rooks 12-13, the queen 14, each read by its number without a loop (an absent
 // piece has cell 0 and an empty cover), a piece not in `keep` masked out. kAll: `keep` holds
@@ -204,32 +232,13 @@ template <bool kAll = false, bool kPawns = kAll>
   r.upto[0] = r.of_class[0] = reach;
   // All ones when piece b is kept.
   const auto in = [keep](int b) { return kAll ? ~uint64_t{0} : uint64_t{0} - ((keep >> b) & 1); };
-  const auto add = [&](uint64_t cells_reached) {
-    twice |= reach & cells_reached;
-    reach |= cells_reached;
-  };
   const auto cover = [&](int b) { return covers[b].direct | covers[b].xray; };
   const uint64_t n0_all = kLeapersByCell.knight[cells[8] >> 4], n1_all = kLeapersByCell.knight[cells[9] >> 4];
   const uint64_t b0_all = cover(10), b1_all = cover(11), r0_all = cover(12), r1_all = cover(13), q_all = cover(14);
   const uint64_t k_all = kLeapersByCell.king[cells[15] >> 4];
   const uint64_t n0 = n0_all & in(8), n1 = n1_all & in(9), b0 = b0_all & in(10), b1 = b1_all & in(11);
   const uint64_t r0 = r0_all & in(12), r1 = r1_all & in(13), q = q_all & in(14), k = k_all & in(15);
-  add(n0);
-  add(n1);
-  add(b0);
-  add(b1);
-  r.upto[1] = reach;
-  r.of_class[1] = n0 | n1 | b0 | b1;
-  add(r0);
-  add(r1);
-  r.upto[2] = reach;
-  r.of_class[2] = r0 | r1;
-  add(q);
-  r.upto[3] = reach;
-  r.of_class[3] = q;
-  add(k);
-  r.of_class[4] = k;
-  r.upto[4] = reach;
+  add_piece_classes(reach, twice, n0, n1, b0, b1, r0, r1, q, k, r.upto, r.of_class);
   r.twice = twice;
   using centre_masks_detail::centre_weight;
   const auto knight_centre = [&](int b) {

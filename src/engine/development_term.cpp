@@ -217,10 +217,6 @@ template <class C, bool kAll>
   const __m128i rights = _mm_unpackhi_epi64(own_pawns, enemy_pawns);
   __m128i reach = _mm_or_si128(lefts, rights), twice = _mm_and_si128(lefts, rights);
   r.upto[0] = r.of_class[0] = reach;
-  const auto add = [&](__m128i cells) {
-    twice = _mm_or_si128(twice, _mm_and_si128(reach, cells));
-    reach = _mm_or_si128(reach, cells);
-  };
   const auto knight = [&](int b) {
     return pair_of(kLeapersByCell.knight[own[b] >> 4], kLeapersByCell.knight[enemy[b] >> 4]);
   };
@@ -250,22 +246,7 @@ template <class C, bool kAll>
       }
     }
   }
-  add(n0);
-  add(n1);
-  add(b0);
-  add(b1);
-  r.upto[1] = reach;
-  r.of_class[1] = _mm_or_si128(_mm_or_si128(n0, n1), _mm_or_si128(b0, b1));
-  add(r0);
-  add(r1);
-  r.upto[2] = reach;
-  r.of_class[2] = _mm_or_si128(r0, r1);
-  add(q);
-  r.upto[3] = reach;
-  r.of_class[3] = q;
-  add(k);
-  r.upto[4] = reach;
-  r.of_class[4] = k;
+  add_piece_classes(reach, twice, n0, n1, b0, b1, r0, r1, q, k, r.upto, r.of_class);
   r.twice = twice;
   // The sliders' centre weights by their windows (cells >> 26, 12 bits), both halves' windows
   // cut at once; word 0 of a pair's windows is the mover's, word 4 the other side's.
