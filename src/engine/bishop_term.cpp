@@ -16,23 +16,11 @@ constexpr PieceSet kPairBits = 0x0C00;  // bishop numbers 10 and 11
 int row_at(const BishopRow& row, int pawns) { return row[std::clamp(pawns, 0, 8)]; }
 
 // square_colour of a cell, by cell / 16: one read for each pawn of the walks below and each bishop.
-constexpr std::array<uint8_t, 256> make_cell_colours() {
+constexpr std::array<uint8_t, 256> kCellColours = [] {
   std::array<uint8_t, 256> colours{};
-  for (int i = 0; i < 256; ++i) {
-    const uint16_t cell = static_cast<uint16_t>(i << 4);
-    colours[i] = static_cast<uint8_t>((cell_file(cell) + cell_rank(cell)) & 1);
-  }
+  for (int i = 0; i < 256; ++i) colours[i] = static_cast<uint8_t>(square_colour(static_cast<uint16_t>(i << 4)));
   return colours;
-}
-constexpr std::array<uint8_t, 256> kCellColours = make_cell_colours();
-constexpr bool cell_colours_match() {
-  for (int s = 0; s < 64; ++s) {
-    const uint16_t cell = static_cast<uint16_t>(kFirstCell + (s >> 3) * 0x100 + (s & 7) * 0x10);
-    if (kCellColours[cell >> 4] != ((cell_file(cell) + cell_rank(cell)) & 1)) return false;
-  }
-  return true;
-}
-static_assert(cell_colours_match());
+}();
 int cell_colour(uint16_t cell) { return kCellColours[cell >> 4]; }
 
 // Pawns on both wings (files a-c and f-h).

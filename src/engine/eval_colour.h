@@ -72,7 +72,7 @@ inline int edge_distance(uint16_t cell) {
   return d < e ? d : e;
 }
 // Square colour: 0 dark (a1), 1 light.
-inline int square_colour(uint16_t cell) { return (cell_file(cell) + cell_rank(cell)) & 1; }
+constexpr int square_colour(uint16_t cell) { return (cell_file(cell) + cell_rank(cell)) & 1; }
 
 // ---------------------------------------------------------------- pieces
 inline BoardState& bs() { return board_state(); }

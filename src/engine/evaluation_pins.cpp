@@ -39,7 +39,7 @@ constexpr std::array<LineWords, 0x78> kLineWords = [] {
   for (int square = 0; square < 64; ++square)
     for (int i = 0; i < 8; ++i) {
       const int rank = (square >> 3) << 8, file = (square & 7) << 8;
-      LineWords& w = t[(square >> 3) * 16 + (square & 7)];
+      LineWords& w = t[board_index_of_square(square)];
       w.rank[i] = static_cast<int16_t>(rank);
       w.file[i] = static_cast<int16_t>(file);
       w.difference[i] = static_cast<int16_t>(rank - file);
@@ -51,7 +51,7 @@ constexpr std::array<LineWords, 0x78> kLineWords = [] {
 constexpr bool line_words_match_cells() {
   for (int square = 0; square < 64; ++square) {
     const int cell = kCellsOfSquares[square];
-    const LineWords& w = kLineWords[(cell - kFirstCell) >> 4];
+    const LineWords& w = kLineWords[board_index(cell)];
     if (w.rank[7] != (cell & 0x700) || w.file[7] != (cell & 0x70) << 4 ||
         w.difference[0] != w.rank[0] - w.file[0] || w.sum[0] != w.rank[0] + w.file[0])
       return false;
@@ -66,7 +66,7 @@ static_assert(line_words_match_cells());
 // file bits 4-6: the file is moved under the rank so that the diagonals' differences and sums
 // are single words.
 inline unsigned pieces_on_lines(int colour, uint16_t cell) {
-  const LineWords& own = kLineWords[(unsigned{cell} - kFirstCell) >> 4];
+  const LineWords& own = kLineWords[board_index(cell)];
   const auto words = [](const int16_t* w) { return _mm_load_si128(reinterpret_cast<const __m128i*>(w)); };
   const __m128i c =
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(bs().piece_cells + 16 * colour + 8));

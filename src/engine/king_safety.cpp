@@ -69,16 +69,6 @@ constexpr uint64_t enemy_pawn_reach(uint64_t pawns) {
   return (ahead << 8) | (ahead >> 8);
 }
 
-// A cell's index on the board, rank * 16 + file (0 to 0x77): the index of the king's tables below,
-// read without the square lookup.
-constexpr unsigned board_index(uint16_t cell) { return (unsigned{cell} - kFirstCell) >> 4; }
-constexpr int board_index_of_square(int square) { return (square >> 3) * 16 + (square & 7); }
-static_assert([] {
-  for (int square = 0; square < 64; ++square)
-    if (board_index(square_to_cell(square)) != static_cast<unsigned>(board_index_of_square(square))) return false;
-  return true;
-}());
-
 // By the king's board index: its shelter's data. The shelter file is the king's,
 // moved off the edge and the knight's file (b or g).
 struct ShelterData {

@@ -156,10 +156,16 @@ inline int direction_between(unsigned from, unsigned to) {
 
 // The cell of a square (the same as square_to_cell).
 inline unsigned cell_of_square(unsigned square) { return kCellsOfSquares[square]; }
+// A board cell's index, rank * 16 + file (0 to 0x77): the index of tables by cell.
+constexpr unsigned board_index(unsigned cell) { return (cell - kFirstCell) >> 4; }
+constexpr int board_index_of_square(int square) { return (square >> 3) * 16 + (square & 7); }
+static_assert([] {
+  for (int square = 0; square < 64; ++square)
+    if (board_index(square_to_cell(square)) != static_cast<unsigned>(board_index_of_square(square))) return false;
+  return true;
+}());
 // The square of a board cell.
-inline unsigned square_of_cell(unsigned cell) {
-  return kSquaresOfCells[(cell - kFirstCell) >> 4];
-}
+inline unsigned square_of_cell(unsigned cell) { return kSquaresOfCells[board_index(cell)]; }
 
 // What a piece's attacks, or one direction of a slider's, cover.
 // (No member initialisers: the move's work lists of them are left uninitialised; start one
