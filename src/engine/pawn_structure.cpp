@@ -105,9 +105,12 @@ int doubled_rear_pawn(uint16_t x) {
   return (f == 3 || f == 4) ? -128 : -100;
 }
 
-template <class C>
-int pawn_structure(PawnHashEntry& entry, int to_move) {
+namespace {
+// The body for a fixed `to_move` (0, 1, or -1 for neither).
+template <class C, int ToMove>
+int pawn_structure_for(PawnHashEntry& entry) {
   constexpr int us = C::us, them = C::them;
+  constexpr int to_move = ToMove;
   // The sets are built in locals and stored at the end: a store into the entry could alias
   // the board words and make every later board read a fresh load.
   PieceSet sets[4] = {0, 0, 0, 0};
@@ -243,6 +246,14 @@ int pawn_structure(PawnHashEntry& entry, int to_move) {
   entry.advance_set[us] = advance;
   return r;
 }
+}  // namespace
+
+template <class C>
+int pawn_structure(PawnHashEntry& entry, int to_move) {
+  if (to_move == 0) return pawn_structure_for<C, 0>(entry);
+  if (to_move == 1) return pawn_structure_for<C, 1>(entry);
+  return pawn_structure_for<C, -1>(entry);
+}
 
 namespace {
 // Fills the entry on a miss (or without a table).
@@ -251,7 +262,7 @@ void fill_pawn_entry(PawnHashEntry* entry, PawnHashEntry* slot) {
   const BoardState& S = board_state();
   if (slot) mark_pawn_line_written(slot);
   g_files = FileCounters{};
-  const int s = pawn_structure<C>(*entry, 0) - pawn_structure<typename C::Other>(*entry, 1);
+  const int s = pawn_structure_for<C, 0>(*entry) - pawn_structure_for<typename C::Other, 1>(*entry);
   entry->static_score = static_cast<int16_t>(compress_pawn_score(s));
   entry->pawnless_files = static_cast<uint8_t>(~g_files.mask & 0xFF);
   entry->pawn_centre_file = static_cast<int8_t>(g_files.count ? g_files.sum / g_files.count : 4);
