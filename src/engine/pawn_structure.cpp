@@ -315,7 +315,8 @@ int pawn_term() {
     }
   }
   E.unopposed_promotion[0] = E.unopposed_promotion[1] = false;
-  clear_runner_lists();
+  // The runner lists are filled and read only in the late phase (bit 0x02).
+  if (phase & 0x02) clear_runner_lists();
   if (mover_passed) e += passed_pawns_term_for<C, 0>(entry);
   if (other_passed) e -= passed_pawns_term_for<O, 1>(entry);
   if (!(phase & 0x01)) e = asr(e, 1);
