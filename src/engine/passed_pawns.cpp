@@ -216,8 +216,9 @@ TargetLines::TargetLines(uint16_t target)
 
 namespace {
 // Without `Limited` every piece is counted (a side has fewer than 16 pieces to count: the limit
-// 16 is never reached).
-template <class C, bool Limited = true>
+// 16 is never reached). Without `KingRays` the caller knows that no slider of the set attacks the
+// enemy king: no cover then passes through it, and a cell a slider covers has nothing between.
+template <class C, bool Limited = true, bool KingRays = true>
 [[gnu::always_inline]] inline int count_movers(uint16_t target, PieceSet pieces, int limit,
                                                const TargetLines& lines) {
   constexpr int us = C::us;
@@ -269,11 +270,13 @@ template <class C, bool Limited = true>
         const unsigned b = static_cast<unsigned>(__builtin_ctz(s));
         uint64_t cells = covers[b].direct & open;
         if (!cells) continue;
-        const int from = static_cast<int>(square_of_cell(cell_of_piece(us, static_cast<int>(b))));
+        const int from =
+            KingRays ? static_cast<int>(square_of_cell(cell_of_piece(us, static_cast<int>(b)))) : 0;
         do {
           const int square = __builtin_ctzll(cells);
           const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
-          if (holds_colour(to, us) || (kBetweenMasks.mask[from][square] & occupancy)) continue;
+          if (holds_colour(to, us) || (KingRays && (kBetweenMasks.mask[from][square] & occupancy)))
+            continue;
           if (safe_square<C>(to, form)) {
             if (reached()) return true;
             break;
@@ -999,7 +1002,11 @@ int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
     const int need = def - attacked + 1;
     att = need > 0 ? attacked + count_movers<O>(cell, enemy_pieces, need, lines) : attacked;
   } else {
-    att = attacked + count_movers<O, false>(cell, enemy_pieces, 16, lines);
+    // No enemy slider attacks C's king (as after C's move): the enemy's covers pass through no
+    // king.
+    att = attacked + ((attackers_of(king_cell(us), them) & sliders_of(them))
+                          ? count_movers<O, false>(cell, enemy_pieces, 16, lines)
+                          : count_movers<O, false, false>(cell, enemy_pieces, 16, lines));
     if (att == 0) return 0;
     def = held + count_movers<C>(cell, own_pieces, att - held + 1, lines);
   }
