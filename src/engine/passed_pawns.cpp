@@ -1002,13 +1002,15 @@ int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
     const int need = def - attacked + 1;
     att = need > 0 ? attacked + count_movers<O>(cell, enemy_pieces, need, lines) : attacked;
   } else {
-    // No enemy slider attacks C's king (as after C's move): the enemy's covers pass through no
-    // king.
+    // Where no slider of a side attacks the other king (as after a move of that other side), the
+    // side's covers pass through no king.
     att = attacked + ((attackers_of(king_cell(us), them) & sliders_of(them))
                           ? count_movers<O, false>(cell, enemy_pieces, 16, lines)
                           : count_movers<O, false, false>(cell, enemy_pieces, 16, lines));
     if (att == 0) return 0;
-    def = held + count_movers<C>(cell, own_pieces, att - held + 1, lines);
+    def = held + ((attackers_of(king_cell(them), us) & sliders_of(us))
+                      ? count_movers<C>(cell, own_pieces, att - held + 1, lines)
+                      : count_movers<C, true, false>(cell, own_pieces, att - held + 1, lines));
   }
   constexpr bool enemy_to_move = Flag == 0;
   if (att > def) return enemy_to_move ? 159 : 58;
