@@ -1,6 +1,7 @@
 #include "engine/passed_pawns.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/candidate_moves.h"
 #include "engine/evaluation_state.h"
@@ -215,6 +216,21 @@ TargetLines::TargetLines(uint16_t target)
 }
 
 namespace {
+// A knight's jump squares by its cell's row in the area (cell >> 4; 0 off the board): read without
+// the cell's square.
+constexpr auto kKnightJumpsByCell = [] {
+  std::array<uint64_t, 0x100> t{};
+  for (int square = 0; square < 64; ++square) t[square_to_cell(square) >> 4] = kSquareTables.knight[square];
+  return t;
+}();
+static_assert([] {
+  for (int square = 0; square < 64; ++square)
+    if (kKnightJumpsByCell[square_to_cell(square) >> 4] != kSquareTables.knight[square] ||
+        kSquaresOfCells[board_index(square_to_cell(square))] != square)
+      return false;
+  return true;
+}());
+
 // Without `Limited` every piece is counted (a side has fewer than 16 pieces to count: the limit
 // 16 is never reached). Without `KingRays` the caller knows that no slider of the set attacks the
 // enemy king: no cover then passes through it, and a cell a slider covers has nothing between.
@@ -243,8 +259,8 @@ template <class C, bool Limited = true, bool KingRays = true>
   // before the slider scans): onto a cell a jump away from both.
   const uint64_t near_target = kSquareTables.knight[t];
   for (unsigned s = pieces & knights_of(us); s; s &= s - 1) {
-    const unsigned from = square_of_cell(cell_of_piece(us, __builtin_ctz(s)));
-    for (uint64_t cells = kSquareTables.knight[from] & near_target; cells; cells &= cells - 1) {
+    const uint64_t jumps = kKnightJumpsByCell[cell_of_piece(us, __builtin_ctz(s)) >> 4];
+    for (uint64_t cells = jumps & near_target; cells; cells &= cells - 1) {
       const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
       if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
       if (reached()) return found;
