@@ -1,5 +1,6 @@
 #include "engine/pawn_structure.h"
 
+#include <array>
 #include <cstring>
 
 #include "engine/eval_colour.h"
@@ -69,6 +70,14 @@ struct RankSets {
     std::memcpy(sets + 1, &x, 8);
   }
 };
+// The sum of the files of a set of files (bit f for file f).
+constexpr auto kFileSums = [] {
+  std::array<uint8_t, 256> t{};
+  for (int files = 0; files < 256; ++files)
+    for (int f = 0; f < 8; ++f)
+      if (files & (1 << f)) t[files] = static_cast<uint8_t>(t[files] + f);
+  return t;
+}();
 // Whether the set (by relative rank) has a pawn at relative rank >= from (0 <= from < 32).
 bool any_at_or_above(unsigned rel_set, int from) { return (rel_set >> from) != 0; }
 }  // namespace
@@ -122,10 +131,10 @@ int pawn_structure_for(PawnHashEntry& entry) {
   const unsigned files = ranks.own_files();
   g_files.count += count_bits(static_cast<PieceSet>(files));
   g_files.mask |= files;
+  g_files.sum += kFileSums[files];
   for (unsigned fs = files; fs; fs &= fs - 1) {
     const int f = __builtin_ctz(fs);
     const unsigned own = ranks.own[f + 1];
-    g_files.sum += f;
 
     const int front_rel = 31 - __builtin_clz(own);
     const int rear_rel = __builtin_ctz(own);
