@@ -1,5 +1,7 @@
 #include "engine/pawn_structure.h"
 
+#include <emmintrin.h>
+
 #include <array>
 #include <cstring>
 
@@ -43,8 +45,12 @@ struct RankSets {
   uint8_t own[10];
   uint8_t enemy[10];
   RankSets() {
-    fill(own, C::us);
-    fill(enemy, C::them);
+    if (C::us == kBlack) {
+      fill_both_reversed();
+    } else {
+      fill(own, C::us);
+      fill(enemy, C::them);
+    }
   }
   // The files with an own pawn: bit f for a nonzero byte own[f + 1].
   unsigned own_files() const {
@@ -68,6 +74,21 @@ struct RankSets {
     }
     sets[0] = sets[9] = 0;
     std::memcpy(sets + 1, &x, 8);
+  }
+  // fill of both colours for Black, the two colours' words reversed side by side.
+  void fill_both_reversed() {
+    static_assert(sizeof(BoardState::pawn_files) == 16);
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board_state().pawn_files));
+    const auto swap = [&x](int n, char mask) {
+      const __m128i m = _mm_set1_epi8(mask);
+      x = _mm_or_si128(_mm_and_si128(_mm_srli_epi64(x, n), m), _mm_slli_epi64(_mm_and_si128(x, m), n));
+    };
+    swap(1, 0x55);
+    swap(2, 0x33);
+    swap(4, 0x0F);
+    own[0] = own[9] = enemy[0] = enemy[9] = 0;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(enemy + 1), x);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(own + 1), _mm_unpackhi_epi64(x, x));
   }
 };
 // The sum of the files of a set of files (bit f for file f).
