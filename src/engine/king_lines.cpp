@@ -329,8 +329,13 @@ class AnswerRepeats {
         possible_(!king_scratch.enemy_flag && king_scratch.cover_count <= 0 && cell_empty(x) &&
                   occupant_kind(a_from) != kPawn) {}
   bool operator()(uint16_t from, uint16_t to) {
-    if (!possible_ || !cell_empty(to) || occupant_kind(from) == kPawn) return false;
-    return test(from, to);
+    if (!possible_ || !cell_empty(to)) return false;
+    // The occupant's kind read once, for the pawn test and for the key.
+    const uint16_t code = cell_piece(from);
+    if (code == 0 || (code & kBorderCode)) return test(from, to);
+    const int8_t index = board_state().piece_kind[piece_number_of(code)];
+    if (kind_of_index(index) == kPawn) return false;
+    return test_index(static_cast<PieceIndex>(index), from, to);
   }
   // The same for an answer by the king (on `from`, the same for every call).
   bool by_king(uint16_t from, uint16_t to) {
@@ -362,8 +367,11 @@ class AnswerRepeats {
   // The piece on `from` is not the king (the interposing pieces leave it out): its key terms
   // are those of its two cells.
   bool test(uint16_t from, uint16_t to) {
+    return test_index(static_cast<PieceIndex>(board_state().piece_kind[piece_number_of(cell_piece(from))]),
+                      from, to);
+  }
+  bool test_index(PieceIndex kind, uint16_t from, uint16_t to) {
     if (!keyed_) key_check();
-    const auto kind = static_cast<PieceIndex>(board_state().piece_kind[piece_number_of(cell_piece(from))]);
     return window_has(key_random_dword(piece_key_offset(kind, from)) ^
                       key_random_dword(piece_key_offset(kind, to)));
   }
