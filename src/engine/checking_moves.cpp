@@ -144,6 +144,9 @@ struct Evasion {
 constexpr int kMaxEvasions = 128;
 Evasion evasions[kMaxEvasions];
 int evasion_count = 0;
+// Whether the analysis, the threat word or the evasion list may hold anything since their last
+// reset: every routine that writes them sets it, and the term resets them only then.
+bool check_analysis_written = true;
 
 void add_evasion(const Evasion& e) {
   if (evasion_count < kMaxEvasions) evasions[evasion_count++] = e;
@@ -304,6 +307,7 @@ template <class C>
   constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
   CheckAnalysis& A = check_analysis;
+  check_analysis_written = true;
   const uint16_t k = king_cell(them);
   E.check_word |= kFlagGivesCheck;
   E.move_word |= kFlagGivesCheck;
@@ -357,9 +361,12 @@ template <class C>
 int eval_check() {
   constexpr int us = C::us, them = C::them;
   eval_state.special = kNoSpecialResult;
-  check_analysis = CheckAnalysis{};
-  check_threat_word = CheckThreatWord{};
-  evasion_count = 0;
+  if (check_analysis_written) {
+    check_analysis = CheckAnalysis{};
+    check_threat_word = CheckThreatWord{};
+    evasion_count = 0;
+    check_analysis_written = false;
+  }
   const uint16_t k = king_cell(them);
   if (k == 0) return 0;
   const PieceSet w = attackers_of(k, us);
@@ -373,6 +380,7 @@ template <class C>
   using O = typename C::Other;
   constexpr int us = C::us, them = C::them;
   CheckAnalysis& A = check_analysis;
+  check_analysis_written = true;
   const bool enemy_queen = queens_of(us) != 0;
   const uint16_t k = A.king_from;
   const uint16_t x = A.checker;
@@ -557,6 +565,7 @@ template <class C>
   using O = typename C::Other;
   constexpr int us = C::us;
   CheckAnalysis& A = check_analysis;
+  check_analysis_written = true;
   const uint16_t k = A.king_from;
   PieceSet z = 0;
   auto add = [&](uint16_t c) {
@@ -635,6 +644,7 @@ template <class C>
   using O = typename C::Other;
   constexpr int us = C::us, them = C::them;
   const CheckAnalysis& A = check_analysis;
+  check_analysis_written = true;
   EvalState& E = eval_state;
   const PlyRecord* node = E.node;
   const Move m = E.move ? *E.move : 0;

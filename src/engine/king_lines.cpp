@@ -329,8 +329,13 @@ class AnswerRepeats {
         possible_(!king_scratch.enemy_flag && king_scratch.cover_count <= 0 && cell_empty(x) &&
                   occupant_kind(a_from) != kPawn) {}
   bool operator()(uint16_t from, uint16_t to) {
-    if (!possible_ || !cell_empty(to) || occupant_kind(from) == kPawn) return false;
-    return test(from, to);
+    if (!possible_ || !cell_empty(to)) return false;
+    // The occupant's kind read once, for the pawn test and for the key.
+    const uint16_t code = cell_piece(from);
+    if (code == 0 || (code & kBorderCode)) return test(from, to);
+    const int8_t index = board_state().piece_kind[piece_number_of(code)];
+    if (kind_of_index(index) == kPawn) return false;
+    return test_index(static_cast<PieceIndex>(index), from, to);
   }
   // The same for an answer by the king (on `from`, the same for every call).
   bool by_king(uint16_t from, uint16_t to) {
@@ -342,11 +347,33 @@ class AnswerRepeats {
   [[gnu::noinline]] void key_check() {
     after_check_ = key_after_move(board_state().position_key[0], a_from_, x_);
     window_ = check_sequence_window<typename K::Other>(1);
+    // A short window's keys are kept as they differ from the check's key with the side term:
+    // an answer then repeats when its own terms equal one of them.
+    const int top = window_.top, bottom = window_.bottom;
+    kept_count_ = top < bottom ? 0 : top - 2 < bottom ? 1 : top - 4 < bottom ? 2 : -1;
+    if (kept_count_ > 0) {
+      const uint32_t base = after_check_ ^ kBlackToMoveKey[0];
+      kept_[0] = key_history[top].key_low ^ base;
+      kept_[1] = kept_count_ > 1 ? key_history[top - 2].key_low ^ base : kept_[0];
+    }
     keyed_ = true;
   }
+  // Whether the key of the check's position with the answer's terms `delta` (and the side term)
+  // is in the window.
+  bool window_has(uint32_t delta) const {
+    if (kept_count_ > 0) return kept_[0] == delta || kept_[1] == delta;
+    return kept_count_ < 0 && repeats_in_window(window_, after_check_ ^ kBlackToMoveKey[0] ^ delta);
+  }
+  // The piece on `from` is not the king (the interposing pieces leave it out): its key terms
+  // are those of its two cells.
   bool test(uint16_t from, uint16_t to) {
+    return test_index(static_cast<PieceIndex>(board_state().piece_kind[piece_number_of(cell_piece(from))]),
+                      from, to);
+  }
+  bool test_index(PieceIndex kind, uint16_t from, uint16_t to) {
     if (!keyed_) key_check();
-    return repeats_in_window(window_, key_after_move(after_check_, from, to));
+    return window_has(key_random_dword(piece_key_offset(kind, from)) ^
+                      key_random_dword(piece_key_offset(kind, to)));
   }
   // The king's moves differ in the term of their cell alone: the rest of the key (the move to
   // the king's own cell leaves the check's key with the king's other terms) is made once.
@@ -354,21 +381,24 @@ class AnswerRepeats {
     if (!keyed_) key_check();
     king_kind_ = static_cast<PieceIndex>(board_state().piece_kind[piece_number_of(cell_piece(from))]);
     after_king_ = key_after_move(after_check_, from, from) ^
-                  key_random_dword(piece_key_offset(king_kind_, from));
+                  key_random_dword(piece_key_offset(king_kind_, from)) ^ after_check_ ^
+                  kBlackToMoveKey[0];
     king_keyed_ = true;
   }
   bool test_king(uint16_t from, uint16_t to) {
     if (!king_keyed_) key_king(from);
-    return repeats_in_window(window_, after_king_ ^ key_random_dword(piece_key_offset(king_kind_, to)));
+    return window_has(after_king_ ^ key_random_dword(piece_key_offset(king_kind_, to)));
   }
 
   uint16_t a_from_, x_;
   bool possible_;
+  int kept_count_;  // 0 to 2, -1: the window is longer than the kept keys
+  uint32_t kept_[2];  // a single key is kept twice
   bool keyed_ = false;
   bool king_keyed_ = false;
   PieceIndex king_kind_{};
   uint32_t after_check_ = 0;
-  uint32_t after_king_ = 0;
+  uint32_t after_king_ = 0;  // the king's terms but that of its new cell, less the check's key
   CheckSequenceWindow window_{};
 };
 
