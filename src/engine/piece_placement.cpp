@@ -234,11 +234,50 @@ inline void knight_forward_cells(uint16_t n, __m128i& code, __m128i& attackers) 
                     : _mm_unpackhi_epi64(low, low);
 }
 
-// The number of the knight's forward cells (the lanes of `lane_mask`, two bits each, of `code`
-// and the enemy's `attackers`) that are off the board, hold an own pawn, or are attacked by an
-// enemy pawn without an enemy piece (not a pawn) to take.
-template <class C>
-int knight_blocked_forward(__m128i code, __m128i attackers, unsigned lane_mask) {
+// kKnightForwardTable by a movemask of 16-bit lanes (two bits a lane) folded to a byte: the
+// penalty for as many blocked cells as there are lanes set.
+struct KnightForwardPenalty {
+  int16_t of[256];
+};
+constexpr KnightForwardPenalty make_knight_forward_penalty() {
+  KnightForwardPenalty t{};
+  for (int m = 0; m < 256; ++m) t.of[m] = kKnightForwardTable[std::popcount(static_cast<unsigned>(m)) / 2];
+  return t;
+}
+constexpr KnightForwardPenalty kKnightForwardPenalty = make_knight_forward_penalty();
+
+// The byte of a movemask holding the lanes of `lane_mask` (0x00FF, 0xF00F or 0x0FF0).
+template <unsigned lane_mask>
+constexpr unsigned fold_lanes(unsigned mask) {
+  static_assert(lane_mask == 0x00FFu || lane_mask == 0xF00Fu || lane_mask == 0x0FF0u);
+  const unsigned lanes = mask & lane_mask;
+  if constexpr (lane_mask == 0x00FFu) return lanes;
+  else if constexpr (lane_mask == 0xF00Fu) return (lanes | lanes >> 8) & 0xFFu;
+  else return lanes >> 4;
+}
+// For every set of the eight lanes: the penalty of the lanes of the mask that are set.
+template <unsigned lane_mask>
+constexpr bool knight_forward_penalty_by_lanes() {
+  for (unsigned set = 0; set < 256; ++set) {
+    unsigned mask = 0;
+    int count = 0;
+    for (int lane = 0; lane < 8; ++lane)
+      if ((set >> lane) & 1) {
+        mask |= 3u << (2 * lane);
+        count += (lane_mask >> (2 * lane)) & 1;
+      }
+    if (kKnightForwardPenalty.of[fold_lanes<lane_mask>(mask)] != kKnightForwardTable[count]) return false;
+  }
+  return true;
+}
+static_assert(knight_forward_penalty_by_lanes<0x00FFu>() && knight_forward_penalty_by_lanes<0xF00Fu>() &&
+              knight_forward_penalty_by_lanes<0x0FF0u>());
+
+// kKnightForwardTable of the number of the knight's forward cells (the lanes of `lane_mask`, two
+// bits each, of `code` and the enemy's `attackers`) that are off the board, hold an own pawn, or
+// are attacked by an enemy pawn without an enemy piece (not a pawn) to take.
+template <class C, unsigned lane_mask>
+int knight_blocked_forward(__m128i code, __m128i attackers) {
   constexpr int them = C::them;
   const __m128i zero = _mm_setzero_si128();
   const __m128i kind = _mm_and_si128(code, _mm_set1_epi16(static_cast<short>(kBorderCode | kPcPawn | kPcBlack)));
@@ -254,8 +293,7 @@ int knight_blocked_forward(__m128i code, __m128i attackers, unsigned lane_mask) 
   const __m128i blocked =
       _mm_or_si128(_mm_or_si128(border, own_pawn), _mm_andnot_si128(_mm_or_si128(pawn_free, enemy_piece),
                                                                      _mm_set1_epi16(-1)));
-  const unsigned lanes = static_cast<unsigned>(_mm_movemask_epi8(blocked)) & lane_mask;
-  return count_bits(static_cast<PieceSet>(lanes)) / 2;
+  return kKnightForwardPenalty.of[fold_lanes<lane_mask>(static_cast<unsigned>(_mm_movemask_epi8(blocked)))];
 }
 
 // Rook on a file with pawns of S only on its second rank and the rook above its first rank
@@ -629,7 +667,7 @@ template <class C>
     const uint16_t n = cell_of_piece(us, knight);
     // Two quiet cells are two safe moves: then only the forward cells are read.
     const uint64_t sure = quiet & centre_masks_detail::kLeapersByCell.knight[n >> 4];
-    int blocked;
+    int blocked;  // the penalty of the blocked forward cells
     if (sure & (sure - 1)) {
       // Quiet cells are empty and out of the enemy pawns' reach: only the board's edge blocks them.
       const KnightForwardByCell& forward = kKnightForward[us];
@@ -640,15 +678,15 @@ template <class C>
       }
       __m128i code, attackers;
       knight_forward_cells<C>(n, code, attackers);
-      blocked = knight_blocked_forward<C>(code, attackers, 0x00FFu);
+      blocked = knight_blocked_forward<C, 0x00FFu>(code, attackers);
     } else {
       const KnightCells cells = knight_cells(n);
       r += trapped_knight<C>(n, cells);
-      blocked = knight_blocked_forward<C>(cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers,
-                                          kKnightForwardLanes<C>);
+      blocked = knight_blocked_forward<C, kKnightForwardLanes<C>>(
+          cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers);
     }
     if (minor_files) r += minor_on_pawnless_file<C>(n, minor_files);
-    r -= kKnightForwardTable[blocked];
+    r -= blocked;
   };
   each_of_set(knights, knight_terms);
   return r;
