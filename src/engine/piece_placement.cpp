@@ -204,7 +204,9 @@ unsigned knight_safe_lanes(const KnightCells& k, PieceSet bit) {
   // answer the question.
   const unsigned free_lanes =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(open, _mm_cmpeq_epi16(a, zero))));
-  if (count_bits(static_cast<PieceSet>(free_lanes)) >= 4) return free_lanes;
+  // Two lanes or more: the low bits of the lanes, less the lowest, are not empty.
+  const unsigned free_low = free_lanes & 0x5555u;
+  if (free_low & (free_low - 1)) return free_lanes;
   const PieceSet cheaper = static_cast<PieceSet>(pawns_of(them) | knights_of(them) | bishops_of(them));
   const __m128i no_cheaper = _mm_cmpeq_epi16(_mm_and_si128(a, _mm_set1_epi16(static_cast<short>(cheaper))), zero);
   // The other open cells are safe only when no cheaper piece reaches them and the defenders
@@ -497,9 +499,10 @@ int rook_file_access(uint16_t rook, int b, bool walked) {
 // trapped_piece of a knight, from its cells read at once.
 template <class C>
 int trapped_knight(uint16_t n, const KnightCells& cells) {
-  const int moves = count_bits(static_cast<PieceSet>(knight_safe_lanes<C>(cells, cell_piece_bit(n)))) / 2;
-  if (moves >= 2) return 0;
-  return few_moves_penalty<C, true>(n, moves, false);
+  // The low bit of each safe lane: two or more of them are two safe moves.
+  const unsigned low = knight_safe_lanes<C>(cells, cell_piece_bit(n)) & 0x5555u;
+  if (low & (low - 1)) return 0;
+  return few_moves_penalty<C, true>(n, low != 0, false);
 }
 
 // In line in its callers: the term then saves and restores its registers once for both sides.
