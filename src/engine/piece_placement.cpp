@@ -236,14 +236,15 @@ inline void knight_forward_cells(uint16_t n, __m128i& code, __m128i& attackers) 
                     : _mm_unpackhi_epi64(low, low);
 }
 
-// kKnightForwardTable by a movemask of 16-bit lanes (two bits a lane) folded to a byte: the
-// penalty for as many blocked cells as there are lanes set.
+// kKnightForwardTable by a movemask of the four lanes of 16 bits (two bits a lane) of a
+// knight's forward cells, folded to a byte, whose cells are not blocked: the penalty for as many
+// blocked cells as there are lanes clear.
 struct KnightForwardPenalty {
   int16_t of[256];
 };
 constexpr KnightForwardPenalty make_knight_forward_penalty() {
   KnightForwardPenalty t{};
-  for (int m = 0; m < 256; ++m) t.of[m] = kKnightForwardTable[std::popcount(static_cast<unsigned>(m)) / 2];
+  for (int m = 0; m < 256; ++m) t.of[m] = kKnightForwardTable[4 - std::popcount(static_cast<unsigned>(m)) / 2];
   return t;
 }
 constexpr KnightForwardPenalty kKnightForwardPenalty = make_knight_forward_penalty();
@@ -257,7 +258,8 @@ constexpr unsigned fold_lanes(unsigned mask) {
   else if constexpr (lane_mask == 0xF00Fu) return (lanes | lanes >> 8) & 0xFFu;
   else return lanes >> 4;
 }
-// For every set of the eight lanes: the penalty of the lanes of the mask that are set.
+// For every set of the eight lanes, blocked: the penalty of the blocked lanes of the mask, from
+// the movemask of the lanes not blocked.
 template <unsigned lane_mask>
 constexpr bool knight_forward_penalty_by_lanes() {
   for (unsigned set = 0; set < 256; ++set) {
@@ -268,7 +270,7 @@ constexpr bool knight_forward_penalty_by_lanes() {
         mask |= 3u << (2 * lane);
         count += (lane_mask >> (2 * lane)) & 1;
       }
-    if (kKnightForwardPenalty.of[fold_lanes<lane_mask>(mask)] != kKnightForwardTable[count]) return false;
+    if (kKnightForwardPenalty.of[fold_lanes<lane_mask>(~mask & 0xFFFFu)] != kKnightForwardTable[count]) return false;
   }
   return true;
 }
@@ -292,10 +294,9 @@ int knight_blocked_forward(__m128i code, __m128i attackers) {
                                                         : _mm_andnot_si128(_mm_cmpeq_epi16(code, zero), enemy_kind);
   const __m128i pawn_free = _mm_cmpeq_epi16(
       _mm_and_si128(attackers, _mm_set1_epi16(static_cast<short>(pawns_of(them)))), zero);
-  const __m128i blocked =
-      _mm_or_si128(_mm_or_si128(border, own_pawn), _mm_andnot_si128(_mm_or_si128(pawn_free, enemy_piece),
-                                                                     _mm_set1_epi16(-1)));
-  return kKnightForwardPenalty.of[fold_lanes<lane_mask>(static_cast<unsigned>(_mm_movemask_epi8(blocked)))];
+  // The cells not blocked.
+  const __m128i open = _mm_andnot_si128(_mm_or_si128(border, own_pawn), _mm_or_si128(pawn_free, enemy_piece));
+  return kKnightForwardPenalty.of[fold_lanes<lane_mask>(static_cast<unsigned>(_mm_movemask_epi8(open)))];
 }
 
 // Rook on a file with pawns of S only on its second rank and the rook above its first rank
