@@ -204,7 +204,9 @@ unsigned knight_safe_lanes(const KnightCells& k, PieceSet bit) {
   // answer the question.
   const unsigned free_lanes =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(open, _mm_cmpeq_epi16(a, zero))));
-  if (count_bits(static_cast<PieceSet>(free_lanes)) >= 4) return free_lanes;
+  // Two lanes or more: the low bits of the lanes, less the lowest, are not empty.
+  const unsigned free_low = free_lanes & 0x5555u;
+  if (free_low & (free_low - 1)) return free_lanes;
   const PieceSet cheaper = static_cast<PieceSet>(pawns_of(them) | knights_of(them) | bishops_of(them));
   const __m128i no_cheaper = _mm_cmpeq_epi16(_mm_and_si128(a, _mm_set1_epi16(static_cast<short>(cheaper))), zero);
   // The other open cells are safe only when no cheaper piece reaches them and the defenders
@@ -234,11 +236,52 @@ inline void knight_forward_cells(uint16_t n, __m128i& code, __m128i& attackers) 
                     : _mm_unpackhi_epi64(low, low);
 }
 
-// The number of the knight's forward cells (the lanes of `lane_mask`, two bits each, of `code`
-// and the enemy's `attackers`) that are off the board, hold an own pawn, or are attacked by an
-// enemy pawn without an enemy piece (not a pawn) to take.
-template <class C>
-int knight_blocked_forward(__m128i code, __m128i attackers, unsigned lane_mask) {
+// kKnightForwardTable by a movemask of the four lanes of 16 bits (two bits a lane) of a
+// knight's forward cells, folded to a byte, whose cells are not blocked: the penalty for as many
+// blocked cells as there are lanes clear.
+struct KnightForwardPenalty {
+  int16_t of[256];
+};
+constexpr KnightForwardPenalty make_knight_forward_penalty() {
+  KnightForwardPenalty t{};
+  for (int m = 0; m < 256; ++m) t.of[m] = kKnightForwardTable[4 - std::popcount(static_cast<unsigned>(m)) / 2];
+  return t;
+}
+constexpr KnightForwardPenalty kKnightForwardPenalty = make_knight_forward_penalty();
+
+// The byte of a movemask holding the lanes of `lane_mask` (0x00FF, 0xF00F or 0x0FF0).
+template <unsigned lane_mask>
+constexpr unsigned fold_lanes(unsigned mask) {
+  static_assert(lane_mask == 0x00FFu || lane_mask == 0xF00Fu || lane_mask == 0x0FF0u);
+  const unsigned lanes = mask & lane_mask;
+  if constexpr (lane_mask == 0x00FFu) return lanes;
+  else if constexpr (lane_mask == 0xF00Fu) return (lanes | lanes >> 8) & 0xFFu;
+  else return lanes >> 4;
+}
+// For every set of the eight lanes, blocked: the penalty of the blocked lanes of the mask, from
+// the movemask of the lanes not blocked.
+template <unsigned lane_mask>
+constexpr bool knight_forward_penalty_by_lanes() {
+  for (unsigned set = 0; set < 256; ++set) {
+    unsigned mask = 0;
+    int count = 0;
+    for (int lane = 0; lane < 8; ++lane)
+      if ((set >> lane) & 1) {
+        mask |= 3u << (2 * lane);
+        count += (lane_mask >> (2 * lane)) & 1;
+      }
+    if (kKnightForwardPenalty.of[fold_lanes<lane_mask>(~mask & 0xFFFFu)] != kKnightForwardTable[count]) return false;
+  }
+  return true;
+}
+static_assert(knight_forward_penalty_by_lanes<0x00FFu>() && knight_forward_penalty_by_lanes<0xF00Fu>() &&
+              knight_forward_penalty_by_lanes<0x0FF0u>());
+
+// kKnightForwardTable of the number of the knight's forward cells (the lanes of `lane_mask`, two
+// bits each, of `code` and the enemy's `attackers`) that are off the board, hold an own pawn, or
+// are attacked by an enemy pawn without an enemy piece (not a pawn) to take.
+template <class C, unsigned lane_mask>
+int knight_blocked_forward(__m128i code, __m128i attackers) {
   constexpr int them = C::them;
   const __m128i zero = _mm_setzero_si128();
   const __m128i kind = _mm_and_si128(code, _mm_set1_epi16(static_cast<short>(kBorderCode | kPcPawn | kPcBlack)));
@@ -251,11 +294,9 @@ int knight_blocked_forward(__m128i code, __m128i attackers, unsigned lane_mask) 
                                                         : _mm_andnot_si128(_mm_cmpeq_epi16(code, zero), enemy_kind);
   const __m128i pawn_free = _mm_cmpeq_epi16(
       _mm_and_si128(attackers, _mm_set1_epi16(static_cast<short>(pawns_of(them)))), zero);
-  const __m128i blocked =
-      _mm_or_si128(_mm_or_si128(border, own_pawn), _mm_andnot_si128(_mm_or_si128(pawn_free, enemy_piece),
-                                                                     _mm_set1_epi16(-1)));
-  const unsigned lanes = static_cast<unsigned>(_mm_movemask_epi8(blocked)) & lane_mask;
-  return count_bits(static_cast<PieceSet>(lanes)) / 2;
+  // The cells not blocked.
+  const __m128i open = _mm_andnot_si128(_mm_or_si128(border, own_pawn), _mm_or_si128(pawn_free, enemy_piece));
+  return kKnightForwardPenalty.of[fold_lanes<lane_mask>(static_cast<unsigned>(_mm_movemask_epi8(open)))];
 }
 
 // Rook on a file with pawns of S only on its second rank and the rook above its first rank
@@ -459,9 +500,10 @@ int rook_file_access(uint16_t rook, int b, bool walked) {
 // trapped_piece of a knight, from its cells read at once.
 template <class C>
 int trapped_knight(uint16_t n, const KnightCells& cells) {
-  const int moves = count_bits(static_cast<PieceSet>(knight_safe_lanes<C>(cells, cell_piece_bit(n)))) / 2;
-  if (moves >= 2) return 0;
-  return few_moves_penalty<C, true>(n, moves, false);
+  // The low bit of each safe lane: two or more of them are two safe moves.
+  const unsigned low = knight_safe_lanes<C>(cells, cell_piece_bit(n)) & 0x5555u;
+  if (low & (low - 1)) return 0;
+  return few_moves_penalty<C, true>(n, low != 0, false);
 }
 
 // In line in its callers: the term then saves and restores its registers once for both sides.
@@ -629,7 +671,7 @@ template <class C>
     const uint16_t n = cell_of_piece(us, knight);
     // Two quiet cells are two safe moves: then only the forward cells are read.
     const uint64_t sure = quiet & centre_masks_detail::kLeapersByCell.knight[n >> 4];
-    int blocked;
+    int blocked;  // the penalty of the blocked forward cells
     if (sure & (sure - 1)) {
       // Quiet cells are empty and out of the enemy pawns' reach: only the board's edge blocks them.
       const KnightForwardByCell& forward = kKnightForward[us];
@@ -640,15 +682,15 @@ template <class C>
       }
       __m128i code, attackers;
       knight_forward_cells<C>(n, code, attackers);
-      blocked = knight_blocked_forward<C>(code, attackers, 0x00FFu);
+      blocked = knight_blocked_forward<C, 0x00FFu>(code, attackers);
     } else {
       const KnightCells cells = knight_cells(n);
       r += trapped_knight<C>(n, cells);
-      blocked = knight_blocked_forward<C>(cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers,
-                                          kKnightForwardLanes<C>);
+      blocked = knight_blocked_forward<C, kKnightForwardLanes<C>>(
+          cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers);
     }
     if (minor_files) r += minor_on_pawnless_file<C>(n, minor_files);
-    r -= kKnightForwardTable[blocked];
+    r -= blocked;
   };
   each_of_set(knights, knight_terms);
   return r;
