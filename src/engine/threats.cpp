@@ -109,12 +109,15 @@ template <class E>
     }
   };
   side(-16);
+  // (Without candidates the callers only ask whether there is one: the left one answers.)
+  if (!append && all) return all;
   side(16);
   return all;
 }
 
 // The pawns of E (the enemy of the piece on x) that can attack x by a safe pawn move; with
-// `append`, a candidate for each of them (kind 2, sub-kind 3, both scores `score`).
+// `append`, a candidate for each of them (kind 2, sub-kind 3, both scores `score`); without,
+// only whether there is one counts (a non-empty answer may leave some out).
 template <class E>
 inline PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
   // No pawn of E stands where one move could bring it to attack x.
