@@ -722,8 +722,10 @@ int analyse_pieces(PieceSet mask) {
       } else if (ex > 0 && cheapest_value(them, a) < value()) {
         if (E.node) E.node->threatened_pieces |= bit_of(b);
       }
-      if (ex > S.threats[0] ||
-          (ex == S.threats[0] && S.threat_cell && ranks_before<C>(b, lowest_bit(cell_piece_bit(S.threat_cell)))))
+      // (Only the mover's threat cell is read.)
+      if (role == 0 &&
+          (ex > S.threats[0] ||
+           (ex == S.threats[0] && S.threat_cell && ranks_before<C>(b, lowest_bit(cell_piece_bit(S.threat_cell))))))
         S.threat_cell = cell();
       keep_largest(S.threats, 3, ex);
     }
