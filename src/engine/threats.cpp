@@ -516,7 +516,8 @@ template <class C, bool check>
     }
   }
   const bool candidates = role == 0 && !check;
-  for (PieceSet s = needed; s;) {
+  // (The side to move's overloads are never read: for it only the needed knights count.)
+  for (PieceSet s = role == 0 ? needed : static_cast<PieceSet>(needed & knights_of(us)); s;) {
     const int b = pop_lowest(s);
     const uint16_t dc = cell_of_bit(us, b);
     // A needed knight that an enemy pawn can attack by a safe pawn move.
@@ -526,6 +527,7 @@ template <class C, bool check>
         pawn_threats_on<typename C::Other>(dc, candidates, knight_threat))
       keep_largest(S.pawn_fork, 2, knight_threat);
     // A needed defender hit by another enemy piece: the overload.
+    if (role == 1) continue;
     if (const PieceSet hitters = static_cast<PieceSet>(attackers_of(dc, them) & ~a & ~pinned_of(them)))
       overloads<C>(hitters, b, dc, value, role);
   }
@@ -764,6 +766,8 @@ int analyse_pieces(PieceSet mask) {
         S.skewered |= bit_of(b);
         S.skewer_sliders |= bit_of(sb);
         score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, true, ctx);
+        // (Only the mover's skewer gain is read.)
+        if (role == 1) continue;
         int gain = coarse_of(us, bb);
         if (direct) gain -= value();
         if (gain <= 0) gain += cheapest_value(us, direct);
