@@ -1193,7 +1193,9 @@ int threat_defence() {
         const int other = h1 ? second : first;
         const uint16_t xo = h1 ? x2 : x1;
         const PieceSet a = attackers_of(xo, us);
-        if (a && !can_save<O>(xo, a, true)) raise(S.exchange_value[other], 0);
+        // (The rescue is looked for only when the value would raise the hanging material.)
+        if (a && S.exchange_value[other] > E.hanging_material && !can_save<O>(xo, a, true))
+          raise(S.exchange_value[other], 0);
       }
     }
   }
