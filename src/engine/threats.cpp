@@ -1122,6 +1122,9 @@ int threat_defence() {
       const int v = coarse_of(them, b);
       const int av = coarse_of(us, lowest_bit(a));
       const PieceSet d = static_cast<PieceSet>(attackers_of(x, them) & ~pinned_of(them));
+      // (Without a gain nothing is counted: the answers are not looked for.)
+      const int gain = d ? v - av : v;
+      if (gain <= 0) continue;
       const bool answered =
           (d && coarse_of(them, lowest_bit(d)) < av) ||
           movers_attacking<O>(x, static_cast<PieceSet>(~kKingBit & ~pinned_of(them)), true);
@@ -1134,11 +1137,8 @@ int threat_defence() {
                                         static_cast<PieceSet>(~kKingBit & ~pinned_of(them)));
       }
       if (!exploited) continue;
-      const int gain = d ? v - av : v;
-      if (gain > 0) {
-        E.check_word |= 0x400000;
-        s += raise(gain, kHeldBonus);
-      }
+      E.check_word |= 0x400000;
+      s += raise(gain, kHeldBonus);
     }
   };
   // (Most analyses have neither: each set is tested before the walk is called.)
