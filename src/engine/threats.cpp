@@ -729,7 +729,8 @@ int analyse_pieces(PieceSet mask) {
           (ex > S.threats[0] ||
            (ex == S.threats[0] && S.threat_cell && ranks_before<C>(b, lowest_bit(cell_piece_bit(S.threat_cell))))))
         S.threat_cell = cell();
-      keep_largest(S.threats, 3, ex);
+      // (Only the two largest are read: the third is left at zero.)
+      keep_largest(S.threats, 2, ex);
     }
     // 5. The defence score.
     if (ex < kBigThreat) {

@@ -27,6 +27,7 @@ struct PieceThreatSummary {
   PieceSet lost = 0;  // exchange value positive
   PieceSet even = 0;  // exchange value 0
   int threats[3] = {};              // the three largest threat values, largest first
+  // (The analysis keeps the first two of them, the only ones read; the third stays zero.)
   uint16_t threat_cell = 0;         // the cell of the piece with the largest
   int pawn_fork[2] = {};            // the two largest pawn-and-fork threat values
   int overload[2] = {};             // the two largest overload gains
