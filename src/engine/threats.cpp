@@ -548,7 +548,6 @@ template <class C, bool check>
   if (S.entry_count < kExchangeEntries) {
     S.entries[S.entry_count++] = ExchangeEntry{x, needed, a, value};
     S.needed_union |= needed;
-    S.attacker_union |= a;
   }
   return score;
 }

@@ -37,6 +37,7 @@ struct PieceThreatSummary {
   int entry_count = 0;
   PieceSet needed_union = 0;
   PieceSet attacker_union = 0;
+  // (attacker_union is left at zero: nothing reads it.)
   int double_threat[2] = {};  // the side to move's summary only
   // Last: clear() leaves these as they are.
   // By piece number, the side to move's summary only; set for the pieces of `lost` (the only
