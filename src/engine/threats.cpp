@@ -626,12 +626,8 @@ int analyse_pieces(PieceSet mask) {
   if (answered != 0 && holds_colour(answered, us))
     attacked &= static_cast<PieceSet>(~cell_piece_bit(answered));
   // The skewers' context: only the second half reads the mover's sets, which are final by then.
+  // (Filled where a piece stands behind: most analyses have none.)
   HangingContext ctx{};
-  if constexpr (role == 1) {
-    const PieceThreatSummary& M = threat_summary[0];
-    ctx = HangingContext{true, static_cast<PieceSet>(M.lost | M.needed_union), 0, M.skewered,
-                         partially_pinned_of(them)};
-  }
   const int sign = check ? -1 : 0;
   while (attacked) {
     const int b = 31 - __builtin_clz(attacked);
@@ -756,6 +752,11 @@ int analyse_pieces(PieceSet mask) {
       if (!holds_colour(t, us)) continue;
       const PieceSet behind = cell_piece_bit(t);
       const int bb = lowest_bit(behind);
+      if constexpr (role == 1) {
+        const PieceThreatSummary& M = threat_summary[0];
+        ctx = HangingContext{true, static_cast<PieceSet>(M.lost | M.needed_union), 0, M.skewered,
+                             partially_pinned_of(them)};
+      }
       ctx.attacker = bit_of(sb);
       if (bb == 15) {
         score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, false, ctx);
