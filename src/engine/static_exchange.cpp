@@ -8,6 +8,7 @@ using static_exchange_detail::kNoGain;
 using static_exchange_detail::kPromotionValue;
 // Base penalties of a hit piece: a pawn, another piece, a piece with a more valuable one behind.
 constexpr int kHangingPawn = by_set(45), kHangingPiece = by_set(90), kHangingSkewered = by_set(154);
+static_assert(kHangingPawn > 0 && kHangingPiece > 0 && kHangingSkewered > 0);
 
 inline PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
 inline int pop_lowest(PieceSet& s) {
@@ -121,7 +122,8 @@ int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign,
                           const HangingContext& context) {
   constexpr int us = C::us, them = C::them;
   const PieceSet b = bit_of(bit);
-  int h = (pawns_of(us) & b) ? kHangingPawn : (skewer ? kHangingSkewered : kHangingPiece);
+  // (Unsigned: the base is positive, its halves and quarters shifts.)
+  unsigned h = (pawns_of(us) & b) ? kHangingPawn : (skewer ? kHangingSkewered : kHangingPiece);
   int r = 0;
   // (Counted once: both the comparison and the raise below read it.)
   const int members = count_bits(t);
@@ -136,7 +138,7 @@ int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign,
         const int av = coarse_of(them, pop_lowest(att));
         const int dv = coarse_of(us, pop_lowest(def));
         if (dv > av) {
-          r = -h;
+          r = -static_cast<int>(h);
           break;
         }
         if (dv < av) break;
@@ -144,11 +146,11 @@ int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign,
     }
     h = h / 2 - (h / 2) / 4;
   } else if (members <= count_bits(s)) {
-    r = -(h / 4);
+    r = -static_cast<int>(h / 4);
   }
   if (sign >= 0) h += h / 4;
-  r -= h;
-  r -= (h / 4) * (members > 0 ? members : 1);
+  r -= static_cast<int>(h);
+  r -= static_cast<int>(h / 4) * (members > 0 ? members : 1);
   const PieceSet tied = skewer ? context.skewered : context.partially_pinned;
   if (context.second_half && (context.attacker & tied & context.lost_or_needed)) r /= 4;
   return r;

@@ -109,12 +109,15 @@ template <class E>
     }
   };
   side(-16);
+  // (Without candidates the callers only ask whether there is one: the left one answers.)
+  if (!append && all) return all;
   side(16);
   return all;
 }
 
 // The pawns of E (the enemy of the piece on x) that can attack x by a safe pawn move; with
-// `append`, a candidate for each of them (kind 2, sub-kind 3, both scores `score`).
+// `append`, a candidate for each of them (kind 2, sub-kind 3, both scores `score`); without,
+// only whether there is one counts (a non-empty answer may leave some out).
 template <class E>
 inline PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
   // No pawn of E stands where one move could bring it to attack x.
@@ -513,7 +516,8 @@ template <class C, bool check>
     }
   }
   const bool candidates = role == 0 && !check;
-  for (PieceSet s = needed; s;) {
+  // (The side to move's overloads are never read: for it only the needed knights count.)
+  for (PieceSet s = role == 0 ? needed : static_cast<PieceSet>(needed & knights_of(us)); s;) {
     const int b = pop_lowest(s);
     const uint16_t dc = cell_of_bit(us, b);
     // A needed knight that an enemy pawn can attack by a safe pawn move.
@@ -523,6 +527,7 @@ template <class C, bool check>
         pawn_threats_on<typename C::Other>(dc, candidates, knight_threat))
       keep_largest(S.pawn_fork, 2, knight_threat);
     // A needed defender hit by another enemy piece: the overload.
+    if (role == 1) continue;
     if (const PieceSet hitters = static_cast<PieceSet>(attackers_of(dc, them) & ~a & ~pinned_of(them)))
       overloads<C>(hitters, b, dc, value, role);
   }
@@ -543,7 +548,6 @@ template <class C, bool check>
   if (S.entry_count < kExchangeEntries) {
     S.entries[S.entry_count++] = ExchangeEntry{x, needed, a, value};
     S.needed_union |= needed;
-    S.attacker_union |= a;
   }
   return score;
 }
@@ -622,12 +626,8 @@ int analyse_pieces(PieceSet mask) {
   if (answered != 0 && holds_colour(answered, us))
     attacked &= static_cast<PieceSet>(~cell_piece_bit(answered));
   // The skewers' context: only the second half reads the mover's sets, which are final by then.
+  // (Filled where a piece stands behind: most analyses have none.)
   HangingContext ctx{};
-  if constexpr (role == 1) {
-    const PieceThreatSummary& M = threat_summary[0];
-    ctx = HangingContext{true, static_cast<PieceSet>(M.lost | M.needed_union), 0, M.skewered,
-                         partially_pinned_of(them)};
-  }
   const int sign = check ? -1 : 0;
   while (attacked) {
     const int b = 31 - __builtin_clz(attacked);
@@ -719,10 +719,13 @@ int analyse_pieces(PieceSet mask) {
       } else if (ex > 0 && cheapest_value(them, a) < value()) {
         if (E.node) E.node->threatened_pieces |= bit_of(b);
       }
-      if (ex > S.threats[0] ||
-          (ex == S.threats[0] && S.threat_cell && ranks_before<C>(b, lowest_bit(cell_piece_bit(S.threat_cell)))))
+      // (Only the mover's threat cell is read.)
+      if (role == 0 &&
+          (ex > S.threats[0] ||
+           (ex == S.threats[0] && S.threat_cell && ranks_before<C>(b, lowest_bit(cell_piece_bit(S.threat_cell))))))
         S.threat_cell = cell();
-      keep_largest(S.threats, 3, ex);
+      // (Only the two largest are read: the third is left at zero.)
+      keep_largest(S.threats, 2, ex);
     }
     // 5. The defence score.
     if (ex < kBigThreat) {
@@ -749,6 +752,11 @@ int analyse_pieces(PieceSet mask) {
       if (!holds_colour(t, us)) continue;
       const PieceSet behind = cell_piece_bit(t);
       const int bb = lowest_bit(behind);
+      if constexpr (role == 1) {
+        const PieceThreatSummary& M = threat_summary[0];
+        ctx = HangingContext{true, static_cast<PieceSet>(M.lost | M.needed_union), 0, M.skewered,
+                             partially_pinned_of(them)};
+      }
       ctx.attacker = bit_of(sb);
       if (bb == 15) {
         score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, false, ctx);
@@ -759,6 +767,8 @@ int analyse_pieces(PieceSet mask) {
         S.skewered |= bit_of(b);
         S.skewer_sliders |= bit_of(sb);
         score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, true, ctx);
+        // (Only the mover's skewer gain is read.)
+        if (role == 1) continue;
         int gain = coarse_of(us, bb);
         if (direct) gain -= value();
         if (gain <= 0) gain += cheapest_value(us, direct);
@@ -1113,6 +1123,9 @@ int threat_defence() {
       const int v = coarse_of(them, b);
       const int av = coarse_of(us, lowest_bit(a));
       const PieceSet d = static_cast<PieceSet>(attackers_of(x, them) & ~pinned_of(them));
+      // (Without a gain nothing is counted: the answers are not looked for.)
+      const int gain = d ? v - av : v;
+      if (gain <= 0) continue;
       const bool answered =
           (d && coarse_of(them, lowest_bit(d)) < av) ||
           movers_attacking<O>(x, static_cast<PieceSet>(~kKingBit & ~pinned_of(them)), true);
@@ -1125,11 +1138,8 @@ int threat_defence() {
                                         static_cast<PieceSet>(~kKingBit & ~pinned_of(them)));
       }
       if (!exploited) continue;
-      const int gain = d ? v - av : v;
-      if (gain > 0) {
-        E.check_word |= 0x400000;
-        s += raise(gain, kHeldBonus);
-      }
+      E.check_word |= 0x400000;
+      s += raise(gain, kHeldBonus);
     }
   };
   // (Most analyses have neither: each set is tested before the walk is called.)
@@ -1184,7 +1194,9 @@ int threat_defence() {
         const int other = h1 ? second : first;
         const uint16_t xo = h1 ? x2 : x1;
         const PieceSet a = attackers_of(xo, us);
-        if (a && !can_save<O>(xo, a, true)) raise(S.exchange_value[other], 0);
+        // (The rescue is looked for only when the value would raise the hanging material.)
+        if (a && S.exchange_value[other] > E.hanging_material && !can_save<O>(xo, a, true))
+          raise(S.exchange_value[other], 0);
       }
     }
   }
