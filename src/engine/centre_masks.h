@@ -83,7 +83,7 @@ struct alignas(16) PawnReachMemo {
   uint8_t files[16];
   PawnReach reach;
 };
-constexpr int kPawnReachSlots = 256;
+constexpr int kPawnReachSlots = 2048;
 inline PawnReachMemo g_pawn_reach_memo[kPawnReachSlots]{};
 inline const PawnReach& pawn_reach_both() {
   PawnReachMemo& memo = g_pawn_reach_memo[board_state().pawn_key[0] & (kPawnReachSlots - 1)];
