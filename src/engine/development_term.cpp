@@ -230,19 +230,25 @@ template <class C, bool kAll>
   // The mover's knights' centre weights, 0 for a knight not kept.
   int own_knight[2] = {kLeapersByCell.knight_centre[us][own[8] >> 4], kLeapersByCell.knight_centre[us][own[9] >> 4]};
   __m128i n0 = n0_all, n1 = n1_all, b0 = b0_all, b1 = b1_all, r0 = r0_all, r1 = r1_all, q = q_all, k = k_all;
+  // The cells of the mover's pieces not kept, in the low half.
+  __m128i lost_cells = _mm_setzero_si128();
   if (!kAll) {
     // The mover's half of each piece not kept cleared (mostly one piece, or none).
     const __m128i other_half = _mm_set_epi64x(-1, 0);
+    const auto clear = [&](__m128i& x) {
+      lost_cells = _mm_or_si128(lost_cells, x);
+      x = _mm_and_si128(x, other_half);
+    };
     for (unsigned lost = ~unsigned{keep} & 0xFF00u; lost; lost &= lost - 1) {
       switch (__builtin_ctz(lost)) {
-        case 8: n0 = _mm_and_si128(n0, other_half); own_knight[0] = 0; break;
-        case 9: n1 = _mm_and_si128(n1, other_half); own_knight[1] = 0; break;
-        case 10: b0 = _mm_and_si128(b0, other_half); break;
-        case 11: b1 = _mm_and_si128(b1, other_half); break;
-        case 12: r0 = _mm_and_si128(r0, other_half); break;
-        case 13: r1 = _mm_and_si128(r1, other_half); break;
-        case 14: q = _mm_and_si128(q, other_half); break;
-        default: k = _mm_and_si128(k, other_half); break;
+        case 8: clear(n0); own_knight[0] = 0; break;
+        case 9: clear(n1); own_knight[1] = 0; break;
+        case 10: clear(b0); break;
+        case 11: clear(b1); break;
+        case 12: clear(r0); break;
+        case 13: clear(r1); break;
+        case 14: clear(q); break;
+        default: clear(k); break;
       }
     }
   }
@@ -274,9 +280,8 @@ template <class C, bool kAll>
   if (kAll) {
     own_every = low_half(reach);
   } else {
-    const __m128i pieces = _mm_or_si128(_mm_or_si128(_mm_or_si128(n0_all, n1_all), _mm_or_si128(b0_all, b1_all)),
-                                        _mm_or_si128(_mm_or_si128(r0_all, r1_all), _mm_or_si128(q_all, k_all)));
-    own_every = pawn_reach.captures[us].left | pawn_reach.captures[us].right | low_half(pieces);
+    // The kept pieces' cells and the others': every piece's.
+    own_every = pawn_reach.captures[us].left | pawn_reach.captures[us].right | low_half(reach) | low_half(lost_cells);
   }
   return r;
 }
