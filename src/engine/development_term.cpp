@@ -148,12 +148,16 @@ OutpostNumbers outpost_numbers_both() {
       _mm_movemask_epi8(_mm_packs_epi16(ok, _mm_setzero_si128())));
   return {static_cast<PieceSet>((lanes & 0xF) << 8), static_cast<PieceSet>((lanes & 0xF0) << 4)};
 }
+// The development count sums the count in bits 0-15 and the undeveloped pieces from bit 16 in
+// one word (both only grow, the count stays below 2^16 and the pieces below 2^8).
+constexpr uint32_t kUndeveloped = 1u << 16;
 // A knight's cell in the development count, by cell / 16 (0x80 + rank * 16 + file for a board
-// cell): bits 0-2 what the cell adds to the count (2 on the side's first rank, 2 on the a- or
-// h-file), bit 3 the first rank (an undeveloped piece), bit 4 a file c-e off that rank (2 more
-// when an unmoved own pawn stands in front).
+// cell), as added to that word: what the cell adds to the count (2 on the side's first rank, 2
+// on the a- or h-file), one undeveloped piece on the first rank, and bit 24 for a file c-e off
+// that rank (2 more when an unmoved own pawn stands in front; above the pieces' bits).
+constexpr uint32_t kKnightCentreFile = 1u << 24;
 struct KnightCellFlags {
-  uint8_t of[256];
+  uint32_t of[256];
 };
 template <class C>
 constexpr KnightCellFlags make_knight_cell_flags() {
@@ -162,8 +166,8 @@ constexpr KnightCellFlags make_knight_cell_flags() {
     for (int file = 0; file < 8; ++file) {
       const bool home = rank == C::abs_rank(0);
       t.of[(kFirstCell >> 4) + rank * 16 + file] =
-          static_cast<uint8_t>((home ? 2 : 0) + (file == 0 || file == 7 ? 2 : 0) + (home ? 8 : 0) +
-                               (!home && file >= 2 && file <= 4 ? 16 : 0));
+          static_cast<uint32_t>((home ? 2 : 0) + (file == 0 || file == 7 ? 2 : 0)) + (home ? kUndeveloped : 0) +
+          (!home && file >= 2 && file <= 4 ? kKnightCentreFile : 0);
     }
   return t;
 }
@@ -301,19 +305,20 @@ template <int kFirst, class F>
 template <class C>
 int development_count() {
   constexpr int us = C::us, them = C::them;
-  int k = 0, u = 0, h = 0;
+  // The count and the undeveloped pieces, summed in one word up to the queen.
+  uint32_t sum = 0;
+  int h = 0;
   const uint16_t king = king_cell(us);
-  if (king == 0 || !(cell_piece(king) & kPcCastled)) k = 2;
+  if (king == 0 || !(cell_piece(king) & kPcCastled)) sum = 2;
   const auto centre_file = [](uint16_t cell) {
     const int f = cell_file(cell);
     return f >= 2 && f <= 4;
   };
   each_of_kind<8>(knights_of(us), [&](int knight) __attribute__((always_inline)) {
     const uint16_t n = cell_of_piece(us, knight);
-    const int flags = kKnightCellFlags<C>.of[n >> 4];
-    k += flags & 7;
-    u += (flags >> 3) & 1;
-    if ((flags & 16) && own_unmoved_pawn(us, cell_add(n, -C::up))) k += 2;
+    const uint32_t terms = kKnightCellFlags<C>.of[n >> 4];
+    sum += terms;
+    if ((terms & kKnightCentreFile) && own_unmoved_pawn(us, cell_add(n, -C::up))) sum += 2;
   });
   each_of_kind<10>(bishops_of(us), [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
@@ -324,13 +329,12 @@ int development_count() {
       const bool corner_rook = (holds_colour(corner, us) && (cell_piece_bit(corner) & (rooks_of(us) | queens_of(us)))) ||
                                (attackers_of(corner, us) & rooks_of(us));
       if (corner_rook) {
-        ++u;
-        k += home_c ? 2 : 3;
+        sum += kUndeveloped + (home_c ? 2 : 3);
         if (holds_pawn(cell_add(b, C::up - 0x10), us) && holds_pawn(cell_add(b, C::up + 0x10), us))
-          k += 2;
+          sum += 2;
       }
     } else if (centre_file(b) && own_unmoved_pawn(us, cell_add(b, -C::up))) {
-      k += 2;
+      sum += 2;
     }
   });
   // Own rooks in both corners: the corners' piece bits among the rooks.
@@ -338,10 +342,10 @@ int development_count() {
   if (rooks_of(us) == 0x3000) {
     // The two first rooks: their cells, read together.
     const uint32_t pair = cell_of_piece(us, 12) | uint32_t{cell_of_piece(us, 13)} << 16;
-    if (pair == (a1 | uint32_t{h1} << 16) || pair == (h1 | uint32_t{a1} << 16)) k += 1;
+    if (pair == (a1 | uint32_t{h1} << 16) || pair == (h1 | uint32_t{a1} << 16)) sum += 1;
   } else if (holds_colour(a1, us) && holds_colour(h1, us) && (cell_piece_bit(a1) & rooks_of(us)) &&
              (cell_piece_bit(h1) & rooks_of(us))) {
-    k += 1;
+    sum += 1;
   }
   each_of_kind<12>(rooks_of(us), [&](int rook) __attribute__((always_inline)) {
     const uint16_t r = cell_of_piece(us, rook);
@@ -349,8 +353,10 @@ int development_count() {
     if (file_pawns == 0) return;
     // An own pawn on the file on relative ranks 2-6.
     constexpr uint8_t kAdvancedRanks = C::us == kWhite ? 0x7C : 0x3E;
-    if ((file_pawns & kAdvancedRanks) || rel_rank_of<C>(r) == 7) k += 1;
+    if ((file_pawns & kAdvancedRanks) || rel_rank_of<C>(r) == 7) sum += 1;
   });
+  int k = static_cast<int>(sum & 0xFFFF);
+  const int u = static_cast<int>((sum >> 16) & 0xFF);
   const int queen_bit = lowest_bit(queens_of(us));
   const uint16_t queen = queen_bit >= 0 ? cell_of_piece(us, queen_bit) : 0;
   if (u == 0) {
