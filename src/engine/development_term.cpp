@@ -213,13 +213,16 @@ template <class C, bool kAll>
   const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
   static_assert(offsetof(SliderCover, xray) == 8 && offsetof(PawnCaptures, right) == 8);
   ReachPairs r;
-  const PawnCaptures own_kept = kAll || (keep & 0xFF) == 0xFF
-                                    ? pawn_reach.captures[us]
-                                    : kept_pawn_captures<false>(us, keep, pawn_reach.squares.of[us]);
-  const __m128i own_pawns = load(&own_kept), enemy_pawns = load(&pawn_reach.captures[them]);
-  const __m128i lefts = _mm_unpacklo_epi64(own_pawns, enemy_pawns);
-  const __m128i rights = _mm_unpackhi_epi64(own_pawns, enemy_pawns);
-  __m128i reach = _mm_or_si128(lefts, rights), twice = _mm_and_si128(lefts, rights);
+  // Every pawn of the mover kept: the pairs kept with the pawn reach.
+  __m128i reach = pawn_reach.reached[us], twice = pawn_reach.twice[us];
+  if (!kAll && (keep & 0xFF) != 0xFF) {
+    const PawnCaptures own_kept = kept_pawn_captures<false>(us, keep, pawn_reach.squares.of[us]);
+    const __m128i own_pawns = load(&own_kept), enemy_pawns = load(&pawn_reach.captures[them]);
+    const __m128i lefts = _mm_unpacklo_epi64(own_pawns, enemy_pawns);
+    const __m128i rights = _mm_unpackhi_epi64(own_pawns, enemy_pawns);
+    reach = _mm_or_si128(lefts, rights);
+    twice = _mm_and_si128(lefts, rights);
+  }
   r.upto[0] = r.of_class[0] = reach;
   const auto knight = [&](int b) {
     return pair_of(kLeapersByCell.knight[own[b] >> 4], kLeapersByCell.knight[enemy[b] >> 4]);
