@@ -31,21 +31,22 @@ bool pawns_on_both_wings(int colour) {
   return left && right;
 }
 
+// What S's pawn on `p` adds against S's bishop on cells of `colour`.
+template <class S>
+int own_pawn_against_bishop(uint16_t p, int colour) {
+  if (cell_colour(p) != colour) return kPawnOnColour;
+  const uint16_t stop = cell_add(p, S::up);
+  return (holds_pawn(stop, S::them) || pawn_attackers(stop, S::them)) ? -kBlockedOnColour : -kPawnOnColour;
+}
+
 // The pawns of S (those in `own_pawns`) and of the enemy against S's bishop on `bishop`.
 template <class S>
 int pawns_against_bishop(uint16_t bishop, PieceSet own_pawns) {
   constexpr int us = S::us, them = S::them;
   const int colour = cell_colour(bishop);
   int v = 0;
-  for (PieceSet s = own_pawns; s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t p = cell_of_piece(us, __builtin_ctz(s));
-    if (cell_colour(p) != colour) {
-      v += kPawnOnColour;
-      continue;
-    }
-    const uint16_t stop = cell_add(p, S::up);
-    v -= (holds_pawn(stop, them) || pawn_attackers(stop, them)) ? kBlockedOnColour : kPawnOnColour;
-  }
+  for (PieceSet s = own_pawns; s; s &= static_cast<PieceSet>(s - 1))
+    v += own_pawn_against_bishop<S>(cell_of_piece(us, __builtin_ctz(s)), colour);
   for (PieceSet s = pawns_of(them); s; s &= static_cast<PieceSet>(s - 1)) {
     const uint16_t p = cell_of_piece(them, __builtin_ctz(s));
     if (cell_colour(p) != colour) {
@@ -98,13 +99,24 @@ int pawns_against_bishop_all(uint16_t bishop) {
   return keep_pawns_against_bishop<S>(slot, bishop, colour, bit);
 }
 
+// pawns_against_bishop for S's pawns in `own_pawns`: the value for all of them, less what each
+// pawn left out adds (the pawns' values add up).
+template <class S>
+int pawns_against_bishop_of(uint16_t bishop, PieceSet own_pawns) {
+  int v = pawns_against_bishop_all<S>(bishop);
+  const int colour = cell_colour(bishop);
+  for (PieceSet s = static_cast<PieceSet>(pawns_of(S::us) & ~own_pawns); s; s &= static_cast<PieceSet>(s - 1))
+    v -= own_pawn_against_bishop<S>(cell_of_piece(S::us, __builtin_ctz(s)), colour);
+  return v;
+}
+
 // A lone bishop of S against knights: S's knights, queens and rooks as given.
 template <class S>
 int bishop_against_knights(PieceSet bishop, PieceSet knights, PieceSet queens, PieceSet rooks,
                            PieceSet pawns, int rook_wings) {
   const int np = count_bits(pawns_of(S::us));
   const uint16_t cell = cell_of_piece(S::us, __builtin_ctz(bishop));  // the one bishop
-  int b = pawns == pawns_of(S::us) ? pawns_against_bishop_all<S>(cell) : pawns_against_bishop<S>(cell, pawns);
+  const int b = pawns_against_bishop_of<S>(cell, pawns);
   if (knights) return b + row_at(kBishopMinorOnly, np);
   if (queens && rooks) return b + row_at(kBishopQueenAndRook, np);
   if (queens) return b - row_at(kBishopQueenNoRook, np);
@@ -120,8 +132,7 @@ int bad_bishop(PieceSet own_bishop, PieceSet enemy_bishop) {
   if (own_bishop) {
     const uint16_t cell = cell_of_piece(C::us, lowest_bit(own_bishop));
     const PieceSet lost_pawns = static_cast<PieceSet>(pawns_of(C::us) & eval_state.lost_set[0]);
-    v += lost_pawns ? pawns_against_bishop<C>(cell, static_cast<PieceSet>(pawns_of(C::us) & ~lost_pawns))
-                    : pawns_against_bishop_all<C>(cell);
+    v += pawns_against_bishop_of<C>(cell, static_cast<PieceSet>(pawns_of(C::us) & ~lost_pawns));
   }
   if (enemy_bishop) v -= pawns_against_bishop_all<O>(cell_of_piece(C::them, lowest_bit(enemy_bishop)));
   if (own_bishop && enemy_bishop) v /= 2;
