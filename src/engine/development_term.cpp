@@ -280,10 +280,14 @@ template <class C, bool kAll>
       const __m128i w = windows(cells);
       return lane == 0 ? weights[us][_mm_extract_epi16(w, 0)] : weights[them][_mm_extract_epi16(w, 4)];
     };
-    return weight(ones) + 2 * weight(twos) + 4 * weight(fours);
+    return weight(ones) + 2 * weight(twos);
   };
   const auto enemy_knight = [&](int b) { return kLeapersByCell.knight_centre[them][enemy[b] >> 4]; };
   r.centre = own_knight[0] + own_knight[1] + sliders(0) - (enemy_knight(8) + enemy_knight(9) + sliders(1));
+  // The fours bit: mostly no cell of either window (whose weight is 0).
+  const __m128i four_windows = windows(fours);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(four_windows, _mm_setzero_si128())) != 0xFFFF) [[unlikely]]
+    r.centre += 4 * (weights[us][_mm_extract_epi16(four_windows, 0)] - weights[them][_mm_extract_epi16(four_windows, 4)]);
   if (kAll) {
     own_every = low_half(reach);
   } else {
