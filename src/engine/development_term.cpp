@@ -91,7 +91,8 @@ bool own_unmoved_pawn(int colour, uint16_t cell) {
 // The outpost value of a knight or bishop of `colour` on `cell` (the colour's rules for its
 // relative ranks; `lost` and `even` are the sets of its side's summary).
 template <class S>
-[[gnu::always_inline]] inline int outpost_value(uint16_t cell, int b, PieceSet lost, PieceSet even, bool enemy_form) {
+[[gnu::always_inline]] inline int outpost_value(uint16_t cell, int b, PieceSet lost, PieceSet even, bool enemy_form,
+                                                bool by_number) {
   constexpr int us = S::us, them = S::them;
   int v;
   if (enemy_form && (lost & set_bit_of_number(b))) {
@@ -101,8 +102,8 @@ template <class S>
     const PieceSet attackers = static_cast<PieceSet>(attackers_of(cell, them) & ~pinned_of(them));
     bool firm = false;
     if (defenders != 0) {
-      const int cheapest_defender = coarse_of(us, cheapest_piece(us, defenders));
-      firm = attackers == 0 || coarse_of(them, cheapest_piece(them, attackers)) > cheapest_defender;
+      const int cheapest_defender = coarse_of(us, cheapest_piece(us, defenders, by_number));
+      firm = attackers == 0 || coarse_of(them, cheapest_piece(them, attackers, by_number)) > cheapest_defender;
     }
     v = firm ? kOutpost : kOutpostLoose;
     if (!(even & set_bit_of_number(b))) v += v / 2;
@@ -287,7 +288,8 @@ template <class C, bool kAll>
   // The fours bit: mostly no cell of either window (whose weight is 0).
   const __m128i four_windows = windows(fours);
   if (_mm_movemask_epi8(_mm_cmpeq_epi8(four_windows, _mm_setzero_si128())) != 0xFFFF) [[unlikely]]
-    r.centre += 4 * (weights[us][_mm_extract_epi16(four_windows, 0)] - weights[them][_mm_extract_epi16(four_windows, 4)]);
+    r.centre += 4 * (weights[us][_mm_extract_epi16(four_windows, 0)] -
+                     weights[them][_mm_extract_epi16(four_windows, 4)]);
   if (kAll) {
     own_every = low_half(reach);
   } else {
@@ -470,8 +472,9 @@ int centre_control() {
   // The centre squares, when found with the space count.
   bool centre_done = false;
 
+  // Both sides' pieces numbered by value: a set's cheapest piece is its lowest.
+  const bool both_by_number = both_numbered_by_value();
   if (!(board_state().phase_flags & 0x04)) {
-    const bool both_by_number = both_numbered_by_value();
     const unsigned by_number = both_by_number ? 3u : numbered_by_value_both();
     const bool us_by_number = (by_number >> us) & 1, them_by_number = (by_number >> them) & 1;
     int space = 0;
@@ -619,22 +622,24 @@ int centre_control() {
   };
   for (PieceSet s = static_cast<PieceSet>(own_kept & outposts.own); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    total += outpost_value<C>(cell_of_piece(us, b), b, E.lost_set[0], E.even_set[0], false);
+    total += outpost_value<C>(cell_of_piece(us, b), b, E.lost_set[0], E.even_set[0], false, both_by_number);
   }
   for (PieceSet s = static_cast<PieceSet>(own_kept & ~0x0F00); s; s &= static_cast<PieceSet>(s - 1)) [[unlikely]] {
     const int b = __builtin_ctz(s);
     const uint16_t cell = cell_of_piece(us, b);
-    if (on_outpost(cell, true)) total += outpost_value<C>(cell, b, E.lost_set[0], E.even_set[0], false);
+    if (on_outpost(cell, true)) total += outpost_value<C>(cell, b, E.lost_set[0], E.even_set[0], false, both_by_number);
   }
   const PieceSet enemy_minors = static_cast<PieceSet>(knights_of(them) | bishops_of(them));
   for (PieceSet s = static_cast<PieceSet>(enemy_minors & outposts.enemy); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    total -= outpost_value<typename C::Other>(cell_of_piece(them, b), b, E.lost_set[1], E.even_set[1], true);
+    total -= outpost_value<typename C::Other>(cell_of_piece(them, b), b, E.lost_set[1], E.even_set[1], true,
+                                              both_by_number);
   }
   for (PieceSet s = static_cast<PieceSet>(enemy_minors & ~0x0F00); s; s &= static_cast<PieceSet>(s - 1)) [[unlikely]] {
     const int b = __builtin_ctz(s);
     const uint16_t cell = cell_of_piece(them, b);
-    if (on_outpost(cell, false)) total -= outpost_value<typename C::Other>(cell, b, E.lost_set[1], E.even_set[1], true);
+    if (on_outpost(cell, false))
+      total -= outpost_value<typename C::Other>(cell, b, E.lost_set[1], E.even_set[1], true, both_by_number);
   }
   return total;
 }
