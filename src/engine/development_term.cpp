@@ -318,7 +318,8 @@ int development_count() {
   uint32_t sum = 0;
   int h = 0;
   const uint16_t king = king_cell(us);
-  if (king == 0 || !(cell_piece(king) & kPcCastled)) sum = 2;
+  const int not_castled = (king == 0 || !(cell_piece(king) & kPcCastled)) ? 1 : 0;
+  sum = 2 * not_castled;
   const auto centre_file = [](uint16_t cell) {
     const int f = cell_file(cell);
     return f >= 2 && f <= 4;
@@ -377,7 +378,6 @@ int development_count() {
     k += current_ply / 4;
     const uint16_t d1 = rel_cell<C>(3, 0);
     if (queen && queen != d1) {
-      const int not_castled = (king == 0 || !(cell_piece(king) & kPcCastled)) ? 1 : 0;
       k += 1;
       if (!(attackers_of(d1, us) & set_bit_of_number(queen_bit))) k += 1 + not_castled;
       if (rel_rank_of<C>(queen) >= 2) k += 1 + not_castled;
