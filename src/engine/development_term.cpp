@@ -149,14 +149,16 @@ OutpostNumbers outpost_numbers_both() {
       _mm_movemask_epi8(_mm_packs_epi16(ok, _mm_setzero_si128())));
   return {static_cast<PieceSet>((lanes & 0xF) << 8), static_cast<PieceSet>((lanes & 0xF0) << 4)};
 }
-// The development count sums the count in bits 0-15 and the undeveloped pieces from bit 16 in
-// one word (both only grow, the count stays below 2^16 and the pieces below 2^8).
+// The development count sums the count in bits 0-15, the undeveloped pieces from bit 16 and the
+// bishops at home from bit 24 in one word (all only grow; the count stays below 2^16, the pieces
+// below 2^8 and the bishops below 2^7).
 constexpr uint32_t kUndeveloped = 1u << 16;
 // A knight's cell in the development count, by cell / 16 (0x80 + rank * 16 + file for a board
 // cell), as added to that word: what the cell adds to the count (2 on the side's first rank, 2
-// on the a- or h-file), one undeveloped piece on the first rank, and bit 24 for a file c-e off
-// that rank (2 more when an unmoved own pawn stands in front; above the pieces' bits).
-constexpr uint32_t kKnightCentreFile = 1u << 24;
+// on the a- or h-file), one undeveloped piece on the first rank, and bit 31 for a file c-e off
+// that rank (2 more when an unmoved own pawn stands in front; its carries leave the word).
+constexpr uint32_t kKnightCentreFile = 1u << 31;
+constexpr uint32_t kHomeBishop = 1u << 24;
 struct KnightCellFlags {
   uint32_t of[256];
 };
@@ -314,9 +316,8 @@ template <int kFirst, class F>
 template <class C>
 int development_count() {
   constexpr int us = C::us, them = C::them;
-  // The count and the undeveloped pieces, summed in one word up to the queen.
+  // The count, the undeveloped pieces and the bishops at home, summed in one word up to the queen.
   uint32_t sum = 0;
-  int h = 0;
   const uint16_t king = king_cell(us);
   const int not_castled = (king == 0 || !(cell_piece(king) & kPcCastled)) ? 1 : 0;
   sum = 2 * not_castled;
@@ -334,7 +335,7 @@ int development_count() {
     const uint16_t b = cell_of_piece(us, bishop);
     const bool home_c = b == rel_cell<C>(2, 0), home_f = b == rel_cell<C>(5, 0);
     if (home_c || home_f) {
-      ++h;
+      sum += kHomeBishop;
       const uint16_t corner = rel_cell<C>(home_c ? 0 : 7, 0);
       const bool corner_rook = (holds_colour(corner, us) && (cell_piece_bit(corner) & (rooks_of(us) | queens_of(us)))) ||
                                (attackers_of(corner, us) & rooks_of(us));
@@ -366,7 +367,7 @@ int development_count() {
     if ((file_pawns & kAdvancedRanks) || rel_rank_of<C>(r) == 7) sum += 1;
   });
   int k = static_cast<int>(sum & 0xFFFF);
-  const int u = static_cast<int>((sum >> 16) & 0xFF);
+  const int u = static_cast<int>((sum >> 16) & 0xFF), h = static_cast<int>((sum >> 24) & 0x7F);
   const int queen_bit = lowest_bit(queens_of(us));
   const uint16_t queen = queen_bit >= 0 ? cell_of_piece(us, queen_bit) : 0;
   if (u == 0) {
