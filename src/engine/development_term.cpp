@@ -149,10 +149,10 @@ OutpostNumbers outpost_numbers_both() {
       _mm_movemask_epi8(_mm_packs_epi16(ok, _mm_setzero_si128())));
   return {static_cast<PieceSet>((lanes & 0xF) << 8), static_cast<PieceSet>((lanes & 0xF0) << 4)};
 }
-// The development count sums the count in bits 0-15, the undeveloped pieces from bit 16 and the
-// bishops at home from bit 24 in one word (all only grow; the count stays below 2^16, the pieces
-// below 2^8 and the bishops below 2^7).
-constexpr uint32_t kUndeveloped = 1u << 16;
+// The development count sums the count in bits 0-15, the undeveloped pieces from bit 16 and
+// those pieces and the bishops at home together from bit 24 in one word (all only grow; the
+// count stays below 2^16, the pieces below 2^8 and the pieces and bishops below 2^7).
+constexpr uint32_t kUndeveloped = (1u << 16) + (1u << 24);
 // A knight's cell in the development count, by cell / 16 (0x80 + rank * 16 + file for a board
 // cell), as added to that word: what the cell adds to the count (2 on the side's first rank, 2
 // on the a- or h-file), one undeveloped piece on the first rank, and bit 31 for a file c-e off
@@ -367,7 +367,7 @@ int development_count() {
     if ((file_pawns & kAdvancedRanks) || rel_rank_of<C>(r) == 7) sum += 1;
   });
   int k = static_cast<int>(sum & 0xFFFF);
-  const int u = static_cast<int>((sum >> 16) & 0xFF), h = static_cast<int>((sum >> 24) & 0x7F);
+  const int u = static_cast<int>((sum >> 16) & 0xFF), u_and_h = static_cast<int>((sum >> 24) & 0x7F);
   const int queen_bit = lowest_bit(queens_of(us));
   const uint16_t queen = queen_bit >= 0 ? cell_of_piece(us, queen_bit) : 0;
   if (u == 0) {
@@ -384,7 +384,7 @@ int development_count() {
       if (rel_rank_of<C>(queen) >= 2) k += 1 + not_castled;
     }
   }
-  const int n = u + h - 1;
+  const int n = u_and_h - 1;
   if (n > 0) k += n;
   return k;
 }
