@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/centre_masks.h"
 #include "engine/evaluation_state.h"
 
 namespace {
@@ -31,31 +32,45 @@ bool pawns_on_both_wings(int colour) {
   return left && right;
 }
 
-// The pawns of S (those in `own_pawns`) and of the enemy against S's bishop on `bishop`.
+// What S's pawn on `p` adds against S's bishop on cells of `colour`.
 template <class S>
-int pawns_against_bishop(uint16_t bishop, PieceSet own_pawns) {
+int own_pawn_against_bishop(uint16_t p, int colour) {
+  if (cell_colour(p) != colour) return kPawnOnColour;
+  const uint16_t stop = cell_add(p, S::up);
+  return (holds_pawn(stop, S::them) || pawn_attackers(stop, S::them)) ? -kBlockedOnColour : -kPawnOnColour;
+}
+
+// The number of squares in a set (at most 16 here).
+int count_squares(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
+// All pawns of S and of the enemy against S's bishop on `bishop`, own_pawn_against_bishop and
+// its mirror for the enemy summed over the pawn squares: a pawn on the bishop's colour is
+// blocked when the square in front (towards the other side) holds an enemy pawn or an enemy
+// pawn captures on it.
+template <class S>
+int pawns_against_bishop(uint16_t bishop) {
   constexpr int us = S::us, them = S::them;
-  const int colour = cell_colour(bishop);
-  int v = 0;
-  for (PieceSet s = own_pawns; s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t p = cell_of_piece(us, __builtin_ctz(s));
-    if (cell_colour(p) != colour) {
-      v += kPawnOnColour;
-      continue;
-    }
-    const uint16_t stop = cell_add(p, S::up);
-    v -= (holds_pawn(stop, them) || pawn_attackers(stop, them)) ? kBlockedOnColour : kPawnOnColour;
-  }
-  for (PieceSet s = pawns_of(them); s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t p = cell_of_piece(them, __builtin_ctz(s));
-    if (cell_colour(p) != colour) {
-      v -= kPawnOnColour;
-      continue;
-    }
-    const uint16_t stop = cell_add(p, -S::up);
-    v += (holds_pawn(stop, us) || pawn_attackers(stop, us)) ? kBlockedOnColour : kPawnOnColour;
-  }
-  return v;
+  const PawnReach& pawns = pawn_reach_both();
+  const uint64_t own = pawns.squares.of[us], other = pawns.squares.of[them];
+  constexpr uint64_t kLightSquares = 0x55AA55AA55AA55AAull;  // square_colour 1
+  const uint64_t on = cell_colour(bishop) ? kLightSquares : ~kLightSquares;
+  const uint64_t own_on = own & on, other_on = other & on;
+  const uint64_t own_stops = us == kWhite ? own_on << 8 : own_on >> 8;
+  const uint64_t other_stops = us == kWhite ? other_on >> 8 : other_on << 8;
+  const uint64_t own_blocked =
+      own_stops & (other | pawns.captures[them].left | pawns.captures[them].right);
+  const uint64_t other_blocked = other_stops & (own | pawns.captures[us].left | pawns.captures[us].right);
+  // Own: + off the colour, - blocked (kBlockedOnColour) or not (kPawnOnColour) on it; the
+  // enemy's the other way round.
+  const int own_count = count_squares(own), own_on_count = count_squares(own_on);
+  const int other_count = count_squares(other), other_on_count = count_squares(other_on);
+  return kPawnOnColour * ((own_count - 2 * own_on_count) - (other_count - 2 * other_on_count)) +
+         (kPawnOnColour - kBlockedOnColour) * (count_squares(own_blocked) - count_squares(other_blocked));
 }
 
 // With all of S's pawns counted, pawns_against_bishop depends on the pawn structure alone (the
@@ -74,7 +89,7 @@ BishopPawnValues bishop_pawn_values[kBishopPawnSlots];
 // line, so that a value found kept costs no saved registers.
 template <class S>
 [[gnu::noinline]] int keep_pawns_against_bishop(BishopPawnValues& slot, uint16_t bishop, int colour, unsigned bit) {
-  const int v = pawns_against_bishop<S>(bishop, pawns_of(S::us));
+  const int v = pawns_against_bishop<S>(bishop);
   slot.value[S::us][colour] = static_cast<int16_t>(v);
   slot.known = static_cast<uint8_t>(slot.known | bit);
   return v;
@@ -84,7 +99,7 @@ template <class S>
 int pawns_against_bishop_all(uint16_t bishop) {
   const BoardState& B = board_state();
   const uint32_t low = B.pawn_key[0], high = B.pawn_key[1];
-  if ((low | high) == 0) return pawns_against_bishop<S>(bishop, pawns_of(S::us));
+  if ((low | high) == 0) return pawns_against_bishop<S>(bishop);
   const int colour = cell_colour(bishop);
   const unsigned bit = 1u << (2 * S::us + colour);
   BishopPawnValues& slot = bishop_pawn_values[low & (kBishopPawnSlots - 1)];
@@ -98,13 +113,24 @@ int pawns_against_bishop_all(uint16_t bishop) {
   return keep_pawns_against_bishop<S>(slot, bishop, colour, bit);
 }
 
+// pawns_against_bishop for S's pawns in `own_pawns`: the value for all of them, less what each
+// pawn left out adds (the pawns' values add up).
+template <class S>
+int pawns_against_bishop_of(uint16_t bishop, PieceSet own_pawns) {
+  int v = pawns_against_bishop_all<S>(bishop);
+  const int colour = cell_colour(bishop);
+  for (PieceSet s = static_cast<PieceSet>(pawns_of(S::us) & ~own_pawns); s; s &= static_cast<PieceSet>(s - 1))
+    v -= own_pawn_against_bishop<S>(cell_of_piece(S::us, __builtin_ctz(s)), colour);
+  return v;
+}
+
 // A lone bishop of S against knights: S's knights, queens and rooks as given.
 template <class S>
 int bishop_against_knights(PieceSet bishop, PieceSet knights, PieceSet queens, PieceSet rooks,
                            PieceSet pawns, int rook_wings) {
   const int np = count_bits(pawns_of(S::us));
   const uint16_t cell = cell_of_piece(S::us, __builtin_ctz(bishop));  // the one bishop
-  int b = pawns == pawns_of(S::us) ? pawns_against_bishop_all<S>(cell) : pawns_against_bishop<S>(cell, pawns);
+  const int b = pawns_against_bishop_of<S>(cell, pawns);
   if (knights) return b + row_at(kBishopMinorOnly, np);
   if (queens && rooks) return b + row_at(kBishopQueenAndRook, np);
   if (queens) return b - row_at(kBishopQueenNoRook, np);
@@ -120,8 +146,7 @@ int bad_bishop(PieceSet own_bishop, PieceSet enemy_bishop) {
   if (own_bishop) {
     const uint16_t cell = cell_of_piece(C::us, lowest_bit(own_bishop));
     const PieceSet lost_pawns = static_cast<PieceSet>(pawns_of(C::us) & eval_state.lost_set[0]);
-    v += lost_pawns ? pawns_against_bishop<C>(cell, static_cast<PieceSet>(pawns_of(C::us) & ~lost_pawns))
-                    : pawns_against_bishop_all<C>(cell);
+    v += pawns_against_bishop_of<C>(cell, static_cast<PieceSet>(pawns_of(C::us) & ~lost_pawns));
   }
   if (enemy_bishop) v -= pawns_against_bishop_all<O>(cell_of_piece(C::them, lowest_bit(enemy_bishop)));
   if (own_bishop && enemy_bishop) v /= 2;

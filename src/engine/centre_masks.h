@@ -71,19 +71,29 @@ inline PawnCaptures kept_pawn_captures(int colour, PieceSet keep, uint64_t pawns
 struct PawnReach {
   PawnSquares squares;
   PawnCaptures captures[2];
+  // By colour, both colours' capture cells side by side (that colour's in the low half): those
+  // reached, and those reached from both sides.
+  __m128i reached[2], twice[2];
 };
 inline PawnReach pawn_reach_of_files(__m128i files) {
   PawnReach r;
   r.squares = pawn_squares_of_files(files);
   for (int colour = kWhite; colour <= kBlack; ++colour)
     r.captures[colour] = kept_pawn_captures<true>(colour, 0xFFFF, r.squares.of[colour]);
+  for (int colour = kWhite; colour <= kBlack; ++colour) {
+    const PawnCaptures &own = r.captures[colour], &other = r.captures[1 - colour];
+    const __m128i lefts = _mm_set_epi64x(static_cast<int64_t>(other.left), static_cast<int64_t>(own.left));
+    const __m128i rights = _mm_set_epi64x(static_cast<int64_t>(other.right), static_cast<int64_t>(own.right));
+    r.reached[colour] = _mm_or_si128(lefts, rights);
+    r.twice[colour] = _mm_and_si128(lefts, rights);
+  }
   return r;
 }
 struct alignas(16) PawnReachMemo {
   uint8_t files[16];
   PawnReach reach;
 };
-constexpr int kPawnReachSlots = 256;
+constexpr int kPawnReachSlots = 1024;
 inline PawnReachMemo g_pawn_reach_memo[kPawnReachSlots]{};
 inline const PawnReach& pawn_reach_both() {
   PawnReachMemo& memo = g_pawn_reach_memo[board_state().pawn_key[0] & (kPawnReachSlots - 1)];

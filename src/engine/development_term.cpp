@@ -91,7 +91,8 @@ bool own_unmoved_pawn(int colour, uint16_t cell) {
 // The outpost value of a knight or bishop of `colour` on `cell` (the colour's rules for its
 // relative ranks; `lost` and `even` are the sets of its side's summary).
 template <class S>
-[[gnu::always_inline]] inline int outpost_value(uint16_t cell, int b, PieceSet lost, PieceSet even, bool enemy_form) {
+[[gnu::always_inline]] inline int outpost_value(uint16_t cell, int b, PieceSet lost, PieceSet even, bool enemy_form,
+                                                bool by_number) {
   constexpr int us = S::us, them = S::them;
   int v;
   if (enemy_form && (lost & set_bit_of_number(b))) {
@@ -101,8 +102,8 @@ template <class S>
     const PieceSet attackers = static_cast<PieceSet>(attackers_of(cell, them) & ~pinned_of(them));
     bool firm = false;
     if (defenders != 0) {
-      const int cheapest_defender = coarse_of(us, cheapest_piece(us, defenders));
-      firm = attackers == 0 || coarse_of(them, cheapest_piece(them, attackers)) > cheapest_defender;
+      const int cheapest_defender = coarse_of(us, cheapest_piece(us, defenders, by_number));
+      firm = attackers == 0 || coarse_of(them, cheapest_piece(them, attackers, by_number)) > cheapest_defender;
     }
     v = firm ? kOutpost : kOutpostLoose;
     if (!(even & set_bit_of_number(b))) v += v / 2;
@@ -148,12 +149,18 @@ OutpostNumbers outpost_numbers_both() {
       _mm_movemask_epi8(_mm_packs_epi16(ok, _mm_setzero_si128())));
   return {static_cast<PieceSet>((lanes & 0xF) << 8), static_cast<PieceSet>((lanes & 0xF0) << 4)};
 }
+// The development count sums the count in bits 0-15, the undeveloped pieces from bit 16 and
+// those pieces and the bishops at home together from bit 24 in one word (all only grow; the
+// count stays below 2^16, the pieces below 2^8 and the pieces and bishops below 2^7).
+constexpr uint32_t kUndeveloped = (1u << 16) + (1u << 24);
 // A knight's cell in the development count, by cell / 16 (0x80 + rank * 16 + file for a board
-// cell): bits 0-2 what the cell adds to the count (2 on the side's first rank, 2 on the a- or
-// h-file), bit 3 the first rank (an undeveloped piece), bit 4 a file c-e off that rank (2 more
-// when an unmoved own pawn stands in front).
+// cell), as added to that word: what the cell adds to the count (2 on the side's first rank, 2
+// on the a- or h-file), one undeveloped piece on the first rank, and bit 31 for a file c-e off
+// that rank (2 more when an unmoved own pawn stands in front; its carries leave the word).
+constexpr uint32_t kKnightCentreFile = 1u << 31;
+constexpr uint32_t kHomeBishop = 1u << 24;
 struct KnightCellFlags {
-  uint8_t of[256];
+  uint32_t of[256];
 };
 template <class C>
 constexpr KnightCellFlags make_knight_cell_flags() {
@@ -162,8 +169,8 @@ constexpr KnightCellFlags make_knight_cell_flags() {
     for (int file = 0; file < 8; ++file) {
       const bool home = rank == C::abs_rank(0);
       t.of[(kFirstCell >> 4) + rank * 16 + file] =
-          static_cast<uint8_t>((home ? 2 : 0) + (file == 0 || file == 7 ? 2 : 0) + (home ? 8 : 0) +
-                               (!home && file >= 2 && file <= 4 ? 16 : 0));
+          static_cast<uint32_t>((home ? 2 : 0) + (file == 0 || file == 7 ? 2 : 0)) + (home ? kUndeveloped : 0) +
+          (!home && file >= 2 && file <= 4 ? kKnightCentreFile : 0);
     }
   return t;
 }
@@ -209,13 +216,16 @@ template <class C, bool kAll>
   const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
   static_assert(offsetof(SliderCover, xray) == 8 && offsetof(PawnCaptures, right) == 8);
   ReachPairs r;
-  const PawnCaptures own_kept = kAll || (keep & 0xFF) == 0xFF
-                                    ? pawn_reach.captures[us]
-                                    : kept_pawn_captures<false>(us, keep, pawn_reach.squares.of[us]);
-  const __m128i own_pawns = load(&own_kept), enemy_pawns = load(&pawn_reach.captures[them]);
-  const __m128i lefts = _mm_unpacklo_epi64(own_pawns, enemy_pawns);
-  const __m128i rights = _mm_unpackhi_epi64(own_pawns, enemy_pawns);
-  __m128i reach = _mm_or_si128(lefts, rights), twice = _mm_and_si128(lefts, rights);
+  // Every pawn of the mover kept: the pairs kept with the pawn reach.
+  __m128i reach = pawn_reach.reached[us], twice = pawn_reach.twice[us];
+  if (!kAll && (keep & 0xFF) != 0xFF) {
+    const PawnCaptures own_kept = kept_pawn_captures<false>(us, keep, pawn_reach.squares.of[us]);
+    const __m128i own_pawns = load(&own_kept), enemy_pawns = load(&pawn_reach.captures[them]);
+    const __m128i lefts = _mm_unpacklo_epi64(own_pawns, enemy_pawns);
+    const __m128i rights = _mm_unpackhi_epi64(own_pawns, enemy_pawns);
+    reach = _mm_or_si128(lefts, rights);
+    twice = _mm_and_si128(lefts, rights);
+  }
   r.upto[0] = r.of_class[0] = reach;
   const auto knight = [&](int b) {
     return pair_of(kLeapersByCell.knight[own[b] >> 4], kLeapersByCell.knight[enemy[b] >> 4]);
@@ -230,19 +240,25 @@ template <class C, bool kAll>
   // The mover's knights' centre weights, 0 for a knight not kept.
   int own_knight[2] = {kLeapersByCell.knight_centre[us][own[8] >> 4], kLeapersByCell.knight_centre[us][own[9] >> 4]};
   __m128i n0 = n0_all, n1 = n1_all, b0 = b0_all, b1 = b1_all, r0 = r0_all, r1 = r1_all, q = q_all, k = k_all;
+  // The cells of the mover's pieces not kept, in the low half.
+  __m128i lost_cells = _mm_setzero_si128();
   if (!kAll) {
     // The mover's half of each piece not kept cleared (mostly one piece, or none).
     const __m128i other_half = _mm_set_epi64x(-1, 0);
+    const auto clear = [&](__m128i& x) {
+      lost_cells = _mm_or_si128(lost_cells, x);
+      x = _mm_and_si128(x, other_half);
+    };
     for (unsigned lost = ~unsigned{keep} & 0xFF00u; lost; lost &= lost - 1) {
       switch (__builtin_ctz(lost)) {
-        case 8: n0 = _mm_and_si128(n0, other_half); own_knight[0] = 0; break;
-        case 9: n1 = _mm_and_si128(n1, other_half); own_knight[1] = 0; break;
-        case 10: b0 = _mm_and_si128(b0, other_half); break;
-        case 11: b1 = _mm_and_si128(b1, other_half); break;
-        case 12: r0 = _mm_and_si128(r0, other_half); break;
-        case 13: r1 = _mm_and_si128(r1, other_half); break;
-        case 14: q = _mm_and_si128(q, other_half); break;
-        default: k = _mm_and_si128(k, other_half); break;
+        case 8: clear(n0); own_knight[0] = 0; break;
+        case 9: clear(n1); own_knight[1] = 0; break;
+        case 10: clear(b0); break;
+        case 11: clear(b1); break;
+        case 12: clear(r0); break;
+        case 13: clear(r1); break;
+        case 14: clear(q); break;
+        default: clear(k); break;
       }
     }
   }
@@ -267,16 +283,20 @@ template <class C, bool kAll>
       const __m128i w = windows(cells);
       return lane == 0 ? weights[us][_mm_extract_epi16(w, 0)] : weights[them][_mm_extract_epi16(w, 4)];
     };
-    return weight(ones) + 2 * weight(twos) + 4 * weight(fours);
+    return weight(ones) + 2 * weight(twos);
   };
   const auto enemy_knight = [&](int b) { return kLeapersByCell.knight_centre[them][enemy[b] >> 4]; };
   r.centre = own_knight[0] + own_knight[1] + sliders(0) - (enemy_knight(8) + enemy_knight(9) + sliders(1));
+  // The fours bit: mostly no cell of either window (whose weight is 0).
+  const __m128i four_windows = windows(fours);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(four_windows, _mm_setzero_si128())) != 0xFFFF) [[unlikely]]
+    r.centre += 4 * (weights[us][_mm_extract_epi16(four_windows, 0)] -
+                     weights[them][_mm_extract_epi16(four_windows, 4)]);
   if (kAll) {
     own_every = low_half(reach);
   } else {
-    const __m128i pieces = _mm_or_si128(_mm_or_si128(_mm_or_si128(n0_all, n1_all), _mm_or_si128(b0_all, b1_all)),
-                                        _mm_or_si128(_mm_or_si128(r0_all, r1_all), _mm_or_si128(q_all, k_all)));
-    own_every = pawn_reach.captures[us].left | pawn_reach.captures[us].right | low_half(pieces);
+    // The kept pieces' cells and the others': every piece's.
+    own_every = pawn_reach.captures[us].left | pawn_reach.captures[us].right | low_half(reach) | low_half(lost_cells);
   }
   return r;
 }
@@ -296,36 +316,36 @@ template <int kFirst, class F>
 template <class C>
 int development_count() {
   constexpr int us = C::us, them = C::them;
-  int k = 0, u = 0, h = 0;
+  // The count, the undeveloped pieces and the bishops at home, summed in one word up to the queen.
+  uint32_t sum = 0;
   const uint16_t king = king_cell(us);
-  if (king == 0 || !(cell_piece(king) & kPcCastled)) k = 2;
+  const int not_castled = (king == 0 || !(cell_piece(king) & kPcCastled)) ? 1 : 0;
+  sum = 2 * not_castled;
   const auto centre_file = [](uint16_t cell) {
     const int f = cell_file(cell);
     return f >= 2 && f <= 4;
   };
   each_of_kind<8>(knights_of(us), [&](int knight) __attribute__((always_inline)) {
     const uint16_t n = cell_of_piece(us, knight);
-    const int flags = kKnightCellFlags<C>.of[n >> 4];
-    k += flags & 7;
-    u += (flags >> 3) & 1;
-    if ((flags & 16) && own_unmoved_pawn(us, cell_add(n, -C::up))) k += 2;
+    const uint32_t terms = kKnightCellFlags<C>.of[n >> 4];
+    sum += terms;
+    if ((terms & kKnightCentreFile) && own_unmoved_pawn(us, cell_add(n, -C::up))) sum += 2;
   });
   each_of_kind<10>(bishops_of(us), [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
     const bool home_c = b == rel_cell<C>(2, 0), home_f = b == rel_cell<C>(5, 0);
     if (home_c || home_f) {
-      ++h;
+      sum += kHomeBishop;
       const uint16_t corner = rel_cell<C>(home_c ? 0 : 7, 0);
       const bool corner_rook = (holds_colour(corner, us) && (cell_piece_bit(corner) & (rooks_of(us) | queens_of(us)))) ||
                                (attackers_of(corner, us) & rooks_of(us));
       if (corner_rook) {
-        ++u;
-        k += home_c ? 2 : 3;
+        sum += kUndeveloped + (home_c ? 2 : 3);
         if (holds_pawn(cell_add(b, C::up - 0x10), us) && holds_pawn(cell_add(b, C::up + 0x10), us))
-          k += 2;
+          sum += 2;
       }
     } else if (centre_file(b) && own_unmoved_pawn(us, cell_add(b, -C::up))) {
-      k += 2;
+      sum += 2;
     }
   });
   // Own rooks in both corners: the corners' piece bits among the rooks.
@@ -333,10 +353,10 @@ int development_count() {
   if (rooks_of(us) == 0x3000) {
     // The two first rooks: their cells, read together.
     const uint32_t pair = cell_of_piece(us, 12) | uint32_t{cell_of_piece(us, 13)} << 16;
-    if (pair == (a1 | uint32_t{h1} << 16) || pair == (h1 | uint32_t{a1} << 16)) k += 1;
+    if (pair == (a1 | uint32_t{h1} << 16) || pair == (h1 | uint32_t{a1} << 16)) sum += 1;
   } else if (holds_colour(a1, us) && holds_colour(h1, us) && (cell_piece_bit(a1) & rooks_of(us)) &&
              (cell_piece_bit(h1) & rooks_of(us))) {
-    k += 1;
+    sum += 1;
   }
   each_of_kind<12>(rooks_of(us), [&](int rook) __attribute__((always_inline)) {
     const uint16_t r = cell_of_piece(us, rook);
@@ -344,8 +364,10 @@ int development_count() {
     if (file_pawns == 0) return;
     // An own pawn on the file on relative ranks 2-6.
     constexpr uint8_t kAdvancedRanks = C::us == kWhite ? 0x7C : 0x3E;
-    if ((file_pawns & kAdvancedRanks) || rel_rank_of<C>(r) == 7) k += 1;
+    if ((file_pawns & kAdvancedRanks) || rel_rank_of<C>(r) == 7) sum += 1;
   });
+  int k = static_cast<int>(sum & 0xFFFF);
+  const int u = static_cast<int>((sum >> 16) & 0xFF), u_and_h = static_cast<int>((sum >> 24) & 0x7F);
   const int queen_bit = lowest_bit(queens_of(us));
   const uint16_t queen = queen_bit >= 0 ? cell_of_piece(us, queen_bit) : 0;
   if (u == 0) {
@@ -357,13 +379,12 @@ int development_count() {
     k += current_ply / 4;
     const uint16_t d1 = rel_cell<C>(3, 0);
     if (queen && queen != d1) {
-      const int not_castled = (king == 0 || !(cell_piece(king) & kPcCastled)) ? 1 : 0;
       k += 1;
       if (!(attackers_of(d1, us) & set_bit_of_number(queen_bit))) k += 1 + not_castled;
       if (rel_rank_of<C>(queen) >= 2) k += 1 + not_castled;
     }
   }
-  const int n = u + h - 1;
+  const int n = u_and_h - 1;
   if (n > 0) k += n;
   return k;
 }
@@ -452,8 +473,9 @@ int centre_control() {
   // The centre squares, when found with the space count.
   bool centre_done = false;
 
+  // Both sides' pieces numbered by value: a set's cheapest piece is its lowest.
+  const bool both_by_number = both_numbered_by_value();
   if (!(board_state().phase_flags & 0x04)) {
-    const bool both_by_number = both_numbered_by_value();
     const unsigned by_number = both_by_number ? 3u : numbered_by_value_both();
     const bool us_by_number = (by_number >> us) & 1, them_by_number = (by_number >> them) & 1;
     int space = 0;
@@ -601,22 +623,24 @@ int centre_control() {
   };
   for (PieceSet s = static_cast<PieceSet>(own_kept & outposts.own); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    total += outpost_value<C>(cell_of_piece(us, b), b, E.lost_set[0], E.even_set[0], false);
+    total += outpost_value<C>(cell_of_piece(us, b), b, E.lost_set[0], E.even_set[0], false, both_by_number);
   }
   for (PieceSet s = static_cast<PieceSet>(own_kept & ~0x0F00); s; s &= static_cast<PieceSet>(s - 1)) [[unlikely]] {
     const int b = __builtin_ctz(s);
     const uint16_t cell = cell_of_piece(us, b);
-    if (on_outpost(cell, true)) total += outpost_value<C>(cell, b, E.lost_set[0], E.even_set[0], false);
+    if (on_outpost(cell, true)) total += outpost_value<C>(cell, b, E.lost_set[0], E.even_set[0], false, both_by_number);
   }
   const PieceSet enemy_minors = static_cast<PieceSet>(knights_of(them) | bishops_of(them));
   for (PieceSet s = static_cast<PieceSet>(enemy_minors & outposts.enemy); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    total -= outpost_value<typename C::Other>(cell_of_piece(them, b), b, E.lost_set[1], E.even_set[1], true);
+    total -= outpost_value<typename C::Other>(cell_of_piece(them, b), b, E.lost_set[1], E.even_set[1], true,
+                                              both_by_number);
   }
   for (PieceSet s = static_cast<PieceSet>(enemy_minors & ~0x0F00); s; s &= static_cast<PieceSet>(s - 1)) [[unlikely]] {
     const int b = __builtin_ctz(s);
     const uint16_t cell = cell_of_piece(them, b);
-    if (on_outpost(cell, false)) total -= outpost_value<typename C::Other>(cell, b, E.lost_set[1], E.even_set[1], true);
+    if (on_outpost(cell, false))
+      total -= outpost_value<typename C::Other>(cell, b, E.lost_set[1], E.even_set[1], true, both_by_number);
   }
   return total;
 }
