@@ -39,12 +39,18 @@ using engine_data_detail::kByteBitCounts;
 // attacked by the enemy.
 // Out of line: knight_check_threats needs it only at a checking cell, and inlined its cell
 // reads are hoisted to that function's entry.
+// A cell off the board holds the border code, which no piece word has: the cell's word alone
+// tells a cell on the board without an own piece (a king's neighbours lie within the cells).
 template <class K>
 [[gnu::noinline]] int free_neighbours(uint16_t k) {
+  const uint8_t* const B = board_base() + k;
   int ring = 0;
   for (int i = 0; i < 8; ++i) {
-    const uint16_t y = cell_add(k, neighbour_step<K>(i));
-    if (on_board(y) && !holds_colour(y, K::us) && attackers_of(y, K::them) == 0) ring |= 1 << i;
+    const uint8_t* const y = B + neighbour_step<K>(i);
+    const uint16_t code = read_u16(y);
+    const unsigned marks = code & (kBorderCode | kPcBlack);
+    if (K::us == kBlack ? marks == 0 : code == 0 || marks == kPcBlack)
+      if (read_u16(y + attackers_word(K::them)) == 0) ring |= 1 << i;
   }
   return ring;
 }
