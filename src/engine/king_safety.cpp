@@ -35,22 +35,39 @@ bool switch_on(int word, uint32_t bit) { return (engine_switches[word] & bit) !=
 
 using engine_data_detail::kByteBitCounts;
 
+// Whether a cell's word is that of a cell on the board without a piece of `colour`. A cell off
+// the board holds the border code, which no piece word has: the word alone tells it, for any
+// cell within the cells (a king's neighbours, a knight's jumps from the board, the cells of a
+// line up to the first one off the board).
+template <int colour>
+constexpr bool open_word(uint16_t code) {
+  const unsigned marks = code & (kBorderCode | kPcBlack);
+  return colour == kBlack ? marks == 0 : code == 0 || marks == kPcBlack;
+}
+// For every word: on the board (no border code) and not holding a piece of the colour.
+static_assert([] {
+  for (unsigned code = 0; code <= 0xFFFF; ++code) {
+    const bool border = code & kBorderCode;
+    const bool white = code != 0 && (code & (kBorderCode | kPcBlack)) == 0;
+    const bool black = (code & (kBorderCode | kPcBlack)) == kPcBlack;
+    if (open_word<kWhite>(static_cast<uint16_t>(code)) != (!border && !white) ||
+        open_word<kBlack>(static_cast<uint16_t>(code)) != (!border && !black))
+      return false;
+  }
+  return true;
+}());
+
 // The king's neighbours (bit i: neighbour_step i) on the board, without an own piece and not
 // attacked by the enemy.
 // Out of line: knight_check_threats needs it only at a checking cell, and inlined its cell
 // reads are hoisted to that function's entry.
-// A cell off the board holds the border code, which no piece word has: the cell's word alone
-// tells a cell on the board without an own piece (a king's neighbours lie within the cells).
 template <class K>
 [[gnu::noinline]] int free_neighbours(uint16_t k) {
   const uint8_t* const B = board_base() + k;
   int ring = 0;
   for (int i = 0; i < 8; ++i) {
     const uint8_t* const y = B + neighbour_step<K>(i);
-    const uint16_t code = read_u16(y);
-    const unsigned marks = code & (kBorderCode | kPcBlack);
-    if (K::us == kBlack ? marks == 0 : code == 0 || marks == kPcBlack)
-      if (read_u16(y + attackers_word(K::them)) == 0) ring |= 1 << i;
+    if (open_word<K::us>(read_u16(y)) && read_u16(y + attackers_word(K::them)) == 0) ring |= 1 << i;
   }
   return ring;
 }
@@ -1112,10 +1129,10 @@ PieceSet escape_square(uint16_t cell, int* count, uint16_t* out) {
     ++*count;
     return false;
   };
-  // In line at each use: the pawn's and knight's kinds are then fixed where they are tested.
-  auto landing = [&](uint16_t to, int kind) __attribute__((always_inline)) {
-    if (!on_board(to) || holds_colour(to, us)) return false;
-    if (!cell_empty(to)) {
+  // A cell on the board without an own piece (its word `word`). In line at each use: the pawn's
+  // and knight's kinds are then fixed where they are tested.
+  auto landing = [&](uint16_t to, uint16_t word, int kind) __attribute__((always_inline)) {
+    if (word != 0) {
       const int v = cell_coarse_value(to);
       const int floor = kind == kRook ? 68 : kind == kQueen ? 131 : 43;
       if (v > by_set(floor)) return true;
@@ -1133,20 +1150,26 @@ PieceSet escape_square(uint16_t cell, int* count, uint16_t* out) {
     }
     for (int f = -1; f <= 1; f += 2) {
       const uint16_t t = cell_add(f1, f * 0x10);
-      if (on_board(t) && holds_colour(t, them) && landing(t, kPawn) && found(t)) return first;
+      if (on_board(t) && holds_colour(t, them) && landing(t, cell_piece(t), kPawn) && found(t))
+        return first;
     }
   } else if (k == kKnight) {
     static constexpr int jumps[8] = {0x210, 0x1F0, 0x120, 0xE0, -0x210, -0x1F0, -0x120, -0xE0};
-    for (int j : jumps)
-      if (landing(cell_add(cell, j), kKnight) && found(cell_add(cell, j))) return first;
+    for (int j : jumps) {
+      const uint16_t t = cell_add(cell, j);
+      const uint16_t word = cell_piece(t);
+      if (open_word<us>(word) && landing(t, word, kKnight) && found(t)) return first;
+    }
   } else if (k == kBishop || k == kRook || k == kQueen) {
     // Straight directions are 0-3, diagonal ones 4-7.
     const int first_d = k == kBishop ? 4 : 0, end_d = k == kRook ? 4 : 8;
     for (int d = first_d; d < end_d; ++d) {
-      for (uint16_t t = cell_add(cell, kLineSteps[d]); on_board(t); t = cell_add(t, kLineSteps[d])) {
-        if (holds_colour(t, us)) break;
-        if (landing(t, k) && found(t)) return first;
-        if (!cell_empty(t)) break;
+      // Up to the edge or an own piece, and up to the first enemy piece.
+      for (uint16_t t = cell_add(cell, kLineSteps[d]);; t = cell_add(t, kLineSteps[d])) {
+        const uint16_t word = cell_piece(t);
+        if (!open_word<us>(word)) break;
+        if (landing(t, word, k) && found(t)) return first;
+        if (word != 0) break;
       }
     }
   }
