@@ -585,7 +585,7 @@ template <class K>
     for (int slot = 0; slot < 2; ++slot) {
       if (e.knight_route[slot] == 0) continue;
       const uint16_t x = cell_add(from, e.knight_route[slot] * 16);
-      if (!on_board(x) || holds_colour(x, them)) continue;
+      if (!open_word<them>(cell_piece(x))) continue;
       int cost = 34;
       const PieceSet own = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
       S.cover_count = count_bits(static_cast<PieceSet>(own & ~kKingBit));
@@ -609,7 +609,8 @@ template <class K>
         for (int j = 0; j < 8; ++j) {
           static constexpr int jumps[8] = {0x210, 0x1F0, 0x120, 0xE0, -0x210, -0x1F0, -0x120, -0xE0};
           const uint16_t t = cell_add(x, jumps[j]);
-          if (!on_board(t) || !holds_colour(t, us) || occupant_kind(t) == kKing) continue;
+          // (No cell off the board holds an own piece.)
+          if (!holds_colour(t, us) || occupant_kind(t) == kKing) continue;
           int v = cell_coarse_value(t);
           if (attackers_of(t, us)) v -= kMinorUnitCoarse;
           if (v > best) best = v;
