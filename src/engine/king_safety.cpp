@@ -519,12 +519,12 @@ int shelter_with_queen(uint16_t k) {
     }
     n += 3 - u;
     // The near pawns that enemy pieces other than the queen attack and the king does not
-    // defend, file by file.
+    // defend, file by file (the pressure test changes neither set).
+    const PieceSet bearing = static_cast<PieceSet>(~queens_of(them) & ~pinned_of(them));
     for (int i = 0; i < 3; ++i) {
       const uint16_t pawn = m.near[i];
       if (!pawn) continue;
-      const PieceSet att = static_cast<PieceSet>(attackers_of(pawn, them) & ~queens_of(them) &
-                                                 ~pinned_of(them));
+      const PieceSet att = static_cast<PieceSet>(attackers_of(pawn, them) & bearing);
       if (!att || (attackers_of(pawn, us) & kKingBit)) continue;
       shelter_pawn_pressure<K>(k, pawn, zone);
     }
