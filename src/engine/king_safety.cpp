@@ -1072,9 +1072,22 @@ template <class C>
 bool can_come_to_attack(uint16_t target, PieceSet pieces) {
   constexpr int us = C::us;
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
-  // Pawns: onto an empty cell from which they attack the target, by a step or a double step.
   const int target_square = cell_to_square(target);
   const uint64_t occupancy = board_state().occupancy;
+  // Sliders: the cells each one attacks (its cover) on a line of the target of its kind, with
+  // nothing between them and the target, and not beyond the enemy king on the slider's line.
+  const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
+  const uint64_t straight = kLineMasks.straight[target_square];
+  const uint64_t diagonal = kLineMasks.diagonal[target_square];
+  const auto scan = [&](PieceSet group, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
+    for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
+      if (slider_comes_to_attack<C>(__builtin_ctz(s), target_square, lines, occupancy, form)) return true;
+    return false;
+  };
+  // The tests only read, so the answer does not depend on their order: the queens first, whose
+  // lines are widest and which most often come.
+  if (scan(static_cast<PieceSet>(sliders & queens_of(us)), straight | diagonal, SafeForm::Queen)) return true;
+  // Pawns: onto an empty cell from which they attack the target, by a step or a double step.
   if (pieces & pawns_of(us)) {
     const uint64_t pawns = pawns_by_file(us);
     for (int side = 0; side < 2; ++side) {
@@ -1094,20 +1107,7 @@ bool can_come_to_attack(uint16_t target, PieceSet pieces) {
       if (on_board(to) && !holds_colour(to, us) && safe_square<C>(to, SafeForm::Minor)) return true;
     }
   }
-  // Sliders: the cells each one attacks (its cover) on a line of the target of its kind, with
-  // nothing between them and the target, and not beyond the enemy king on the slider's line.
-  const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
-  if (!sliders) return false;
-  const uint64_t straight = kLineMasks.straight[target_square];
-  const uint64_t diagonal = kLineMasks.diagonal[target_square];
-  // By kind (the answer does not depend on the order; the queens first, whose lines are widest).
-  const auto scan = [&](PieceSet group, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
-    for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
-      if (slider_comes_to_attack<C>(__builtin_ctz(s), target_square, lines, occupancy, form)) return true;
-    return false;
-  };
-  return scan(static_cast<PieceSet>(sliders & queens_of(us)), straight | diagonal, SafeForm::Queen) ||
-         scan(static_cast<PieceSet>(sliders & rooks_of(us)), straight, SafeForm::Rook) ||
+  return scan(static_cast<PieceSet>(sliders & rooks_of(us)), straight, SafeForm::Rook) ||
          scan(static_cast<PieceSet>(sliders & bishops_of(us)), diagonal, SafeForm::Minor);
 }
 
