@@ -238,18 +238,14 @@ inline int summed_pair_values(int colour, PieceSet set, int& n) {
 
 int attackers_pair_value(int colour, PieceSet set, int* count) {
   int n = 0;
-  int v = summed_pair_values(colour, set, n);
-  const bool queen = (set & queens_of(colour)) != 0;
-  const bool knight_or_rook = (set & (knights_of(colour) | rooks_of(colour))) != 0;
-  if (n == 1) {
-    v >>= 1;
-  } else if (n == 2) {
-    v = (queen && knight_or_rook) ? (v + 1) >> 1 : v >> 1;
-  } else if (n == 3) {
-    if (!(queen && knight_or_rook)) v >>= 1;
-  }
+  const int v = summed_pair_values(colour, set, n);
   if (count) *count = n;
-  return v;
+  if (n == 1) return v >> 1;
+  if (n != 2 && n != 3) return v;
+  // A queen with a knight or rook: two count half a unit more, three in full.
+  const bool queen_pair = (set & queens_of(colour)) && (set & (knights_of(colour) | rooks_of(colour)));
+  if (n == 2) return queen_pair ? (v + 1) >> 1 : v >> 1;
+  return queen_pair ? v : v >> 1;
 }
 
 namespace {
