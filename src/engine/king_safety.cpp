@@ -687,7 +687,9 @@ template <class K>
 template <class K>
 int pawn_storm_cell(uint16_t x) {
   constexpr int us = K::us, them = K::them;
-  if (!on_board(x)) return 0;
+  // x is beside the cell in front of the king: x and the cells up to two ranks further up lie
+  // within the cells, and one off the board holds the border code, which the tests below all
+  // reject (it is neither empty nor a piece's word).
   const uint16_t k = king_cell(us);
   const auto value_arrival = [k, x](uint16_t from) { return pawn_arrival_value<K>(k, x, from); };
   // Enemy pawns come towards the king: from x one rank further up (in K's view).
@@ -697,14 +699,13 @@ int pawn_storm_cell(uint16_t x) {
   }
   if (!cell_empty(x)) return 0;
   const uint16_t p1 = cell_add(x, K::up);
-  if (!on_board(p1)) return 0;
   if (holds_pawn(p1, them)) {
     if (pinned_of(them) & cell_piece_bit(p1)) return 0;
     return value_arrival(p1);
   }
   if (!cell_empty(p1)) return 0;
   const uint16_t p2 = cell_add(x, 2 * K::up);
-  if (on_board(p2) && holds_pawn(p2, them) && !(cell_piece(p2) & kPcMoved) &&
+  if (holds_pawn(p2, them) && !(cell_piece(p2) & kPcMoved) &&
       !(pinned_of(them) & cell_piece_bit(p2)) && rel_rank_of<K>(p2) == 6)
     return value_arrival(p2);
   return 0;
