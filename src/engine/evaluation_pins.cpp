@@ -124,9 +124,9 @@ template <class C>
 }
 
 // pins_by_sliders for a single candidate, slider number b: the common case, without the loop's
-// registers.
+// registers. In line in find_pins: its path without a candidate still saves none.
 template <class C>
-[[gnu::noinline]] void pin_by_slider(uint16_t king, int b) {
+[[gnu::always_inline]] inline void pin_by_slider(uint16_t king, int b) {
   constexpr int us = C::us, them = C::them;
   const uint16_t s = cell_of_piece(them, b);
   const uint16_t line_kind = kLineMaskByDifference[119 - (king >> 4) + (s >> 4)];
