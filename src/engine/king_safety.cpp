@@ -388,13 +388,14 @@ template <class K>
 [[gnu::noinline]] void shelter_pawn_pressure(uint16_t k, uint16_t pawn, PieceSet zone) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
+  // Both tests only read: the queen's, the cheaper, first.
+  const PieceSet qset = queens_of(them);
+  if (!((zone | attackers_and_xrays(pawn, them)) & qset)) return;
   PieceSet enemy_lost = S.enemy_flag ? eval_state.lost_set[0] : PieceSet{0};
   const int enemies = count_bits(static_cast<PieceSet>(
       (attackers_of(pawn, them) | (xrays_of(pawn, them) & queens_of(them))) & ~enemy_lost));
   const int defenders = count_bits(static_cast<PieceSet>(attackers_of(pawn, us) & ~pinned_of(us)));
   if (defenders != 0 && defenders >= enemies) return;
-  const PieceSet qset = queens_of(them);
-  if (!((zone | attackers_and_xrays(pawn, them)) & qset)) return;
   auto raise = [&](int d) {
     if (S.danger < d) S.danger = d;
     S.attack_bonus = d / 2;
