@@ -26,9 +26,10 @@ constexpr int kNoCoverPawns = by_set(151);
 constexpr int kOpenKingFile = by_set(64);
 
 bool own_pawn(int colour, uint16_t cell) { return holds_pawn(cell, colour); }
+// (Asked of board cells only: their words never have the border code.)
 bool unmoved_piece(uint16_t cell) {
   const uint16_t code = cell_piece(cell);
-  return code != 0 && !(code & kBorderCode) && !(code & kPcMoved);
+  return code != 0 && !(code & kPcMoved);
 }
 }  // namespace
 

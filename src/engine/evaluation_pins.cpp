@@ -123,6 +123,31 @@ template <class C>
   if (pinned) eval_state.pins_found = true;
 }
 
+// pins_by_sliders for a single candidate, slider number b: the common case, without the loop's
+// registers. In line in find_pins: its path without a candidate still saves none.
+template <class C>
+[[gnu::always_inline]] inline void pin_by_slider(uint16_t king, int b) {
+  constexpr int us = C::us, them = C::them;
+  const uint16_t s = cell_of_piece(them, b);
+  const uint16_t line_kind = kLineMaskByDifference[119 - (king >> 4) + (s >> 4)];
+  PieceSet pinned = 0, pinner = 0, partial = 0;
+  if (cell_piece(s) & line_kind) {
+    const uint64_t pieces =
+        kBetweenMasks.mask[square_of_cell(king)][square_of_cell(s)] & board_state().occupancy;
+    if (single_bit(pieces)) {
+      const uint16_t t =
+          static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(pieces))));
+      if (holds_colour(t, us)) {
+        pinned = cell_piece_bit(t);
+        pinner = set_bit_of_number(b);
+        if (cell_piece(t) & line_kind) partial = pinned;
+      }
+    }
+  }
+  set_pins(us, pinned, pinner, partial);
+  if (pinned) eval_state.pins_found = true;
+}
+
 // Coarse value of a set without the king.
 int defenders_value(int colour, PieceSet s) { return coarse_sum(colour, s & ~kKingBit); }
 }  // namespace
@@ -141,7 +166,11 @@ void find_pins() {
         0x00FF);
     const PieceSet candidates =
         static_cast<PieceSet>(on_lines & sliders_of(them) & ~attackers_of(king, them));
-    if (candidates) return pins_by_sliders<C>(king, candidates);
+    if (candidates) {
+      // Mostly one.
+      if (!(candidates & (candidates - 1))) return pin_by_slider<C>(king, __builtin_ctz(candidates));
+      return pins_by_sliders<C>(king, candidates);
+    }
   }
   set_pins(us, 0, 0, 0);
 }

@@ -35,16 +35,39 @@ bool switch_on(int word, uint32_t bit) { return (engine_switches[word] & bit) !=
 
 using engine_data_detail::kByteBitCounts;
 
+// Whether a cell's word is that of a cell on the board without a piece of `colour`. A cell off
+// the board holds the border code, which no piece word has: the word alone tells it, for any
+// cell within the cells (a king's neighbours, a knight's jumps from the board, the cells of a
+// line up to the first one off the board).
+template <int colour>
+constexpr bool open_word(uint16_t code) {
+  const unsigned marks = code & (kBorderCode | kPcBlack);
+  return colour == kBlack ? marks == 0 : code == 0 || marks == kPcBlack;
+}
+// For every word: on the board (no border code) and not holding a piece of the colour.
+static_assert([] {
+  for (unsigned code = 0; code <= 0xFFFF; ++code) {
+    const bool border = code & kBorderCode;
+    const bool white = code != 0 && (code & (kBorderCode | kPcBlack)) == 0;
+    const bool black = (code & (kBorderCode | kPcBlack)) == kPcBlack;
+    if (open_word<kWhite>(static_cast<uint16_t>(code)) != (!border && !white) ||
+        open_word<kBlack>(static_cast<uint16_t>(code)) != (!border && !black))
+      return false;
+  }
+  return true;
+}());
+
 // The king's neighbours (bit i: neighbour_step i) on the board, without an own piece and not
 // attacked by the enemy.
 // Out of line: knight_check_threats needs it only at a checking cell, and inlined its cell
 // reads are hoisted to that function's entry.
 template <class K>
 [[gnu::noinline]] int free_neighbours(uint16_t k) {
+  const uint8_t* const B = board_base() + k;
   int ring = 0;
   for (int i = 0; i < 8; ++i) {
-    const uint16_t y = cell_add(k, neighbour_step<K>(i));
-    if (on_board(y) && !holds_colour(y, K::us) && attackers_of(y, K::them) == 0) ring |= 1 << i;
+    const uint8_t* const y = B + neighbour_step<K>(i);
+    if (open_word<K::us>(read_u16(y)) && read_u16(y + attackers_word(K::them)) == 0) ring |= 1 << i;
   }
   return ring;
 }
@@ -215,18 +238,14 @@ inline int summed_pair_values(int colour, PieceSet set, int& n) {
 
 int attackers_pair_value(int colour, PieceSet set, int* count) {
   int n = 0;
-  int v = summed_pair_values(colour, set, n);
-  const bool queen = (set & queens_of(colour)) != 0;
-  const bool knight_or_rook = (set & (knights_of(colour) | rooks_of(colour))) != 0;
-  if (n == 1) {
-    v >>= 1;
-  } else if (n == 2) {
-    v = (queen && knight_or_rook) ? (v + 1) >> 1 : v >> 1;
-  } else if (n == 3) {
-    if (!(queen && knight_or_rook)) v >>= 1;
-  }
+  const int v = summed_pair_values(colour, set, n);
   if (count) *count = n;
-  return v;
+  if (n == 1) return v >> 1;
+  if (n != 2 && n != 3) return v;
+  // A queen with a knight or rook: two count half a unit more, three in full.
+  const bool queen_pair = (set & queens_of(colour)) && (set & (knights_of(colour) | rooks_of(colour)));
+  if (n == 2) return queen_pair ? (v + 1) >> 1 : v >> 1;
+  return queen_pair ? v : v >> 1;
 }
 
 namespace {
@@ -369,13 +388,14 @@ template <class K>
 [[gnu::noinline]] void shelter_pawn_pressure(uint16_t k, uint16_t pawn, PieceSet zone) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
+  // Both tests only read: the queen's, the cheaper, first.
+  const PieceSet qset = queens_of(them);
+  if (!((zone | attackers_and_xrays(pawn, them)) & qset)) return;
   PieceSet enemy_lost = S.enemy_flag ? eval_state.lost_set[0] : PieceSet{0};
   const int enemies = count_bits(static_cast<PieceSet>(
       (attackers_of(pawn, them) | (xrays_of(pawn, them) & queens_of(them))) & ~enemy_lost));
   const int defenders = count_bits(static_cast<PieceSet>(attackers_of(pawn, us) & ~pinned_of(us)));
   if (defenders != 0 && defenders >= enemies) return;
-  const PieceSet qset = queens_of(them);
-  if (!((zone | attackers_and_xrays(pawn, them)) & qset)) return;
   auto raise = [&](int d) {
     if (S.danger < d) S.danger = d;
     S.attack_bonus = d / 2;
@@ -496,12 +516,12 @@ int shelter_with_queen(uint16_t k) {
     }
     n += 3 - u;
     // The near pawns that enemy pieces other than the queen attack and the king does not
-    // defend, file by file.
+    // defend, file by file (the pressure test changes neither set).
+    const PieceSet bearing = static_cast<PieceSet>(~queens_of(them) & ~pinned_of(them));
     for (int i = 0; i < 3; ++i) {
       const uint16_t pawn = m.near[i];
       if (!pawn) continue;
-      const PieceSet att = static_cast<PieceSet>(attackers_of(pawn, them) & ~queens_of(them) &
-                                                 ~pinned_of(them));
+      const PieceSet att = static_cast<PieceSet>(attackers_of(pawn, them) & bearing);
       if (!att || (attackers_of(pawn, us) & kKingBit)) continue;
       shelter_pawn_pressure<K>(k, pawn, zone);
     }
@@ -562,7 +582,7 @@ template <class K>
     for (int slot = 0; slot < 2; ++slot) {
       if (e.knight_route[slot] == 0) continue;
       const uint16_t x = cell_add(from, e.knight_route[slot] * 16);
-      if (!on_board(x) || holds_colour(x, them)) continue;
+      if (!open_word<them>(cell_piece(x))) continue;
       int cost = 34;
       const PieceSet own = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
       S.cover_count = count_bits(static_cast<PieceSet>(own & ~kKingBit));
@@ -586,7 +606,8 @@ template <class K>
         for (int j = 0; j < 8; ++j) {
           static constexpr int jumps[8] = {0x210, 0x1F0, 0x120, 0xE0, -0x210, -0x1F0, -0x120, -0xE0};
           const uint16_t t = cell_add(x, jumps[j]);
-          if (!on_board(t) || !holds_colour(t, us) || occupant_kind(t) == kKing) continue;
+          // (No cell off the board holds an own piece.)
+          if (!holds_colour(t, us) || occupant_kind(t) == kKing) continue;
           int v = cell_coarse_value(t);
           if (attackers_of(t, us)) v -= kMinorUnitCoarse;
           if (v > best) best = v;
@@ -667,7 +688,9 @@ template <class K>
 template <class K>
 int pawn_storm_cell(uint16_t x) {
   constexpr int us = K::us, them = K::them;
-  if (!on_board(x)) return 0;
+  // x is beside the cell in front of the king: x and the cells up to two ranks further up lie
+  // within the cells, and one off the board holds the border code, which the tests below all
+  // reject (it is neither empty nor a piece's word).
   const uint16_t k = king_cell(us);
   const auto value_arrival = [k, x](uint16_t from) { return pawn_arrival_value<K>(k, x, from); };
   // Enemy pawns come towards the king: from x one rank further up (in K's view).
@@ -677,14 +700,13 @@ int pawn_storm_cell(uint16_t x) {
   }
   if (!cell_empty(x)) return 0;
   const uint16_t p1 = cell_add(x, K::up);
-  if (!on_board(p1)) return 0;
   if (holds_pawn(p1, them)) {
     if (pinned_of(them) & cell_piece_bit(p1)) return 0;
     return value_arrival(p1);
   }
   if (!cell_empty(p1)) return 0;
   const uint16_t p2 = cell_add(x, 2 * K::up);
-  if (on_board(p2) && holds_pawn(p2, them) && !(cell_piece(p2) & kPcMoved) &&
+  if (holds_pawn(p2, them) && !(cell_piece(p2) & kPcMoved) &&
       !(pinned_of(them) & cell_piece_bit(p2)) && rel_rank_of<K>(p2) == 6)
     return value_arrival(p2);
   return 0;
@@ -1048,9 +1070,22 @@ template <class C>
 bool can_come_to_attack(uint16_t target, PieceSet pieces) {
   constexpr int us = C::us;
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
-  // Pawns: onto an empty cell from which they attack the target, by a step or a double step.
   const int target_square = cell_to_square(target);
   const uint64_t occupancy = board_state().occupancy;
+  // Sliders: the cells each one attacks (its cover) on a line of the target of its kind, with
+  // nothing between them and the target, and not beyond the enemy king on the slider's line.
+  const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
+  const uint64_t straight = kLineMasks.straight[target_square];
+  const uint64_t diagonal = kLineMasks.diagonal[target_square];
+  const auto scan = [&](PieceSet group, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
+    for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
+      if (slider_comes_to_attack<C>(__builtin_ctz(s), target_square, lines, occupancy, form)) return true;
+    return false;
+  };
+  // The tests only read, so the answer does not depend on their order: the queens first, whose
+  // lines are widest and which most often come.
+  if (scan(static_cast<PieceSet>(sliders & queens_of(us)), straight | diagonal, SafeForm::Queen)) return true;
+  // Pawns: onto an empty cell from which they attack the target, by a step or a double step.
   if (pieces & pawns_of(us)) {
     const uint64_t pawns = pawns_by_file(us);
     for (int side = 0; side < 2; ++side) {
@@ -1070,20 +1105,7 @@ bool can_come_to_attack(uint16_t target, PieceSet pieces) {
       if (on_board(to) && !holds_colour(to, us) && safe_square<C>(to, SafeForm::Minor)) return true;
     }
   }
-  // Sliders: the cells each one attacks (its cover) on a line of the target of its kind, with
-  // nothing between them and the target, and not beyond the enemy king on the slider's line.
-  const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
-  if (!sliders) return false;
-  const uint64_t straight = kLineMasks.straight[target_square];
-  const uint64_t diagonal = kLineMasks.diagonal[target_square];
-  // By kind (the answer does not depend on the order; the queens first, whose lines are widest).
-  const auto scan = [&](PieceSet group, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
-    for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
-      if (slider_comes_to_attack<C>(__builtin_ctz(s), target_square, lines, occupancy, form)) return true;
-    return false;
-  };
-  return scan(static_cast<PieceSet>(sliders & queens_of(us)), straight | diagonal, SafeForm::Queen) ||
-         scan(static_cast<PieceSet>(sliders & rooks_of(us)), straight, SafeForm::Rook) ||
+  return scan(static_cast<PieceSet>(sliders & rooks_of(us)), straight, SafeForm::Rook) ||
          scan(static_cast<PieceSet>(sliders & bishops_of(us)), diagonal, SafeForm::Minor);
 }
 
@@ -1106,10 +1128,10 @@ PieceSet escape_square(uint16_t cell, int* count, uint16_t* out) {
     ++*count;
     return false;
   };
-  // In line at each use: the pawn's and knight's kinds are then fixed where they are tested.
-  auto landing = [&](uint16_t to, int kind) __attribute__((always_inline)) {
-    if (!on_board(to) || holds_colour(to, us)) return false;
-    if (!cell_empty(to)) {
+  // A cell on the board without an own piece (its word `word`). In line at each use: the pawn's
+  // and knight's kinds are then fixed where they are tested.
+  auto landing = [&](uint16_t to, uint16_t word, int kind) __attribute__((always_inline)) {
+    if (word != 0) {
       const int v = cell_coarse_value(to);
       const int floor = kind == kRook ? 68 : kind == kQueen ? 131 : 43;
       if (v > by_set(floor)) return true;
@@ -1127,20 +1149,26 @@ PieceSet escape_square(uint16_t cell, int* count, uint16_t* out) {
     }
     for (int f = -1; f <= 1; f += 2) {
       const uint16_t t = cell_add(f1, f * 0x10);
-      if (on_board(t) && holds_colour(t, them) && landing(t, kPawn) && found(t)) return first;
+      if (on_board(t) && holds_colour(t, them) && landing(t, cell_piece(t), kPawn) && found(t))
+        return first;
     }
   } else if (k == kKnight) {
     static constexpr int jumps[8] = {0x210, 0x1F0, 0x120, 0xE0, -0x210, -0x1F0, -0x120, -0xE0};
-    for (int j : jumps)
-      if (landing(cell_add(cell, j), kKnight) && found(cell_add(cell, j))) return first;
+    for (int j : jumps) {
+      const uint16_t t = cell_add(cell, j);
+      const uint16_t word = cell_piece(t);
+      if (open_word<us>(word) && landing(t, word, kKnight) && found(t)) return first;
+    }
   } else if (k == kBishop || k == kRook || k == kQueen) {
     // Straight directions are 0-3, diagonal ones 4-7.
     const int first_d = k == kBishop ? 4 : 0, end_d = k == kRook ? 4 : 8;
     for (int d = first_d; d < end_d; ++d) {
-      for (uint16_t t = cell_add(cell, kLineSteps[d]); on_board(t); t = cell_add(t, kLineSteps[d])) {
-        if (holds_colour(t, us)) break;
-        if (landing(t, k) && found(t)) return first;
-        if (!cell_empty(t)) break;
+      // Up to the edge or an own piece, and up to the first enemy piece.
+      for (uint16_t t = cell_add(cell, kLineSteps[d]);; t = cell_add(t, kLineSteps[d])) {
+        const uint16_t word = cell_piece(t);
+        if (!open_word<us>(word)) break;
+        if (landing(t, word, k) && found(t)) return first;
+        if (word != 0) break;
       }
     }
   }
