@@ -303,14 +303,35 @@ template <int Kind, size_t... I>
   constexpr const auto& sd = kSliderDirections[Kind];
   SliderCover c{};
   int sum = 0;
+  const uint64_t stops = rb.stops;
+  const uint64_t occupancy = rb.occupancy;
+  const uint16_t own_colour = rb.own_colour;
+  const int self_block = rb.self_block;
   (
       [&] {
-        Reach r{};
-        add_slider_direction(r, rb, square, sd.dir[I], sd.mobility[I], sd.xray_mask[I]);
-        c.direct |= r.direct;
-        c.xray |= r.xray;
-        c.terms[sd.dir[I]] = static_cast<int16_t>(r.terms);
-        sum += static_cast<int16_t>(r.terms);
+        // add_slider_direction, its x-ray's far end looked for only beyond a stop of the
+        // line's kind and its self-block taken by a mask.
+        constexpr int dir = sd.dir[I];
+        const uint64_t ray = kSquareTables.rays[dir][square];
+        const uint64_t blockers = ray & stops;
+        const int blocked = blockers != 0;
+        const int b = nearest_or_corner(blockers, dir);
+        const uint64_t beyond = kSquareTables.rays[dir][b];
+        c.direct |= ray & ~beyond;
+        int dir_terms = sd.mobility[I] * (kSquareTables.ray_length[dir][square] -
+                                          kSquareTables.ray_length[dir][b] - blocked);
+        const uint16_t code = read_u16(rb.B + kCellsOfSquares[b]);
+        const int xray = blocked & static_cast<int>((code & sd.xray_mask[I]) != 0);
+        if (xray) {
+          const uint64_t past =
+              kSquareTables.rays[dir][nearest_or_corner(beyond & occupancy, dir)];
+          c.xray |= beyond & ~past;
+        }
+        int self_mask = -(blocked & (xray ^ 1) & static_cast<int>((code & kPcBlack) == own_colour));
+        asm("" : "+r"(self_mask));
+        dir_terms += self_block & self_mask;
+        c.terms[dir] = static_cast<int16_t>(dir_terms);
+        sum += static_cast<int16_t>(dir_terms);
       }(),
       ...);
   terms = sum;
