@@ -332,6 +332,8 @@ template <int Kind, size_t... I>
         dir_terms += self_block & self_mask;
         c.terms[dir] = static_cast<int16_t>(dir_terms);
         sum += static_cast<int16_t>(dir_terms);
+        // A queen's directions one after the other: worked out side by side, they spill.
+        if constexpr (sd.count == 8) asm("" : "+r"(square) : "r"(sum));
       }(),
       ...);
   terms = sum;
