@@ -477,19 +477,21 @@ class AttackUpkeep {
       const Whole& w = wholes_[0];
       const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[w.number]);
       const int square = square_of_piece(w.number);
+      // A slider form's mover has its colour fixed with its kind.
+      const int mover_colour = Kind >= 0 ? Kind / 6 : w.number >> 4;
       Reach r{};
       if constexpr (Class == MoverClass::Slider) {
         int sum;
         SliderCover& c = covers[w.number];
         if constexpr (Kind >= 0)
-          c = kind_slider_cover<Kind>(after[w.number >> 4], square, sum);
+          c = kind_slider_cover<Kind>(after[mover_colour], square, sum);
         else
-          c = moved_slider_cover(after[w.number >> 4], kind, square, sum);
+          c = moved_slider_cover(after[mover_colour], kind, square, sum);
         r = Reach{c.direct, c.xray, sum};
       } else {
         r.direct = kSquareTables.leaper[kind][square];
       }
-      apply_reach_change(B_, log, w.number >> 4, S_.piece_bit[w.number], w.before, r);
+      apply_reach_change(B_, log, mover_colour, S_.piece_bit[w.number], w.before, r);
       terms += r.terms - w.before.terms;
       if constexpr (Capture) {
         // The captured piece is off the board: all it covered goes.
