@@ -155,14 +155,13 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   }
 }
 
-// Moves the piece `code` (of `number` and `kind`) from `from` to `to` (empty, or holding a
-// piece already lifted by lift_captured), as the kind `new_kind` with the word `new_code`; its
-// attacks are the caller's.
+// Moves the piece `code` (of `colour`, `number` and `kind`) from `from` to `to` (empty, or
+// holding a piece already lifted by lift_captured), as the kind `new_kind` with the word
+// `new_code`; its attacks are the caller's.
 [[gnu::always_inline]] inline void relocate_piece(uint8_t* B, BoardState& S, MoveTerms& T,
                                                   unsigned from, unsigned to, uint16_t code,
-                                                  int number, PieceIndex kind,
+                                                  int colour, int number, PieceIndex kind,
                                                   PieceIndex new_kind, uint16_t new_code) {
-  const int colour = number >= 16 ? kBlack : kWhite;
   const uint16_t bit = S.piece_bit[number];
   sub_pst(T, from, kind);
   toggle_piece(T, kind, from);
@@ -444,8 +443,10 @@ class AttackUpkeep {
 
   // `Class` other than Any: the mover (the piece noted first) is of that class, and it is the
   // one piece noted whole but for the captured piece of a plain capture (`Capture`). `Kind`: the
-  // slider mover's PieceIndex when compiled, else -1.
-  template <MoverClass Class = MoverClass::Any, bool Capture = false, int Kind = -1>
+  // slider mover's PieceIndex when compiled, else -1; `Colour`: the mover's colour when
+  // compiled, else -1.
+  template <MoverClass Class = MoverClass::Any, bool Capture = false, int Kind = -1,
+            int Colour = -1>
   [[gnu::always_inline]] void finish() {
     // The boards after the move, for the sliders' rays: a move that changes none leaves them.
     RayBoard after[2];
@@ -478,7 +479,7 @@ class AttackUpkeep {
       const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[w.number]);
       const int square = square_of_piece(w.number);
       // A slider form's mover has its colour fixed with its kind.
-      const int mover_colour = Kind >= 0 ? Kind / 6 : w.number >> 4;
+      const int mover_colour = Kind >= 0 ? Kind / 6 : Colour >= 0 ? Colour : w.number >> 4;
       Reach r{};
       if constexpr (Class == MoverClass::Slider) {
         int sum;
@@ -737,7 +738,7 @@ inline uint16_t landing_code(uint16_t mover, const MoveCells& m, int colour) {
 // make_move with the attack upkeep run at once; the move is one move_refused accepts. Special
 // for captures, castling and promotions; the other forms take only the moves without them, by
 // a mover of class Class.
-template <bool Special, MoverClass Class = MoverClass::Any, int Kind = -1>
+template <bool Special, MoverClass Class = MoverClass::Any, int Kind = -1, int Colour = -1>
 MakeResult make_accepted_move_of(Move move) {
   // A special form with a mover class takes only plain captures.
   constexpr bool kPlainCapture = Special && Class != MoverClass::Any;
@@ -747,8 +748,8 @@ MakeResult make_accepted_move_of(Move move) {
   uint8_t* B = board_base();
   BoardState& S = board_state();
   const uint16_t mover = read_u16(B + from);
-  // A slider form's mover has its kind, and so its colour, fixed.
-  const int colour = Kind >= 0 ? Kind / 6 : colour_of(mover);
+  // A slider form's mover has its kind, and so its colour, fixed; a quiet leaper form its colour.
+  const int colour = Kind >= 0 ? Kind / 6 : Colour >= 0 ? Colour : colour_of(mover);
   const int number = piece_number_of(mover);
   const PieceIndex kind =
       static_cast<PieceIndex>(Kind >= 0 ? Kind : S.piece_kind[number]);
@@ -797,8 +798,8 @@ MakeResult make_accepted_move_of(Move move) {
   if (castling) {
     const int rook_number = piece_number_of(rook);
     const PieceIndex rook_kind = static_cast<PieceIndex>(S.piece_kind[rook_number]);
-    relocate_piece(B, S, T, rook_from, rook_to, rook, rook_number, rook_kind, rook_kind,
-                   static_cast<uint16_t>(rook | kPcMoved));
+    relocate_piece(B, S, T, rook_from, rook_to, rook, rook_number >= 16 ? kBlack : kWhite,
+                   rook_number, rook_kind, rook_kind, static_cast<uint16_t>(rook | kPcMoved));
   }
   if (capture) lift_captured(B, S, T, F, capture_cell, en_passant);
 
@@ -810,10 +811,11 @@ MakeResult make_accepted_move_of(Move move) {
     new_code = static_cast<uint16_t>(kKindBits[new_kind] | (number << 1) | kPcMoved);
   }
   if (castling) new_code |= kPcCastled;
-  relocate_piece(B, S, T, from, to, mover, number, kind, new_kind, new_code);
+  relocate_piece(B, S, T, from, to, mover, Colour >= 0 ? Colour : number >= 16 ? kBlack : kWhite,
+                 number, kind, new_kind, new_code);
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
-  upkeep.finish<Class, kPlainCapture, Kind>();
+  upkeep.finish<Class, kPlainCapture, Kind, Colour>();
   F.cover_count = static_cast<uint8_t>(upkeep.logged_covers());
 
   // Key terms of the move itself.
@@ -872,8 +874,10 @@ template <int Kind>
   }
 }
 
-[[gnu::noinline]] MakeResult make_quiet_leaper_move(Move move) {
-  return make_accepted_move_of<false, MoverClass::Leaper>(move);
+// A quiet move of a pawn, knight or king of Colour.
+template <int Colour>
+[[gnu::noinline]] MakeResult make_quiet_leaper_move_of(Move move) {
+  return make_accepted_move_of<false, MoverClass::Leaper, -1, Colour>(move);
 }
 
 [[gnu::always_inline]] inline MakeResult make_accepted_move(Move move) {
@@ -885,7 +889,10 @@ template <int Kind>
       return make_special_move(move);
     return slider_moves() ? make_slider_capture(move) : make_leaper_capture(move);
   }
-  return slider_moves() ? make_quiet_slider_move(move) : make_quiet_leaper_move(move);
+  if (slider_moves()) return make_quiet_slider_move(move);
+  return (read_u16(board_base() + (move & 0x0F70)) & kPcBlack)
+             ? make_quiet_leaper_move_of<kBlack>(move)
+             : make_quiet_leaper_move_of<kWhite>(move);
 }
 
 // make_move_deferred of an accepted move; Special for captures, castling and promotions.
