@@ -748,7 +748,7 @@ MakeResult make_accepted_move_of(Move move) {
   uint8_t* B = board_base();
   BoardState& S = board_state();
   const uint16_t mover = read_u16(B + from);
-  // A slider form's mover has its kind, and so its colour, fixed; a quiet leaper form its colour.
+  // A slider form's mover has its kind, and so its colour, fixed; a leaper form its colour.
   const int colour = Kind >= 0 ? Kind / 6 : Colour >= 0 ? Colour : colour_of(mover);
   const int number = piece_number_of(mover);
   const PieceIndex kind =
@@ -847,8 +847,10 @@ MakeResult make_accepted_move_of(Move move) {
   return make_accepted_move_of<true, MoverClass::Slider>(move);
 }
 
-[[gnu::noinline]] MakeResult make_leaper_capture(Move move) {
-  return make_accepted_move_of<true, MoverClass::Leaper>(move);
+// A plain capture by a pawn, knight or king of Colour.
+template <int Colour>
+[[gnu::noinline]] MakeResult make_leaper_capture_of(Move move) {
+  return make_accepted_move_of<true, MoverClass::Leaper, -1, Colour>(move);
 }
 
 [[gnu::noinline]] MakeResult make_special_move(Move move) {
@@ -887,7 +889,10 @@ template <int Colour>
   if (move & (kMoveCapture | kMoveCastle | kMovePromotion)) {
     if ((move & (kMoveCastle | kMovePromotion | kMoveDoubleStep)) != 0)
       return make_special_move(move);
-    return slider_moves() ? make_slider_capture(move) : make_leaper_capture(move);
+    if (slider_moves()) return make_slider_capture(move);
+    return (read_u16(board_base() + (move & 0x0F70)) & kPcBlack)
+               ? make_leaper_capture_of<kBlack>(move)
+               : make_leaper_capture_of<kWhite>(move);
   }
   if (slider_moves()) return make_quiet_slider_move(move);
   return (read_u16(board_base() + (move & 0x0F70)) & kPcBlack)
