@@ -843,8 +843,23 @@ MakeResult make_accepted_move_of(Move move) {
   return position_is_draw(S) ? MakeResult::Draw : MakeResult::Made;
 }
 
-[[gnu::noinline]] MakeResult make_slider_capture(Move move) {
-  return make_accepted_move_of<true, MoverClass::Slider>(move);
+// A plain capture by a slider of PieceIndex Kind.
+template <int Kind>
+[[gnu::noinline]] MakeResult make_slider_capture_of(Move move) {
+  return make_accepted_move_of<true, MoverClass::Slider, Kind>(move);
+}
+
+// A plain slider capture, by a form per slider kind: the mover's cover is worked out inline.
+[[gnu::always_inline]] inline MakeResult make_slider_capture(Move move) {
+  const uint16_t mover = read_u16(board_base() + (move & 0x0F70));
+  switch (board_state().piece_kind[piece_number_of(mover)]) {
+    case piece_index(kBishop, kWhite): return make_slider_capture_of<piece_index(kBishop, kWhite)>(move);
+    case piece_index(kRook, kWhite): return make_slider_capture_of<piece_index(kRook, kWhite)>(move);
+    case piece_index(kQueen, kWhite): return make_slider_capture_of<piece_index(kQueen, kWhite)>(move);
+    case piece_index(kBishop, kBlack): return make_slider_capture_of<piece_index(kBishop, kBlack)>(move);
+    case piece_index(kRook, kBlack): return make_slider_capture_of<piece_index(kRook, kBlack)>(move);
+    default: return make_slider_capture_of<piece_index(kQueen, kBlack)>(move);
+  }
 }
 
 // A plain capture by a pawn, knight or king of Colour.
