@@ -155,18 +155,19 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   }
 }
 
-// Moves the piece `code` (of `colour`, `number` and `kind`) from `from` to `to` (empty, or
-// holding a piece already lifted by lift_captured), as the kind `new_kind` with the word
-// `new_code`; its attacks are the caller's.
+// Moves the piece (of `colour`, `number` and `kind`) from `from` to `to` (empty, or holding a
+// piece already lifted by lift_captured), as the kind `new_kind` with the word `new_code`; its
+// attacks are the caller's. `pawn` and `lands_pawn`: whether it is a pawn before and after (a
+// piece's word tells a pawn by its pawn bit).
 [[gnu::always_inline]] inline void relocate_piece(uint8_t* B, BoardState& S, MoveTerms& T,
-                                                  unsigned from, unsigned to, uint16_t code,
+                                                  unsigned from, unsigned to, bool pawn,
                                                   int colour, int number, PieceIndex kind,
-                                                  PieceIndex new_kind, uint16_t new_code) {
+                                                  PieceIndex new_kind, uint16_t new_code,
+                                                  bool lands_pawn) {
   const uint16_t bit = S.piece_bit[number];
   sub_pst(T, from, kind);
   toggle_piece(T, kind, from);
-  // A piece's word tells a pawn by its pawn bit.
-  if (code & kPcPawn) {
+  if (pawn) {
     clear_pawn_file_bit(S, colour, from);
     toggle_pawn(T, colour, from, number);
   }
@@ -184,7 +185,7 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   set_piece_place(S, number, to);
   add_pst(T, to, new_kind);
   toggle_piece(T, new_kind, to);
-  if (new_code & kPcPawn) {
+  if (lands_pawn) {
     set_pawn_file_bit(S, colour, to);
     toggle_pawn(T, colour, to, number);
   }
@@ -748,11 +749,16 @@ MakeResult make_accepted_move_of(Move move) {
   uint8_t* B = board_base();
   BoardState& S = board_state();
   const uint16_t mover = read_u16(B + from);
-  // A slider form's mover has its kind, and so its colour, fixed; a leaper form its colour.
+  // A form with a kind has the mover's kind, and so its colour, fixed; a leaper capture's form
+  // its colour.
   const int colour = Kind >= 0 ? Kind / 6 : Colour >= 0 ? Colour : colour_of(mover);
   const int number = piece_number_of(mover);
   const PieceIndex kind =
       static_cast<PieceIndex>(Kind >= 0 ? Kind : S.piece_kind[number]);
+  // A quiet leaper form's kind tells a pawn and a king when compiled.
+  constexpr bool kLeaperKind = Class == MoverClass::Leaper && Kind >= 0;
+  const bool mover_pawn = kLeaperKind ? Kind % 6 == kPawn : (mover & kPcPawn) != 0;
+  const bool mover_king = kLeaperKind ? Kind % 6 == kKing : (mover & kPcKing) != 0;
   const bool capture = kPlainCapture || (Special && (flags & kMoveCapture) != 0);
   const bool en_passant =
       !kPlainCapture && Special && (flags & kMoveEnPassant) == kMoveEnPassant;
@@ -798,8 +804,10 @@ MakeResult make_accepted_move_of(Move move) {
   if (castling) {
     const int rook_number = piece_number_of(rook);
     const PieceIndex rook_kind = static_cast<PieceIndex>(S.piece_kind[rook_number]);
-    relocate_piece(B, S, T, rook_from, rook_to, rook, rook_number >= 16 ? kBlack : kWhite,
-                   rook_number, rook_kind, rook_kind, static_cast<uint16_t>(rook | kPcMoved));
+    const uint16_t rook_code = static_cast<uint16_t>(rook | kPcMoved);
+    relocate_piece(B, S, T, rook_from, rook_to, (rook & kPcPawn) != 0,
+                   rook_number >= 16 ? kBlack : kWhite, rook_number, rook_kind, rook_kind,
+                   rook_code, (rook_code & kPcPawn) != 0);
   }
   if (capture) lift_captured(B, S, T, F, capture_cell, en_passant);
 
@@ -811,32 +819,33 @@ MakeResult make_accepted_move_of(Move move) {
     new_code = static_cast<uint16_t>(kKindBits[new_kind] | (number << 1) | kPcMoved);
   }
   if (castling) new_code |= kPcCastled;
-  relocate_piece(B, S, T, from, to, mover, Colour >= 0 ? Colour : number >= 16 ? kBlack : kWhite,
-                 number, kind, new_kind, new_code);
+  relocate_piece(B, S, T, from, to, mover_pawn,
+                 kLeaperKind || Colour >= 0 ? colour : number >= 16 ? kBlack : kWhite, number,
+                 kind, new_kind, new_code, kLeaperKind ? mover_pawn : (new_code & kPcPawn) != 0);
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
   upkeep.finish<Class, kPlainCapture, Kind, Colour>();
   F.cover_count = static_cast<uint8_t>(upkeep.logged_covers());
 
   // Key terms of the move itself.
-  if ((mover & kPcKing) && !(mover & kPcMoved)) {
+  if (mover_king && !(mover & kPcMoved)) {
     const uint32_t* term = castling ? kKingCastledKey[colour] : kKingMovedKey[colour];
     T.key ^= key_pair(term);
   }
   T.key ^= key_pair(kBlackToMoveKey);
-  if (capture || (mover & kPcPawn))
+  if (capture || mover_pawn)
     S.fifty_move_count = 0;
   else
     ++S.fifty_move_count;
   T.key |= uint64_t{kNoEnPassantBit} << 32;
-  if ((flags & kMoveEnPassant) == kMoveDoubleStep && (mover & kPcPawn) &&
+  if ((flags & kMoveEnPassant) == kMoveDoubleStep && mover_pawn &&
       double_step_beside_enemy_pawn(B, to, colour))
     T.key &= ~(uint64_t{kNoEnPassantBit} << 32);
   std::memcpy(S.position_key, &T.key, sizeof T.key);
   std::memcpy(S.pawn_key, &T.pawn_key, sizeof T.pawn_key);
   // The pawn table's line of a new pawn key, fetched while the move is evaluated (an unchanged
   // key's line was read at the position before).
-  if (Special || (Class != MoverClass::Slider && (mover & kPcPawn))) prefetch_pawn_hash_slots();
+  if (Special || (Class != MoverClass::Slider && mover_pawn)) prefetch_pawn_hash_slots();
 
   push_key_history(S, move);
   ++undo_frame_ptr;
@@ -891,10 +900,10 @@ template <int Kind>
   }
 }
 
-// A quiet move of a pawn, knight or king of Colour.
-template <int Colour>
+// A quiet move of a pawn, knight or king of PieceIndex Kind.
+template <int Kind>
 [[gnu::noinline]] MakeResult make_quiet_leaper_move_of(Move move) {
-  return make_accepted_move_of<false, MoverClass::Leaper, -1, Colour>(move);
+  return make_accepted_move_of<false, MoverClass::Leaper, Kind>(move);
 }
 
 [[gnu::always_inline]] inline MakeResult make_accepted_move(Move move) {
@@ -910,9 +919,15 @@ template <int Colour>
                : make_leaper_capture_of<kWhite>(move);
   }
   if (slider_moves()) return make_quiet_slider_move(move);
-  return (read_u16(board_base() + (move & 0x0F70)) & kPcBlack)
-             ? make_quiet_leaper_move_of<kBlack>(move)
-             : make_quiet_leaper_move_of<kWhite>(move);
+  // A quiet leaper move, by a form per kind.
+  switch (board_state().piece_kind[piece_number_of(read_u16(board_base() + (move & 0x0F70)))]) {
+    case piece_index(kPawn, kWhite): return make_quiet_leaper_move_of<piece_index(kPawn, kWhite)>(move);
+    case piece_index(kKnight, kWhite): return make_quiet_leaper_move_of<piece_index(kKnight, kWhite)>(move);
+    case piece_index(kKing, kWhite): return make_quiet_leaper_move_of<piece_index(kKing, kWhite)>(move);
+    case piece_index(kPawn, kBlack): return make_quiet_leaper_move_of<piece_index(kPawn, kBlack)>(move);
+    case piece_index(kKnight, kBlack): return make_quiet_leaper_move_of<piece_index(kKnight, kBlack)>(move);
+    default: return make_quiet_leaper_move_of<piece_index(kKing, kBlack)>(move);
+  }
 }
 
 // make_move_deferred of an accepted move; Special for captures, castling and promotions.
