@@ -381,10 +381,10 @@ class AttackUpkeep {
   int logged_covers() const { return static_cast<int>(log_end_ - log_); }
 
   // A piece that moves or is captured; `promotes` when it becomes a slider. `Class` tells a
-  // slider or a leaper when the caller knows it.
-  template <MoverClass Class = MoverClass::Any>
+  // slider or a leaper when the caller knows it, `Kind` its PieceIndex (else -1).
+  template <MoverClass Class = MoverClass::Any, int Kind = -1>
   void note_piece(int number, bool promotes = false) {
-    const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[number]);
+    const PieceIndex kind = static_cast<PieceIndex>(Kind >= 0 ? Kind : S_.piece_kind[number]);
     Whole& w = wholes_[whole_count_++];
     w.number = number;
     if (Class == MoverClass::Slider ||
@@ -444,10 +444,8 @@ class AttackUpkeep {
 
   // `Class` other than Any: the mover (the piece noted first) is of that class, and it is the
   // one piece noted whole but for the captured piece of a plain capture (`Capture`). `Kind`: the
-  // slider mover's PieceIndex when compiled, else -1; `Colour`: the mover's colour when
-  // compiled, else -1.
-  template <MoverClass Class = MoverClass::Any, bool Capture = false, int Kind = -1,
-            int Colour = -1>
+  // mover's PieceIndex when compiled, else -1.
+  template <MoverClass Class = MoverClass::Any, bool Capture = false, int Kind = -1>
   [[gnu::always_inline]] void finish() {
     // The boards after the move, for the sliders' rays: a move that changes none leaves them.
     RayBoard after[2];
@@ -477,10 +475,11 @@ class AttackUpkeep {
     }
     if constexpr (Class != MoverClass::Any) {
       const Whole& w = wholes_[0];
-      const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[w.number]);
+      const PieceIndex kind =
+          static_cast<PieceIndex>(Kind >= 0 ? Kind : S_.piece_kind[w.number]);
       const int square = square_of_piece(w.number);
-      // A slider form's mover has its colour fixed with its kind.
-      const int mover_colour = Kind >= 0 ? Kind / 6 : Colour >= 0 ? Colour : w.number >> 4;
+      // A form with a kind has the mover's colour fixed with it.
+      const int mover_colour = Kind >= 0 ? Kind / 6 : w.number >> 4;
       Reach r{};
       if constexpr (Class == MoverClass::Slider) {
         int sum;
@@ -739,7 +738,7 @@ inline uint16_t landing_code(uint16_t mover, const MoveCells& m, int colour) {
 // make_move with the attack upkeep run at once; the move is one move_refused accepts. Special
 // for captures, castling and promotions; the other forms take only the moves without them, by
 // a mover of class Class.
-template <bool Special, MoverClass Class = MoverClass::Any, int Kind = -1, int Colour = -1>
+template <bool Special, MoverClass Class = MoverClass::Any, int Kind = -1>
 MakeResult make_accepted_move_of(Move move) {
   // A special form with a mover class takes only plain captures.
   constexpr bool kPlainCapture = Special && Class != MoverClass::Any;
@@ -749,13 +748,12 @@ MakeResult make_accepted_move_of(Move move) {
   uint8_t* B = board_base();
   BoardState& S = board_state();
   const uint16_t mover = read_u16(B + from);
-  // A form with a kind has the mover's kind, and so its colour, fixed; a leaper capture's form
-  // its colour.
-  const int colour = Kind >= 0 ? Kind / 6 : Colour >= 0 ? Colour : colour_of(mover);
+  // A form with a kind has the mover's kind, and so its colour, fixed.
+  const int colour = Kind >= 0 ? Kind / 6 : colour_of(mover);
   const int number = piece_number_of(mover);
   const PieceIndex kind =
       static_cast<PieceIndex>(Kind >= 0 ? Kind : S.piece_kind[number]);
-  // A quiet leaper form's kind tells a pawn and a king when compiled.
+  // A leaper form's kind tells a pawn and a king when compiled.
   constexpr bool kLeaperKind = Class == MoverClass::Leaper && Kind >= 0;
   const bool mover_pawn = kLeaperKind ? Kind % 6 == kPawn : (mover & kPcPawn) != 0;
   const bool mover_king = kLeaperKind ? Kind % 6 == kKing : (mover & kPcKing) != 0;
@@ -783,7 +781,7 @@ MakeResult make_accepted_move_of(Move move) {
 
   // The pieces noted whole first: a direction of one of them is not noted again.
   AttackUpkeep upkeep(B, S, cover_log[undo_frame_ptr]);
-  upkeep.note_piece<Class>(number, promotion);
+  upkeep.note_piece<Class, Kind>(number, promotion);
   if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)));
   if (castling) upkeep.note_piece(piece_number_of(rook));
   upkeep.note_cell(from);
@@ -820,11 +818,11 @@ MakeResult make_accepted_move_of(Move move) {
   }
   if (castling) new_code |= kPcCastled;
   relocate_piece(B, S, T, from, to, mover_pawn,
-                 kLeaperKind || Colour >= 0 ? colour : number >= 16 ? kBlack : kWhite, number,
+                 kLeaperKind ? colour : number >= 16 ? kBlack : kWhite, number,
                  kind, new_kind, new_code, kLeaperKind ? mover_pawn : (new_code & kPcPawn) != 0);
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
-  upkeep.finish<Class, kPlainCapture, Kind, Colour>();
+  upkeep.finish<Class, kPlainCapture, Kind>();
   F.cover_count = static_cast<uint8_t>(upkeep.logged_covers());
 
   // Key terms of the move itself.
@@ -871,10 +869,10 @@ template <int Kind>
   }
 }
 
-// A plain capture by a pawn, knight or king of Colour.
-template <int Colour>
+// A plain capture by a pawn, knight or king of PieceIndex Kind.
+template <int Kind>
 [[gnu::noinline]] MakeResult make_leaper_capture_of(Move move) {
-  return make_accepted_move_of<true, MoverClass::Leaper, -1, Colour>(move);
+  return make_accepted_move_of<true, MoverClass::Leaper, Kind>(move);
 }
 
 [[gnu::noinline]] MakeResult make_special_move(Move move) {
@@ -914,9 +912,15 @@ template <int Kind>
     if ((move & (kMoveCastle | kMovePromotion | kMoveDoubleStep)) != 0)
       return make_special_move(move);
     if (slider_moves()) return make_slider_capture(move);
-    return (read_u16(board_base() + (move & 0x0F70)) & kPcBlack)
-               ? make_leaper_capture_of<kBlack>(move)
-               : make_leaper_capture_of<kWhite>(move);
+    // A plain leaper capture, by a form per kind.
+    switch (board_state().piece_kind[piece_number_of(read_u16(board_base() + (move & 0x0F70)))]) {
+      case piece_index(kPawn, kWhite): return make_leaper_capture_of<piece_index(kPawn, kWhite)>(move);
+      case piece_index(kKnight, kWhite): return make_leaper_capture_of<piece_index(kKnight, kWhite)>(move);
+      case piece_index(kKing, kWhite): return make_leaper_capture_of<piece_index(kKing, kWhite)>(move);
+      case piece_index(kPawn, kBlack): return make_leaper_capture_of<piece_index(kPawn, kBlack)>(move);
+      case piece_index(kKnight, kBlack): return make_leaper_capture_of<piece_index(kKnight, kBlack)>(move);
+      default: return make_leaper_capture_of<piece_index(kKing, kBlack)>(move);
+    }
   }
   if (slider_moves()) return make_quiet_slider_move(move);
   // A quiet leaper move, by a form per kind.
