@@ -753,10 +753,10 @@ MakeResult make_accepted_move_of(Move move) {
   const int number = piece_number_of(mover);
   const PieceIndex kind =
       static_cast<PieceIndex>(Kind >= 0 ? Kind : S.piece_kind[number]);
-  // A leaper form's kind tells a pawn and a king when compiled.
+  // A form's kind tells a pawn and a king when compiled.
   constexpr bool kLeaperKind = Class == MoverClass::Leaper && Kind >= 0;
-  const bool mover_pawn = kLeaperKind ? Kind % 6 == kPawn : (mover & kPcPawn) != 0;
-  const bool mover_king = kLeaperKind ? Kind % 6 == kKing : (mover & kPcKing) != 0;
+  const bool mover_pawn = Kind >= 0 ? Kind % 6 == kPawn : (mover & kPcPawn) != 0;
+  const bool mover_king = Kind >= 0 ? Kind % 6 == kKing : (mover & kPcKing) != 0;
   const bool capture = kPlainCapture || (Special && (flags & kMoveCapture) != 0);
   const bool en_passant =
       !kPlainCapture && Special && (flags & kMoveEnPassant) == kMoveEnPassant;
@@ -819,7 +819,7 @@ MakeResult make_accepted_move_of(Move move) {
   if (castling) new_code |= kPcCastled;
   relocate_piece(B, S, T, from, to, mover_pawn,
                  kLeaperKind ? colour : number >= 16 ? kBlack : kWhite, number,
-                 kind, new_kind, new_code, kLeaperKind ? mover_pawn : (new_code & kPcPawn) != 0);
+                 kind, new_kind, new_code, Kind >= 0 ? mover_pawn : (new_code & kPcPawn) != 0);
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
   upkeep.finish<Class, kPlainCapture, Kind>();
