@@ -108,10 +108,14 @@ inline void clear_pawn_file_bit(BoardState& S, int colour, unsigned cell) {
       static_cast<uint8_t>(~(1u << cell_rank(static_cast<uint16_t>(cell))));
 }
 
-inline void set_piece_place(BoardState& S, int number, unsigned cell) {
+// A piece's place in the piece tables, for a piece of `colour`.
+inline void set_piece_place(BoardState& S, int colour, int number, unsigned cell) {
   S.piece_squares[number] = static_cast<int16_t>(cell);
   S.piece_cells[number] = static_cast<uint16_t>(cell);
-  S.piece_guard_word[number] = static_cast<uint16_t>(cell + (number < 16 ? 8 : 2));
+  S.piece_guard_word[number] = static_cast<uint16_t>(cell + (colour == kWhite ? 8 : 2));
+}
+inline void set_piece_place(BoardState& S, int number, unsigned cell) {
+  set_piece_place(S, number < 16 ? kWhite : kBlack, number, cell);
 }
 
 // Writes the occupant words of a board cell (the occupancy is the caller's).
@@ -182,7 +186,7 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   }
   put_cell_words(B, to, new_code, bit, S.piece_coarse_values[number]);
   T.occupancy = (T.occupancy & ~square_bit_of_cell(from)) | square_bit_of_cell(to);
-  set_piece_place(S, number, to);
+  set_piece_place(S, colour, number, to);
   add_pst(T, to, new_kind);
   toggle_piece(T, new_kind, to);
   if (lands_pawn) {
@@ -754,7 +758,6 @@ MakeResult make_accepted_move_of(Move move) {
   const PieceIndex kind =
       static_cast<PieceIndex>(Kind >= 0 ? Kind : S.piece_kind[number]);
   // A form's kind tells a pawn and a king when compiled.
-  constexpr bool kLeaperKind = Class == MoverClass::Leaper && Kind >= 0;
   const bool mover_pawn = Kind >= 0 ? Kind % 6 == kPawn : (mover & kPcPawn) != 0;
   const bool mover_king = Kind >= 0 ? Kind % 6 == kKing : (mover & kPcKing) != 0;
   const bool capture = kPlainCapture || (Special && (flags & kMoveCapture) != 0);
@@ -818,7 +821,7 @@ MakeResult make_accepted_move_of(Move move) {
   }
   if (castling) new_code |= kPcCastled;
   relocate_piece(B, S, T, from, to, mover_pawn,
-                 kLeaperKind ? colour : number >= 16 ? kBlack : kWhite, number,
+                 Kind >= 0 ? colour : number >= 16 ? kBlack : kWhite, number,
                  kind, new_kind, new_code, Kind >= 0 ? mover_pawn : (new_code & kPcPawn) != 0);
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
