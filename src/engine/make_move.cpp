@@ -496,8 +496,14 @@ class AttackUpkeep {
       } else {
         r.direct = kSquareTables.leaper[kind][square];
       }
-      apply_reach_change(B_, log, mover_colour, S_.piece_bit[w.number], w.before, r);
-      terms += r.terms - w.before.terms;
+      if constexpr (Class == MoverClass::Leaper) {
+        // A leaper has no x-ray and no terms.
+        flip_squares(B_, log, w.before.direct ^ r.direct, attackers_word(mover_colour),
+                     S_.piece_bit[w.number]);
+      } else {
+        apply_reach_change(B_, log, mover_colour, S_.piece_bit[w.number], w.before, r);
+        terms += r.terms - w.before.terms;
+      }
       if constexpr (Capture) {
         // The captured piece is off the board: all it covered goes.
         const Whole& v = wholes_[1];
