@@ -1087,8 +1087,9 @@ void complete_move_upkeep() {
 
 namespace {
 
-// unmake_move of a move made in full; Special for captures, castling and promotions.
-template <bool Special>
+// unmake_move of a move made in full; Special for captures, castling and promotions,
+// PlainCapture for the captures without en passant, castling or promotion alone.
+template <bool Special, bool PlainCapture = false>
 [[gnu::always_inline]] inline void take_back_made_move_of(const UndoFrame& F) {
   uint8_t* B = board_base();
   BoardState& S = board_state();
@@ -1119,10 +1120,13 @@ template <bool Special>
   const int colour = number >= 16 ? kBlack : kWhite;
   const MoveCells m(F.move, colour);
   const unsigned flags = m.flags, from = m.from, to = m.to;
+  const bool capture = PlainCapture || (Special && m.capture);
+  const bool promotion = !PlainCapture && Special && (flags & kMovePromotion) != 0;
+  const bool castling = !PlainCapture && Special && m.castling;
   put_cell_words(B, to, 0, 0, 0);
 
-  if (Special && m.capture) {
-    const unsigned cell = m.capture_cell;
+  if (capture) {
+    const unsigned cell = PlainCapture ? to : m.capture_cell;
     const uint16_t victim = F.captured_code;
     const int victim_number = piece_number_of(victim);
     const int victim_colour = 1 - colour;
@@ -1139,7 +1143,7 @@ template <bool Special>
   put_cell_words(B, from, mover, F.mover_bit, F.mover_coarse);
   set_piece_place(S, number, from);
   // Only a promotion changes a piece's coarse value.
-  if (Special && (flags & kMovePromotion)) {
+  if (promotion) {
     S.piece_coarse_values[number] = F.mover_coarse;
     const int k = F.promotion_kind % 6;
     S.kind_sets[kind_set_slot(k) + colour] &= static_cast<uint16_t>(~F.mover_bit);
@@ -1152,7 +1156,7 @@ template <bool Special>
     set_pawn_file_bit(S, colour, from);
   }
 
-  if (Special && m.castling) {
+  if (castling) {
     const unsigned rook_from = m.rook_from, rook_to = m.rook_to;
     const uint16_t rook = F.rook_code;
     const int rook_number = piece_number_of(rook);
@@ -1169,12 +1173,20 @@ template <bool Special>
   take_back_made_move_of<true>(F);
 }
 
-// The quiet form inline, the special one called.
+[[gnu::noinline]] void take_back_plain_capture(const UndoFrame& F) {
+  take_back_made_move_of<true, true>(F);
+}
+
+// The quiet form inline, the others called.
 [[gnu::always_inline]] inline void take_back_made_move(const UndoFrame& F) {
-  if (F.move & (kMoveCapture | kMoveCastle | kMovePromotion))
-    take_back_special_move(F);
-  else
+  if (F.move & (kMoveCapture | kMoveCastle | kMovePromotion)) {
+    if ((F.move & (kMoveCastle | kMovePromotion | kMoveDoubleStep)) != 0)
+      take_back_special_move(F);
+    else
+      take_back_plain_capture(F);
+  } else {
     take_back_made_move_of<false>(F);
+  }
 }
 
 }  // namespace
