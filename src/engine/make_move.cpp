@@ -130,11 +130,13 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
 // Takes a piece off the board for a capture: its sets, files, sum and key terms, and its entry
 // in the piece tables (its attacks are the caller's). Its word stays on the cell until the
 // caller replaces it (an ordinary capture) or `vacate` empties the cell (en passant).
+// `known_colour`: the piece's colour when the caller knows it, else -1.
 [[gnu::always_inline]] inline void lift_captured(uint8_t* B, BoardState& S, MoveTerms& T,
-                                                 UndoFrame& F, unsigned cell, bool vacate) {
+                                                 UndoFrame& F, unsigned cell, bool vacate,
+                                                 int known_colour) {
   const uint16_t code = read_u16(B + cell);
   const int number = piece_number_of(code);
-  const int colour = number >= 16 ? kBlack : kWhite;
+  const int colour = known_colour >= 0 ? known_colour : number >= 16 ? kBlack : kWhite;
   const PieceIndex kind = static_cast<PieceIndex>(S.piece_kind[number]);
   const uint16_t bit = read_u16(B + cell + kCellPieceBit);
   F.captured_code = code;
@@ -816,7 +818,8 @@ MakeResult make_accepted_move_of(Move move) {
                    rook_number >= 16 ? kBlack : kWhite, rook_number, rook_kind, rook_kind,
                    rook_code, (rook_code & kPcPawn) != 0);
   }
-  if (capture) lift_captured(B, S, T, F, capture_cell, en_passant);
+  // A form with a kind knows the captured piece's colour: the other one.
+  if (capture) lift_captured(B, S, T, F, capture_cell, en_passant, Kind >= 0 ? 1 - colour : -1);
 
   PieceIndex new_kind = kind;
   uint16_t new_code = static_cast<uint16_t>(mover | kPcMoved);
