@@ -509,7 +509,8 @@ class AttackUpkeep {
       if constexpr (Capture) {
         // The captured piece is off the board: all it covered goes.
         const Whole& v = wholes_[1];
-        apply_reach_change(B_, log, v.number >> 4, S_.piece_bit[v.number], v.before, Reach{});
+        apply_reach_change(B_, log, Kind >= 0 ? 1 - mover_colour : v.number >> 4,
+                           S_.piece_bit[v.number], v.before, Reach{});
         terms -= v.before.terms;
         covers[v.number] = SliderCover{};
       }
