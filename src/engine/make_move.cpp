@@ -869,19 +869,6 @@ template <int Kind>
   return make_accepted_move_of<true, MoverClass::Slider, Kind>(move);
 }
 
-// A plain slider capture, by a form per slider kind: the mover's cover is worked out inline.
-[[gnu::always_inline]] inline MakeResult make_slider_capture(Move move) {
-  const uint16_t mover = read_u16(board_base() + (move & 0x0F70));
-  switch (board_state().piece_kind[piece_number_of(mover)]) {
-    case piece_index(kBishop, kWhite): return make_slider_capture_of<piece_index(kBishop, kWhite)>(move);
-    case piece_index(kRook, kWhite): return make_slider_capture_of<piece_index(kRook, kWhite)>(move);
-    case piece_index(kQueen, kWhite): return make_slider_capture_of<piece_index(kQueen, kWhite)>(move);
-    case piece_index(kBishop, kBlack): return make_slider_capture_of<piece_index(kBishop, kBlack)>(move);
-    case piece_index(kRook, kBlack): return make_slider_capture_of<piece_index(kRook, kBlack)>(move);
-    default: return make_slider_capture_of<piece_index(kQueen, kBlack)>(move);
-  }
-}
-
 // A plain capture by a pawn, knight or king of PieceIndex Kind.
 template <int Kind>
 [[gnu::noinline]] MakeResult make_leaper_capture_of(Move move) {
@@ -898,51 +885,46 @@ template <int Kind>
   return make_accepted_move_of<false, MoverClass::Slider, Kind>(move);
 }
 
-// A quiet slider move, by a form per slider kind: the mover's cover is worked out inline.
-[[gnu::always_inline]] inline MakeResult make_quiet_slider_move(Move move) {
-  const uint16_t mover = read_u16(board_base() + (move & 0x0F70));
-  switch (board_state().piece_kind[piece_number_of(mover)]) {
-    case piece_index(kBishop, kWhite): return make_quiet_slider_move_of<piece_index(kBishop, kWhite)>(move);
-    case piece_index(kRook, kWhite): return make_quiet_slider_move_of<piece_index(kRook, kWhite)>(move);
-    case piece_index(kQueen, kWhite): return make_quiet_slider_move_of<piece_index(kQueen, kWhite)>(move);
-    case piece_index(kBishop, kBlack): return make_quiet_slider_move_of<piece_index(kBishop, kBlack)>(move);
-    case piece_index(kRook, kBlack): return make_quiet_slider_move_of<piece_index(kRook, kBlack)>(move);
-    default: return make_quiet_slider_move_of<piece_index(kQueen, kBlack)>(move);
-  }
-}
-
 // A quiet move of a pawn, knight or king of PieceIndex Kind.
 template <int Kind>
 [[gnu::noinline]] MakeResult make_quiet_leaper_move_of(Move move) {
   return make_accepted_move_of<false, MoverClass::Leaper, Kind>(move);
 }
 
+// A plain capture or a quiet move is made by a form per mover's kind.
 [[gnu::always_inline]] inline MakeResult make_accepted_move(Move move) {
-  const auto slider_moves = [move] {
-    return (read_u16(board_base() + (move & 0x0F70)) & (kPcStraight | kPcDiagonal)) != 0;
-  };
+  const int kind =
+      board_state().piece_kind[piece_number_of(read_u16(board_base() + (move & 0x0F70)))];
   if (move & (kMoveCapture | kMoveCastle | kMovePromotion)) {
     if ((move & (kMoveCastle | kMovePromotion | kMoveDoubleStep)) != 0)
       return make_special_move(move);
-    if (slider_moves()) return make_slider_capture(move);
-    // A plain leaper capture, by a form per kind.
-    switch (board_state().piece_kind[piece_number_of(read_u16(board_base() + (move & 0x0F70)))]) {
+    switch (kind) {
       case piece_index(kPawn, kWhite): return make_leaper_capture_of<piece_index(kPawn, kWhite)>(move);
       case piece_index(kKnight, kWhite): return make_leaper_capture_of<piece_index(kKnight, kWhite)>(move);
+      case piece_index(kBishop, kWhite): return make_slider_capture_of<piece_index(kBishop, kWhite)>(move);
+      case piece_index(kRook, kWhite): return make_slider_capture_of<piece_index(kRook, kWhite)>(move);
+      case piece_index(kQueen, kWhite): return make_slider_capture_of<piece_index(kQueen, kWhite)>(move);
       case piece_index(kKing, kWhite): return make_leaper_capture_of<piece_index(kKing, kWhite)>(move);
       case piece_index(kPawn, kBlack): return make_leaper_capture_of<piece_index(kPawn, kBlack)>(move);
       case piece_index(kKnight, kBlack): return make_leaper_capture_of<piece_index(kKnight, kBlack)>(move);
+      case piece_index(kBishop, kBlack): return make_slider_capture_of<piece_index(kBishop, kBlack)>(move);
+      case piece_index(kRook, kBlack): return make_slider_capture_of<piece_index(kRook, kBlack)>(move);
+      case piece_index(kQueen, kBlack): return make_slider_capture_of<piece_index(kQueen, kBlack)>(move);
       default: return make_leaper_capture_of<piece_index(kKing, kBlack)>(move);
     }
   }
-  if (slider_moves()) return make_quiet_slider_move(move);
-  // A quiet leaper move, by a form per kind.
-  switch (board_state().piece_kind[piece_number_of(read_u16(board_base() + (move & 0x0F70)))]) {
+  switch (kind) {
     case piece_index(kPawn, kWhite): return make_quiet_leaper_move_of<piece_index(kPawn, kWhite)>(move);
     case piece_index(kKnight, kWhite): return make_quiet_leaper_move_of<piece_index(kKnight, kWhite)>(move);
+    case piece_index(kBishop, kWhite): return make_quiet_slider_move_of<piece_index(kBishop, kWhite)>(move);
+    case piece_index(kRook, kWhite): return make_quiet_slider_move_of<piece_index(kRook, kWhite)>(move);
+    case piece_index(kQueen, kWhite): return make_quiet_slider_move_of<piece_index(kQueen, kWhite)>(move);
     case piece_index(kKing, kWhite): return make_quiet_leaper_move_of<piece_index(kKing, kWhite)>(move);
     case piece_index(kPawn, kBlack): return make_quiet_leaper_move_of<piece_index(kPawn, kBlack)>(move);
     case piece_index(kKnight, kBlack): return make_quiet_leaper_move_of<piece_index(kKnight, kBlack)>(move);
+    case piece_index(kBishop, kBlack): return make_quiet_slider_move_of<piece_index(kBishop, kBlack)>(move);
+    case piece_index(kRook, kBlack): return make_quiet_slider_move_of<piece_index(kRook, kBlack)>(move);
+    case piece_index(kQueen, kBlack): return make_quiet_slider_move_of<piece_index(kQueen, kBlack)>(move);
     default: return make_quiet_leaper_move_of<piece_index(kKing, kBlack)>(move);
   }
 }
