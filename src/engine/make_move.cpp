@@ -108,10 +108,14 @@ inline void clear_pawn_file_bit(BoardState& S, int colour, unsigned cell) {
       static_cast<uint8_t>(~(1u << cell_rank(static_cast<uint16_t>(cell))));
 }
 
-inline void set_piece_place(BoardState& S, int number, unsigned cell) {
+// A piece's place in the piece tables, for a piece of `colour`.
+inline void set_piece_place(BoardState& S, int colour, int number, unsigned cell) {
   S.piece_squares[number] = static_cast<int16_t>(cell);
   S.piece_cells[number] = static_cast<uint16_t>(cell);
-  S.piece_guard_word[number] = static_cast<uint16_t>(cell + (number < 16 ? 8 : 2));
+  S.piece_guard_word[number] = static_cast<uint16_t>(cell + (colour == kWhite ? 8 : 2));
+}
+inline void set_piece_place(BoardState& S, int number, unsigned cell) {
+  set_piece_place(S, number < 16 ? kWhite : kBlack, number, cell);
 }
 
 // Writes the occupant words of a board cell (the occupancy is the caller's).
@@ -126,11 +130,13 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
 // Takes a piece off the board for a capture: its sets, files, sum and key terms, and its entry
 // in the piece tables (its attacks are the caller's). Its word stays on the cell until the
 // caller replaces it (an ordinary capture) or `vacate` empties the cell (en passant).
+// `known_colour`: the piece's colour when the caller knows it, else -1.
 [[gnu::always_inline]] inline void lift_captured(uint8_t* B, BoardState& S, MoveTerms& T,
-                                                 UndoFrame& F, unsigned cell, bool vacate) {
+                                                 UndoFrame& F, unsigned cell, bool vacate,
+                                                 int known_colour) {
   const uint16_t code = read_u16(B + cell);
   const int number = piece_number_of(code);
-  const int colour = number >= 16 ? kBlack : kWhite;
+  const int colour = known_colour >= 0 ? known_colour : number >= 16 ? kBlack : kWhite;
   const PieceIndex kind = static_cast<PieceIndex>(S.piece_kind[number]);
   const uint16_t bit = read_u16(B + cell + kCellPieceBit);
   F.captured_code = code;
@@ -155,19 +161,19 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   }
 }
 
-// Moves the piece `code` (of `number` and `kind`) from `from` to `to` (empty, or holding a
+// Moves the piece (of `colour`, `number` and `kind`) from `from` to `to` (empty, or holding a
 // piece already lifted by lift_captured), as the kind `new_kind` with the word `new_code`; its
-// attacks are the caller's.
+// attacks are the caller's. `pawn` and `lands_pawn`: whether it is a pawn before and after (a
+// piece's word tells a pawn by its pawn bit).
 [[gnu::always_inline]] inline void relocate_piece(uint8_t* B, BoardState& S, MoveTerms& T,
-                                                  unsigned from, unsigned to, uint16_t code,
-                                                  int number, PieceIndex kind,
-                                                  PieceIndex new_kind, uint16_t new_code) {
-  const int colour = number >= 16 ? kBlack : kWhite;
+                                                  unsigned from, unsigned to, bool pawn,
+                                                  int colour, int number, PieceIndex kind,
+                                                  PieceIndex new_kind, uint16_t new_code,
+                                                  bool lands_pawn) {
   const uint16_t bit = S.piece_bit[number];
   sub_pst(T, from, kind);
   toggle_piece(T, kind, from);
-  // A piece's word tells a pawn by its pawn bit.
-  if (code & kPcPawn) {
+  if (pawn) {
     clear_pawn_file_bit(S, colour, from);
     toggle_pawn(T, colour, from, number);
   }
@@ -182,10 +188,10 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   }
   put_cell_words(B, to, new_code, bit, S.piece_coarse_values[number]);
   T.occupancy = (T.occupancy & ~square_bit_of_cell(from)) | square_bit_of_cell(to);
-  set_piece_place(S, number, to);
+  set_piece_place(S, colour, number, to);
   add_pst(T, to, new_kind);
   toggle_piece(T, new_kind, to);
-  if (new_code & kPcPawn) {
+  if (lands_pawn) {
     set_pawn_file_bit(S, colour, to);
     toggle_pawn(T, colour, to, number);
   }
@@ -303,14 +309,37 @@ template <int Kind, size_t... I>
   constexpr const auto& sd = kSliderDirections[Kind];
   SliderCover c{};
   int sum = 0;
+  const uint64_t stops = rb.stops;
+  const uint64_t occupancy = rb.occupancy;
+  const uint16_t own_colour = rb.own_colour;
+  const int self_block = rb.self_block;
   (
       [&] {
-        Reach r{};
-        add_slider_direction(r, rb, square, sd.dir[I], sd.mobility[I], sd.xray_mask[I]);
-        c.direct |= r.direct;
-        c.xray |= r.xray;
-        c.terms[sd.dir[I]] = static_cast<int16_t>(r.terms);
-        sum += static_cast<int16_t>(r.terms);
+        // add_slider_direction, its x-ray's far end looked for only beyond a stop of the
+        // line's kind and its self-block taken by a mask.
+        constexpr int dir = sd.dir[I];
+        const uint64_t ray = kSquareTables.rays[dir][square];
+        const uint64_t blockers = ray & stops;
+        const int blocked = blockers != 0;
+        const int b = nearest_or_corner(blockers, dir);
+        const uint64_t beyond = kSquareTables.rays[dir][b];
+        c.direct |= ray & ~beyond;
+        int dir_terms = sd.mobility[I] * (kSquareTables.ray_length[dir][square] -
+                                          kSquareTables.ray_length[dir][b] - blocked);
+        const uint16_t code = read_u16(rb.B + kCellsOfSquares[b]);
+        const int xray = blocked & static_cast<int>((code & sd.xray_mask[I]) != 0);
+        if (xray) {
+          const uint64_t past =
+              kSquareTables.rays[dir][nearest_or_corner(beyond & occupancy, dir)];
+          c.xray |= beyond & ~past;
+        }
+        int self_mask = -(blocked & (xray ^ 1) & static_cast<int>((code & kPcBlack) == own_colour));
+        asm("" : "+r"(self_mask));
+        dir_terms += self_block & self_mask;
+        c.terms[dir] = static_cast<int16_t>(dir_terms);
+        sum += static_cast<int16_t>(dir_terms);
+        // A queen's directions one after the other: worked out side by side, they spill.
+        if constexpr (sd.count == 8) asm("" : "+r"(square) : "r"(sum));
       }(),
       ...);
   terms = sum;
@@ -358,10 +387,10 @@ class AttackUpkeep {
   int logged_covers() const { return static_cast<int>(log_end_ - log_); }
 
   // A piece that moves or is captured; `promotes` when it becomes a slider. `Class` tells a
-  // slider or a leaper when the caller knows it.
-  template <MoverClass Class = MoverClass::Any>
+  // slider or a leaper when the caller knows it, `Kind` its PieceIndex (else -1).
+  template <MoverClass Class = MoverClass::Any, int Kind = -1>
   void note_piece(int number, bool promotes = false) {
-    const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[number]);
+    const PieceIndex kind = static_cast<PieceIndex>(Kind >= 0 ? Kind : S_.piece_kind[number]);
     Whole& w = wholes_[whole_count_++];
     w.number = number;
     if (Class == MoverClass::Slider ||
@@ -421,7 +450,7 @@ class AttackUpkeep {
 
   // `Class` other than Any: the mover (the piece noted first) is of that class, and it is the
   // one piece noted whole but for the captured piece of a plain capture (`Capture`). `Kind`: the
-  // slider mover's PieceIndex when compiled, else -1.
+  // mover's PieceIndex when compiled, else -1.
   template <MoverClass Class = MoverClass::Any, bool Capture = false, int Kind = -1>
   [[gnu::always_inline]] void finish() {
     // The boards after the move, for the sliders' rays: a move that changes none leaves them.
@@ -452,26 +481,36 @@ class AttackUpkeep {
     }
     if constexpr (Class != MoverClass::Any) {
       const Whole& w = wholes_[0];
-      const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[w.number]);
+      const PieceIndex kind =
+          static_cast<PieceIndex>(Kind >= 0 ? Kind : S_.piece_kind[w.number]);
       const int square = square_of_piece(w.number);
+      // A form with a kind has the mover's colour fixed with it.
+      const int mover_colour = Kind >= 0 ? Kind / 6 : w.number >> 4;
       Reach r{};
       if constexpr (Class == MoverClass::Slider) {
         int sum;
         SliderCover& c = covers[w.number];
         if constexpr (Kind >= 0)
-          c = kind_slider_cover<Kind>(after[w.number >> 4], square, sum);
+          c = kind_slider_cover<Kind>(after[mover_colour], square, sum);
         else
-          c = moved_slider_cover(after[w.number >> 4], kind, square, sum);
+          c = moved_slider_cover(after[mover_colour], kind, square, sum);
         r = Reach{c.direct, c.xray, sum};
       } else {
         r.direct = kSquareTables.leaper[kind][square];
       }
-      apply_reach_change(B_, log, w.number >> 4, S_.piece_bit[w.number], w.before, r);
-      terms += r.terms - w.before.terms;
+      if constexpr (Class == MoverClass::Leaper) {
+        // A leaper has no x-ray and no terms.
+        flip_squares(B_, log, w.before.direct ^ r.direct, attackers_word(mover_colour),
+                     S_.piece_bit[w.number]);
+      } else {
+        apply_reach_change(B_, log, mover_colour, S_.piece_bit[w.number], w.before, r);
+        terms += r.terms - w.before.terms;
+      }
       if constexpr (Capture) {
         // The captured piece is off the board: all it covered goes.
         const Whole& v = wholes_[1];
-        apply_reach_change(B_, log, v.number >> 4, S_.piece_bit[v.number], v.before, Reach{});
+        apply_reach_change(B_, log, Kind >= 0 ? 1 - mover_colour : v.number >> 4,
+                           S_.piece_bit[v.number], v.before, Reach{});
         terms -= v.before.terms;
         covers[v.number] = SliderCover{};
       }
@@ -722,11 +761,14 @@ MakeResult make_accepted_move_of(Move move) {
   uint8_t* B = board_base();
   BoardState& S = board_state();
   const uint16_t mover = read_u16(B + from);
-  // A slider form's mover has its kind, and so its colour, fixed.
+  // A form with a kind has the mover's kind, and so its colour, fixed.
   const int colour = Kind >= 0 ? Kind / 6 : colour_of(mover);
   const int number = piece_number_of(mover);
   const PieceIndex kind =
       static_cast<PieceIndex>(Kind >= 0 ? Kind : S.piece_kind[number]);
+  // A form's kind tells a pawn and a king when compiled.
+  const bool mover_pawn = Kind >= 0 ? Kind % 6 == kPawn : (mover & kPcPawn) != 0;
+  const bool mover_king = Kind >= 0 ? Kind % 6 == kKing : (mover & kPcKing) != 0;
   const bool capture = kPlainCapture || (Special && (flags & kMoveCapture) != 0);
   const bool en_passant =
       !kPlainCapture && Special && (flags & kMoveEnPassant) == kMoveEnPassant;
@@ -751,7 +793,7 @@ MakeResult make_accepted_move_of(Move move) {
 
   // The pieces noted whole first: a direction of one of them is not noted again.
   AttackUpkeep upkeep(B, S, cover_log[undo_frame_ptr]);
-  upkeep.note_piece<Class>(number, promotion);
+  upkeep.note_piece<Class, Kind>(number, promotion);
   if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)));
   if (castling) upkeep.note_piece(piece_number_of(rook));
   upkeep.note_cell(from);
@@ -772,10 +814,13 @@ MakeResult make_accepted_move_of(Move move) {
   if (castling) {
     const int rook_number = piece_number_of(rook);
     const PieceIndex rook_kind = static_cast<PieceIndex>(S.piece_kind[rook_number]);
-    relocate_piece(B, S, T, rook_from, rook_to, rook, rook_number, rook_kind, rook_kind,
-                   static_cast<uint16_t>(rook | kPcMoved));
+    const uint16_t rook_code = static_cast<uint16_t>(rook | kPcMoved);
+    relocate_piece(B, S, T, rook_from, rook_to, (rook & kPcPawn) != 0,
+                   rook_number >= 16 ? kBlack : kWhite, rook_number, rook_kind, rook_kind,
+                   rook_code, (rook_code & kPcPawn) != 0);
   }
-  if (capture) lift_captured(B, S, T, F, capture_cell, en_passant);
+  // A form with a kind knows the captured piece's colour: the other one.
+  if (capture) lift_captured(B, S, T, F, capture_cell, en_passant, Kind >= 0 ? 1 - colour : -1);
 
   PieceIndex new_kind = kind;
   uint16_t new_code = static_cast<uint16_t>(mover | kPcMoved);
@@ -785,43 +830,49 @@ MakeResult make_accepted_move_of(Move move) {
     new_code = static_cast<uint16_t>(kKindBits[new_kind] | (number << 1) | kPcMoved);
   }
   if (castling) new_code |= kPcCastled;
-  relocate_piece(B, S, T, from, to, mover, number, kind, new_kind, new_code);
+  relocate_piece(B, S, T, from, to, mover_pawn,
+                 Kind >= 0 ? colour : number >= 16 ? kBlack : kWhite, number,
+                 kind, new_kind, new_code, Kind >= 0 ? mover_pawn : (new_code & kPcPawn) != 0);
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
   upkeep.finish<Class, kPlainCapture, Kind>();
   F.cover_count = static_cast<uint8_t>(upkeep.logged_covers());
 
   // Key terms of the move itself.
-  if ((mover & kPcKing) && !(mover & kPcMoved)) {
+  if (mover_king && !(mover & kPcMoved)) {
     const uint32_t* term = castling ? kKingCastledKey[colour] : kKingMovedKey[colour];
     T.key ^= key_pair(term);
   }
   T.key ^= key_pair(kBlackToMoveKey);
-  if (capture || (mover & kPcPawn))
+  if (capture || mover_pawn)
     S.fifty_move_count = 0;
   else
     ++S.fifty_move_count;
   T.key |= uint64_t{kNoEnPassantBit} << 32;
-  if ((flags & kMoveEnPassant) == kMoveDoubleStep && (mover & kPcPawn) &&
+  if ((flags & kMoveEnPassant) == kMoveDoubleStep && mover_pawn &&
       double_step_beside_enemy_pawn(B, to, colour))
     T.key &= ~(uint64_t{kNoEnPassantBit} << 32);
   std::memcpy(S.position_key, &T.key, sizeof T.key);
   std::memcpy(S.pawn_key, &T.pawn_key, sizeof T.pawn_key);
   // The pawn table's line of a new pawn key, fetched while the move is evaluated (an unchanged
   // key's line was read at the position before).
-  if (Special || (Class != MoverClass::Slider && (mover & kPcPawn))) prefetch_pawn_hash_slots();
+  if (Special || (Class != MoverClass::Slider && mover_pawn)) prefetch_pawn_hash_slots();
 
   push_key_history(S, move);
   ++undo_frame_ptr;
   return position_is_draw(S) ? MakeResult::Draw : MakeResult::Made;
 }
 
-[[gnu::noinline]] MakeResult make_slider_capture(Move move) {
-  return make_accepted_move_of<true, MoverClass::Slider>(move);
+// A plain capture by a slider of PieceIndex Kind.
+template <int Kind>
+[[gnu::noinline]] MakeResult make_slider_capture_of(Move move) {
+  return make_accepted_move_of<true, MoverClass::Slider, Kind>(move);
 }
 
-[[gnu::noinline]] MakeResult make_leaper_capture(Move move) {
-  return make_accepted_move_of<true, MoverClass::Leaper>(move);
+// A plain capture by a pawn, knight or king of PieceIndex Kind.
+template <int Kind>
+[[gnu::noinline]] MakeResult make_leaper_capture_of(Move move) {
+  return make_accepted_move_of<true, MoverClass::Leaper, Kind>(move);
 }
 
 [[gnu::noinline]] MakeResult make_special_move(Move move) {
@@ -834,33 +885,48 @@ template <int Kind>
   return make_accepted_move_of<false, MoverClass::Slider, Kind>(move);
 }
 
-// A quiet slider move, by a form per slider kind: the mover's cover is worked out inline.
-[[gnu::always_inline]] inline MakeResult make_quiet_slider_move(Move move) {
-  const uint16_t mover = read_u16(board_base() + (move & 0x0F70));
-  switch (board_state().piece_kind[piece_number_of(mover)]) {
-    case piece_index(kBishop, kWhite): return make_quiet_slider_move_of<piece_index(kBishop, kWhite)>(move);
-    case piece_index(kRook, kWhite): return make_quiet_slider_move_of<piece_index(kRook, kWhite)>(move);
-    case piece_index(kQueen, kWhite): return make_quiet_slider_move_of<piece_index(kQueen, kWhite)>(move);
-    case piece_index(kBishop, kBlack): return make_quiet_slider_move_of<piece_index(kBishop, kBlack)>(move);
-    case piece_index(kRook, kBlack): return make_quiet_slider_move_of<piece_index(kRook, kBlack)>(move);
-    default: return make_quiet_slider_move_of<piece_index(kQueen, kBlack)>(move);
-  }
+// A quiet move of a pawn, knight or king of PieceIndex Kind.
+template <int Kind>
+[[gnu::noinline]] MakeResult make_quiet_leaper_move_of(Move move) {
+  return make_accepted_move_of<false, MoverClass::Leaper, Kind>(move);
 }
 
-[[gnu::noinline]] MakeResult make_quiet_leaper_move(Move move) {
-  return make_accepted_move_of<false, MoverClass::Leaper>(move);
-}
-
+// A plain capture or a quiet move is made by a form per mover's kind.
 [[gnu::always_inline]] inline MakeResult make_accepted_move(Move move) {
-  const auto slider_moves = [move] {
-    return (read_u16(board_base() + (move & 0x0F70)) & (kPcStraight | kPcDiagonal)) != 0;
-  };
+  const int kind =
+      board_state().piece_kind[piece_number_of(read_u16(board_base() + (move & 0x0F70)))];
   if (move & (kMoveCapture | kMoveCastle | kMovePromotion)) {
     if ((move & (kMoveCastle | kMovePromotion | kMoveDoubleStep)) != 0)
       return make_special_move(move);
-    return slider_moves() ? make_slider_capture(move) : make_leaper_capture(move);
+    switch (kind) {
+      case piece_index(kPawn, kWhite): return make_leaper_capture_of<piece_index(kPawn, kWhite)>(move);
+      case piece_index(kKnight, kWhite): return make_leaper_capture_of<piece_index(kKnight, kWhite)>(move);
+      case piece_index(kBishop, kWhite): return make_slider_capture_of<piece_index(kBishop, kWhite)>(move);
+      case piece_index(kRook, kWhite): return make_slider_capture_of<piece_index(kRook, kWhite)>(move);
+      case piece_index(kQueen, kWhite): return make_slider_capture_of<piece_index(kQueen, kWhite)>(move);
+      case piece_index(kKing, kWhite): return make_leaper_capture_of<piece_index(kKing, kWhite)>(move);
+      case piece_index(kPawn, kBlack): return make_leaper_capture_of<piece_index(kPawn, kBlack)>(move);
+      case piece_index(kKnight, kBlack): return make_leaper_capture_of<piece_index(kKnight, kBlack)>(move);
+      case piece_index(kBishop, kBlack): return make_slider_capture_of<piece_index(kBishop, kBlack)>(move);
+      case piece_index(kRook, kBlack): return make_slider_capture_of<piece_index(kRook, kBlack)>(move);
+      case piece_index(kQueen, kBlack): return make_slider_capture_of<piece_index(kQueen, kBlack)>(move);
+      default: return make_leaper_capture_of<piece_index(kKing, kBlack)>(move);
+    }
   }
-  return slider_moves() ? make_quiet_slider_move(move) : make_quiet_leaper_move(move);
+  switch (kind) {
+    case piece_index(kPawn, kWhite): return make_quiet_leaper_move_of<piece_index(kPawn, kWhite)>(move);
+    case piece_index(kKnight, kWhite): return make_quiet_leaper_move_of<piece_index(kKnight, kWhite)>(move);
+    case piece_index(kBishop, kWhite): return make_quiet_slider_move_of<piece_index(kBishop, kWhite)>(move);
+    case piece_index(kRook, kWhite): return make_quiet_slider_move_of<piece_index(kRook, kWhite)>(move);
+    case piece_index(kQueen, kWhite): return make_quiet_slider_move_of<piece_index(kQueen, kWhite)>(move);
+    case piece_index(kKing, kWhite): return make_quiet_leaper_move_of<piece_index(kKing, kWhite)>(move);
+    case piece_index(kPawn, kBlack): return make_quiet_leaper_move_of<piece_index(kPawn, kBlack)>(move);
+    case piece_index(kKnight, kBlack): return make_quiet_leaper_move_of<piece_index(kKnight, kBlack)>(move);
+    case piece_index(kBishop, kBlack): return make_quiet_slider_move_of<piece_index(kBishop, kBlack)>(move);
+    case piece_index(kRook, kBlack): return make_quiet_slider_move_of<piece_index(kRook, kBlack)>(move);
+    case piece_index(kQueen, kBlack): return make_quiet_slider_move_of<piece_index(kQueen, kBlack)>(move);
+    default: return make_quiet_leaper_move_of<piece_index(kKing, kBlack)>(move);
+  }
 }
 
 // make_move_deferred of an accepted move; Special for captures, castling and promotions.
@@ -1007,8 +1073,9 @@ void complete_move_upkeep() {
 
 namespace {
 
-// unmake_move of a move made in full; Special for captures, castling and promotions.
-template <bool Special>
+// unmake_move of a move made in full; Special for captures, castling and promotions,
+// PlainCapture for the captures without en passant, castling or promotion alone.
+template <bool Special, bool PlainCapture = false>
 [[gnu::always_inline]] inline void take_back_made_move_of(const UndoFrame& F) {
   uint8_t* B = board_base();
   BoardState& S = board_state();
@@ -1039,10 +1106,13 @@ template <bool Special>
   const int colour = number >= 16 ? kBlack : kWhite;
   const MoveCells m(F.move, colour);
   const unsigned flags = m.flags, from = m.from, to = m.to;
+  const bool capture = PlainCapture || (Special && m.capture);
+  const bool promotion = !PlainCapture && Special && (flags & kMovePromotion) != 0;
+  const bool castling = !PlainCapture && Special && m.castling;
   put_cell_words(B, to, 0, 0, 0);
 
-  if (Special && m.capture) {
-    const unsigned cell = m.capture_cell;
+  if (capture) {
+    const unsigned cell = PlainCapture ? to : m.capture_cell;
     const uint16_t victim = F.captured_code;
     const int victim_number = piece_number_of(victim);
     const int victim_colour = 1 - colour;
@@ -1059,7 +1129,7 @@ template <bool Special>
   put_cell_words(B, from, mover, F.mover_bit, F.mover_coarse);
   set_piece_place(S, number, from);
   // Only a promotion changes a piece's coarse value.
-  if (Special && (flags & kMovePromotion)) {
+  if (promotion) {
     S.piece_coarse_values[number] = F.mover_coarse;
     const int k = F.promotion_kind % 6;
     S.kind_sets[kind_set_slot(k) + colour] &= static_cast<uint16_t>(~F.mover_bit);
@@ -1072,7 +1142,7 @@ template <bool Special>
     set_pawn_file_bit(S, colour, from);
   }
 
-  if (Special && m.castling) {
+  if (castling) {
     const unsigned rook_from = m.rook_from, rook_to = m.rook_to;
     const uint16_t rook = F.rook_code;
     const int rook_number = piece_number_of(rook);
@@ -1089,12 +1159,20 @@ template <bool Special>
   take_back_made_move_of<true>(F);
 }
 
-// The quiet form inline, the special one called.
+[[gnu::noinline]] void take_back_plain_capture(const UndoFrame& F) {
+  take_back_made_move_of<true, true>(F);
+}
+
+// The quiet form inline, the others called.
 [[gnu::always_inline]] inline void take_back_made_move(const UndoFrame& F) {
-  if (F.move & (kMoveCapture | kMoveCastle | kMovePromotion))
-    take_back_special_move(F);
-  else
+  if (F.move & (kMoveCapture | kMoveCastle | kMovePromotion)) {
+    if ((F.move & (kMoveCastle | kMovePromotion | kMoveDoubleStep)) != 0)
+      take_back_special_move(F);
+    else
+      take_back_plain_capture(F);
+  } else {
     take_back_made_move_of<false>(F);
+  }
 }
 
 }  // namespace
