@@ -317,6 +317,9 @@ void apply_term_weight(const char* name, int term) {
   uint8_t* area = board_base() + kPstAreaStart;
   for (int r = 0; r < 8; ++r)
     for (int half = 0; half < 16; ++half) {
+      // A row of six unchanged words has nothing to scale.
+      const size_t row = static_cast<size_t>(r * 0x100 + half * 0x10);
+      if (std::memcmp(g_before_image + row, area + row, 12) == 0) continue;
       const int colour = half < 8 ? kWhite : kBlack;
       const int file = half & 7;
       for (int k = 0; k < 6; ++k) {
