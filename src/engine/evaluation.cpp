@@ -94,7 +94,7 @@ int draw_pressure() {
 }
 
 template <class C>
-int evaluate_side_impl();
+[[gnu::always_inline]] inline int evaluate_side_impl();
 
 }  // namespace
 
@@ -201,7 +201,11 @@ template <bool Search>
   else
     E.mover = 1 - side_to_move();
   begin_candidates(node);
-  const int s = E.mover == kWhite ? evaluate_side<WhiteSide>() : evaluate_side<BlackSide>();
+  int s;
+  if constexpr (Search)  // in line: one call fewer per evaluation
+    s = E.mover == kWhite ? evaluate_side_impl<WhiteSide>() : evaluate_side_impl<BlackSide>();
+  else
+    s = E.mover == kWhite ? evaluate_side<WhiteSide>() : evaluate_side<BlackSide>();
   if constexpr (Search) {
     // Read again rather than kept in registers across the call.
     node = E.node;
@@ -280,7 +284,7 @@ int evaluate_side() {
 
 namespace {
 template <class C>
-int evaluate_side_impl() {
+[[gnu::always_inline]] inline int evaluate_side_impl() {
   constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
   if (attackers_of(king_cell(us), them) != 0) {
