@@ -514,27 +514,34 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
   }
 
   // Every move of the list.
-  const LineLimits limits = line_limits(ply, node);
-  int number = 0;
-  for (Move* m = list; *m; ++m) {
-    if (ply == 0) {
+  // The root's loop and the inner nodes' loop apart: the inner one tests no ply per move.
+  if (ply == 0) {
+    int number = 0;
+    for (Move* m = list; *m; ++m) {
       ++number;
       root_move_number = number;
       pv_current_row = number - 1 < kPvRows ? number - 1 : -1;
       show_current_root_move(number, node->moves_generated, *m);
+      const int r = search_move(&node->alpha, &node->opponent_bound, &best, m, ply, node, 0,
+                                budget_a, budget_b, &tried);
+      call_optional(search_interfaces.view_move, ply);
+      call_optional(search_interfaces.view_root_move_done, number - 1);
+      if (r == 0 || r == 3) found_legal = true;
+      ++ply_progress[ply].tried;
+      if (r == 3 || r == 2 || search_abort) break;
     }
-    // A marked move is passed over, as search_move passes it (1), without the call.
-    const int r =
-        ply == 0          ? search_move(&node->alpha, &node->opponent_bound, &best, m, ply, node, 0,
-                                        budget_a, budget_b, &tried)
-        : *m & kMoveMarked ? 1
-                           : search_generated_move(&best, m, ply, node, budget_a, budget_b,
-                                                   &tried, limits);
-    call_optional(search_interfaces.view_move, ply);
-    if (ply == 0) call_optional(search_interfaces.view_root_move_done, number - 1);
-    if (r == 0 || r == 3) found_legal = true;
-    ++ply_progress[ply].tried;
-    if (r == 3 || r == 2 || search_abort) break;
+  } else {
+    const LineLimits limits = line_limits(ply, node);
+    for (Move* m = list; *m; ++m) {
+      // A marked move is passed over, as search_move passes it (1), without the call.
+      const int r = *m & kMoveMarked ? 1
+                                     : search_generated_move(&best, m, ply, node, budget_a,
+                                                             budget_b, &tried, limits);
+      call_optional(search_interfaces.view_move, ply);
+      if (r == 0 || r == 3) found_legal = true;
+      ++ply_progress[ply].tried;
+      if (r == 3 || r == 2 || search_abort) break;
+    }
   }
 
   poll_input();
