@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 
 #include "engine/candidate_moves.h"
 #include "engine/decision_handlers.h"
@@ -165,12 +166,11 @@ int try_stored_move(PlyRecord* node, Move stored, int category, bool* found_lega
 
 
 
-// A candidate with its picking key. The slots of a node's order lie at the offsets of its
-// candidates in the area, so the orders of the nodes of a line never overlap.
-struct OrderSlot {
-  int key;
-  MoveListEntry* entry;
-};
+// A candidate with its picking key, in one word: the key above the candidate's index in the
+// area, so that one comparison orders by key and, on equal keys, by place. The slots of a node's
+// order lie at the offsets of its candidates in the area, so the orders of the nodes of a line
+// never overlap.
+using OrderSlot = int64_t;
 OrderSlot g_order_slots[kCandidateAreaSize];
 
 // The node's candidates that a picking phase admits, in picking order: by falling key, on equal
@@ -185,10 +185,19 @@ class CandidateOrder {
     if (!begin) return;
     for (MoveListEntry* c = begin; c < end; ++c)
       if (!(c->from & kCandidateTaken) && accept(*c))
-        slots_[count_++] = OrderSlot{key(*c), c};
-    std::sort(slots_, slots_ + count_, [](const OrderSlot& a, const OrderSlot& b) {
-      return a.key != b.key ? a.key > b.key : a.entry > b.entry;
-    });
+        slots_[count_++] = static_cast<OrderSlot>(static_cast<uint64_t>(int64_t{key(*c)}) << 32 |
+                                                  static_cast<uint32_t>(c - candidate_area));
+    // By falling word; the lists are mostly short: an insertion sort for those.
+    if (count_ > 16) {
+      std::sort(slots_, slots_ + count_, std::greater<OrderSlot>());
+      return;
+    }
+    for (int i = 1; i < count_; ++i) {
+      const OrderSlot v = slots_[i];
+      int j = i;
+      for (; j > 0 && slots_[j - 1] < v; --j) slots_[j] = slots_[j - 1];
+      slots_[j] = v;
+    }
   }
   // The first candidate not yet taken that `accept` admits, at or after the cursor; null at the
   // end. `restart` begins a new phase at the top.
@@ -196,13 +205,13 @@ class CandidateOrder {
   MoveListEntry* next(Accept accept, bool restart = false) {
     if (restart) cursor_ = 0;
     for (; cursor_ < count_; ++cursor_) {
-      MoveListEntry* c = slots_[cursor_].entry;
+      MoveListEntry* c = candidate_area + static_cast<uint32_t>(slots_[cursor_]);
       if (!(c->from & kCandidateTaken) && accept(*c)) return c;
     }
     return nullptr;
   }
   // The key of the candidate `next` returned last.
-  int key() const { return slots_[cursor_].key; }
+  int key() const { return static_cast<int>(slots_[cursor_] >> 32); }
 
  private:
   OrderSlot* slots_;
