@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 
@@ -55,10 +56,16 @@ void score_candidates(PlyRecord* node) {
       c->score = static_cast<int16_t>(c->score + 1);
       c->order = static_cast<int16_t>(c->order + 1);
     }
+    // The from and to words side by side: one masked comparison of both cells.
+    auto cells = [](const MoveListEntry* e) {
+      uint32_t w;
+      std::memcpy(&w, &e->from, sizeof w);
+      return w & 0x0F700F70u;
+    };
+    static_assert(offsetof(MoveListEntry, to) == offsetof(MoveListEntry, from) + 2);
+    const uint32_t c_cells = cells(c);
     for (MoveListEntry* o = c - 1; o >= begin; --o) {
-      if (o->score == 0 || (o->from & 0x0F70) != (c->from & 0x0F70) ||
-          (o->to & 0x0F70) != (c->to & 0x0F70))
-        continue;
+      if (cells(o) != c_cells || o->score == 0) continue;
       const int16_t cs = c->score, co = c->order;
       c->score = static_cast<int16_t>(c->score + (o->score >> 5) + 1);
       c->order = static_cast<int16_t>(c->order + (o->order >> 5) + 1);
