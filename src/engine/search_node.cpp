@@ -173,10 +173,10 @@ int try_stored_move(PlyRecord* node, Move stored, int category, bool* found_lega
 
 
 
-// A candidate with its picking key, in one word: the key above the candidate's index in the
-// area, so that one comparison orders by key and, on equal keys, by place. The slots of a node's
-// order lie at the offsets of its candidates in the area, so the orders of the nodes of a line
-// never overlap.
+// A candidate with its picking key, in one word: the key above the candidate's byte offset in
+// the area, so that one comparison orders by key and, on equal keys, by place. The slots of a
+// node's order lie at the offsets of its candidates in the area, so the orders of the nodes of a
+// line never overlap.
 using OrderSlot = int64_t;
 OrderSlot g_order_slots[kCandidateAreaSize];
 
@@ -190,10 +190,12 @@ class CandidateOrder {
   CandidateOrder(MoveListEntry* begin, MoveListEntry* end, Accept accept, Key key)
       : slots_(begin ? g_order_slots + (begin - candidate_area) : nullptr) {
     if (!begin) return;
-    for (MoveListEntry* c = begin; c < end; ++c)
+    uint32_t place = static_cast<uint32_t>(reinterpret_cast<const char*>(begin) -
+                                           reinterpret_cast<const char*>(candidate_area));
+    for (MoveListEntry* c = begin; c < end; ++c, place += sizeof(MoveListEntry))
       if (!(c->from & kCandidateTaken) && accept(*c))
-        slots_[count_++] = static_cast<OrderSlot>(static_cast<uint64_t>(int64_t{key(*c)}) << 32 |
-                                                  static_cast<uint32_t>(c - candidate_area));
+        slots_[count_++] =
+            static_cast<OrderSlot>(static_cast<uint64_t>(int64_t{key(*c)}) << 32 | place);
     // By falling word; the lists are mostly short: an insertion sort for those.
     if (count_ > 16) {
       std::sort(slots_, slots_ + count_, std::greater<OrderSlot>());
@@ -212,7 +214,8 @@ class CandidateOrder {
   MoveListEntry* next(Accept accept, bool restart = false) {
     if (restart) cursor_ = 0;
     for (; cursor_ < count_; ++cursor_) {
-      MoveListEntry* c = candidate_area + static_cast<uint32_t>(slots_[cursor_]);
+      MoveListEntry* c = reinterpret_cast<MoveListEntry*>(reinterpret_cast<char*>(candidate_area) +
+                                                          static_cast<uint32_t>(slots_[cursor_]));
       if (!(c->from & kCandidateTaken) && accept(*c)) return c;
     }
     return nullptr;
