@@ -265,10 +265,11 @@ namespace {
 
 // The candidate walk of prune_move_list: out of line, so that its usual early verdicts need no
 // registers saved.
-[[gnu::noinline]] uint8_t prune_candidates(PlyRecord* node, uint16_t a, int p, int D, int danger,
-                                           MoveListEntry* begin, MoveListEntry* end) {
+[[gnu::noinline]] uint8_t prune_candidates(PlyRecord* node, uint16_t a, int p, int D, int danger) {
   const uint16_t beta = beta_of(node);
   PlyRecord* child = node + 1;
+  MoveListEntry* begin = node->candidate_end;
+  MoveListEntry* end = child->candidate_end;
   child->stand_pat_deduction = 0;
   const bool strict = score_add(a, -danger - 64 * p) <= beta;
   bool kept = false;
@@ -318,7 +319,7 @@ uint8_t prune_move_list(PlyRecord* node, uint16_t a, Move*) {
     return 3;
   const int danger = km() - margin_k();
   if (static_cast<uint16_t>(danger + 64 * p - a) <= alpha) return 3;
-  return prune_candidates(node, a, p, D, danger, begin, end);
+  return prune_candidates(node, a, p, D, danger);
 }
 
 // ---------------------------------------------------------------- near the horizon
