@@ -261,25 +261,15 @@ bool probe_hash_for_cutoff(PlyRecord* node) {
   return false;
 }
 
-uint8_t prune_move_list(PlyRecord* node, uint16_t a, Move*) {
-  const uint32_t F = eval_flags;
-  const uint16_t alpha = node->alpha, beta = beta_of(node);
-  const uint16_t s = score_negate(a);
-  const int p = p_count();
-  const int D = depth_sum(node);
-  if (!(switches() & (kSwSelective | kSwMateThreats)) || D < -5) return 3;
-  if (check() && (node->flag_word & kFwHandlerClassA) && has(F, 0x40) && p != 0) {
-    if (a < beta) return score_add(a, ks() + 64 * hanging_total) >= beta ? 1 : 3;
-    return (s > alpha && (hanging_total > kHangingLimit || ks() > kDangerCheck)) ? 1 : 3;
-  }
+namespace {
+
+// The candidate walk of prune_move_list: out of line, so that its usual early verdicts need no
+// registers saved.
+[[gnu::noinline]] uint8_t prune_candidates(PlyRecord* node, uint16_t a, int p, int D, int danger) {
+  const uint16_t beta = beta_of(node);
   PlyRecord* child = node + 1;
   MoveListEntry* begin = node->candidate_end;
   MoveListEntry* end = child->candidate_end;
-  if (km() > kDangerLimit || ks() > kDangerLimit || begin == nullptr || end == nullptr ||
-      end <= begin)
-    return 3;
-  const int danger = km() - margin_k();
-  if (static_cast<uint16_t>(danger + 64 * p - a) <= alpha) return 3;
   child->stand_pat_deduction = 0;
   const bool strict = score_add(a, -danger - 64 * p) <= beta;
   bool kept = false;
@@ -306,6 +296,30 @@ uint8_t prune_move_list(PlyRecord* node, uint16_t a, Move*) {
   }
   child->stand_pat_deduction = static_cast<uint16_t>(deduction);
   return kept ? 10 : 3;
+}
+
+}  // namespace
+
+uint8_t prune_move_list(PlyRecord* node, uint16_t a, Move*) {
+  const uint32_t F = eval_flags;
+  const uint16_t alpha = node->alpha, beta = beta_of(node);
+  const uint16_t s = score_negate(a);
+  const int p = p_count();
+  const int D = depth_sum(node);
+  if (!(switches() & (kSwSelective | kSwMateThreats)) || D < -5) return 3;
+  if (check() && (node->flag_word & kFwHandlerClassA) && has(F, 0x40) && p != 0) {
+    if (a < beta) return score_add(a, ks() + 64 * hanging_total) >= beta ? 1 : 3;
+    return (s > alpha && (hanging_total > kHangingLimit || ks() > kDangerCheck)) ? 1 : 3;
+  }
+  PlyRecord* child = node + 1;
+  MoveListEntry* begin = node->candidate_end;
+  MoveListEntry* end = child->candidate_end;
+  if (km() > kDangerLimit || ks() > kDangerLimit || begin == nullptr || end == nullptr ||
+      end <= begin)
+    return 3;
+  const int danger = km() - margin_k();
+  if (static_cast<uint16_t>(danger + 64 * p - a) <= alpha) return 3;
+  return prune_candidates(node, a, p, D, danger);
 }
 
 // ---------------------------------------------------------------- near the horizon

@@ -94,7 +94,7 @@ int draw_pressure() {
 }
 
 template <class C>
-int evaluate_side_impl();
+[[gnu::always_inline]] inline int evaluate_side_impl();
 
 }  // namespace
 
@@ -146,15 +146,18 @@ uint16_t special_result_score(uint16_t e, bool line_draw, bool forced_draw) {
 
 ScoreComponents scale_score_components(ScoreComponents c) {
   const int w = eval_weights.king_danger;
-  int p = c.positional * w / 256;
-  int kw = c.king_danger_mover * w / 256;
-  int kb = c.king_danger_other * w / 256;
-  int d = kBuild.release ? c.margin * w / 256 : c.margin;
-  if (!(board_state().phase_flags & 0x01)) {
-    p /= 2;
-    kw /= 2;
-    kb /= 2;
-    if constexpr (kBuild.release) d /= 2;
+  int p, kw, kb, d;
+  if (board_state().phase_flags & 0x01) {
+    p = c.positional * w / 256;
+    kw = c.king_danger_mover * w / 256;
+    kb = c.king_danger_other * w / 256;
+    d = kBuild.release ? c.margin * w / 256 : c.margin;
+  } else {
+    // Halved: (x / 256) / 2 is x / 512, truncated alike.
+    p = c.positional * w / 512;
+    kw = c.king_danger_mover * w / 512;
+    kb = c.king_danger_other * w / 512;
+    d = kBuild.release ? c.margin * w / 512 : c.margin;
   }
   if (current_ply <= 4) {
     if constexpr (kBuild.release) {
@@ -198,7 +201,11 @@ template <bool Search>
   else
     E.mover = 1 - side_to_move();
   begin_candidates(node);
-  const int s = E.mover == kWhite ? evaluate_side<WhiteSide>() : evaluate_side<BlackSide>();
+  int s;
+  if constexpr (Search)  // in line: one call fewer per evaluation
+    s = E.mover == kWhite ? evaluate_side_impl<WhiteSide>() : evaluate_side_impl<BlackSide>();
+  else
+    s = E.mover == kWhite ? evaluate_side<WhiteSide>() : evaluate_side<BlackSide>();
   if constexpr (Search) {
     // Read again rather than kept in registers across the call.
     node = E.node;
@@ -277,7 +284,7 @@ int evaluate_side() {
 
 namespace {
 template <class C>
-int evaluate_side_impl() {
+[[gnu::always_inline]] inline int evaluate_side_impl() {
   constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
   if (attackers_of(king_cell(us), them) != 0) {

@@ -1,5 +1,7 @@
 #include "engine/hash_tables.h"
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -81,16 +83,29 @@ void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size
     clear(table + size_t{i} * kLineBytes, kLineBytes);
     marks[i] = static_cast<uint8_t>(marks[i] & ~owed);
   };
-  // Eight marks at a time: most lines owe nothing.
-  constexpr uint64_t kEveryByte = 0x0101010101010101ull;
-  const uint64_t pattern = kEveryByte * owed;
+  // Sixty-four marks at a time, then sixteen: most lines owe nothing, and only the owing ones
+  // are visited.
+  const __m128i pattern = _mm_set1_epi8(static_cast<char>(owed));
+  auto load = [marks](uint32_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + at));
+  };
+  auto owing_of = [&pattern](__m128i word) {
+    return ~static_cast<unsigned>(_mm_movemask_epi8(
+               _mm_cmpeq_epi8(_mm_and_si128(word, pattern), _mm_setzero_si128()))) &
+           0xFFFFu;
+  };
   uint32_t i = 0;
-  for (; i + 8 <= lines; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, marks + i, sizeof word);
-    if (!(word & pattern)) continue;
-    for (uint32_t j = i; j < i + 8; ++j) visit(j);
+  for (; i + 64 <= lines; i += 64) {
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(load(i), load(i + 16)), _mm_or_si128(load(i + 32), load(i + 48)));
+    if (!owing_of(any)) continue;
+    for (uint32_t j = i; j < i + 64; j += 16)
+      for (unsigned owing = owing_of(load(j)); owing; owing &= owing - 1)
+        visit(j + static_cast<uint32_t>(std::countr_zero(owing)));
   }
+  for (; i + 16 <= lines; i += 16)
+    for (unsigned owing = owing_of(load(i)); owing; owing &= owing - 1)
+      visit(i + static_cast<uint32_t>(std::countr_zero(owing)));
   for (; i < lines; ++i) visit(i);
 }
 

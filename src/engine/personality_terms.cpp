@@ -315,8 +315,12 @@ void apply_term_weight(const char* name, int term) {
   std::unique_ptr<dos::File> log = open_log();
   if (log) log->printf("%s\n", name);
   uint8_t* area = board_base() + kPstAreaStart;
-  for (int r = 0; r < 8; ++r)
+  for (int r = 0; r < 8; ++r) {
+    // A rank or a row of unchanged words has nothing to scale.
+    if (std::memcmp(g_before_image + r * 0x100, area + r * 0x100, 0x100) == 0) continue;
     for (int half = 0; half < 16; ++half) {
+      const size_t row = static_cast<size_t>(r * 0x100 + half * 0x10);
+      if (std::memcmp(g_before_image + row, area + row, 12) == 0) continue;
       const int colour = half < 8 ? kWhite : kBlack;
       const int file = half & 7;
       for (int k = 0; k < 6; ++k) {
@@ -335,6 +339,7 @@ void apply_term_weight(const char* name, int term) {
         }
       }
     }
+  }
   if (log) log->printf("\n");
   take_before_image();
 }

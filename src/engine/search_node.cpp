@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
+#include <functional>
 
 #include "engine/candidate_moves.h"
 #include "engine/decision_handlers.h"
@@ -54,10 +56,16 @@ void score_candidates(PlyRecord* node) {
       c->score = static_cast<int16_t>(c->score + 1);
       c->order = static_cast<int16_t>(c->order + 1);
     }
+    // The from and to words side by side: one masked comparison of both cells.
+    auto cells = [](const MoveListEntry* e) {
+      uint32_t w;
+      std::memcpy(&w, &e->from, sizeof w);
+      return w & 0x0F700F70u;
+    };
+    static_assert(offsetof(MoveListEntry, to) == offsetof(MoveListEntry, from) + 2);
+    const uint32_t c_cells = cells(c);
     for (MoveListEntry* o = c - 1; o >= begin; --o) {
-      if (o->score == 0 || (o->from & 0x0F70) != (c->from & 0x0F70) ||
-          (o->to & 0x0F70) != (c->to & 0x0F70))
-        continue;
+      if (cells(o) != c_cells || o->score == 0) continue;
       const int16_t cs = c->score, co = c->order;
       c->score = static_cast<int16_t>(c->score + (o->score >> 5) + 1);
       c->order = static_cast<int16_t>(c->order + (o->order >> 5) + 1);
@@ -165,12 +173,11 @@ int try_stored_move(PlyRecord* node, Move stored, int category, bool* found_lega
 
 
 
-// A candidate with its picking key. The slots of a node's order lie at the offsets of its
-// candidates in the area, so the orders of the nodes of a line never overlap.
-struct OrderSlot {
-  int key;
-  MoveListEntry* entry;
-};
+// A candidate with its picking key, in one word: the key above the candidate's byte offset in
+// the area, so that one comparison orders by key and, on equal keys, by place. The slots of a
+// node's order lie at the offsets of its candidates in the area, so the orders of the nodes of a
+// line never overlap.
+using OrderSlot = int64_t;
 OrderSlot g_order_slots[kCandidateAreaSize];
 
 // The node's candidates that a picking phase admits, in picking order: by falling key, on equal
@@ -183,12 +190,23 @@ class CandidateOrder {
   CandidateOrder(MoveListEntry* begin, MoveListEntry* end, Accept accept, Key key)
       : slots_(begin ? g_order_slots + (begin - candidate_area) : nullptr) {
     if (!begin) return;
-    for (MoveListEntry* c = begin; c < end; ++c)
+    uint32_t place = static_cast<uint32_t>(reinterpret_cast<const char*>(begin) -
+                                           reinterpret_cast<const char*>(candidate_area));
+    for (MoveListEntry* c = begin; c < end; ++c, place += sizeof(MoveListEntry))
       if (!(c->from & kCandidateTaken) && accept(*c))
-        slots_[count_++] = OrderSlot{key(*c), c};
-    std::sort(slots_, slots_ + count_, [](const OrderSlot& a, const OrderSlot& b) {
-      return a.key != b.key ? a.key > b.key : a.entry > b.entry;
-    });
+        slots_[count_++] =
+            static_cast<OrderSlot>(static_cast<uint64_t>(int64_t{key(*c)}) << 32 | place);
+    // By falling word; the lists are mostly short: an insertion sort for those.
+    if (count_ > 16) {
+      std::sort(slots_, slots_ + count_, std::greater<OrderSlot>());
+      return;
+    }
+    for (int i = 1; i < count_; ++i) {
+      const OrderSlot v = slots_[i];
+      int j = i;
+      for (; j > 0 && slots_[j - 1] < v; --j) slots_[j] = slots_[j - 1];
+      slots_[j] = v;
+    }
   }
   // The first candidate not yet taken that `accept` admits, at or after the cursor; null at the
   // end. `restart` begins a new phase at the top.
@@ -196,13 +214,14 @@ class CandidateOrder {
   MoveListEntry* next(Accept accept, bool restart = false) {
     if (restart) cursor_ = 0;
     for (; cursor_ < count_; ++cursor_) {
-      MoveListEntry* c = slots_[cursor_].entry;
+      MoveListEntry* c = reinterpret_cast<MoveListEntry*>(reinterpret_cast<char*>(candidate_area) +
+                                                          static_cast<uint32_t>(slots_[cursor_]));
       if (!(c->from & kCandidateTaken) && accept(*c)) return c;
     }
     return nullptr;
   }
   // The key of the candidate `next` returned last.
-  int key() const { return slots_[cursor_].key; }
+  int key() const { return static_cast<int>(slots_[cursor_] >> 32); }
 
  private:
   OrderSlot* slots_;
@@ -514,27 +533,34 @@ uint16_t search_node(uint16_t alpha, uint16_t opponent_bound, int ply, PlyRecord
   }
 
   // Every move of the list.
-  const LineLimits limits = line_limits(ply, node);
-  int number = 0;
-  for (Move* m = list; *m; ++m) {
-    if (ply == 0) {
+  // The root's loop and the inner nodes' loop apart: the inner one tests no ply per move.
+  if (ply == 0) {
+    int number = 0;
+    for (Move* m = list; *m; ++m) {
       ++number;
       root_move_number = number;
       pv_current_row = number - 1 < kPvRows ? number - 1 : -1;
       show_current_root_move(number, node->moves_generated, *m);
+      const int r = search_move(&node->alpha, &node->opponent_bound, &best, m, ply, node, 0,
+                                budget_a, budget_b, &tried);
+      call_optional(search_interfaces.view_move, ply);
+      call_optional(search_interfaces.view_root_move_done, number - 1);
+      if (r == 0 || r == 3) found_legal = true;
+      ++ply_progress[ply].tried;
+      if (r == 3 || r == 2 || search_abort) break;
     }
-    // A marked move is passed over, as search_move passes it (1), without the call.
-    const int r =
-        ply == 0          ? search_move(&node->alpha, &node->opponent_bound, &best, m, ply, node, 0,
-                                        budget_a, budget_b, &tried)
-        : *m & kMoveMarked ? 1
-                           : search_generated_move(&best, m, ply, node, budget_a, budget_b,
-                                                   &tried, limits);
-    call_optional(search_interfaces.view_move, ply);
-    if (ply == 0) call_optional(search_interfaces.view_root_move_done, number - 1);
-    if (r == 0 || r == 3) found_legal = true;
-    ++ply_progress[ply].tried;
-    if (r == 3 || r == 2 || search_abort) break;
+  } else {
+    const LineLimits limits = line_limits(ply, node);
+    for (Move* m = list; *m; ++m) {
+      // A marked move is passed over, as search_move passes it (1), without the call.
+      const int r = *m & kMoveMarked ? 1
+                                     : search_generated_move(&best, m, ply, node, budget_a,
+                                                             budget_b, &tried, limits);
+      call_optional(search_interfaces.view_move, ply);
+      if (r == 0 || r == 3) found_legal = true;
+      ++ply_progress[ply].tried;
+      if (r == 3 || r == 2 || search_abort) break;
+    }
   }
 
   poll_input();
