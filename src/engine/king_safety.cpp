@@ -222,17 +222,27 @@ constexpr std::array<int16_t, 12> kPairValues = [] {
   }
   return t;
 }();
+// By a piece's kind byte (PieceIndex 0-11; -1, byte 255, when absent): one piece in the high
+// half, its attack value in the low half; nothing for an absent piece.
+constexpr std::array<uint32_t, 256> kPairCounted = [] {
+  std::array<uint32_t, 256> t{};
+  for (int i = 0; i < 12; ++i) t[i] = (uint32_t{1} << 16) | kPairValues[i];
+  return t;
+}();
+// Sixteen pieces' values still fit the low half.
+static_assert([] {
+  for (int16_t v : kPairValues)
+    if (v < 0 || 16 * v > 0xFFFF) return false;
+  return true;
+}());
 // The sum of the attack values of a colour's pieces of a set; n receives their number.
 inline int summed_pair_values(int colour, PieceSet set, int& n) {
   const int8_t* const kinds = board_state().piece_kind + 16 * colour;
-  int v = 0;
-  for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
-    const int index = kinds[__builtin_ctz(s)];
-    if (index < 0) continue;
-    ++n;
-    v += kPairValues[index];
-  }
-  return v;
+  uint32_t sum = 0;
+  for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1))
+    sum += kPairCounted[static_cast<uint8_t>(kinds[__builtin_ctz(s)])];
+  n += static_cast<int>(sum >> 16);
+  return static_cast<int>(sum & 0xFFFF);
 }
 }  // namespace
 
