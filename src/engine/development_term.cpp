@@ -177,6 +177,39 @@ constexpr KnightCellFlags make_knight_cell_flags() {
 template <class C>
 constexpr KnightCellFlags kKnightCellFlags = make_knight_cell_flags<C>();
 
+// A rook's cell in the development count, by cell / 16: the bits of the colour's pawn files (byte
+// f, bit r: a pawn on file f, rank r) of an own pawn that counts for the rook, any pawn on its
+// file when it stands on the colour's seventh rank, else one on relative ranks 2-6.
+struct RookFileMasks {
+  uint64_t of[256];
+};
+template <class C>
+constexpr RookFileMasks make_rook_file_masks() {
+  RookFileMasks t{};
+  constexpr uint64_t kAdvancedRanks = C::us == kWhite ? 0x7C : 0x3E;
+  for (int rank = 0; rank < 8; ++rank)
+    for (int file = 0; file < 8; ++file)
+      t.of[(kFirstCell >> 4) + rank * 16 + file] = (rank == C::abs_rank(7) ? uint64_t{0xFF} : kAdvancedRanks)
+                                                   << (8 * file);
+  return t;
+}
+template <class C>
+constexpr RookFileMasks kRookFileMasks = make_rook_file_masks<C>();
+// The masks against the rule they stand for, for every cell and every file byte.
+template <class C>
+constexpr bool rook_file_masks_hold() {
+  constexpr uint8_t kAdvancedRanks = C::us == kWhite ? 0x7C : 0x3E;
+  for (int rank = 0; rank < 8; ++rank)
+    for (int file = 0; file < 8; ++file)
+      for (int pawns = 0; pawns < 256; ++pawns) {
+        const bool rule = pawns != 0 && ((pawns & kAdvancedRanks) || C::rel_rank(rank) == 7);
+        const uint64_t mask = kRookFileMasks<C>.of[(kFirstCell >> 4) + rank * 16 + file];
+        if (rule != (((uint64_t(pawns) << (8 * file)) & mask) != 0)) return false;
+      }
+  return true;
+}
+static_assert(rook_file_masks_hold<WhiteSide>() && rook_file_masks_hold<BlackSide>());
+
 // numbered_by_value_both() == 3, in one test: no queen, rook, bishop or knight of either colour
 // off the numbers its kind starts with, no pawn above number 7.
 inline bool both_numbered_by_value() {
@@ -358,13 +391,11 @@ int development_count() {
              (cell_piece_bit(h1) & rooks_of(us))) {
     sum += 1;
   }
+  // An own pawn on a rook's file on relative ranks 2-6 (any, for a rook on the seventh rank).
+  uint64_t own_files;
+  std::memcpy(&own_files, board_state().pawn_files[us], sizeof own_files);
   each_of_kind<12>(rooks_of(us), [&](int rook) __attribute__((always_inline)) {
-    const uint16_t r = cell_of_piece(us, rook);
-    const uint8_t file_pawns = pawn_file_byte(us, cell_file(r));
-    if (file_pawns == 0) return;
-    // An own pawn on the file on relative ranks 2-6.
-    constexpr uint8_t kAdvancedRanks = C::us == kWhite ? 0x7C : 0x3E;
-    if ((file_pawns & kAdvancedRanks) || rel_rank_of<C>(r) == 7) sum += 1;
+    sum += (own_files & kRookFileMasks<C>.of[cell_of_piece(us, rook) >> 4]) != 0;
   });
   int k = static_cast<int>(sum & 0xFFFF);
   const int u = static_cast<int>((sum >> 16) & 0xFF), u_and_h = static_cast<int>((sum >> 24) & 0x7F);
