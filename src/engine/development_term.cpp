@@ -381,22 +381,26 @@ int development_count() {
       sum += 2;
     }
   });
+  // An own pawn on a rook's file on relative ranks 2-6 (any, for a rook on the seventh rank).
+  uint64_t own_files;
+  std::memcpy(&own_files, board_state().pawn_files[us], sizeof own_files);
+  const auto pawn_on_file = [&](uint16_t rook) { return (own_files & kRookFileMasks<C>.of[rook >> 4]) != 0; };
   // Own rooks in both corners: the corners' piece bits among the rooks.
   const uint16_t a1 = rel_cell<C>(0, 0), h1 = rel_cell<C>(7, 0);
   if (rooks_of(us) == 0x3000) {
     // The two first rooks: their cells, read together.
-    const uint32_t pair = cell_of_piece(us, 12) | uint32_t{cell_of_piece(us, 13)} << 16;
+    const uint16_t r0 = cell_of_piece(us, 12), r1 = cell_of_piece(us, 13);
+    const uint32_t pair = r0 | uint32_t{r1} << 16;
     if (pair == (a1 | uint32_t{h1} << 16) || pair == (h1 | uint32_t{a1} << 16)) sum += 1;
-  } else if (holds_colour(a1, us) && holds_colour(h1, us) && (cell_piece_bit(a1) & rooks_of(us)) &&
-             (cell_piece_bit(h1) & rooks_of(us))) {
-    sum += 1;
+    sum += pawn_on_file(r0) + pawn_on_file(r1);
+  } else {
+    if (holds_colour(a1, us) && holds_colour(h1, us) && (cell_piece_bit(a1) & rooks_of(us)) &&
+        (cell_piece_bit(h1) & rooks_of(us)))
+      sum += 1;
+    each_of_kind<12>(rooks_of(us), [&](int rook) __attribute__((always_inline)) {
+      sum += pawn_on_file(cell_of_piece(us, rook));
+    });
   }
-  // An own pawn on a rook's file on relative ranks 2-6 (any, for a rook on the seventh rank).
-  uint64_t own_files;
-  std::memcpy(&own_files, board_state().pawn_files[us], sizeof own_files);
-  each_of_kind<12>(rooks_of(us), [&](int rook) __attribute__((always_inline)) {
-    sum += (own_files & kRookFileMasks<C>.of[cell_of_piece(us, rook) >> 4]) != 0;
-  });
   int k = static_cast<int>(sum & 0xFFFF);
   const int u = static_cast<int>((sum >> 16) & 0xFF), u_and_h = static_cast<int>((sum >> 24) & 0x7F);
   const int queen_bit = lowest_bit(queens_of(us));
