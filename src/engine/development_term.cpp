@@ -340,6 +340,12 @@ template <class C, bool kAll>
 // any other piece of the set (a promoted one). Not in order: the count adds up the same.
 template <int kFirst, class F>
 [[gnu::always_inline]] inline void each_of_kind(PieceSet set, F&& f) {
+  // Mostly both pieces and no other.
+  if (set == (3u << kFirst)) {
+    f(kFirst);
+    f(kFirst + 1);
+    return;
+  }
   if (set & (1u << kFirst)) f(kFirst);
   if (set & (1u << (kFirst + 1))) f(kFirst + 1);
   for (PieceSet rest = static_cast<PieceSet>(set & ~(3u << kFirst)); rest; rest &= static_cast<PieceSet>(rest - 1))
