@@ -409,7 +409,9 @@ int development_count() {
   }
   int k = static_cast<int>(sum & 0xFFFF);
   const int u = static_cast<int>((sum >> 16) & 0xFF), u_and_h = static_cast<int>((sum >> 24) & 0x7F);
-  const int queen_bit = lowest_bit(queens_of(us));
+  // Mostly the one queen, number 14.
+  const PieceSet queens = queens_of(us);
+  const int queen_bit = queens == 0x4000 ? 14 : lowest_bit(queens);
   const uint16_t queen = queen_bit >= 0 ? cell_of_piece(us, queen_bit) : 0;
   if (u == 0) {
     if (queen && rel_rank_of<C>(queen) == 0) {
