@@ -478,8 +478,8 @@ int development_count_kept() {
   __m128i words = _mm_cvtsi32_si128(static_cast<int>(attackers_of(rel_cell<C>(0, 0), us) |
                                                      uint32_t{attackers_of(rel_cell<C>(7, 0), us)} << 16));
   words = _mm_insert_epi16(words, attackers_of(rel_cell<C>(3, 0), us), 2);
-  const uint16_t king = king_cell(us);
-  words = _mm_insert_epi16(words, king != 0 ? cell_piece(king) : 0, 3);
+  // An absent king (cell 0, among the cells) reads the area's first word: its count reads none.
+  words = _mm_insert_epi16(words, cell_piece(king_cell(us)), 3);
   words = _mm_insert_epi16(words, current_ply / 4, 4);
   _mm_store_si128(reinterpret_cast<__m128i*>(in.words), words);
   DevelopmentMemo& memo = g_development_memo[us];
