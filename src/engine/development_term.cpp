@@ -437,14 +437,14 @@ namespace {
 // colours' pawn files (its own as they are, the other colour's as 1 for a file holding a pawn:
 // its pawns' cells, and an own pawn moved only off its first rank), the cells of its pieces 8-15,
 // both colours' knight, bishop, rook and queen sets, its attackers of its corners and of its
-// queen's home cell, its king's word (castled) and the ply's quarter.
+// queen's home cell, its king's word (castled) and the ply (the count reads its quarter).
 struct alignas(16) DevelopmentInputs {
   uint8_t files[16];
   uint16_t cells[8];
   uint16_t kinds[8];
   uint16_t words[4];
-  uint16_t ply_quarter;
-  uint16_t unused[3];
+  int32_t ply;
+  uint16_t unused[2];
 };
 static_assert(sizeof(DevelopmentInputs) == 64);
 static_assert(kSetQueens == 0 && kSetRooks == 2 && kSetBishops == 4 && kSetKnights == 6);
@@ -473,14 +473,15 @@ int development_count_kept() {
   _mm_store_si128(reinterpret_cast<__m128i*>(in.files), _mm_min_epu8(pawn_files_both(), limits));
   std::memcpy(in.cells, S.piece_cells + 16 * us + 8, sizeof in.cells);
   std::memcpy(in.kinds, S.kind_sets, sizeof in.kinds);
-  // The words, the ply's quarter and the unused words as one block, each word put in its place.
-  static_assert(offsetof(DevelopmentInputs, words) == 48 && offsetof(DevelopmentInputs, ply_quarter) == 56);
+  // The words, the ply and the unused words as one block, each word put in its place.
+  static_assert(offsetof(DevelopmentInputs, words) == 48 && offsetof(DevelopmentInputs, ply) == 56);
   __m128i words = _mm_cvtsi32_si128(static_cast<int>(attackers_of(rel_cell<C>(0, 0), us) |
                                                      uint32_t{attackers_of(rel_cell<C>(7, 0), us)} << 16));
   words = _mm_insert_epi16(words, attackers_of(rel_cell<C>(3, 0), us), 2);
   // An absent king (cell 0, among the cells) reads the area's first word: its count reads none.
   words = _mm_insert_epi16(words, cell_piece(king_cell(us)), 3);
-  words = _mm_insert_epi16(words, current_ply / 4, 4);
+  words = _mm_insert_epi16(words, current_ply, 4);
+  words = _mm_insert_epi16(words, current_ply >> 16, 5);
   _mm_store_si128(reinterpret_cast<__m128i*>(in.words), words);
   DevelopmentMemo& memo = g_development_memo[us];
   const auto block = [](const DevelopmentInputs& x, int i) {
