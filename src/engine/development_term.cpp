@@ -177,6 +177,39 @@ constexpr KnightCellFlags make_knight_cell_flags() {
 template <class C>
 constexpr KnightCellFlags kKnightCellFlags = make_knight_cell_flags<C>();
 
+// A rook's cell in the development count, by cell / 16: the bits of the colour's pawn files (byte
+// f, bit r: a pawn on file f, rank r) of an own pawn that counts for the rook, any pawn on its
+// file when it stands on the colour's seventh rank, else one on relative ranks 2-6.
+struct RookFileMasks {
+  uint64_t of[256];
+};
+template <class C>
+constexpr RookFileMasks make_rook_file_masks() {
+  RookFileMasks t{};
+  constexpr uint64_t kAdvancedRanks = C::us == kWhite ? 0x7C : 0x3E;
+  for (int rank = 0; rank < 8; ++rank)
+    for (int file = 0; file < 8; ++file)
+      t.of[(kFirstCell >> 4) + rank * 16 + file] = (rank == C::abs_rank(7) ? uint64_t{0xFF} : kAdvancedRanks)
+                                                   << (8 * file);
+  return t;
+}
+template <class C>
+constexpr RookFileMasks kRookFileMasks = make_rook_file_masks<C>();
+// The masks against the rule they stand for, for every cell and every file byte.
+template <class C>
+constexpr bool rook_file_masks_hold() {
+  constexpr uint8_t kAdvancedRanks = C::us == kWhite ? 0x7C : 0x3E;
+  for (int rank = 0; rank < 8; ++rank)
+    for (int file = 0; file < 8; ++file)
+      for (int pawns = 0; pawns < 256; ++pawns) {
+        const bool rule = pawns != 0 && ((pawns & kAdvancedRanks) || C::rel_rank(rank) == 7);
+        const uint64_t mask = kRookFileMasks<C>.of[(kFirstCell >> 4) + rank * 16 + file];
+        if (rule != (((uint64_t(pawns) << (8 * file)) & mask) != 0)) return false;
+      }
+  return true;
+}
+static_assert(rook_file_masks_hold<WhiteSide>() && rook_file_masks_hold<BlackSide>());
+
 // numbered_by_value_both() == 3, in one test: no queen, rook, bishop or knight of either colour
 // off the numbers its kind starts with, no pawn above number 7.
 inline bool both_numbered_by_value() {
@@ -307,6 +340,12 @@ template <class C, bool kAll>
 // any other piece of the set (a promoted one). Not in order: the count adds up the same.
 template <int kFirst, class F>
 [[gnu::always_inline]] inline void each_of_kind(PieceSet set, F&& f) {
+  // Mostly both pieces and no other.
+  if (set == (3u << kFirst)) {
+    f(kFirst);
+    f(kFirst + 1);
+    return;
+  }
   if (set & (1u << kFirst)) f(kFirst);
   if (set & (1u << (kFirst + 1))) f(kFirst + 1);
   for (PieceSet rest = static_cast<PieceSet>(set & ~(3u << kFirst)); rest; rest &= static_cast<PieceSet>(rest - 1))
@@ -348,27 +387,31 @@ int development_count() {
       sum += 2;
     }
   });
+  // An own pawn on a rook's file on relative ranks 2-6 (any, for a rook on the seventh rank).
+  uint64_t own_files;
+  std::memcpy(&own_files, board_state().pawn_files[us], sizeof own_files);
+  const auto pawn_on_file = [&](uint16_t rook) { return (own_files & kRookFileMasks<C>.of[rook >> 4]) != 0; };
   // Own rooks in both corners: the corners' piece bits among the rooks.
   const uint16_t a1 = rel_cell<C>(0, 0), h1 = rel_cell<C>(7, 0);
   if (rooks_of(us) == 0x3000) {
     // The two first rooks: their cells, read together.
-    const uint32_t pair = cell_of_piece(us, 12) | uint32_t{cell_of_piece(us, 13)} << 16;
+    const uint16_t r0 = cell_of_piece(us, 12), r1 = cell_of_piece(us, 13);
+    const uint32_t pair = r0 | uint32_t{r1} << 16;
     if (pair == (a1 | uint32_t{h1} << 16) || pair == (h1 | uint32_t{a1} << 16)) sum += 1;
-  } else if (holds_colour(a1, us) && holds_colour(h1, us) && (cell_piece_bit(a1) & rooks_of(us)) &&
-             (cell_piece_bit(h1) & rooks_of(us))) {
-    sum += 1;
+    sum += pawn_on_file(r0) + pawn_on_file(r1);
+  } else {
+    if (holds_colour(a1, us) && holds_colour(h1, us) && (cell_piece_bit(a1) & rooks_of(us)) &&
+        (cell_piece_bit(h1) & rooks_of(us)))
+      sum += 1;
+    each_of_kind<12>(rooks_of(us), [&](int rook) __attribute__((always_inline)) {
+      sum += pawn_on_file(cell_of_piece(us, rook));
+    });
   }
-  each_of_kind<12>(rooks_of(us), [&](int rook) __attribute__((always_inline)) {
-    const uint16_t r = cell_of_piece(us, rook);
-    const uint8_t file_pawns = pawn_file_byte(us, cell_file(r));
-    if (file_pawns == 0) return;
-    // An own pawn on the file on relative ranks 2-6.
-    constexpr uint8_t kAdvancedRanks = C::us == kWhite ? 0x7C : 0x3E;
-    if ((file_pawns & kAdvancedRanks) || rel_rank_of<C>(r) == 7) sum += 1;
-  });
   int k = static_cast<int>(sum & 0xFFFF);
   const int u = static_cast<int>((sum >> 16) & 0xFF), u_and_h = static_cast<int>((sum >> 24) & 0x7F);
-  const int queen_bit = lowest_bit(queens_of(us));
+  // Mostly the one queen, number 14.
+  const PieceSet queens = queens_of(us);
+  const int queen_bit = queens == 0x4000 ? 14 : lowest_bit(queens);
   const uint16_t queen = queen_bit >= 0 ? cell_of_piece(us, queen_bit) : 0;
   if (u == 0) {
     if (queen && rel_rank_of<C>(queen) == 0) {
@@ -394,14 +437,14 @@ namespace {
 // colours' pawn files (its own as they are, the other colour's as 1 for a file holding a pawn:
 // its pawns' cells, and an own pawn moved only off its first rank), the cells of its pieces 8-15,
 // both colours' knight, bishop, rook and queen sets, its attackers of its corners and of its
-// queen's home cell, its king's word (castled) and the ply's quarter.
+// queen's home cell, its king's word (castled) and the ply (the count reads its quarter).
 struct alignas(16) DevelopmentInputs {
   uint8_t files[16];
   uint16_t cells[8];
   uint16_t kinds[8];
   uint16_t words[4];
-  uint16_t ply_quarter;
-  uint16_t unused[3];
+  int32_t ply;
+  uint16_t unused[2];
 };
 static_assert(sizeof(DevelopmentInputs) == 64);
 static_assert(kSetQueens == 0 && kSetRooks == 2 && kSetBishops == 4 && kSetKnights == 6);
@@ -430,14 +473,15 @@ int development_count_kept() {
   _mm_store_si128(reinterpret_cast<__m128i*>(in.files), _mm_min_epu8(pawn_files_both(), limits));
   std::memcpy(in.cells, S.piece_cells + 16 * us + 8, sizeof in.cells);
   std::memcpy(in.kinds, S.kind_sets, sizeof in.kinds);
-  // The words, the ply's quarter and the unused words as one block, each word put in its place.
-  static_assert(offsetof(DevelopmentInputs, words) == 48 && offsetof(DevelopmentInputs, ply_quarter) == 56);
+  // The words, the ply and the unused words as one block, each word put in its place.
+  static_assert(offsetof(DevelopmentInputs, words) == 48 && offsetof(DevelopmentInputs, ply) == 56);
   __m128i words = _mm_cvtsi32_si128(static_cast<int>(attackers_of(rel_cell<C>(0, 0), us) |
                                                      uint32_t{attackers_of(rel_cell<C>(7, 0), us)} << 16));
   words = _mm_insert_epi16(words, attackers_of(rel_cell<C>(3, 0), us), 2);
-  const uint16_t king = king_cell(us);
-  words = _mm_insert_epi16(words, king != 0 ? cell_piece(king) : 0, 3);
-  words = _mm_insert_epi16(words, current_ply / 4, 4);
+  // An absent king (cell 0, among the cells) reads the area's first word: its count reads none.
+  words = _mm_insert_epi16(words, cell_piece(king_cell(us)), 3);
+  words = _mm_insert_epi16(words, current_ply, 4);
+  words = _mm_insert_epi16(words, current_ply >> 16, 5);
   _mm_store_si128(reinterpret_cast<__m128i*>(in.words), words);
   DevelopmentMemo& memo = g_development_memo[us];
   const auto block = [](const DevelopmentInputs& x, int i) {
