@@ -15,7 +15,8 @@
 #include "engine/ray_reach.h"
 #include "system/program_exit.h"
 
-UndoLogEntry undo_log[kUndoLogSize];
+// On an 8-byte boundary: a move's entries end on one (see AttackUpkeep::finish).
+alignas(8) UndoLogEntry undo_log[kUndoLogSize];
 UndoLogEntry* undo_log_ptr = undo_log;
 UndoFrame undo_frames[kUndoFrameCount];
 int undo_frame_ptr = 0;
@@ -535,9 +536,10 @@ class AttackUpkeep {
       apply_reach_change(B_, log, w.number >> 4, S_.piece_bit[w.number], w.before, r);
       terms += r.terms - w.before.terms;
     }
-    // An even count of entries, for take-back's pairs: a zero bit flips nothing.
+    // An even count of entries, for take-back's pairs: a zero bit flips nothing. Every move's
+    // entries start at an even index, so the end is rounded up to an 8-byte boundary.
     *log = UndoLogEntry{0, 0};
-    log += (log - undo_log_ptr) & 1;
+    log = reinterpret_cast<UndoLogEntry*>((reinterpret_cast<uintptr_t>(log) + 4) & ~uintptr_t{7});
     undo_log_ptr = log;
     S_.running_sum = static_cast<uint16_t>(S_.running_sum + terms);
   }
