@@ -312,8 +312,11 @@ template <int Kind, size_t... I>
   int sum = 0;
   const uint64_t stops = rb.stops;
   const uint64_t occupancy = rb.occupancy;
-  const uint16_t own_colour = rb.own_colour;
-  const int self_block = rb.self_block;
+  // The board is always the slider's own colour's: its colour word and self-block are the
+  // Kind's, known when compiled.
+  constexpr int kColour = Kind / 6;
+  constexpr uint16_t own_colour = kColour == kWhite ? 0 : kPcBlack;
+  constexpr int self_block = self_block_value(kColour);
   (
       [&] {
         // add_slider_direction, its x-ray's far end looked for only beyond a stop of the
