@@ -795,6 +795,9 @@ MakeResult make_accepted_move_of(Move move) {
   // The capture, promotion and castling words are written only by moves of those kinds: unmake
   // reads each only under its flag.
   if (castling) F.rook_code = rook;
+  // A quiet pawn move's files are put back whole by take-back.
+  if constexpr (!Special && Kind >= 0 && Kind % 6 == kPawn)
+    std::memcpy(&F.pawn_files, S.pawn_files[colour], sizeof F.pawn_files);
 
   // The pieces noted whole first: a direction of one of them is not noted again.
   AttackUpkeep upkeep(B, S, cover_log[undo_frame_ptr]);
@@ -1143,8 +1146,12 @@ template <bool Special, bool PlainCapture = false>
     S.piece_kind[number] = static_cast<int8_t>(piece_index(kPawn, colour));
     set_pawn_file_bit(S, colour, from);
   } else if (mover & kPcPawn) {
-    clear_pawn_file_bit(S, colour, to);
-    set_pawn_file_bit(S, colour, from);
+    if constexpr (Special) {
+      clear_pawn_file_bit(S, colour, to);
+      set_pawn_file_bit(S, colour, from);
+    } else {
+      std::memcpy(S.pawn_files[colour], &F.pawn_files, sizeof F.pawn_files);
+    }
   }
 
   if (castling) {
