@@ -795,9 +795,9 @@ MakeResult make_accepted_move_of(Move move) {
   // The capture, promotion and castling words are written only by moves of those kinds: unmake
   // reads each only under its flag.
   if (castling) F.rook_code = rook;
-  // A quiet pawn move's files are put back whole by take-back.
-  if constexpr (!Special && Kind >= 0 && Kind % 6 == kPawn)
-    std::memcpy(&F.pawn_files, S.pawn_files[colour], sizeof F.pawn_files);
+  // A quiet pawn move's and a plain capture's pawn files are put back whole by take-back.
+  if constexpr ((!Special && Kind >= 0 && Kind % 6 == kPawn) || kPlainCapture)
+    std::memcpy(F.pawn_files, S.pawn_files, sizeof F.pawn_files);
 
   // The pieces noted whole first: a direction of one of them is not noted again.
   AttackUpkeep upkeep(B, S, cover_log[undo_frame_ptr]);
@@ -1131,7 +1131,7 @@ template <bool Special, bool PlainCapture = false>
     S.piece_kind[victim_number] = static_cast<int8_t>(victim_kind);
     S.kind_sets[kind_set_slot(k) + victim_colour] |= F.captured_bit;
     if (is_slider_kind(k)) S.kind_sets[kSetSliders + victim_colour] |= F.captured_bit;
-    if (k == kPawn) set_pawn_file_bit(S, victim_colour, cell);
+    if (!PlainCapture && k == kPawn) set_pawn_file_bit(S, victim_colour, cell);
   }
 
   put_cell_words(B, from, mover, F.mover_bit, F.mover_coarse);
@@ -1145,14 +1145,15 @@ template <bool Special, bool PlainCapture = false>
     S.kind_sets[kSetPawns + colour] |= F.mover_bit;
     S.piece_kind[number] = static_cast<int8_t>(piece_index(kPawn, colour));
     set_pawn_file_bit(S, colour, from);
-  } else if (mover & kPcPawn) {
+  } else if (!PlainCapture && (mover & kPcPawn)) {
     if constexpr (Special) {
       clear_pawn_file_bit(S, colour, to);
       set_pawn_file_bit(S, colour, from);
     } else {
-      std::memcpy(S.pawn_files[colour], &F.pawn_files, sizeof F.pawn_files);
+      std::memcpy(S.pawn_files, F.pawn_files, sizeof F.pawn_files);
     }
   }
+  if constexpr (PlainCapture) std::memcpy(S.pawn_files, F.pawn_files, sizeof F.pawn_files);
 
   if (castling) {
     const unsigned rook_from = m.rook_from, rook_to = m.rook_to;
