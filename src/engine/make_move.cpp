@@ -15,7 +15,8 @@
 #include "engine/ray_reach.h"
 #include "system/program_exit.h"
 
-UndoLogEntry undo_log[kUndoLogSize];
+// On an 8-byte boundary: a move's entries end on one (see AttackUpkeep::finish).
+alignas(8) UndoLogEntry undo_log[kUndoLogSize];
 UndoLogEntry* undo_log_ptr = undo_log;
 UndoFrame undo_frames[kUndoFrameCount];
 int undo_frame_ptr = 0;
@@ -311,8 +312,11 @@ template <int Kind, size_t... I>
   int sum = 0;
   const uint64_t stops = rb.stops;
   const uint64_t occupancy = rb.occupancy;
-  const uint16_t own_colour = rb.own_colour;
-  const int self_block = rb.self_block;
+  // The board is always the slider's own colour's: its colour word and self-block are the
+  // Kind's, known when compiled.
+  constexpr int kColour = Kind / 6;
+  constexpr uint16_t own_colour = kColour == kWhite ? 0 : kPcBlack;
+  constexpr int self_block = self_block_value(kColour);
   (
       [&] {
         // add_slider_direction, its x-ray's far end looked for only beyond a stop of the
@@ -535,9 +539,10 @@ class AttackUpkeep {
       apply_reach_change(B_, log, w.number >> 4, S_.piece_bit[w.number], w.before, r);
       terms += r.terms - w.before.terms;
     }
-    // An even count of entries, for take-back's pairs: a zero bit flips nothing.
+    // An even count of entries, for take-back's pairs: a zero bit flips nothing. Every move's
+    // entries start at an even index, so the end is rounded up to an 8-byte boundary.
     *log = UndoLogEntry{0, 0};
-    log += (log - undo_log_ptr) & 1;
+    log = reinterpret_cast<UndoLogEntry*>((reinterpret_cast<uintptr_t>(log) + 4) & ~uintptr_t{7});
     undo_log_ptr = log;
     S_.running_sum = static_cast<uint16_t>(S_.running_sum + terms);
   }
@@ -790,6 +795,9 @@ MakeResult make_accepted_move_of(Move move) {
   // The capture, promotion and castling words are written only by moves of those kinds: unmake
   // reads each only under its flag.
   if (castling) F.rook_code = rook;
+  // A quiet pawn move's and a plain capture's pawn files are put back whole by take-back.
+  if constexpr ((!Special && Kind >= 0 && Kind % 6 == kPawn) || kPlainCapture)
+    std::memcpy(F.pawn_files, S.pawn_files, sizeof F.pawn_files);
 
   // The pieces noted whole first: a direction of one of them is not noted again.
   AttackUpkeep upkeep(B, S, cover_log[undo_frame_ptr]);
@@ -1123,7 +1131,7 @@ template <bool Special, bool PlainCapture = false>
     S.piece_kind[victim_number] = static_cast<int8_t>(victim_kind);
     S.kind_sets[kind_set_slot(k) + victim_colour] |= F.captured_bit;
     if (is_slider_kind(k)) S.kind_sets[kSetSliders + victim_colour] |= F.captured_bit;
-    if (k == kPawn) set_pawn_file_bit(S, victim_colour, cell);
+    if (!PlainCapture && k == kPawn) set_pawn_file_bit(S, victim_colour, cell);
   }
 
   put_cell_words(B, from, mover, F.mover_bit, F.mover_coarse);
@@ -1137,10 +1145,15 @@ template <bool Special, bool PlainCapture = false>
     S.kind_sets[kSetPawns + colour] |= F.mover_bit;
     S.piece_kind[number] = static_cast<int8_t>(piece_index(kPawn, colour));
     set_pawn_file_bit(S, colour, from);
-  } else if (mover & kPcPawn) {
-    clear_pawn_file_bit(S, colour, to);
-    set_pawn_file_bit(S, colour, from);
+  } else if (!PlainCapture && (mover & kPcPawn)) {
+    if constexpr (Special) {
+      clear_pawn_file_bit(S, colour, to);
+      set_pawn_file_bit(S, colour, from);
+    } else {
+      std::memcpy(S.pawn_files, F.pawn_files, sizeof F.pawn_files);
+    }
   }
+  if constexpr (PlainCapture) std::memcpy(S.pawn_files, F.pawn_files, sizeof F.pawn_files);
 
   if (castling) {
     const unsigned rook_from = m.rook_from, rook_to = m.rook_to;

@@ -37,6 +37,8 @@ struct UndoFrame {
   uint64_t occupancy;  // the occupancy bitboard before the move
   // A pending capture: the enemy's knight and slider sets before it.
   uint16_t pending_sets[2];
+  // A quiet pawn move or a plain capture made in full: the pawn files before it.
+  uint8_t pawn_files[2][8];
 };
 
 // The Move word of a null move in the key history and its frame.
