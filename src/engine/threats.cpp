@@ -837,10 +837,6 @@ uint16_t first_beyond(uint16_t from, uint16_t x) {
   const uint64_t beyond = kSquareTables.rays[dir][square_of_cell(x)] & board_state().occupancy;
   return beyond ? static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(nearest_square(beyond, dir)))) : 0;
 }
-// Is board cell t strictly between board cells a and b on their line?
-bool between(uint16_t a, uint16_t b, uint16_t t) {
-  return (kBetweenMasks.mask[square_of_cell(a)][square_of_cell(b)] >> square_of_cell(t)) & 1;
-}
 // Marks candidates [from, end) taken when `drop` says so.
 template <class F>
 void mark_taken(MoveListEntry* from, F drop) {
@@ -881,10 +877,13 @@ template <class C>
       // A piece stepping onto the pin line between x and the pinner blocks its own pin.
       const uint16_t pinner = first_beyond(k, x);
       if (pinner == 0) continue;
+      // (The cells between, read once: a pinner next to x leaves none, and nothing to mark.)
+      const uint64_t line = kBetweenMasks.mask[square_of_cell(x)][square_of_cell(pinner)];
+      if (!line) continue;
       const int pin_step = line_step_cells(x, pinner);
       mark_taken(start, [&](const MoveListEntry& e) {
         const uint16_t to = static_cast<uint16_t>(e.to), from = static_cast<uint16_t>(e.from);
-        if (!between(x, pinner, to)) return false;
+        if (!((line >> square_of_cell(to)) & 1)) return false;
         const int move_step = line_step_cells(from, to);
         return move_step != pin_step && move_step != -pin_step;
       });
