@@ -1165,7 +1165,7 @@ int threat_defence() {
     s += raise(v, kUnsavedBonus);
   }
   // 4. Two lost pieces cannot both be saved when each is hit by something cheaper.
-  if (count_bits(S.lost) >= 2) {
+  if (S.lost & (S.lost - 1)) {
     int first = -1, second = -1;
     for (PieceSet p = S.lost; p;) {
       const int b = pop_lowest(p);
