@@ -1080,15 +1080,16 @@ template <class O>
   const int av = coarse_of(them, ab);
   const uint16_t ac = cell_of_piece(them, ab);
   const PieceSet helpers = static_cast<PieceSet>(~kKingBit & ~pinned_of(us));
+  // (The tests only read: the escape, most often found, is looked for first.)
+  if (!(pinned_of(us) & cell_piece_bit(x))) {
+    if (escape_square<O>(x, nullptr, nullptr)) return true;
+  }
   // (A lone attacker is never more than one above the defenders: counted only when there are more.)
   if ((d == 0 || coarse_of(us, lowest_bit(d)) <= av) &&
       (!(a & (a - 1)) || count_bits(a) <= count_bits(d) + 1) &&
       pieces_attacking<O>(x, helpers, true))
     return true;
   if (common_defence && defender_routes<O>(x, ac, helpers)) return true;
-  if (!(pinned_of(us) & cell_piece_bit(x))) {
-    if (escape_square<O>(x, nullptr, nullptr)) return true;
-  }
   if ((sliders_of(them) & (1u << ab)) && king_distance(x, ac) > 1 &&
       defender_routes<O>(x, ac, helpers))
     return true;
