@@ -752,18 +752,21 @@ int analyse_pieces(PieceSet mask) {
       if (!holds_colour(t, us)) continue;
       const PieceSet behind = cell_piece_bit(t);
       const int bb = lowest_bit(behind);
+      const bool skewer = bb != 15 && !(pawns_of(us) & behind) &&
+                          !((queens_of(us) & behind) && (queens_of(them) & bit_of(sb))) &&
+                          bb > b &&  // more valuable, or of equal value and numbered higher
+                          !(attackers_of(t, them) && attackers_of(t, us));
+      // (The context is filled only where a penalty reads it.)
+      if (bb != 15 && !skewer) continue;
       if constexpr (role == 1) {
         const PieceThreatSummary& M = threat_summary[0];
         ctx = HangingContext{true, static_cast<PieceSet>(M.lost | M.needed_union), 0, M.skewered,
                              partially_pinned_of(them)};
       }
       ctx.attacker = bit_of(sb);
-      if (bb == 15) {
+      if (!skewer) {
         score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, false, ctx);
-      } else if (!(pawns_of(us) & behind) &&
-                 !((queens_of(us) & behind) && (queens_of(them) & bit_of(sb))) &&
-                 bb > b &&  // more valuable, or of equal value and numbered higher
-                 !(attackers_of(t, them) && attackers_of(t, us))) {
+      } else {
         S.skewered |= bit_of(b);
         S.skewer_sliders |= bit_of(sb);
         score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, true, ctx);
