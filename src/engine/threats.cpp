@@ -729,13 +729,14 @@ int analyse_pieces(PieceSet mask) {
     }
     // 5. The defence score.
     if (ex < kBigThreat) {
-      // (Worked out without branches, added unless the cheapest attacker is a pawn.)
+      // (Added unless the cheapest attacker is a pawn: only then worked out.)
       const PieceSet cheapest = static_cast<PieceSet>(a & -a);
-      const bool minor = ((knights_of(them) | bishops_of(them)) & cheapest) != 0;
-      const PieceSet cheaper =
-          static_cast<PieceSet>(pawns_of(us) | (minor ? 0 : knights_of(us) | bishops_of(us)));
-      const int defence = kDefenceByCount[count_bits(static_cast<PieceSet>(direct & cheaper))];
-      score += (pawns_of(them) & cheapest) ? 0 : defence;
+      if (!(pawns_of(them) & cheapest)) {
+        const bool minor = ((knights_of(them) | bishops_of(them)) & cheapest) != 0;
+        const PieceSet cheaper =
+            static_cast<PieceSet>(pawns_of(us) | (minor ? 0 : knights_of(us) | bishops_of(us)));
+        score += kDefenceByCount[count_bits(static_cast<PieceSet>(direct & cheaper))];
+      }
       const bool pawn_held = (direct & pawns_of(us)) && !(a & pawns_of(them));
       const int unit = kAttackUnits[late()][pawn_held];
       // (Most pieces have one attacker.)
