@@ -737,10 +737,14 @@ int analyse_pieces(PieceSet mask) {
             static_cast<PieceSet>(pawns_of(us) | (minor ? 0 : knights_of(us) | bishops_of(us)));
         score += kDefenceByCount[count_bits(static_cast<PieceSet>(direct & cheaper))];
       }
-      const bool pawn_held = (direct & pawns_of(us)) && !(a & pawns_of(them));
-      const int unit = kAttackUnits[late()][pawn_held];
-      // (Most pieces have one attacker.)
-      score -= unit * (a & (a - 1) ? count_bits(a) : 1);
+      // (Most pieces have one attacker, and then the pawn test needs only the cheapest.)
+      if (a & (a - 1)) {
+        const bool pawn_held = (direct & pawns_of(us)) && !(a & pawns_of(them));
+        score -= kAttackUnits[late()][pawn_held] * count_bits(a);
+      } else {
+        const bool pawn_held = (direct & pawns_of(us)) && !(cheapest & pawns_of(them));
+        score -= kAttackUnits[late()][pawn_held];
+      }
     }
     // 6. Skewers: the first piece behind x on each enemy slider's line.
     for (PieceSet s = static_cast<PieceSet>(a & sliders_of(them)); s;) {
