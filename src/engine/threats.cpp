@@ -735,7 +735,9 @@ int analyse_pieces(PieceSet mask) {
         const bool minor = ((knights_of(them) | bishops_of(them)) & cheapest) != 0;
         const PieceSet cheaper =
             static_cast<PieceSet>(pawns_of(us) | (minor ? 0 : knights_of(us) | bishops_of(us)));
-        score += kDefenceByCount[count_bits(static_cast<PieceSet>(direct & cheaper))];
+        // (At most one such defender counts one unit.)
+        const PieceSet counted = static_cast<PieceSet>(direct & cheaper);
+        score += counted & (counted - 1) ? kDefenceByCount[count_bits(counted)] : kDefenceUnit;
       }
       // (Most pieces have one attacker, and then the pawn test needs only the cheapest.)
       if (a & (a - 1)) {
