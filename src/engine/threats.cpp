@@ -610,7 +610,8 @@ int analyse_pieces(PieceSet mask) {
   high = insert_word<5>(high, B + guard[13]);
   high = insert_word<6>(high, B + guard[14]);
   // The words kept for the loop, limited to the mask: piece b's enemy attackers are word b.
-  if constexpr (role == 1) {
+  // (Only a mask that leaves a piece out changes them.)
+  if (role == 1 && mask != 0xFFFF) {
     const __m128i keep = _mm_set1_epi16(static_cast<short>(mask));
     low = _mm_and_si128(low, keep);
     high = _mm_and_si128(high, keep);
