@@ -610,7 +610,8 @@ int analyse_pieces(PieceSet mask) {
   high = insert_word<5>(high, B + guard[13]);
   high = insert_word<6>(high, B + guard[14]);
   // The words kept for the loop, limited to the mask: piece b's enemy attackers are word b.
-  if constexpr (role == 1) {
+  // (Only a mask that leaves a piece out changes them.)
+  if (role == 1 && mask != 0xFFFF) {
     const __m128i keep = _mm_set1_epi16(static_cast<short>(mask));
     low = _mm_and_si128(low, keep);
     high = _mm_and_si128(high, keep);
@@ -729,17 +730,24 @@ int analyse_pieces(PieceSet mask) {
     }
     // 5. The defence score.
     if (ex < kBigThreat) {
-      // (Worked out without branches, added unless the cheapest attacker is a pawn.)
+      // (Added unless the cheapest attacker is a pawn: only then worked out.)
       const PieceSet cheapest = static_cast<PieceSet>(a & -a);
-      const bool minor = ((knights_of(them) | bishops_of(them)) & cheapest) != 0;
-      const PieceSet cheaper =
-          static_cast<PieceSet>(pawns_of(us) | (minor ? 0 : knights_of(us) | bishops_of(us)));
-      const int defence = kDefenceByCount[count_bits(static_cast<PieceSet>(direct & cheaper))];
-      score += (pawns_of(them) & cheapest) ? 0 : defence;
-      const bool pawn_held = (direct & pawns_of(us)) && !(a & pawns_of(them));
-      const int unit = kAttackUnits[late()][pawn_held];
-      // (Most pieces have one attacker.)
-      score -= unit * (a & (a - 1) ? count_bits(a) : 1);
+      if (!(pawns_of(them) & cheapest)) {
+        const bool minor = ((knights_of(them) | bishops_of(them)) & cheapest) != 0;
+        const PieceSet cheaper =
+            static_cast<PieceSet>(pawns_of(us) | (minor ? 0 : knights_of(us) | bishops_of(us)));
+        // (At most one such defender counts one unit.)
+        const PieceSet counted = static_cast<PieceSet>(direct & cheaper);
+        score += counted & (counted - 1) ? kDefenceByCount[count_bits(counted)] : kDefenceUnit;
+      }
+      // (Most pieces have one attacker, and then the pawn test needs only the cheapest.)
+      if (a & (a - 1)) {
+        const bool pawn_held = (direct & pawns_of(us)) && !(a & pawns_of(them));
+        score -= kAttackUnits[late()][pawn_held] * count_bits(a);
+      } else {
+        const bool pawn_held = (direct & pawns_of(us)) && !(cheapest & pawns_of(them));
+        score -= kAttackUnits[late()][pawn_held];
+      }
     }
     // 6. Skewers: the first piece behind x on each enemy slider's line.
     for (PieceSet s = static_cast<PieceSet>(a & sliders_of(them)); s;) {
@@ -752,18 +760,21 @@ int analyse_pieces(PieceSet mask) {
       if (!holds_colour(t, us)) continue;
       const PieceSet behind = cell_piece_bit(t);
       const int bb = lowest_bit(behind);
+      const bool skewer = bb != 15 && !(pawns_of(us) & behind) &&
+                          !((queens_of(us) & behind) && (queens_of(them) & bit_of(sb))) &&
+                          bb > b &&  // more valuable, or of equal value and numbered higher
+                          !(attackers_of(t, them) && attackers_of(t, us));
+      // (The context is filled only where a penalty reads it.)
+      if (bb != 15 && !skewer) continue;
       if constexpr (role == 1) {
         const PieceThreatSummary& M = threat_summary[0];
         ctx = HangingContext{true, static_cast<PieceSet>(M.lost | M.needed_union), 0, M.skewered,
                              partially_pinned_of(them)};
       }
       ctx.attacker = bit_of(sb);
-      if (bb == 15) {
+      if (!skewer) {
         score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, false, ctx);
-      } else if (!(pawns_of(us) & behind) &&
-                 !((queens_of(us) & behind) && (queens_of(them) & bit_of(sb))) &&
-                 bb > b &&  // more valuable, or of equal value and numbered higher
-                 !(attackers_of(t, them) && attackers_of(t, us))) {
+      } else {
         S.skewered |= bit_of(b);
         S.skewer_sliders |= bit_of(sb);
         score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, true, ctx);
@@ -837,10 +848,6 @@ uint16_t first_beyond(uint16_t from, uint16_t x) {
   const uint64_t beyond = kSquareTables.rays[dir][square_of_cell(x)] & board_state().occupancy;
   return beyond ? static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(nearest_square(beyond, dir)))) : 0;
 }
-// Is board cell t strictly between board cells a and b on their line?
-bool between(uint16_t a, uint16_t b, uint16_t t) {
-  return (kBetweenMasks.mask[square_of_cell(a)][square_of_cell(b)] >> square_of_cell(t)) & 1;
-}
 // Marks candidates [from, end) taken when `drop` says so.
 template <class F>
 void mark_taken(MoveListEntry* from, F drop) {
@@ -881,10 +888,13 @@ template <class C>
       // A piece stepping onto the pin line between x and the pinner blocks its own pin.
       const uint16_t pinner = first_beyond(k, x);
       if (pinner == 0) continue;
+      // (The cells between, read once: a pinner next to x leaves none, and nothing to mark.)
+      const uint64_t line = kBetweenMasks.mask[square_of_cell(x)][square_of_cell(pinner)];
+      if (!line) continue;
       const int pin_step = line_step_cells(x, pinner);
       mark_taken(start, [&](const MoveListEntry& e) {
         const uint16_t to = static_cast<uint16_t>(e.to), from = static_cast<uint16_t>(e.from);
-        if (!between(x, pinner, to)) return false;
+        if (!((line >> square_of_cell(to)) & 1)) return false;
         const int move_step = line_step_cells(from, to);
         return move_step != pin_step && move_step != -pin_step;
       });
@@ -1081,13 +1091,16 @@ template <class O>
   const int av = coarse_of(them, ab);
   const uint16_t ac = cell_of_piece(them, ab);
   const PieceSet helpers = static_cast<PieceSet>(~kKingBit & ~pinned_of(us));
-  if ((d == 0 || coarse_of(us, lowest_bit(d)) <= av) && count_bits(a) <= count_bits(d) + 1 &&
-      pieces_attacking<O>(x, helpers, true))
-    return true;
-  if (common_defence && defender_routes<O>(x, ac, helpers)) return true;
+  // (The tests only read: the escape, most often found, is looked for first.)
   if (!(pinned_of(us) & cell_piece_bit(x))) {
     if (escape_square<O>(x, nullptr, nullptr)) return true;
   }
+  // (A lone attacker is never more than one above the defenders: counted only when there are more.)
+  if ((d == 0 || coarse_of(us, lowest_bit(d)) <= av) &&
+      (!(a & (a - 1)) || count_bits(a) <= count_bits(d) + 1) &&
+      pieces_attacking<O>(x, helpers, true))
+    return true;
+  if (common_defence && defender_routes<O>(x, ac, helpers)) return true;
   if ((sliders_of(them) & (1u << ab)) && king_distance(x, ac) > 1 &&
       defender_routes<O>(x, ac, helpers))
     return true;
@@ -1166,7 +1179,7 @@ int threat_defence() {
     s += raise(v, kUnsavedBonus);
   }
   // 4. Two lost pieces cannot both be saved when each is hit by something cheaper.
-  if (count_bits(S.lost) >= 2) {
+  if (S.lost & (S.lost - 1)) {
     int first = -1, second = -1;
     for (PieceSet p = S.lost; p;) {
       const int b = pop_lowest(p);
