@@ -871,32 +871,37 @@ MakeResult make_accepted_move_of(Move move) {
   return position_is_draw(S) ? MakeResult::Draw : MakeResult::Made;
 }
 
-// A plain capture by a slider of PieceIndex Kind.
-template <int Kind>
-[[gnu::noinline]] MakeResult make_slider_capture_of(Move move) {
-  return make_accepted_move_of<true, MoverClass::Slider, Kind>(move);
-}
-
-// A plain capture by a pawn, knight or king of PieceIndex Kind.
-template <int Kind>
-[[gnu::noinline]] MakeResult make_leaper_capture_of(Move move) {
-  return make_accepted_move_of<true, MoverClass::Leaper, Kind>(move);
-}
-
 [[gnu::noinline]] MakeResult make_special_move(Move move) {
   return make_accepted_move_of<true>(move);
 }
 
-// A quiet move of a slider of PieceIndex Kind.
-template <int Kind>
-[[gnu::noinline]] MakeResult make_quiet_slider_move_of(Move move) {
-  return make_accepted_move_of<false, MoverClass::Slider, Kind>(move);
+// A plain capture (Capture) or a quiet move of a piece of PieceIndex Kind, as a slider or a
+// leaper by its kind.
+template <bool Capture, int Kind>
+[[gnu::noinline]] MakeResult make_move_of_kind(Move move) {
+  constexpr int k = Kind % 6;
+  constexpr MoverClass kClass =
+      k == kBishop || k == kRook || k == kQueen ? MoverClass::Slider : MoverClass::Leaper;
+  return make_accepted_move_of<Capture, kClass, Kind>(move);
 }
 
-// A quiet move of a pawn, knight or king of PieceIndex Kind.
-template <int Kind>
-[[gnu::noinline]] MakeResult make_quiet_leaper_move_of(Move move) {
-  return make_accepted_move_of<false, MoverClass::Leaper, Kind>(move);
+// The form of `kind` (any other value: the black king's, the last kind).
+template <bool Capture>
+[[gnu::always_inline]] inline MakeResult make_move_by_kind(int kind, Move move) {
+  switch (kind) {
+    case piece_index(kPawn, kWhite): return make_move_of_kind<Capture, piece_index(kPawn, kWhite)>(move);
+    case piece_index(kKnight, kWhite): return make_move_of_kind<Capture, piece_index(kKnight, kWhite)>(move);
+    case piece_index(kBishop, kWhite): return make_move_of_kind<Capture, piece_index(kBishop, kWhite)>(move);
+    case piece_index(kRook, kWhite): return make_move_of_kind<Capture, piece_index(kRook, kWhite)>(move);
+    case piece_index(kQueen, kWhite): return make_move_of_kind<Capture, piece_index(kQueen, kWhite)>(move);
+    case piece_index(kKing, kWhite): return make_move_of_kind<Capture, piece_index(kKing, kWhite)>(move);
+    case piece_index(kPawn, kBlack): return make_move_of_kind<Capture, piece_index(kPawn, kBlack)>(move);
+    case piece_index(kKnight, kBlack): return make_move_of_kind<Capture, piece_index(kKnight, kBlack)>(move);
+    case piece_index(kBishop, kBlack): return make_move_of_kind<Capture, piece_index(kBishop, kBlack)>(move);
+    case piece_index(kRook, kBlack): return make_move_of_kind<Capture, piece_index(kRook, kBlack)>(move);
+    case piece_index(kQueen, kBlack): return make_move_of_kind<Capture, piece_index(kQueen, kBlack)>(move);
+    default: return make_move_of_kind<Capture, piece_index(kKing, kBlack)>(move);
+  }
 }
 
 // A plain capture or a quiet move is made by a form per mover's kind.
@@ -906,35 +911,9 @@ template <int Kind>
   if (move & (kMoveCapture | kMoveCastle | kMovePromotion)) {
     if ((move & (kMoveCastle | kMovePromotion | kMoveDoubleStep)) != 0)
       return make_special_move(move);
-    switch (kind) {
-      case piece_index(kPawn, kWhite): return make_leaper_capture_of<piece_index(kPawn, kWhite)>(move);
-      case piece_index(kKnight, kWhite): return make_leaper_capture_of<piece_index(kKnight, kWhite)>(move);
-      case piece_index(kBishop, kWhite): return make_slider_capture_of<piece_index(kBishop, kWhite)>(move);
-      case piece_index(kRook, kWhite): return make_slider_capture_of<piece_index(kRook, kWhite)>(move);
-      case piece_index(kQueen, kWhite): return make_slider_capture_of<piece_index(kQueen, kWhite)>(move);
-      case piece_index(kKing, kWhite): return make_leaper_capture_of<piece_index(kKing, kWhite)>(move);
-      case piece_index(kPawn, kBlack): return make_leaper_capture_of<piece_index(kPawn, kBlack)>(move);
-      case piece_index(kKnight, kBlack): return make_leaper_capture_of<piece_index(kKnight, kBlack)>(move);
-      case piece_index(kBishop, kBlack): return make_slider_capture_of<piece_index(kBishop, kBlack)>(move);
-      case piece_index(kRook, kBlack): return make_slider_capture_of<piece_index(kRook, kBlack)>(move);
-      case piece_index(kQueen, kBlack): return make_slider_capture_of<piece_index(kQueen, kBlack)>(move);
-      default: return make_leaper_capture_of<piece_index(kKing, kBlack)>(move);
-    }
+    return make_move_by_kind<true>(kind, move);
   }
-  switch (kind) {
-    case piece_index(kPawn, kWhite): return make_quiet_leaper_move_of<piece_index(kPawn, kWhite)>(move);
-    case piece_index(kKnight, kWhite): return make_quiet_leaper_move_of<piece_index(kKnight, kWhite)>(move);
-    case piece_index(kBishop, kWhite): return make_quiet_slider_move_of<piece_index(kBishop, kWhite)>(move);
-    case piece_index(kRook, kWhite): return make_quiet_slider_move_of<piece_index(kRook, kWhite)>(move);
-    case piece_index(kQueen, kWhite): return make_quiet_slider_move_of<piece_index(kQueen, kWhite)>(move);
-    case piece_index(kKing, kWhite): return make_quiet_leaper_move_of<piece_index(kKing, kWhite)>(move);
-    case piece_index(kPawn, kBlack): return make_quiet_leaper_move_of<piece_index(kPawn, kBlack)>(move);
-    case piece_index(kKnight, kBlack): return make_quiet_leaper_move_of<piece_index(kKnight, kBlack)>(move);
-    case piece_index(kBishop, kBlack): return make_quiet_slider_move_of<piece_index(kBishop, kBlack)>(move);
-    case piece_index(kRook, kBlack): return make_quiet_slider_move_of<piece_index(kRook, kBlack)>(move);
-    case piece_index(kQueen, kBlack): return make_quiet_slider_move_of<piece_index(kQueen, kBlack)>(move);
-    default: return make_quiet_leaper_move_of<piece_index(kKing, kBlack)>(move);
-  }
+  return make_move_by_kind<false>(kind, move);
 }
 
 // make_move_deferred of an accepted move; Special for captures, castling and promotions.
