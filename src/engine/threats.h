@@ -26,8 +26,7 @@ constexpr int kExchangeEntries = 16;
 struct PieceThreatSummary {
   PieceSet lost = 0;  // exchange value positive
   PieceSet even = 0;  // exchange value 0
-  int threats[3] = {};              // the three largest threat values, largest first
-  // (The analysis keeps the first two of them, the only ones read; the third stays zero.)
+  int threats[2] = {};              // the two largest threat values, largest first
   uint16_t threat_cell = 0;         // the cell of the piece with the largest
   int pawn_fork[2] = {};            // the two largest pawn-and-fork threat values
   int overload[2] = {};             // the two largest overload gains
@@ -36,8 +35,6 @@ struct PieceThreatSummary {
   int skewer_gain = 0;
   int entry_count = 0;
   PieceSet needed_union = 0;
-  PieceSet attacker_union = 0;
-  // (attacker_union is left at zero: nothing reads it.)
   int double_threat[2] = {};  // the side to move's summary only
   // Last: clear() leaves these as they are.
   // By piece number, the side to move's summary only; set for the pieces of `lost` (the only
