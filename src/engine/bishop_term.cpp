@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "engine/centre_masks.h"
 #include "engine/evaluation_state.h"
@@ -40,14 +41,6 @@ int own_pawn_against_bishop(uint16_t p, int colour) {
   return (holds_pawn(stop, S::them) || pawn_attackers(stop, S::them)) ? -kBlockedOnColour : -kPawnOnColour;
 }
 
-// The number of squares in a set (at most 16 here).
-int count_squares(uint64_t x) {
-  x -= (x >> 1) & 0x5555555555555555ull;
-  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
-}
-
 // All pawns of S and of the enemy against S's bishop on `bishop`, own_pawn_against_bishop and
 // its mirror for the enemy summed over the pawn squares: a pawn on the bishop's colour is
 // blocked when the square in front (towards the other side) holds an enemy pawn or an enemy
@@ -67,10 +60,10 @@ int pawns_against_bishop(uint16_t bishop) {
   const uint64_t other_blocked = other_stops & (own | pawns.captures[us].left | pawns.captures[us].right);
   // Own: + off the colour, - blocked (kBlockedOnColour) or not (kPawnOnColour) on it; the
   // enemy's the other way round.
-  const int own_count = count_squares(own), own_on_count = count_squares(own_on);
-  const int other_count = count_squares(other), other_on_count = count_squares(other_on);
+  const int own_count = std::popcount(own), own_on_count = std::popcount(own_on);
+  const int other_count = std::popcount(other), other_on_count = std::popcount(other_on);
   return kPawnOnColour * ((own_count - 2 * own_on_count) - (other_count - 2 * other_on_count)) +
-         (kPawnOnColour - kBlockedOnColour) * (count_squares(own_blocked) - count_squares(other_blocked));
+         (kPawnOnColour - kBlockedOnColour) * (std::popcount(own_blocked) - std::popcount(other_blocked));
 }
 
 // With all of S's pawns counted, pawns_against_bishop depends on the pawn structure alone (the
