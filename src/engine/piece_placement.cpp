@@ -506,6 +506,23 @@ int trapped_knight(uint16_t n, const KnightCells& cells) {
   return few_moves_penalty<C, true>(n, low != 0, false);
 }
 
+// Whether board cell b is a7 or h7 for the side whose a7 is `a7`: from the cell before a7, only
+// those two lie 0x10 or 0x80 away, the only offsets with no bit of 0xFF6F.
+constexpr bool on_seventh_corner(uint16_t b, uint16_t a7) {
+  return (static_cast<uint16_t>(b - a7 + 0x10) & 0xFF6F) == 0;
+}
+constexpr bool seventh_corners_found() {
+  for (int rel = 0; rel < 2; ++rel) {
+    const uint16_t a7 = cell_offset(0, rel == 0 ? 6 : 1), h7 = cell_offset(7, rel == 0 ? 6 : 1);
+    for (int s = 0; s < 64; ++s) {
+      const uint16_t b = cell_offset(s & 7, s >> 3);
+      if (on_seventh_corner(b, a7) != (b == a7 || b == h7)) return false;
+    }
+  }
+  return true;
+}
+static_assert(seventh_corners_found());
+
 // In line in its callers: the term then saves and restores its registers once for both sides.
 template <class C>
 [[gnu::always_inline]] inline int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights,
@@ -648,7 +665,7 @@ template <class C>
     const uint16_t b = cell_of_piece(us, bishop);
     r += trapped_slider<C, kBishop>(b, bishop, quiet, enemy_king);
     if (minor_files) r += minor_on_pawnless_file<C>(b, minor_files);
-    if (rel_rank_of<C>(b) != 6) return;
+    if (!on_seventh_corner(b, rel_cell<C>(0, 6))) return;
     for (int side = 0; side < 2; ++side) {
       const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;
       if (b != rel_cell<C>(corner, 6)) continue;
