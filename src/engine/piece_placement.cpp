@@ -255,7 +255,7 @@ constexpr unsigned fold_lanes(unsigned mask) {
   static_assert(lane_mask == 0x00FFu || lane_mask == 0xF00Fu || lane_mask == 0x0FF0u);
   const unsigned lanes = mask & lane_mask;
   if constexpr (lane_mask == 0x00FFu) return lanes;
-  else if constexpr (lane_mask == 0xF00Fu) return (lanes | lanes >> 8) & 0xFFu;
+  else if constexpr (lane_mask == 0xF00Fu) return std::rotl(static_cast<uint16_t>(mask), 4) & 0xFFu;
   else return lanes >> 4;
 }
 // For every set of the eight lanes, blocked: the penalty of the blocked lanes of the mask, from
