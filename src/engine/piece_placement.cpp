@@ -630,9 +630,14 @@ template <class C>
   // 3. Two rooks.
   bool defend_each_other = false;
   if (rook_count == 2) {
-    const PieceSet b0 = cell_piece_bit(rook_cells[0]), b1 = cell_piece_bit(rook_cells[1]);
-    defend_each_other = (attackers_and_xrays(rook_cells[0], us) & b1) &&
-                        (attackers_and_xrays(rook_cells[1], us) & b0);
+    // The cells' words through the area's address, the cells full-width offsets.
+    const uint8_t* const w0 = board_base() + unsigned{rook_cells[0]};
+    const uint8_t* const w1 = board_base() + unsigned{rook_cells[1]};
+    const auto covers = [](const uint8_t* from, const uint8_t* to) {
+      return ((read_u16(from + attackers_word(us)) | read_u16(from + xray_word(us))) &
+              read_u16(to + kCellPieceBit)) != 0;
+    };
+    defend_each_other = covers(w0, w1) && covers(w1, w0);
     if (defend_each_other) {
       r += kRooksDefend;
       if (cell_file(rook_cells[0]) == cell_file(rook_cells[1])) r += kRooksSameFile;
