@@ -68,6 +68,10 @@ inline bool occupied_by(uint16_t cell, int colour) {
   return (cell_piece(cell) & (kBorderCode | kPcBlack)) == (colour == kBlack ? kPcBlack : 0);
 }
 
+// A word of a cell (its byte offset in the cell), read through the area's address with the cell
+// a full-width offset: no 16-bit wrap to work out.
+inline uint16_t cell_word(uint16_t cell, uint16_t offset) { return read_u16(board_base() + unsigned{cell} + offset); }
+
 // Can an enemy pawn of S move safely onto cell x (to attack a piece of S diagonally behind it)?
 template <class S>
 [[gnu::noinline]] bool enemy_pawn_can_reach(uint16_t x) {
@@ -341,7 +345,7 @@ inline int file_access(uint16_t rook, int b) {
     bool reaches = true;
     const int step = line_step_cells(rook, x) * 16;
     for (uint16_t t = cell_add(rook, step); t != x; t = cell_add(t, step))
-      if (!cell_empty(t) && !(holds_colour(t, us) && (cell_piece_bit(t) & heavy))) {
+      if (!cell_empty(t) && !(holds_colour(t, us) && (cell_word(t, kCellPieceBit) & heavy))) {
         reaches = false;
         break;
       }
@@ -352,13 +356,14 @@ inline int file_access(uint16_t rook, int b) {
     const uint16_t x = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(reached))));
     // Held: an own rook or queen stands there, no enemy piece attacks it (empty or an enemy's),
     // or only dearer enemy pieces reach it and fewer than this side's.
-    const PieceSet attackers = attackers_of(x, them);
-    if (holds_colour(x, us) ? (cell_piece_bit(x) & heavy) != 0 : attackers == 0) {
+    const PieceSet attackers = cell_word(x, attackers_word(them));
+    if (holds_colour(x, us) ? (cell_word(x, kCellPieceBit) & heavy) != 0 : attackers == 0) {
       r += kFileAccess;
       continue;
     }
     if (attackers & (pawns_of(them) | knights_of(them) | bishops_of(them))) continue;
-    if (count_bits(static_cast<PieceSet>(attackers | xrays_of(x, them))) < count_bits(attackers_and_xrays(x, us)))
+    if (count_bits(static_cast<PieceSet>(attackers | cell_word(x, xray_word(them)))) <
+        count_bits(static_cast<PieceSet>(cell_word(x, attackers_word(us)) | cell_word(x, xray_word(us)))))
       r += kFileAccess;
   }
   return r != 0 ? r : -kFileAccess;
@@ -468,7 +473,7 @@ int trapped_slider_moves(uint16_t cell, uint64_t reach, uint64_t sure) {
 
 template <class C, int kind>
 int trapped_slider_open(uint16_t cell, uint64_t reach, uint64_t sure) {
-  const PieceSet bit = cell_piece_bit(cell);
+  const PieceSet bit = cell_word(cell, kCellPieceBit);
   const SafeForm form = safe_form_for_kind(kind);
   const SafeSquareEnemy enemy = safe_square_enemy<C>(form);
   int moves = sure != 0;
@@ -484,7 +489,7 @@ int trapped_slider_open(uint16_t cell, uint64_t reach, uint64_t sure) {
     // Mostly its own pieces: those are no moves, found without the call.
     if (occupied_by(t, C::us)) continue;
     // A capture of a piece worth at least the mover's is safe whatever the test says.
-    if (cell_coarse_value(t) >= kCoarseValues[kind] || safe_square<C>(t, form, bit, enemy)) {
+    if (cell_word(t, kCellCoarse) >= kCoarseValues[kind] || safe_square<C>(t, form, bit, enemy)) {
       if (++moves >= 2) return 0;
     }
   }
