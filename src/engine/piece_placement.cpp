@@ -71,6 +71,11 @@ inline bool occupied_by(uint16_t cell, int colour) {
 // A word of a cell (its byte offset in the cell), read through the area's address with the cell
 // a full-width offset: no 16-bit wrap to work out.
 inline uint16_t cell_word(uint16_t cell, uint16_t offset) { return read_u16(board_base() + unsigned{cell} + offset); }
+// attackers_of and pawn_attackers so read.
+inline PieceSet attackers_at(uint16_t cell, int colour) { return cell_word(cell, attackers_word(colour)); }
+inline PieceSet pawn_attackers_at(uint16_t cell, int colour) {
+  return static_cast<PieceSet>(attackers_at(cell, colour) & pawns_of(colour));
+}
 
 // Can an enemy pawn of S move safely onto cell x (to attack a piece of S diagonally behind it)?
 template <class S>
@@ -78,15 +83,15 @@ template <class S>
   using O = typename S::Other;
   constexpr int them = S::them;
   if (!on_board(x)) return false;
-  if (holds_colour(x, S::us)) return pawn_attackers(x, them) != 0 && safe_square<O>(x, SafeForm::Pawn);
+  if (holds_colour(x, S::us)) return pawn_attackers_at(x, them) != 0 && safe_square<O>(x, SafeForm::Pawn);
   if (!cell_empty(x)) return false;
   const uint16_t one = cell_add(x, S::up);  // the enemy pawn steps towards S's side
   PieceSet pawn = 0;
   if (holds_pawn(one, them)) {
-    pawn = cell_piece_bit(one);
+    pawn = cell_word(one, kCellPieceBit);
   } else if (cell_empty(one)) {
     const uint16_t two = cell_add(one, S::up);
-    if (on_board(two) && holds_pawn(two, them) && rel_rank_of<O>(two) == 1) pawn = cell_piece_bit(two);
+    if (on_board(two) && holds_pawn(two, them) && rel_rank_of<O>(two) == 1) pawn = cell_word(two, kCellPieceBit);
   }
   return pawn != 0 && safe_square<O>(x, SafeForm::Pawn, pawn);
 }
@@ -114,7 +119,7 @@ template <class C, bool kScreened = false>
 int few_moves_penalty(uint16_t cell, int moves, bool queen) {
   if (moves == 1) return queen ? -kOneMoveQueen : -kOneMove;
   const auto reach = [](uint16_t x) __attribute__((always_inline)) {
-    if (kScreened && on_board(x) && holds_colour(x, C::us) && pawn_attackers(x, C::them) == 0) return false;
+    if (kScreened && on_board(x) && holds_colour(x, C::us) && pawn_attackers_at(x, C::them) == 0) return false;
     return enemy_pawn_can_reach<C>(x);
   };
   const bool pawn_threat = reach(cell_add(cell, C::up - 0x10)) || reach(cell_add(cell, C::up + 0x10));
@@ -324,7 +329,7 @@ uint8_t minor_rule_files() {
 template <class S>
 int minor_on_pawnless_file(uint16_t cell, uint8_t files) {
   if (!((files >> cell_file(cell)) & 1)) return 0;
-  const bool pawn_defended = pawn_attackers(cell, S::us) != 0;
+  const bool pawn_defended = pawn_attackers_at(cell, S::us) != 0;
   if (rel_rank_of<S>(cell) <= 3) return pawn_defended ? 0 : -kMinorOpenFile;
   return pawn_defended ? kMinorOpenFile : 0;
 }
@@ -407,9 +412,9 @@ bool rooks_can_connect(uint16_t a, uint16_t b) {
   const PieceSet cheap = static_cast<PieceSet>(pawns_of(them) | knights_of(them) | bishops_of(them));
   for (uint16_t x : cells) {
     if (!(cell_empty(x) || holds_colour(x, them))) continue;
-    const PieceSet rooks = static_cast<PieceSet>(attackers_of(x, us) & rooks_of(us));
+    const PieceSet rooks = static_cast<PieceSet>(attackers_at(x, us) & rooks_of(us));
     if ((rooks & (rooks - 1)) == 0) continue;  // fewer than two
-    if (attackers_of(x, them) & cheap) continue;
+    if (attackers_at(x, them) & cheap) continue;
     return true;
   }
   return false;
@@ -464,7 +469,7 @@ int trapped_slider_moves(uint16_t cell, uint64_t reach, uint64_t sure) {
   // A bishop's or queen's cells diagonally in front are among those it reaches, all own pieces
   // here: only a rook's are read.
   const auto screened = [](uint16_t x) {
-    return !on_board(x) || ((kind != kRook || holds_colour(x, C::us)) && pawn_attackers(x, C::them) == 0);
+    return !on_board(x) || ((kind != kRook || holds_colour(x, C::us)) && pawn_attackers_at(x, C::them) == 0);
   };
   if (screened(cell_add(cell, C::up - 0x10)) && screened(cell_add(cell, C::up + 0x10)))
     return queen ? -kNoMoveQueen : -kNoMove;
@@ -506,7 +511,7 @@ int rook_file_access(uint16_t rook, int b, bool walked) {
 template <class C>
 int trapped_knight(uint16_t n, const KnightCells& cells) {
   // The low bit of each safe lane: two or more of them are two safe moves.
-  const unsigned low = knight_safe_lanes<C>(cells, cell_piece_bit(n)) & 0x5555u;
+  const unsigned low = knight_safe_lanes<C>(cells, cell_word(n, kCellPieceBit)) & 0x5555u;
   if (low & (low - 1)) return 0;
   return few_moves_penalty<C, true>(n, low != 0, false);
 }
@@ -578,10 +583,10 @@ template <class C>
       // The enemy pawn nearest to this side's end of the file.
       const int rank = C::us == kWhite ? __builtin_ctz(enemy_pawns) : 31 - __builtin_clz(enemy_pawns);
       const uint16_t nearest = cell_offset(file, rank);
-      if (pawn_attackers(nearest, them) && !pawn_attackers(nearest, us))
+      if (pawn_attackers_at(nearest, them) && !pawn_attackers_at(nearest, us))
         r += kHalfOpenDefended;
-      else if ((attackers_of(nearest, them) & bishops_of(them)) &&
-               !(attackers_of(nearest, us) & (pawns_of(us) | knights_of(us) | bishops_of(us))))
+      else if ((attackers_at(nearest, them) & bishops_of(them)) &&
+               !(attackers_at(nearest, us) & (pawns_of(us) | knights_of(us) | bishops_of(us))))
         r += kHalfOpenBishopDefended;
       else
         r += kHalfOpen;
