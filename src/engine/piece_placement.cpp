@@ -533,6 +533,18 @@ constexpr bool seventh_corners_found() {
 }
 static_assert(seventh_corners_found());
 
+// each_of_set with the set held in 64 bits: its bit indexes then need no widening.
+template <class F>
+[[gnu::always_inline]] inline void each_piece(PieceSet pieces, F&& f) {
+  const uint64_t set = pieces;
+  if (!set) return;
+  f(__builtin_ctzll(set));
+  uint64_t rest = set & (set - 1);
+  if (!rest) return;
+  f(__builtin_ctzll(rest));
+  for (rest &= rest - 1; rest; rest &= rest - 1) f(__builtin_ctzll(rest));
+}
+
 // In line in its callers: the term then saves and restores its registers once for both sides.
 template <class C>
 [[gnu::always_inline]] inline int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights,
@@ -622,17 +634,18 @@ template <class C>
   };
   // As each_of_set, the first two rooks' cells kept for the terms of two rooks.
   if (rooks) {
-    rook_cells[0] = cell_of_piece(us, __builtin_ctz(rooks));
+    const uint64_t set = rooks;
+    rook_cells[0] = cell_of_piece(us, __builtin_ctzll(set));
     rook_count = 1;
-    rook_terms(__builtin_ctz(rooks));
-    PieceSet rest = static_cast<PieceSet>(rooks & (rooks - 1));
+    rook_terms(__builtin_ctzll(set));
+    uint64_t rest = set & (set - 1);
     if (rest) {
-      rook_cells[1] = cell_of_piece(us, __builtin_ctz(rest));
+      rook_cells[1] = cell_of_piece(us, __builtin_ctzll(rest));
       rook_count = 2;
-      rook_terms(__builtin_ctz(rest));
-      for (rest &= static_cast<PieceSet>(rest - 1); rest; rest &= static_cast<PieceSet>(rest - 1)) {
+      rook_terms(__builtin_ctzll(rest));
+      for (rest &= rest - 1; rest; rest &= rest - 1) {
         ++rook_count;
-        rook_terms(__builtin_ctz(rest));
+        rook_terms(__builtin_ctzll(rest));
       }
     }
   }
@@ -696,7 +709,7 @@ template <class C>
       }
     }
   };
-  each_of_set(bishops, bishop_terms);
+  each_piece(bishops, bishop_terms);
 
   // 6. Knights.
   const auto knight_terms = [&](int knight) __attribute__((always_inline)) {
@@ -724,7 +737,7 @@ template <class C>
     if (minor_files) r += minor_on_pawnless_file<C>(n, minor_files);
     r -= blocked;
   };
-  each_of_set(knights, knight_terms);
+  each_piece(knights, knight_terms);
   return r;
 }
 
