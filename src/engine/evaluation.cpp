@@ -293,7 +293,7 @@ template <class C>
   }
   reset_eval_state();
   if (*E.move & kMoveCapture) E.move_word |= kFlagCapture;
-  find_pins<C>();
+  find_pins_king_safe<C>();  // the test above found the king not attacked
   find_pins<typename C::Other>();
 
   const int base = side_view<C>(board_state().running_sum);
