@@ -362,7 +362,7 @@ template <class C>
   king_danger_white = static_cast<int16_t>(clamp16(scaled.king_danger_mover));
   king_danger_black = static_cast<int16_t>(clamp16(scaled.king_danger_other));
   E.king_safety_margin = static_cast<int16_t>(clamp16(scaled.margin));
-  p += pin_penalty<C>();
+  if (pinned_of(us)) p += pin_penalty<C>();  // mostly none: no call
   p += castling_balance<C>();
   p += king_activity<C>();
   if constexpr (!kBuild.release) {
