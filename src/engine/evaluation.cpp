@@ -291,7 +291,7 @@ template <class C>
     *E.move |= kMoveMarked;
     return 0;
   }
-  reset_eval_state();
+  reset_eval_state_before_pawns();  // pawn_structure_prepare below sets the pawn outputs
   if (*E.move & kMoveCapture) E.move_word |= kFlagCapture;
   find_pins_king_safe<C>();  // the test above found the king not attacked
   find_pins<typename C::Other>();
