@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/bishop_term.h"
 #include "engine/candidate_moves.h"
@@ -50,6 +51,13 @@ int side_view(uint16_t sum) {
 }
 
 bool gives_check() { return (eval_state.check_word & kFlagGivesCheck) != 0; }
+// Neither side marked as unable to win: the two flags read as one word.
+bool neither_cannot_win() {
+  static_assert(sizeof(eval_state.cannot_win) == sizeof(uint16_t));
+  uint16_t both;
+  std::memcpy(&both, eval_state.cannot_win, sizeof both);
+  return both == 0;
+}
 uint32_t all_flags() {
   return eval_state.check_word | eval_state.flags2 | eval_state.move_word;
 }
@@ -263,7 +271,7 @@ template <bool Search>
   if (gives_check_out) *gives_check_out = check;
   // The usual case, no draw in play and neither side unable to win (bit 0 of e is clear): the
   // score stands, as special_result_score would return it.
-  if (made != MakeResult::Draw && E.cannot_win[0] == 0 && E.cannot_win[1] == 0)
+  if (made != MakeResult::Draw && neither_cannot_win())
     return static_cast<uint16_t>(clamp_range(e, kScoreFloor, kScoreCeiling));
   return special_result_score(e, made == MakeResult::Draw, false);
 }
