@@ -230,7 +230,6 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
       ++node->null_move_failures;
       return 1;
     }
-    ++search_counters[(ply & 1) * 4 + std::min(3, static_cast<int>(score >> 14))];
 
     // Threat-margin adjustments of the node.
     if constexpr (!kBuild.release) {
