@@ -181,10 +181,12 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
   if (made == MakeResult::Refused) return 1;
   child->move = is_null ? kNullMoveWord : *move;
   child->flag_word = 0;
-  child->hash_move = 0;
-  child->second_hash_move = 0;
-  child->threat_move = 0;
-  child->null_not_allowed = 0;
+  // The child's hash moves are cleared by the probe that every descent passes (chess-cd's
+  // probe leaves the second move and the null flag); its threat move at the first descent.
+  if constexpr (kBuild.release) {
+    child->second_hash_move = 0;
+    child->null_not_allowed = 0;
+  }
   child->stand_pat_deduction = 0;
 
   int16_t applied_bias = 0;  // root move bias in running_sum (Black's side)
@@ -439,6 +441,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
     // Recurse. A null or pass move's child carries the category in its flag word (0x0001
     // allows the static cutoff there).
     if (researches == 0) {
+      child->threat_move = 0;
       saved_null_count = line_null_count;
       saved_null_ply = line_null_ply;
       saved_extensions = threat_extension_count;
