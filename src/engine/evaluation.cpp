@@ -374,11 +374,14 @@ template <class C>
   p += castling_balance<C>();
   p += king_activity<C>();
   if constexpr (!kBuild.release) {
-    // Two attackers or three without the queen; fewer than two need no count.
+    // Two attackers or three without the queen: the set without its lowest one and two, told
+    // without a count.
     const auto halves = [](PieceSet attackers, PieceSet queens) {
-      if (!(attackers & (attackers - 1))) return false;
-      const int n = count_bits(attackers);
-      return n == 2 || (n == 3 && !(attackers & queens));
+      const unsigned rest = attackers & (attackers - 1u);
+      if (!rest) return false;
+      const unsigned rest2 = rest & (rest - 1);
+      if (!rest2) return true;
+      return !(rest2 & (rest2 - 1)) && !(attackers & queens);
     };
     if (halves(static_cast<PieceSet>(E.king_attack_set[0] & minors_and_sliders_of(us)), queens_of(us)))
       king_danger_black /= 2;
