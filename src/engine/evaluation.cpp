@@ -404,7 +404,7 @@ int tactical_aggregate() {
   constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
   const bool check = gives_check();
-  const uint32_t flags = all_flags();
+  // The flag words are read by the steps that test them (all_flags): most evaluations need none.
   int t = E.tactics_term + E.threat_term;
 
   // 1. Pending material, balance and gain since the root.
@@ -427,7 +427,7 @@ int tactical_aggregate() {
     if (leader_danger > kSimplifyKingDanger) ++n;
     const bool passed_flag = E.unopposed_promotion[0] || E.unopposed_promotion[1];
     if (passed_flag && sign * E.passed_pawn_part < -kSimplifyPassed) ++n;
-    if (flags & 0xC008) ++n;
+    if (all_flags() & 0xC008) ++n;
     int bonus = ((((eval_weights.threats * kSimplifyConstant / 4) * 10 / 3) / 6) / 256) / n;
     if (E.opposite_bishops) {
       const int heavy = count_bits(static_cast<PieceSet>(queens_of(leader) | rooks_of(leader)));
@@ -457,10 +457,10 @@ int tactical_aggregate() {
     hanging_total += h;
     const int pending = E.pending_second;
     if (check) {
-      if (flags & 0x04) h = h >= pending ? h - pending / 2 : h / 2;
+      if (all_flags() & 0x04) h = h >= pending ? h - pending / 2 : h / 2;
     } else {
-      if (flags & 0xC008) h = h >= pending ? h - pending / 4 : h / 2;
-      if (flags & 0x05) h = h >= pending ? h - pending / 4 : h / 2;
+      if (all_flags() & 0xC008) h = h >= pending ? h - pending / 4 : h / 2;
+      if (all_flags() & 0x05) h = h >= pending ? h - pending / 4 : h / 2;
     }
     h -= h / 8;
     t += 64 * h;
