@@ -170,7 +170,10 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
   // move descends (nothing before it changes the state).
   int saved_null_count, saved_null_ply, saved_extensions, saved_mate_threats, saved_threat_depth,
       saved_current_ply;
-  const uint16_t beta = score_negate(*opponent_bound);
+  // The negated opponent bound. Below the root nothing changes the node's bound while its move
+  // is searched: there it is worked out where it is used, and needs no stack slot.
+  const uint16_t root_beta = Inner ? uint16_t{0} : score_negate(*opponent_bound);
+  const auto beta = [&] { return Inner ? score_negate(*opponent_bound) : root_beta; };
 
   MakeResult made;
   if constexpr (Generated)
@@ -293,9 +296,10 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
         !((node - 1)->flag_word & kFwStaticCutoff) && mover_static > *alpha) {
       take_back();
       node->threat_margin = saved_margin;
-      *alpha = beta;
-      *best = beta;
-      node->alpha = beta;
+      const uint16_t b = beta();
+      *alpha = b;
+      *best = b;
+      node->alpha = b;
       node->leaf_flag = 1;
       return 3;
     }
@@ -497,7 +501,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
   if (search_abort) return 2;
 
   if (is_null) {
-    if (result < beta) {
+    if (result < beta()) {
       store_if_claimed(node, kHashUpperBound, score_negate(result));
       return 1;
     }
@@ -567,13 +571,13 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
       predicted_reply = child->best_move;
       best_move_nodes = node_count - root_move_start_nodes;
     }
-    if (beta <= *alpha || (beta < 0x2800 && ply > 1)) {
+    if (beta() <= *alpha || (beta() < 0x2800 && ply > 1)) {
       store_if_claimed(node, kHashLowerBound, score_negate(result));
       if (ply == 0) {
         set_pv_from_row(pv_current_row);
         trace_principal_line(node);
         report_iteration(result, 1);
-        if (!root_research && beta != 0xFFFF) {
+        if (!root_research && beta() != 0xFFFF) {
           // Fail high at the root: search the move again with the window opened upwards.
           // Opening it downwards (alpha 1, beta kept) would fail high on the same beta again
           // and search the move again without end; the open upper bound lets the re-search
