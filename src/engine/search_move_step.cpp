@@ -331,7 +331,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
     }
 
     // Budgets.
-    uint32_t ca = budget_a, cb = budget_b;
+    // The child's budgets are chosen at the descent, from O: most moves are leaves.
     uint32_t O = 0;
     budget_flag = true;
     const int dw = static_cast<int16_t>(node->depth_word);
@@ -339,7 +339,6 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
       const uint32_t u = static_cast<uint32_t>(*moves_tried);
       if (dw < 4) {
         O = budget_multiply((ply & 1) ? budget_b : budget_a, u);
-        ca = cb = O;
         if (shallow_budget_leaf(O, budget_factor, (board_state().phase_flags & 0x04) != 0,
                                 eval_flags))
           leaf = true;
@@ -378,11 +377,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
             if (deep_budget_leaf(dw, O, L)) leaf = true;
           }
         }
-        if (dw == 4) O = ca = cb = 1;
-        if (dw != 4) {
-          if (ply & 1) ca = O;
-          else cb = O;
-        }
+        if (dw == 4) O = 1;
       }
     }
 
@@ -463,6 +458,9 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
         static_cast<int>(*alpha) < static_cast<int>(mover_static) - kFarBelow;
     bool child_mate = false;
     clear_pv_ply(ply + 1);  // the child's line is written afresh
+    // The child's budgets: both O up to depth word 4; deeper, O on the side of the ply's parity.
+    const uint32_t ca = dw <= 4 || (ply & 1) ? O : budget_a;
+    const uint32_t cb = dw <= 4 || !(ply & 1) ? O : budget_b;
     const uint16_t v = search_node(*opponent_bound, *alpha, ply + 1, child, category,
                                    !is_null, eval_state.pending_count, ca, cb, &child_mate);
     result = score_negate(v);
