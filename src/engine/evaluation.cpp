@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/bishop_term.h"
 #include "engine/candidate_moves.h"
@@ -50,6 +51,13 @@ int side_view(uint16_t sum) {
 }
 
 bool gives_check() { return (eval_state.check_word & kFlagGivesCheck) != 0; }
+// Neither side marked as unable to win: the two flags read as one word.
+bool neither_cannot_win() {
+  static_assert(sizeof(eval_state.cannot_win) == sizeof(uint16_t));
+  uint16_t both;
+  std::memcpy(&both, eval_state.cannot_win, sizeof both);
+  return both == 0;
+}
 uint32_t all_flags() {
   return eval_state.check_word | eval_state.flags2 | eval_state.move_word;
 }
@@ -263,7 +271,7 @@ template <bool Search>
   if (gives_check_out) *gives_check_out = check;
   // The usual case, no draw in play and neither side unable to win (bit 0 of e is clear): the
   // score stands, as special_result_score would return it.
-  if (made != MakeResult::Draw && E.cannot_win[0] == 0 && E.cannot_win[1] == 0)
+  if (made != MakeResult::Draw && neither_cannot_win())
     return static_cast<uint16_t>(clamp_range(e, kScoreFloor, kScoreCeiling));
   return special_result_score(e, made == MakeResult::Draw, false);
 }
@@ -291,9 +299,9 @@ template <class C>
     *E.move |= kMoveMarked;
     return 0;
   }
-  reset_eval_state();
+  reset_eval_state_before_pawns();  // pawn_structure_prepare below sets the pawn outputs
   if (*E.move & kMoveCapture) E.move_word |= kFlagCapture;
-  find_pins<C>();
+  find_pins_king_safe<C>();  // the test above found the king not attacked
   find_pins<typename C::Other>();
 
   const int base = side_view<C>(board_state().running_sum);
@@ -362,15 +370,18 @@ template <class C>
   king_danger_white = static_cast<int16_t>(clamp16(scaled.king_danger_mover));
   king_danger_black = static_cast<int16_t>(clamp16(scaled.king_danger_other));
   E.king_safety_margin = static_cast<int16_t>(clamp16(scaled.margin));
-  p += pin_penalty<C>();
+  if (pinned_of(us)) p += pin_penalty<C>();  // mostly none: no call
   p += castling_balance<C>();
   p += king_activity<C>();
   if constexpr (!kBuild.release) {
-    // Two attackers or three without the queen; fewer than two need no count.
+    // Two attackers or three without the queen: the set without its lowest one and two, told
+    // without a count.
     const auto halves = [](PieceSet attackers, PieceSet queens) {
-      if (!(attackers & (attackers - 1))) return false;
-      const int n = count_bits(attackers);
-      return n == 2 || (n == 3 && !(attackers & queens));
+      const unsigned rest = attackers & (attackers - 1u);
+      if (!rest) return false;
+      const unsigned rest2 = rest & (rest - 1);
+      if (!rest2) return true;
+      return !(rest2 & (rest2 - 1)) && !(attackers & queens);
     };
     if (halves(static_cast<PieceSet>(E.king_attack_set[0] & minors_and_sliders_of(us)), queens_of(us)))
       king_danger_black /= 2;
@@ -393,7 +404,7 @@ int tactical_aggregate() {
   constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
   const bool check = gives_check();
-  const uint32_t flags = all_flags();
+  // The flag words are read by the steps that test them (all_flags): most evaluations need none.
   int t = E.tactics_term + E.threat_term;
 
   // 1. Pending material, balance and gain since the root.
@@ -416,7 +427,7 @@ int tactical_aggregate() {
     if (leader_danger > kSimplifyKingDanger) ++n;
     const bool passed_flag = E.unopposed_promotion[0] || E.unopposed_promotion[1];
     if (passed_flag && sign * E.passed_pawn_part < -kSimplifyPassed) ++n;
-    if (flags & 0xC008) ++n;
+    if (all_flags() & 0xC008) ++n;
     int bonus = ((((eval_weights.threats * kSimplifyConstant / 4) * 10 / 3) / 6) / 256) / n;
     if (E.opposite_bishops) {
       const int heavy = count_bits(static_cast<PieceSet>(queens_of(leader) | rooks_of(leader)));
@@ -446,10 +457,10 @@ int tactical_aggregate() {
     hanging_total += h;
     const int pending = E.pending_second;
     if (check) {
-      if (flags & 0x04) h = h >= pending ? h - pending / 2 : h / 2;
+      if (all_flags() & 0x04) h = h >= pending ? h - pending / 2 : h / 2;
     } else {
-      if (flags & 0xC008) h = h >= pending ? h - pending / 4 : h / 2;
-      if (flags & 0x05) h = h >= pending ? h - pending / 4 : h / 2;
+      if (all_flags() & 0xC008) h = h >= pending ? h - pending / 4 : h / 2;
+      if (all_flags() & 0x05) h = h >= pending ? h - pending / 4 : h / 2;
     }
     h -= h / 8;
     t += 64 * h;

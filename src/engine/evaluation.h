@@ -38,6 +38,9 @@ template <class C>
 int positional_sum();
 template <class C>
 void find_pins();
+// find_pins for a C whose king no enemy piece attacks (the caller has tested it).
+template <class C>
+void find_pins_king_safe();
 template <class C>
 int pin_penalty();
 template <class C>

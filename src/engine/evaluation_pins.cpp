@@ -152,8 +152,10 @@ template <class C>
 int defenders_value(int colour, PieceSet s) { return coarse_sum(colour, s & ~kKingBit); }
 }  // namespace
 
-template <class C>
-void find_pins() {
+namespace {
+// find_pins; `KingSafe` when no enemy piece attacks the king, so that none is to be left out.
+template <class C, bool KingSafe>
+[[gnu::always_inline]] inline void find_pins_of() {
   constexpr int us = C::us, them = C::them;
   const uint16_t king = king_cell(us);
   if (king != 0) {
@@ -164,8 +166,8 @@ void find_pins() {
     const PieceSet on_lines = static_cast<PieceSet>(
         ((lines << 8) & (rooks_of(them) | queens)) | (lines & (bishops_of(them) | queens)) |
         0x00FF);
-    const PieceSet candidates =
-        static_cast<PieceSet>(on_lines & sliders_of(them) & ~attackers_of(king, them));
+    const PieceSet attacking = KingSafe ? PieceSet{0} : attackers_of(king, them);
+    const PieceSet candidates = static_cast<PieceSet>(on_lines & sliders_of(them) & ~attacking);
     if (candidates) {
       // Mostly one.
       if (!(candidates & (candidates - 1))) return pin_by_slider<C>(king, __builtin_ctz(candidates));
@@ -173,6 +175,17 @@ void find_pins() {
     }
   }
   set_pins(us, 0, 0, 0);
+}
+}  // namespace
+
+template <class C>
+void find_pins() {
+  find_pins_of<C, false>();
+}
+
+template <class C>
+void find_pins_king_safe() {
+  find_pins_of<C, true>();
 }
 
 namespace {
@@ -231,5 +244,7 @@ int pin_penalty() {
 
 template void find_pins<WhiteSide>();
 template void find_pins<BlackSide>();
+template void find_pins_king_safe<WhiteSide>();
+template void find_pins_king_safe<BlackSide>();
 template int pin_penalty<WhiteSide>();
 template int pin_penalty<BlackSide>();

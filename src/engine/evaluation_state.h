@@ -150,3 +150,12 @@ inline void reset_eval_state() {
   eval_state.pawnless_files = 0xFF;
   eval_state.pawnless_file_count = 8;
 }
+
+// reset_eval_state for the evaluation driver, whose pawn_structure_prepare sets the pawn term's
+// outputs (pawnless_files, their count, pawn_centre_file) before any term reads them: these are
+// only cleared.
+inline void reset_eval_state_before_pawns() {
+  constexpr std::size_t start = offsetof(EvalState, check_word);
+  std::memset(reinterpret_cast<char*>(&eval_state) + start, 0, sizeof(EvalState) - start);
+  eval_state.surviving_pieces = 0xFFFF;
+}

@@ -32,6 +32,7 @@ extern uint32_t node_count;
 extern uint32_t search_counters[16];
 // search_counters: 0-7 moves by depth parity and score band, 8 full-width and 9 selective
 // nodes, 10 threat extensions (moves searched again after a mate threat from below).
+// Slots 0-7 are no longer counted: nothing read them.
 constexpr int kSearchCounterFullWidth = 8;
 constexpr int kSearchCounterSelective = 9;
 constexpr int kSearchCounterThreatExtensions = 10;

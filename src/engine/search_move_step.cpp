@@ -170,7 +170,10 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
   // move descends (nothing before it changes the state).
   int saved_null_count, saved_null_ply, saved_extensions, saved_mate_threats, saved_threat_depth,
       saved_current_ply;
-  const uint16_t beta = score_negate(*opponent_bound);
+  // The negated opponent bound. Below the root nothing changes the node's bound while its move
+  // is searched: there it is worked out where it is used, and needs no stack slot.
+  const uint16_t root_beta = Inner ? uint16_t{0} : score_negate(*opponent_bound);
+  const auto beta = [&] { return Inner ? score_negate(*opponent_bound) : root_beta; };
 
   MakeResult made;
   if constexpr (Generated)
@@ -181,10 +184,12 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
   if (made == MakeResult::Refused) return 1;
   child->move = is_null ? kNullMoveWord : *move;
   child->flag_word = 0;
-  child->hash_move = 0;
-  child->second_hash_move = 0;
-  child->threat_move = 0;
-  child->null_not_allowed = 0;
+  // The child's hash moves are cleared by the probe that every descent passes (chess-cd's
+  // probe leaves the second move and the null flag); its threat move at the first descent.
+  if constexpr (kBuild.release) {
+    child->second_hash_move = 0;
+    child->null_not_allowed = 0;
+  }
   child->stand_pat_deduction = 0;
 
   int16_t applied_bias = 0;  // root move bias in running_sum (Black's side)
@@ -230,7 +235,6 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
       ++node->null_move_failures;
       return 1;
     }
-    ++search_counters[(ply & 1) * 4 + std::min(3, static_cast<int>(score >> 14))];
 
     // Threat-margin adjustments of the node.
     if constexpr (!kBuild.release) {
@@ -292,9 +296,10 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
         !((node - 1)->flag_word & kFwStaticCutoff) && mover_static > *alpha) {
       take_back();
       node->threat_margin = saved_margin;
-      *alpha = beta;
-      *best = beta;
-      node->alpha = beta;
+      const uint16_t b = beta();
+      *alpha = b;
+      *best = b;
+      node->alpha = b;
       node->leaf_flag = 1;
       return 3;
     }
@@ -326,7 +331,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
     }
 
     // Budgets.
-    uint32_t ca = budget_a, cb = budget_b;
+    // The child's budgets are chosen at the descent, from O: most moves are leaves.
     uint32_t O = 0;
     budget_flag = true;
     const int dw = static_cast<int16_t>(node->depth_word);
@@ -334,7 +339,6 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
       const uint32_t u = static_cast<uint32_t>(*moves_tried);
       if (dw < 4) {
         O = budget_multiply((ply & 1) ? budget_b : budget_a, u);
-        ca = cb = O;
         if (shallow_budget_leaf(O, budget_factor, (board_state().phase_flags & 0x04) != 0,
                                 eval_flags))
           leaf = true;
@@ -373,11 +377,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
             if (deep_budget_leaf(dw, O, L)) leaf = true;
           }
         }
-        if (dw == 4) O = ca = cb = 1;
-        if (dw != 4) {
-          if (ply & 1) ca = O;
-          else cb = O;
-        }
+        if (dw == 4) O = 1;
       }
     }
 
@@ -440,6 +440,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
     // Recurse. A null or pass move's child carries the category in its flag word (0x0001
     // allows the static cutoff there).
     if (researches == 0) {
+      child->threat_move = 0;
       saved_null_count = line_null_count;
       saved_null_ply = line_null_ply;
       saved_extensions = threat_extension_count;
@@ -457,6 +458,9 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
         static_cast<int>(*alpha) < static_cast<int>(mover_static) - kFarBelow;
     bool child_mate = false;
     clear_pv_ply(ply + 1);  // the child's line is written afresh
+    // The child's budgets: both O up to depth word 4; deeper, O on the side of the ply's parity.
+    const uint32_t ca = dw <= 4 || (ply & 1) ? O : budget_a;
+    const uint32_t cb = dw <= 4 || !(ply & 1) ? O : budget_b;
     const uint16_t v = search_node(*opponent_bound, *alpha, ply + 1, child, category,
                                    !is_null, eval_state.pending_count, ca, cb, &child_mate);
     result = score_negate(v);
@@ -495,7 +499,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
   if (search_abort) return 2;
 
   if (is_null) {
-    if (result < beta) {
+    if (result < beta()) {
       store_if_claimed(node, kHashUpperBound, score_negate(result));
       return 1;
     }
@@ -565,13 +569,13 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
       predicted_reply = child->best_move;
       best_move_nodes = node_count - root_move_start_nodes;
     }
-    if (beta <= *alpha || (beta < 0x2800 && ply > 1)) {
+    if (beta() <= *alpha || (beta() < 0x2800 && ply > 1)) {
       store_if_claimed(node, kHashLowerBound, score_negate(result));
       if (ply == 0) {
         set_pv_from_row(pv_current_row);
         trace_principal_line(node);
         report_iteration(result, 1);
-        if (!root_research && beta != 0xFFFF) {
+        if (!root_research && beta() != 0xFFFF) {
           // Fail high at the root: search the move again with the window opened upwards.
           // Opening it downwards (alpha 1, beta kept) would fail high on the same beta again
           // and search the move again without end; the open upper bound lets the re-search
