@@ -138,24 +138,23 @@ struct DrawSettings {
 };
 extern DrawSettings draw_settings;
 
-// Resets the per-node record (not the words that persist): everything from the flag words on is
-// cleared in place, then the few fields that do not start at zero are set.
-inline void reset_eval_state() {
+// Resets the per-node record (not the words that persist) but the pawn term's outputs
+// (pawnless_files, their count, pawn_centre_file), which are only cleared: everything from the
+// flag words on is cleared in place, then surviving_pieces set. The evaluation driver uses it
+// alone, as its pawn_structure_prepare sets those outputs before any term reads them.
+inline void reset_eval_state_before_pawns() {
   constexpr std::size_t start = offsetof(EvalState, check_word);
   static_assert(offsetof(EvalState, node) < start && offsetof(EvalState, move) < start &&
                 offsetof(EvalState, mover) < start);
   std::memset(reinterpret_cast<char*>(&eval_state) + start, 0, sizeof(EvalState) - start);
   eval_state.surviving_pieces = 0xFFFF;
+}
+
+// Resets the per-node record: reset_eval_state_before_pawns, then the pawn term's outputs set to
+// their no-pawn values.
+inline void reset_eval_state() {
+  reset_eval_state_before_pawns();
   eval_state.pawn_centre_file = 4;
   eval_state.pawnless_files = 0xFF;
   eval_state.pawnless_file_count = 8;
-}
-
-// reset_eval_state for the evaluation driver, whose pawn_structure_prepare sets the pawn term's
-// outputs (pawnless_files, their count, pawn_centre_file) before any term reads them: these are
-// only cleared.
-inline void reset_eval_state_before_pawns() {
-  constexpr std::size_t start = offsetof(EvalState, check_word);
-  std::memset(reinterpret_cast<char*>(&eval_state) + start, 0, sizeof(EvalState) - start);
-  eval_state.surviving_pieces = 0xFFFF;
 }
