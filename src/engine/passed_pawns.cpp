@@ -234,7 +234,9 @@ static_assert([] {
 // Without `Limited` every piece is counted (a side has fewer than 16 pieces to count: the limit
 // 16 is never reached). Without `KingRays` the caller knows that no slider of the set attacks the
 // enemy king: no cover then passes through it, and a cell a slider covers has nothing between.
-template <class C, bool Limited = true, bool KingRays = true>
+// With `AllPawns` the caller knows that `pieces` holds every pawn of the side that can step to
+// attack the target (those it leaves out attack the target already, or stand on it).
+template <class C, bool Limited = true, bool KingRays = true, bool AllPawns = false>
 [[gnu::always_inline]] inline int count_movers(uint16_t target, PieceSet pieces, int limit,
                                                const TargetLines& lines) {
   constexpr int us = C::us;
@@ -251,6 +253,10 @@ template <class C, bool Limited = true, bool KingRays = true>
     for (int side = 0; side < 2; ++side) {
       const int from = pawn_step_source<C>(t, side, pawns, lines.occupancy);
       if (from < 0) continue;
+      if (AllPawns) {
+        if (reached()) return found;
+        continue;
+      }
       const uint16_t pawn = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(from)));
       if ((pieces & cell_piece_bit(pawn)) && reached()) return found;
     }
@@ -1005,7 +1011,8 @@ int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
       (knights_of(us) | sliders_of(us) | pawns_of(us)) & ~(held_by | cell_piece_bit(cell)));
   const PieceSet enemy_pieces =
       static_cast<PieceSet>((knights_of(them) | sliders_of(them) | pawns_of(them)) & ~attacked_by);
-  // Both sides' queries share the lines through the pawn.
+  // Both sides' queries share the lines through the pawn. A pawn that attacks the pawn now
+  // stands a rank nearer it than one that can step to attack it: the sets keep every such pawn.
   TargetLines lines(cell);
   // Only the comparison of the two counts matters (without an attacker nothing applies), so one
   // side is counted in full and the other only up to one more than that side (the queries have
@@ -1013,20 +1020,21 @@ int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
   // C's move), the defenders are counted in full: the attackers then seldom need counting far.
   int att, def;
   if (attacked - held >= (Flag == 0 ? 2 : 1)) {
-    def = held + count_movers<C, false>(cell, own_pieces, 16, lines);
+    def = held + count_movers<C, false, true, true>(cell, own_pieces, 16, lines);
     // At least one attacker: none to count when they outnumber the defenders already.
     const int need = def - attacked + 1;
-    att = need > 0 ? attacked + count_movers<O>(cell, enemy_pieces, need, lines) : attacked;
+    att = need > 0 ? attacked + count_movers<O, true, true, true>(cell, enemy_pieces, need, lines)
+                   : attacked;
   } else {
     // Where no slider of a side attacks the other king (as after a move of that other side), the
     // side's covers pass through no king.
     att = attacked + ((attackers_of(king_cell(us), them) & sliders_of(them))
-                          ? count_movers<O, false>(cell, enemy_pieces, 16, lines)
-                          : count_movers<O, false, false>(cell, enemy_pieces, 16, lines));
+                          ? count_movers<O, false, true, true>(cell, enemy_pieces, 16, lines)
+                          : count_movers<O, false, false, true>(cell, enemy_pieces, 16, lines));
     if (att == 0) return 0;
     def = held + ((attackers_of(king_cell(them), us) & sliders_of(us))
-                      ? count_movers<C>(cell, own_pieces, att - held + 1, lines)
-                      : count_movers<C, true, false>(cell, own_pieces, att - held + 1, lines));
+                      ? count_movers<C, true, true, true>(cell, own_pieces, att - held + 1, lines)
+                      : count_movers<C, true, false, true>(cell, own_pieces, att - held + 1, lines));
   }
   constexpr bool enemy_to_move = Flag == 0;
   if (att > def) return enemy_to_move ? 159 : 58;
