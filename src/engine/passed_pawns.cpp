@@ -267,8 +267,11 @@ template <class C, bool Limited = true, bool KingRays = true, bool AllPawns = fa
   for (unsigned s = pieces & knights_of(us); s; s &= s - 1) {
     const uint64_t jumps = kKnightJumpsByCell[cell_of_piece(us, __builtin_ctz(s)) >> 4];
     for (uint64_t cells = jumps & near_target; cells; cells &= cells - 1) {
-      const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
-      if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
+      const int square = __builtin_ctzll(cells);
+      const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
+      // The piece word is read only for an occupied cell.
+      if (((lines.occupancy >> square) & 1) && holds_colour(to, us)) continue;
+      if (!safe_square<C>(to, SafeForm::Minor)) continue;
       if (reached()) return found;
       break;
     }
@@ -297,8 +300,8 @@ template <class C, bool Limited = true, bool KingRays = true, bool AllPawns = fa
         do {
           const int square = __builtin_ctzll(cells);
           const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
-          if (holds_colour(to, us) || (KingRays && (kBetweenMasks.mask[from][square] & occupancy)))
-            continue;
+          if (((occupancy >> square) & 1) && holds_colour(to, us)) continue;
+          if (KingRays && (kBetweenMasks.mask[from][square] & occupancy)) continue;
           if (safe_square<C>(to, form)) {
             if (reached()) return true;
             break;
