@@ -234,8 +234,8 @@ static_assert([] {
 // Without `Limited` every piece is counted (a side has fewer than 16 pieces to count: the limit
 // 16 is never reached). Without `KingRays` the caller knows that no slider of the set attacks the
 // enemy king: no cover then passes through it, and a cell a slider covers has nothing between.
-// With `AllPawns` the caller knows that `pieces` holds every pawn of the side that can step to
-// attack the target (those it leaves out attack the target already, or stand on it).
+// With `AllPawns` every pawn of the side that can step to attack the target is counted, whatever
+// `pieces` holds: for a caller whose set leaves out no such pawn.
 template <class C, bool Limited = true, bool KingRays = true, bool AllPawns = false>
 [[gnu::always_inline]] inline int count_movers(uint16_t target, PieceSet pieces, int limit,
                                                const TargetLines& lines) {
@@ -248,7 +248,7 @@ template <class C, bool Limited = true, bool KingRays = true, bool AllPawns = fa
   const int t = lines.square;
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step
   // (looked for on a side only when a pawn stands two or three ranks behind it on that file).
-  if (pieces & pawns_of(us)) {
+  if (AllPawns || (pieces & pawns_of(us))) {
     const uint64_t pawns = pawns_by_file(us);
     for (int side = 0; side < 2; ++side) {
       const int from = pawn_step_source<C>(t, side, pawns, lines.occupancy);
@@ -1008,14 +1008,13 @@ int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
                           int attacked) {
   constexpr int us = C::us, them = C::them;
   using O = typename C::Other;
-  // The pawn itself is not among the pieces that can come (the counts leave out a piece on the
-  // target).
-  const PieceSet own_pieces = static_cast<PieceSet>(
-      (knights_of(us) | sliders_of(us) | pawns_of(us)) & ~(held_by | cell_piece_bit(cell)));
+  // The pieces that can come, but for the pawns: every pawn that can step to attack the pawn is
+  // counted (the pawn itself cannot, and one that attacks it now stands a rank nearer it).
+  const PieceSet own_pieces =
+      static_cast<PieceSet>((knights_of(us) | sliders_of(us)) & ~held_by);
   const PieceSet enemy_pieces =
-      static_cast<PieceSet>((knights_of(them) | sliders_of(them) | pawns_of(them)) & ~attacked_by);
-  // Both sides' queries share the lines through the pawn. A pawn that attacks the pawn now
-  // stands a rank nearer it than one that can step to attack it: the sets keep every such pawn.
+      static_cast<PieceSet>((knights_of(them) | sliders_of(them)) & ~attacked_by);
+  // Both sides' queries share the lines through the pawn.
   TargetLines lines(cell);
   // Only the comparison of the two counts matters (without an attacker nothing applies), so one
   // side is counted in full and the other only up to one more than that side (the queries have
