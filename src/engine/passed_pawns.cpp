@@ -261,21 +261,24 @@ template <class C, bool Limited = true, bool KingRays = true, bool AllPawns = fa
       if ((pieces & cell_piece_bit(pawn)) && reached()) return found;
     }
   }
-  // Knights (before the sliders: a knight's jumps are few, and one found may end a limited count
-  // before the slider scans): onto a cell a jump away from both.
-  const uint64_t near_target = kSquareTables.knight[t];
-  for (unsigned s = pieces & knights_of(us); s; s &= s - 1) {
-    const uint64_t jumps = kKnightJumpsByCell[cell_of_piece(us, __builtin_ctz(s)) >> 4];
-    for (uint64_t cells = jumps & near_target; cells; cells &= cells - 1) {
-      const int square = __builtin_ctzll(cells);
-      const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
-      // The piece word is read only for an occupied cell.
-      if (((lines.occupancy >> square) & 1) && holds_colour(to, us)) continue;
-      if (!safe_square<C>(to, SafeForm::Minor)) continue;
-      if (reached()) return found;
-      break;
+  // Knights (between the queens and the other sliders: a knight's jumps are few, and one found
+  // may end a limited count before the rook and bishop scans): onto a cell a jump away from both.
+  const auto knights = [&]() __attribute__((always_inline)) {
+    const uint64_t near_target = kSquareTables.knight[t];
+    for (unsigned s = pieces & knights_of(us); s; s &= s - 1) {
+      const uint64_t jumps = kKnightJumpsByCell[cell_of_piece(us, __builtin_ctz(s)) >> 4];
+      for (uint64_t cells = jumps & near_target; cells; cells &= cells - 1) {
+        const int square = __builtin_ctzll(cells);
+        const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
+        // The piece word is read only for an occupied cell.
+        if (((lines.occupancy >> square) & 1) && holds_colour(to, us)) continue;
+        if (!safe_square<C>(to, SafeForm::Minor)) continue;
+        if (reached()) return true;
+        break;
+      }
     }
-  }
+    return false;
+  };
   // Sliders: onto a cell they attack (their cover) with nothing between, that sees the target
   // along a line of their kind with nothing between.
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
@@ -284,9 +287,9 @@ template <class C, bool Limited = true, bool KingRays = true, bool AllPawns = fa
     const PieceSet queens = static_cast<PieceSet>(sliders & queens_of(us));
     const PieceSet rooks = static_cast<PieceSet>(sliders & rooks_of(us));
     const PieceSet bishops = static_cast<PieceSet>(sliders & bishops_of(us));
-    // One kind at a time (the count does not depend on the order; the widest covers first, which
-    // reach a limit soonest): an open cell of the target's lines of the kind that the slider
-    // attacks with nothing between (the cover passes through the enemy king).
+    // One kind at a time (the count does not depend on the order; the queens' wide covers first,
+    // which reach a limit soonest, then the knights): an open cell of the target's lines of the
+    // kind that the slider attacks with nothing between (the cover passes through the enemy king).
     // (Inlined at each use, so that each kind's safe-square test is worked out for its form.)
     // The cover test first (most sliders reach no open cell), on a 32-bit set walked by index.
     const SliderCover* const covers = slider_covers() + 16 * us;
@@ -311,8 +314,11 @@ template <class C, bool Limited = true, bool KingRays = true, bool AllPawns = fa
       return false;
     };
     if (scan(queens, lines.open_straight | lines.open_diagonal, SafeForm::Queen)) return found;
+    if (knights()) return found;
     if (scan(rooks, lines.open_straight, SafeForm::Rook)) return found;
     if (scan(bishops, lines.open_diagonal, SafeForm::Minor)) return found;
+  } else {
+    knights();
   }
   return found;
 }
