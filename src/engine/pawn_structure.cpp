@@ -162,7 +162,8 @@ int pawn_structure_for(PawnHashEntry& entry) {
     const int rank = front_rel + 1;  // relative rank 1-8
     const uint16_t q = rel_cell<C>(f, front_rel);
     const uint16_t stop = cell_add(q, C::up);
-    const PieceSet q_bit = cell_piece_bit(q);
+    // The front pawn's piece bit, read where a set takes it.
+    const auto q_bit = [q] { return cell_piece_bit(q); };
     const int on_file = count_bits(static_cast<PieceSet>(own));
     const bool q_attacked = enemy_pawn_attacks<C>(q);
     bool isolated = false;
@@ -209,8 +210,8 @@ int pawn_structure_for(PawnHashEntry& entry) {
       else
         passed = count_bits(pawn_attackers(stop, us)) >= count_bits(pawn_attackers(stop, them));
       if (passed) {
-        sets[kPassed] |= q_bit;
-        sets[kPassedByPosition] |= q_bit;
+        sets[kPassed] |= q_bit();
+        sets[kPassedByPosition] |= q_bit();
         if (!(phase & 0x04)) r += 29;
       }
       // 6. Weak pawns.
@@ -234,8 +235,8 @@ int pawn_structure_for(PawnHashEntry& entry) {
         if (any_at_or_above(ranks.enemy[g + 1], front_rel + 2)) continue;
         const unsigned around = ranks.enemy[g] | ranks.enemy[g + 2];
         if (any_at_or_above(around, front_rel + 3)) continue;
-        sets[kPassed] |= q_bit;
-        sets[g < f ? kPassedCaptureLeft : kPassedCaptureRight] |= q_bit;
+        sets[kPassed] |= q_bit();
+        sets[g < f ? kPassedCaptureLeft : kPassedCaptureRight] |= q_bit();
       }
     }
 
@@ -269,7 +270,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
     // 10. A front pawn with no pawn beside or behind it.
     if (!right_neighbour && !defended && !left_neighbour) {
       if (enemy_pawn_attacks<C>(stop) || holds_pawn(stop, them)) r -= isolated ? 40 : 80;
-      advance |= q_bit;
+      advance |= q_bit();
     }
   }
   for (int i = 0; i < 4; ++i) entry.passed_sets[us][i] = sets[i];
