@@ -164,12 +164,14 @@ int pawn_structure_for(PawnHashEntry& entry) {
     const uint16_t stop = cell_add(q, C::up);
     // The front pawn's piece bit, read where a set takes it.
     const auto q_bit = [q] { return cell_piece_bit(q); };
-    const int on_file = count_bits(static_cast<PieceSet>(own));
+    // Several pawns on the file; their count is read where it is scored.
+    const bool doubled = (own & (own - 1)) != 0;
+    const auto on_file = [own] { return count_bits(static_cast<PieceSet>(own)); };
     const bool q_attacked = enemy_pawn_attacks<C>(q);
     bool isolated = false;
 
     // 2. The rearmost of several pawns.
-    if (on_file > 1) r += doubled_rear_pawn<C>(rel_cell<C>(f, rear_rel));
+    if (doubled) r += doubled_rear_pawn<C>(rel_cell<C>(f, rear_rel));
 
     // 3. Isolated and doubled pawns.
     const bool left = ranks.own[f] != 0, right = ranks.own[f + 2] != 0;
@@ -177,12 +179,12 @@ int pawn_structure_for(PawnHashEntry& entry) {
       if (!q_attacked) {
         isolated = true;
         r -= (f == 0 || f == 7) ? 35 : 70;
-        r -= (on_file - 1) * ((phase & 0x04) ? 282 : 186);
+        if (doubled) r -= (on_file() - 1) * ((phase & 0x04) ? 282 : 186);
         if (ranks.enemy[f + 1] == 0) r -= 65;
       }
-    } else if (on_file > 1 && !q_attacked) {
+    } else if (doubled && !q_attacked) {
       r -= ((own_pawn_defends<C>(q) || own_pawn_defends<C>(stop)) && rank >= 4) ? 50 : 106;
-      if (on_file > 2) r -= 225 * (on_file - 2);
+      if (on_file() > 2) r -= 225 * (on_file() - 2);
     }
 
     const unsigned enemy_here = ranks.enemy[f + 1];
