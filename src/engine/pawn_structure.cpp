@@ -167,7 +167,8 @@ int pawn_structure_for(PawnHashEntry& entry) {
     // Several pawns on the file; their count is read where it is scored.
     const bool doubled = (own & (own - 1)) != 0;
     const auto on_file = [own] { return count_bits(static_cast<PieceSet>(own)); };
-    const bool q_attacked = enemy_pawn_attacks<C>(q);
+    // Read where a branch needs it (the structure changes nothing on the board).
+    const auto q_attacked = [q] { return enemy_pawn_attacks<C>(q); };
     bool isolated = false;
 
     // 2. The rearmost of several pawns.
@@ -176,13 +177,13 @@ int pawn_structure_for(PawnHashEntry& entry) {
     // 3. Isolated and doubled pawns.
     const bool left = ranks.own[f] != 0, right = ranks.own[f + 2] != 0;
     if (!left && !right) {
-      if (!q_attacked) {
+      if (!q_attacked()) {
         isolated = true;
         r -= (f == 0 || f == 7) ? 35 : 70;
         if (doubled) r -= (on_file() - 1) * ((phase & 0x04) ? 282 : 186);
         if (ranks.enemy[f + 1] == 0) r -= 65;
       }
-    } else if (doubled && !q_attacked) {
+    } else if (doubled && !q_attacked()) {
       r -= ((own_pawn_defends<C>(q) || own_pawn_defends<C>(stop)) && rank >= 4) ? 50 : 106;
       if (on_file() > 2) r -= 225 * (on_file() - 2);
     }
@@ -197,7 +198,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
         else if (rank >= 5) r += 50;
       }
       skip_to_capture = true;
-    } else if (to_move == 0 && q_attacked) {
+    } else if (to_move == 0 && q_attacked()) {
       // 5. Attacked right after the move and not held by pawns: neither passed nor weak.
       const int defenders = count_bits(pawn_attackers(q, us));
       if (defenders == 0 || defenders < count_bits(pawn_attackers(q, them))) skip_to_capture = true;
@@ -217,7 +218,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
         if (!(phase & 0x04)) r += 29;
       }
       // 6. Weak pawns.
-      if (rank <= 4 && !own_pawn_defends<C>(q) && !q_attacked) {
+      if (rank <= 4 && !own_pawn_defends<C>(q) && !q_attacked()) {
         const bool centre = f == 3 || f == 4;
         r -= 35;
         if (pawn_beside<C>(q))
@@ -243,7 +244,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
     }
 
     const bool right_neighbour = holds_pawn(cell_add(q, 0x10), us);
-    const bool left_neighbour = holds_pawn(cell_add(q, -0x10), us);
+    const auto left_neighbour = [q] { return holds_pawn(cell_add(q, -0x10), us); };
     const bool defended = own_pawn_defends<C>(q);
     // 8. Duos and chains.
     if (rank >= 4 && f >= 2 && f <= 5) {
@@ -255,7 +256,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
       } else {
         for (PieceSet ds = pawn_attackers(q, us); ds; ds &= static_cast<PieceSet>(ds - 1)) {
           const uint16_t d = cell_of_piece(us, __builtin_ctz(ds));
-          if (left_neighbour || own_pawn_defends<C>(d))
+          if (left_neighbour() || own_pawn_defends<C>(d))
             r += rank >= 5 ? 150 : 75;
           else
             r += rank >= 5 ? 75 : 37;
@@ -270,7 +271,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
     }
     if (defended) r += 8;
     // 10. A front pawn with no pawn beside or behind it.
-    if (!right_neighbour && !defended && !left_neighbour) {
+    if (!right_neighbour && !defended && !left_neighbour()) {
       if (enemy_pawn_attacks<C>(stop) || holds_pawn(stop, them)) r -= isolated ? 40 : 80;
       advance |= q_bit();
     }
