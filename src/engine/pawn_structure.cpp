@@ -167,6 +167,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
     // Several pawns on the file; their count is read where it is scored.
     const bool doubled = (own & (own - 1)) != 0;
     const auto on_file = [own] { return count_bits(static_cast<PieceSet>(own)); };
+    const bool defended = own_pawn_defends<C>(q);
     // Read where a branch needs it (the structure changes nothing on the board).
     const auto q_attacked = [q] { return enemy_pawn_attacks<C>(q); };
     bool isolated = false;
@@ -184,7 +185,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
         if (ranks.enemy[f + 1] == 0) r -= 65;
       }
     } else if (doubled && !q_attacked()) {
-      r -= ((own_pawn_defends<C>(q) || own_pawn_defends<C>(stop)) && rank >= 4) ? 50 : 106;
+      r -= ((defended || own_pawn_defends<C>(stop)) && rank >= 4) ? 50 : 106;
       if (on_file() > 2) r -= 225 * (on_file() - 2);
     }
 
@@ -218,7 +219,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
         if (!(phase & 0x04)) r += 29;
       }
       // 6. Weak pawns.
-      if (rank <= 4 && !own_pawn_defends<C>(q) && !q_attacked()) {
+      if (rank <= 4 && !defended && !q_attacked()) {
         const bool centre = f == 3 || f == 4;
         r -= 35;
         if (pawn_beside<C>(q))
@@ -245,7 +246,6 @@ int pawn_structure_for(PawnHashEntry& entry) {
 
     const bool right_neighbour = holds_pawn(cell_add(q, 0x10), us);
     const auto left_neighbour = [q] { return holds_pawn(cell_add(q, -0x10), us); };
-    const bool defended = own_pawn_defends<C>(q);
     // 8. Duos and chains.
     if (rank >= 4 && f >= 2 && f <= 5) {
       if (right_neighbour) {
