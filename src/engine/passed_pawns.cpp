@@ -235,7 +235,8 @@ static_assert([] {
 // 16 is never reached). Without `KingRays` the caller knows that no slider of the set attacks the
 // enemy king: no cover then passes through it, and a cell a slider covers has nothing between.
 // With `AllPawns` every pawn of the side that can step to attack the target is counted, whatever
-// `pieces` holds: for a caller whose set leaves out no such pawn.
+// `pieces` holds (of which only the knights and sliders are read): for a caller whose set leaves
+// out no such pawn.
 template <class C, bool Limited = true, bool KingRays = true, bool AllPawns = false>
 [[gnu::always_inline]] inline int count_movers(uint16_t target, PieceSet pieces, int limit,
                                                const TargetLines& lines) {
@@ -1014,12 +1015,11 @@ int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
                           int attacked) {
   constexpr int us = C::us, them = C::them;
   using O = typename C::Other;
-  // The pieces that can come, but for the pawns: every pawn that can step to attack the pawn is
-  // counted (the pawn itself cannot, and one that attacks it now stands a rank nearer it).
-  const PieceSet own_pieces =
-      static_cast<PieceSet>((knights_of(us) | sliders_of(us)) & ~held_by);
-  const PieceSet enemy_pieces =
-      static_cast<PieceSet>((knights_of(them) | sliders_of(them)) & ~attacked_by);
+  // The pieces that can come, as masks: the counts read only their knights and sliders, and
+  // count every pawn that can step to attack the pawn (the pawn itself cannot, and one that
+  // attacks it now stands a rank nearer it).
+  const PieceSet own_pieces = static_cast<PieceSet>(~held_by);
+  const PieceSet enemy_pieces = static_cast<PieceSet>(~attacked_by);
   // Both sides' queries share the lines through the pawn.
   TargetLines lines(cell);
   // Only the comparison of the two counts matters (without an attacker nothing applies), so one
