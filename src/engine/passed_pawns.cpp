@@ -807,8 +807,9 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
   const PieceSet lost = e.lost_set[0];
   const PieceSet mask_us = flag == 0 ? static_cast<PieceSet>(~lost) : PieceSet{0xFFFF};
   const PieceSet mask_them = flag == 1 ? static_cast<PieceSet>(~lost) : PieceSet{0xFFFF};
-  const uint16_t own_king = king_cell(us), enemy_king = king_cell(them);
-  const bool check = check_given();
+  // The kings' cells and the check flag, read where a part needs them.
+  const auto own_king = [] { return king_cell(us); };
+  const auto enemy_king = [] { return king_cell(them); };
   int total = 0;
 
   // The passed pawns in file order (as passed_pawn_cells); an entry that does not match the board
@@ -855,8 +856,8 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
       if (r >= 3) {
         // 3. The race to the cell two ahead, a barrier against the enemy king, the path.
         const uint16_t t_cell = r == 6 ? stop : cell_add(stop, C::up);
-        const int dw = king_distance(own_king, t_cell);
-        const int db = king_distance(enemy_king, t_cell) - (flag == 0 ? 1 : 0);
+        const int dw = king_distance(own_king(), t_cell);
+        const int db = king_distance(enemy_king(), t_cell) - (flag == 0 ? 1 : 0);
         const bool barrier = r >= 5 && barrier_against_king<C>(cell, t_cell);
         if (barrier) s += kBarrier;
         const PieceSet enemy_pawn_att =
@@ -925,13 +926,13 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
                   (attackers_of(two, us) & (minors | ((kKingBit | pawns_of(us)) & mask_us))))
                 bonus += kSupportUnit;
             }
-            if (file_distance(enemy_king, cell) >= 2) bonus += kSupportUnit;
+            if (file_distance(enemy_king(), cell) >= 2) bonus += kSupportUnit;
             const int q = count_bits(minors_and_sliders_of(us)) + count_bits(queens_of(us));
             if (q >= 3) bonus += (std::min(q, 5) - 2) * kSupportPieces;
             if (r == 6) bonus += bonus / 2;
             else if (r == 4) bonus /= 2;
             if (!cell_empty(stop)) bonus /= 2;
-            const int d = file_distance(cell, enemy_king);
+            const int d = file_distance(cell, enemy_king());
             if (d < 2 || d > 5) {
               bonus -= bonus / 4;
               if (d < 1 || d > 6) bonus -= bonus / 4;
@@ -978,12 +979,12 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
               add_move_entry(cell, x, score, 0, 0, sub_kind, 3, 0);
         };
         if ((c == 0 && !scored) || depth <= 2 * r - 10) {
-          if (!check) candidates(0, kLateCandidate);
+          if (!check_given()) candidates(0, kLateCandidate);
         } else {
           e.check_word |= kFlagHangingThreat;
           if (switches_word2() & kSwPasserFlags) {
             e.flags2 |= 0x200000;
-            if (!check) candidates(10, kLateCandidateStrong);
+            if (!check_given()) candidates(10, kLateCandidateStrong);
           }
         }
       }
