@@ -247,6 +247,11 @@ template <class C, bool Limited = true, bool KingRays = true, bool AllPawns = fa
     return Limited && found >= limit;
   };
   const int t = lines.square;
+  // Whether the piece on an occupied board cell is the side's: its colour bit (the same answer
+  // as holds_colour, which also rules out an empty or border cell).
+  const auto occupant_is_ours = [](uint16_t cell) __attribute__((always_inline)) {
+    return ((cell_piece(cell) & kPcBlack) != 0) == (us == kBlack);
+  };
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step
   // (looked for on a side only when a pawn stands two or three ranks behind it on that file).
   if (AllPawns || (pieces & pawns_of(us))) {
@@ -272,7 +277,7 @@ template <class C, bool Limited = true, bool KingRays = true, bool AllPawns = fa
         const int square = __builtin_ctzll(cells);
         const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
         // The piece word is read only for an occupied cell.
-        if (((lines.occupancy >> square) & 1) && holds_colour(to, us)) continue;
+        if (((lines.occupancy >> square) & 1) && occupant_is_ours(to)) continue;
         if (!safe_square<C>(to, SafeForm::Minor)) continue;
         if (reached()) return true;
         break;
@@ -304,7 +309,7 @@ template <class C, bool Limited = true, bool KingRays = true, bool AllPawns = fa
         do {
           const int square = __builtin_ctzll(cells);
           const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
-          if (((occupancy >> square) & 1) && holds_colour(to, us)) continue;
+          if (((occupancy >> square) & 1) && occupant_is_ours(to)) continue;
           if (KingRays && (kBetweenMasks.mask[from][square] & occupancy)) continue;
           if (safe_square<C>(to, form)) {
             if (reached()) return true;
