@@ -234,7 +234,10 @@ static_assert([] {
 // Without `Limited` every piece is counted (a side has fewer than 16 pieces to count: the limit
 // 16 is never reached). Without `KingRays` the caller knows that no slider of the set attacks the
 // enemy king: no cover then passes through it, and a cell a slider covers has nothing between.
-template <class C, bool Limited = true, bool KingRays = true>
+// With `AllPawns` every pawn of the side that can step to attack the target is counted, whatever
+// `pieces` holds (of which only the knights and sliders are read): for a caller whose set leaves
+// out no such pawn.
+template <class C, bool Limited = true, bool KingRays = true, bool AllPawns = false>
 [[gnu::always_inline]] inline int count_movers(uint16_t target, PieceSet pieces, int limit,
                                                const TargetLines& lines) {
   constexpr int us = C::us;
@@ -244,29 +247,44 @@ template <class C, bool Limited = true, bool KingRays = true>
     return Limited && found >= limit;
   };
   const int t = lines.square;
+  // Whether the piece on an occupied board cell is the side's: its colour bit (the same answer
+  // as holds_colour, which also rules out an empty or border cell).
+  const auto occupant_is_ours = [](uint16_t cell) __attribute__((always_inline)) {
+    return ((cell_piece(cell) & kPcBlack) != 0) == (us == kBlack);
+  };
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step
   // (looked for on a side only when a pawn stands two or three ranks behind it on that file).
-  if (pieces & pawns_of(us)) {
+  if (AllPawns || (pieces & pawns_of(us))) {
     const uint64_t pawns = pawns_by_file(us);
     for (int side = 0; side < 2; ++side) {
       const int from = pawn_step_source<C>(t, side, pawns, lines.occupancy);
       if (from < 0) continue;
+      if (AllPawns) {
+        if (reached()) return found;
+        continue;
+      }
       const uint16_t pawn = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(from)));
       if ((pieces & cell_piece_bit(pawn)) && reached()) return found;
     }
   }
-  // Knights (before the sliders: a knight's jumps are few, and one found may end a limited count
-  // before the slider scans): onto a cell a jump away from both.
-  const uint64_t near_target = kSquareTables.knight[t];
-  for (unsigned s = pieces & knights_of(us); s; s &= s - 1) {
-    const uint64_t jumps = kKnightJumpsByCell[cell_of_piece(us, __builtin_ctz(s)) >> 4];
-    for (uint64_t cells = jumps & near_target; cells; cells &= cells - 1) {
-      const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
-      if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
-      if (reached()) return found;
-      break;
+  // Knights (between the queens and the other sliders: a knight's jumps are few, and one found
+  // may end a limited count before the rook and bishop scans): onto a cell a jump away from both.
+  const auto knights = [&]() __attribute__((always_inline)) {
+    const uint64_t near_target = kSquareTables.knight[t];
+    for (unsigned s = pieces & knights_of(us); s; s &= s - 1) {
+      const uint64_t jumps = kKnightJumpsByCell[cell_of_piece(us, __builtin_ctz(s)) >> 4];
+      for (uint64_t cells = jumps & near_target; cells; cells &= cells - 1) {
+        const int square = __builtin_ctzll(cells);
+        const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
+        // The piece word is read only for an occupied cell.
+        if (((lines.occupancy >> square) & 1) && occupant_is_ours(to)) continue;
+        if (!safe_square<C>(to, SafeForm::Minor)) continue;
+        if (reached()) return true;
+        break;
+      }
     }
-  }
+    return false;
+  };
   // Sliders: onto a cell they attack (their cover) with nothing between, that sees the target
   // along a line of their kind with nothing between.
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
@@ -275,9 +293,9 @@ template <class C, bool Limited = true, bool KingRays = true>
     const PieceSet queens = static_cast<PieceSet>(sliders & queens_of(us));
     const PieceSet rooks = static_cast<PieceSet>(sliders & rooks_of(us));
     const PieceSet bishops = static_cast<PieceSet>(sliders & bishops_of(us));
-    // One kind at a time (the count does not depend on the order; the widest covers first, which
-    // reach a limit soonest): an open cell of the target's lines of the kind that the slider
-    // attacks with nothing between (the cover passes through the enemy king).
+    // One kind at a time (the count does not depend on the order; the queens' wide covers first,
+    // which reach a limit soonest, then the knights): an open cell of the target's lines of the
+    // kind that the slider attacks with nothing between (the cover passes through the enemy king).
     // (Inlined at each use, so that each kind's safe-square test is worked out for its form.)
     // The cover test first (most sliders reach no open cell), on a 32-bit set walked by index.
     const SliderCover* const covers = slider_covers() + 16 * us;
@@ -291,8 +309,8 @@ template <class C, bool Limited = true, bool KingRays = true>
         do {
           const int square = __builtin_ctzll(cells);
           const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
-          if (holds_colour(to, us) || (KingRays && (kBetweenMasks.mask[from][square] & occupancy)))
-            continue;
+          if (((occupancy >> square) & 1) && occupant_is_ours(to)) continue;
+          if (KingRays && (kBetweenMasks.mask[from][square] & occupancy)) continue;
           if (safe_square<C>(to, form)) {
             if (reached()) return true;
             break;
@@ -302,8 +320,11 @@ template <class C, bool Limited = true, bool KingRays = true>
       return false;
     };
     if (scan(queens, lines.open_straight | lines.open_diagonal, SafeForm::Queen)) return found;
+    if (knights()) return found;
     if (scan(rooks, lines.open_straight, SafeForm::Rook)) return found;
     if (scan(bishops, lines.open_diagonal, SafeForm::Minor)) return found;
+  } else {
+    knights();
   }
   return found;
 }
@@ -791,8 +812,9 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
   const PieceSet lost = e.lost_set[0];
   const PieceSet mask_us = flag == 0 ? static_cast<PieceSet>(~lost) : PieceSet{0xFFFF};
   const PieceSet mask_them = flag == 1 ? static_cast<PieceSet>(~lost) : PieceSet{0xFFFF};
-  const uint16_t own_king = king_cell(us), enemy_king = king_cell(them);
-  const bool check = check_given();
+  // The kings' cells and the check flag, read where a part needs them.
+  const auto own_king = [] { return king_cell(us); };
+  const auto enemy_king = [] { return king_cell(them); };
   int total = 0;
 
   // The passed pawns in file order (as passed_pawn_cells); an entry that does not match the board
@@ -839,8 +861,8 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
       if (r >= 3) {
         // 3. The race to the cell two ahead, a barrier against the enemy king, the path.
         const uint16_t t_cell = r == 6 ? stop : cell_add(stop, C::up);
-        const int dw = king_distance(own_king, t_cell);
-        const int db = king_distance(enemy_king, t_cell) - (flag == 0 ? 1 : 0);
+        const int dw = king_distance(own_king(), t_cell);
+        const int db = king_distance(enemy_king(), t_cell) - (flag == 0 ? 1 : 0);
         const bool barrier = r >= 5 && barrier_against_king<C>(cell, t_cell);
         if (barrier) s += kBarrier;
         const PieceSet enemy_pawn_att =
@@ -909,13 +931,13 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
                   (attackers_of(two, us) & (minors | ((kKingBit | pawns_of(us)) & mask_us))))
                 bonus += kSupportUnit;
             }
-            if (file_distance(enemy_king, cell) >= 2) bonus += kSupportUnit;
+            if (file_distance(enemy_king(), cell) >= 2) bonus += kSupportUnit;
             const int q = count_bits(minors_and_sliders_of(us)) + count_bits(queens_of(us));
             if (q >= 3) bonus += (std::min(q, 5) - 2) * kSupportPieces;
             if (r == 6) bonus += bonus / 2;
             else if (r == 4) bonus /= 2;
             if (!cell_empty(stop)) bonus /= 2;
-            const int d = file_distance(cell, enemy_king);
+            const int d = file_distance(cell, enemy_king());
             if (d < 2 || d > 5) {
               bonus -= bonus / 4;
               if (d < 1 || d > 6) bonus -= bonus / 4;
@@ -962,12 +984,12 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
               add_move_entry(cell, x, score, 0, 0, sub_kind, 3, 0);
         };
         if ((c == 0 && !scored) || depth <= 2 * r - 10) {
-          if (!check) candidates(0, kLateCandidate);
+          if (!check_given()) candidates(0, kLateCandidate);
         } else {
           e.check_word |= kFlagHangingThreat;
           if (switches_word2() & kSwPasserFlags) {
             e.flags2 |= 0x200000;
-            if (!check) candidates(10, kLateCandidateStrong);
+            if (!check_given()) candidates(10, kLateCandidateStrong);
           }
         }
       }
@@ -999,12 +1021,11 @@ int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
                           int attacked) {
   constexpr int us = C::us, them = C::them;
   using O = typename C::Other;
-  // The pawn itself is not among the pieces that can come (the counts leave out a piece on the
-  // target).
-  const PieceSet own_pieces = static_cast<PieceSet>(
-      (knights_of(us) | sliders_of(us) | pawns_of(us)) & ~(held_by | cell_piece_bit(cell)));
-  const PieceSet enemy_pieces =
-      static_cast<PieceSet>((knights_of(them) | sliders_of(them) | pawns_of(them)) & ~attacked_by);
+  // The pieces that can come, as masks: the counts read only their knights and sliders, and
+  // count every pawn that can step to attack the pawn (the pawn itself cannot, and one that
+  // attacks it now stands a rank nearer it).
+  const PieceSet own_pieces = static_cast<PieceSet>(~held_by);
+  const PieceSet enemy_pieces = static_cast<PieceSet>(~attacked_by);
   // Both sides' queries share the lines through the pawn.
   TargetLines lines(cell);
   // Only the comparison of the two counts matters (without an attacker nothing applies), so one
@@ -1013,20 +1034,21 @@ int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
   // C's move), the defenders are counted in full: the attackers then seldom need counting far.
   int att, def;
   if (attacked - held >= (Flag == 0 ? 2 : 1)) {
-    def = held + count_movers<C, false>(cell, own_pieces, 16, lines);
+    def = held + count_movers<C, false, true, true>(cell, own_pieces, 16, lines);
     // At least one attacker: none to count when they outnumber the defenders already.
     const int need = def - attacked + 1;
-    att = need > 0 ? attacked + count_movers<O>(cell, enemy_pieces, need, lines) : attacked;
+    att = need > 0 ? attacked + count_movers<O, true, true, true>(cell, enemy_pieces, need, lines)
+                   : attacked;
   } else {
     // Where no slider of a side attacks the other king (as after a move of that other side), the
     // side's covers pass through no king.
     att = attacked + ((attackers_of(king_cell(us), them) & sliders_of(them))
-                          ? count_movers<O, false>(cell, enemy_pieces, 16, lines)
-                          : count_movers<O, false, false>(cell, enemy_pieces, 16, lines));
+                          ? count_movers<O, false, true, true>(cell, enemy_pieces, 16, lines)
+                          : count_movers<O, false, false, true>(cell, enemy_pieces, 16, lines));
     if (att == 0) return 0;
     def = held + ((attackers_of(king_cell(them), us) & sliders_of(us))
-                      ? count_movers<C>(cell, own_pieces, att - held + 1, lines)
-                      : count_movers<C, true, false>(cell, own_pieces, att - held + 1, lines));
+                      ? count_movers<C, true, true, true>(cell, own_pieces, att - held + 1, lines)
+                      : count_movers<C, true, false, true>(cell, own_pieces, att - held + 1, lines));
   }
   constexpr bool enemy_to_move = Flag == 0;
   if (att > def) return enemy_to_move ? 159 : 58;

@@ -162,26 +162,31 @@ int pawn_structure_for(PawnHashEntry& entry) {
     const int rank = front_rel + 1;  // relative rank 1-8
     const uint16_t q = rel_cell<C>(f, front_rel);
     const uint16_t stop = cell_add(q, C::up);
-    const PieceSet q_bit = cell_piece_bit(q);
-    const int on_file = count_bits(static_cast<PieceSet>(own));
-    const bool q_attacked = enemy_pawn_attacks<C>(q);
+    // The front pawn's piece bit, read where a set takes it.
+    const auto q_bit = [q] { return cell_piece_bit(q); };
+    // Several pawns on the file; their count is read where it is scored.
+    const bool doubled = (own & (own - 1)) != 0;
+    const auto on_file = [own] { return count_bits(static_cast<PieceSet>(own)); };
+    const bool defended = own_pawn_defends<C>(q);
+    // Read where a branch needs it (the structure changes nothing on the board).
+    const auto q_attacked = [q] { return enemy_pawn_attacks<C>(q); };
     bool isolated = false;
 
     // 2. The rearmost of several pawns.
-    if (on_file > 1) r += doubled_rear_pawn<C>(rel_cell<C>(f, rear_rel));
+    if (doubled) r += doubled_rear_pawn<C>(rel_cell<C>(f, rear_rel));
 
     // 3. Isolated and doubled pawns.
     const bool left = ranks.own[f] != 0, right = ranks.own[f + 2] != 0;
     if (!left && !right) {
-      if (!q_attacked) {
+      if (!q_attacked()) {
         isolated = true;
         r -= (f == 0 || f == 7) ? 35 : 70;
-        r -= (on_file - 1) * ((phase & 0x04) ? 282 : 186);
+        if (doubled) r -= (on_file() - 1) * ((phase & 0x04) ? 282 : 186);
         if (ranks.enemy[f + 1] == 0) r -= 65;
       }
-    } else if (on_file > 1 && !q_attacked) {
-      r -= ((own_pawn_defends<C>(q) || own_pawn_defends<C>(stop)) && rank >= 4) ? 50 : 106;
-      if (on_file > 2) r -= 225 * (on_file - 2);
+    } else if (doubled && !q_attacked()) {
+      r -= ((defended || own_pawn_defends<C>(stop)) && rank >= 4) ? 50 : 106;
+      if (on_file() > 2) r -= 225 * (on_file() - 2);
     }
 
     const unsigned enemy_here = ranks.enemy[f + 1];
@@ -194,7 +199,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
         else if (rank >= 5) r += 50;
       }
       skip_to_capture = true;
-    } else if (to_move == 0 && q_attacked) {
+    } else if (to_move == 0 && q_attacked()) {
       // 5. Attacked right after the move and not held by pawns: neither passed nor weak.
       const int defenders = count_bits(pawn_attackers(q, us));
       if (defenders == 0 || defenders < count_bits(pawn_attackers(q, them))) skip_to_capture = true;
@@ -209,12 +214,12 @@ int pawn_structure_for(PawnHashEntry& entry) {
       else
         passed = count_bits(pawn_attackers(stop, us)) >= count_bits(pawn_attackers(stop, them));
       if (passed) {
-        sets[kPassed] |= q_bit;
-        sets[kPassedByPosition] |= q_bit;
+        sets[kPassed] |= q_bit();
+        sets[kPassedByPosition] |= q_bit();
         if (!(phase & 0x04)) r += 29;
       }
       // 6. Weak pawns.
-      if (rank <= 4 && !own_pawn_defends<C>(q) && !q_attacked) {
+      if (rank <= 4 && !defended && !q_attacked()) {
         const bool centre = f == 3 || f == 4;
         r -= 35;
         if (pawn_beside<C>(q))
@@ -234,14 +239,13 @@ int pawn_structure_for(PawnHashEntry& entry) {
         if (any_at_or_above(ranks.enemy[g + 1], front_rel + 2)) continue;
         const unsigned around = ranks.enemy[g] | ranks.enemy[g + 2];
         if (any_at_or_above(around, front_rel + 3)) continue;
-        sets[kPassed] |= q_bit;
-        sets[g < f ? kPassedCaptureLeft : kPassedCaptureRight] |= q_bit;
+        sets[kPassed] |= q_bit();
+        sets[g < f ? kPassedCaptureLeft : kPassedCaptureRight] |= q_bit();
       }
     }
 
     const bool right_neighbour = holds_pawn(cell_add(q, 0x10), us);
-    const bool left_neighbour = holds_pawn(cell_add(q, -0x10), us);
-    const bool defended = own_pawn_defends<C>(q);
+    const auto left_neighbour = [q] { return holds_pawn(cell_add(q, -0x10), us); };
     // 8. Duos and chains.
     if (rank >= 4 && f >= 2 && f <= 5) {
       if (right_neighbour) {
@@ -252,7 +256,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
       } else {
         for (PieceSet ds = pawn_attackers(q, us); ds; ds &= static_cast<PieceSet>(ds - 1)) {
           const uint16_t d = cell_of_piece(us, __builtin_ctz(ds));
-          if (left_neighbour || own_pawn_defends<C>(d))
+          if (left_neighbour() || own_pawn_defends<C>(d))
             r += rank >= 5 ? 150 : 75;
           else
             r += rank >= 5 ? 75 : 37;
@@ -267,9 +271,9 @@ int pawn_structure_for(PawnHashEntry& entry) {
     }
     if (defended) r += 8;
     // 10. A front pawn with no pawn beside or behind it.
-    if (!right_neighbour && !defended && !left_neighbour) {
+    if (!right_neighbour && !defended && !left_neighbour()) {
       if (enemy_pawn_attacks<C>(stop) || holds_pawn(stop, them)) r -= isolated ? 40 : 80;
-      advance |= q_bit;
+      advance |= q_bit();
     }
   }
   for (int i = 0; i < 4; ++i) entry.passed_sets[us][i] = sets[i];
