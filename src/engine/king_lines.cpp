@@ -464,13 +464,14 @@ int write_own_candidate(uint16_t x, uint16_t from, int m, int t, uint32_t flags,
 
 // The enemy king's form: no entry (the checking move belongs to the side that has just moved
 // and cannot be played at the next ply); it raises the danger by the defence count.
+// `wins_ruled_out`: the caller has found that the side to move does not win the piece.
 template <class K>
-int write_enemy_candidate(uint16_t from, int m, bool a_in_zone, PieceSet a) {
+int write_enemy_candidate(uint16_t from, int m, bool a_in_zone, PieceSet a, bool wins_ruled_out) {
   KingSafetyScratch& S = king_scratch;
   const int n = S.cover_count;
   if (n > 0) return 0;
   // The side to move wins the checking piece first.
-  if (own_side_wins<K>(from, a)) return 0;
+  if (!wins_ruled_out && own_side_wins<K>(from, a)) return 0;
   int h = S.route_count + (S.interposition_count > 0 ? S.interposition_count : 0);
   if (h == 0 && ((S.threat_flags & kFlagLineOutnumbered) || n != 0 || S.other_route_count != 0))
     h = 1;
@@ -723,9 +724,11 @@ namespace {
 // The step with the covered cell's doubtful defender given (doubtful_cover's answer, read only
 // when the cell is covered: the checks' valuation has asked it before the step), made apart for
 // the side to move's king (kEnemy) and the mover's; `kind` is A's, enemy_kind<K>(a).
+// `wins_ruled_out` as for write_enemy_candidate.
 template <class K, bool kEnemy>
 [[gnu::noinline]] int mate_threat_step_known(uint16_t k, uint16_t x, uint16_t from, PieceSet a,
-                                             int kind, uint16_t doubtful) {
+                                             int kind, uint16_t doubtful,
+                                             bool wins_ruled_out = false) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   const int n = S.cover_count;
@@ -888,7 +891,7 @@ template <class K, bool kEnemy>
     }
     value += write_own_candidate<K>(x, from, m, t, flags, cover_in_doubt);
   } else {
-    value += write_enemy_candidate<K>(from, m, a_in_zone, a);
+    value += write_enemy_candidate<K>(from, m, a_in_zone, a, wins_ruled_out);
   }
   return value;
 }
@@ -908,7 +911,8 @@ namespace {
 // in doubt (not a single own defender attacked by another enemy piece outside an endgame) the
 // step values nothing and writes nothing for the side to move's king; for the mover's own king
 // neither, outside a check series and with no enemy slider behind A (no discovered attack),
-// but the defence count. Then only its resets are made, without the call.
+// but the defence count. Then only its resets are made, without the call. For the side to
+// move's king an uncovered cell comes here only when the side to move does not win A.
 template <class K, bool kEnemy>
 inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int kind) {
   KingSafetyScratch& S = king_scratch;
@@ -932,7 +936,7 @@ inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a,
       return 0;
     }
   }
-  return mate_threat_step_known<K, kEnemy>(k, x, from, a, kind, doubtful);
+  return mate_threat_step_known<K, kEnemy>(k, x, from, a, kind, doubtful, kEnemy);
 }
 }  // namespace
 
@@ -1089,6 +1093,18 @@ template <class K, bool kEnemy>
       line_cell.flight_list = list;
       line_cell.guards = 0;
       if (!kEnemy) deferred_counts = DeferredCounts{true, !king_defends_x, list, dir};
+    } else if (kEnemy && own_side_wins<K>(from, a)) {
+      // The side to move wins the checking piece first: its king's step adds no danger and
+      // writes nothing; of its work only the full scale is kept (the test fields stay 0).
+      line_cell.flight_list = list;
+      line_cell.guards = 0;
+      line_cell.attack_value = 0;
+      line_cell.strong = false;
+      line_cell.defence_count = 0;
+      line_cell.candidates = 0;
+      S.mate_threat = 0;
+      S.full_scale = true;
+      return -cost;
     } else {
       count_check_answers<K>(k, x, from, a, kind, dir, list, !king_defends_x);
     }
