@@ -193,10 +193,14 @@ void count_evasions(uint16_t k) {
   auto capture = [&](uint16_t from, uint16_t to, uint16_t captured) __attribute__((always_inline)) {
     const PieceSet bit = cell_piece_bit(from);
     const int kind = occupant_kind(from);
+    // The capture would leave the king attacked. The checker alone attacks it, so taking the
+    // checker on its cell uncovers the king exactly when the taker is pinned (the evaluation's
+    // pins of this board); en passant empties a second cell and is looked at in full.
     if (kind == kKing) {
       if (attackers_of(to, us) != 0) return;
-    } else if (attackers_after<C>(k, from, captured, to, checker_bit) != 0) {
-      return;  // the capture would leave the king attacked
+    } else if (captured == to ? (pinned_of(them) & bit) != 0
+                              : attackers_after<C>(k, from, captured, to, checker_bit) != 0) {
+      return;
     }
     const bool fails = landing_attackers<C>(from, to, captured, checker_bit) != 0;
     ++A.captures;
@@ -225,8 +229,10 @@ void count_evasions(uint16_t k) {
   const int step = line_step(k, x);
   const bool straight = straight_line(k, x);
   auto interpose = [&](uint16_t from, uint16_t y) __attribute__((always_inline)) {
-    if (attackers_after<C>(k, from, 0, y, 0) != 0) return;
     const PieceSet bit = cell_piece_bit(from);
+    // The move leaves the king attacked exactly when the piece is pinned (y is on the checker's
+    // line, so it cannot close the pin's line).
+    if (pinned_of(them) & bit) return;
     const int kind = occupant_kind(from);
     const PieceSet att = landing_attackers<C>(from, y, 0, 0);
     ++A.interpositions;
@@ -436,10 +442,10 @@ template <class C>
       const uint16_t below2 = cell_add(t, 2 * O::up);
       if (on_board(below1) && holds_pawn(below1, them)) score += 4;
       if (on_board(below2) && holds_pawn(below2, them)) score += 2;
-      if (attackers_after<C>(t, k, 0, 0, pinned_of(us)) == 0)
-        score += enemy_queen ? -7 : -3;
-      else
-        A.safe_flag = false;
+      // Nothing of C attacks t (the ring walk took only such cells), nor once the king has left
+      // k: C's sliders' attack words pass through the enemy king, so one that the king's move
+      // would uncover attacks t already.
+      score += enemy_queen ? -7 : -3;
     }
     add_move_entry(k, t, score, score, 0, kSubKingMove, kEvasionKind, 0);
   }
