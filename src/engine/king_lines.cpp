@@ -721,6 +721,33 @@ inline uint16_t doubtful_cover(uint16_t x, PieceSet a) {
 }
 
 namespace {
+// The mover's own king's step: the discovered attacks of A's move from `from` to x on own
+// pieces, by the enemy sliders that bear on `from` (n: the cover count).
+template <class K>
+[[gnu::always_inline]] inline int discovered_attacks(uint16_t k, uint16_t x, uint16_t from,
+                                                     PieceSet a, int n) {
+  constexpr int us = K::us, them = K::them;
+  int value = 0;
+  for (PieceSet s = static_cast<PieceSet>(attackers_at(from, them) & sliders_of(them)); s;
+       s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const uint16_t sc = cell_of_piece(them, b);
+    const int step = line_step_cells(sc, from);
+    if (step == 0) continue;
+    const int to_x = line_step_cells(from, x);
+    if (to_x == step || to_x == -step) continue;
+    uint16_t c = cell_add(from, step * 16);
+    while (on_board(c) && cell_empty(c)) c = cell_add(c, step * 16);
+    if (!on_board(c) || !holds_colour(c, us) || occupant_kind(c) == kKing) continue;
+    int gain = cell_coarse_value(c) - (n > 0 ? coarse_of(them, bit_index(a)) : 0);
+    if (attackers_of(c, us) || n > 0 || king_scratch.interposition_count > 0 ||
+        king_distance(c, k) <= 2)
+      gain -= coarse_of(them, b);
+    if (gain > 0) value -= 32 * gain;
+  }
+  return value;
+}
+
 // The step with the covered cell's doubtful defender given (doubtful_cover's answer, read only
 // when the cell is covered: the checks' valuation has asked it before the step), made apart for
 // the side to move's king (kEnemy) and the mover's; `kind` is A's, enemy_kind<K>(a).
@@ -872,23 +899,7 @@ template <class K, bool kEnemy>
 
   int value = 0;
   if (!kEnemy) {
-    // Discovered attacks of A's move on own pieces.
-    for (PieceSet s = static_cast<PieceSet>(attackers_at(from, them) & sliders_of(them)); s;
-         s &= static_cast<PieceSet>(s - 1)) {
-      const int b = __builtin_ctz(s);
-      const uint16_t sc = cell_of_piece(them, b);
-      const int step = line_step_cells(sc, from);
-      if (step == 0) continue;
-      const int to_x = line_step_cells(from, x);
-      if (to_x == step || to_x == -step) continue;
-      uint16_t c = cell_add(from, step * 16);
-      while (on_board(c) && cell_empty(c)) c = cell_add(c, step * 16);
-      if (!on_board(c) || !holds_colour(c, us) || occupant_kind(c) == kKing) continue;
-      int gain = cell_coarse_value(c) - (n > 0 ? coarse_of(them, bit_index(a)) : 0);
-      if (attackers_of(c, us) || n > 0 || S.interposition_count > 0 || king_distance(c, k) <= 2)
-        gain -= coarse_of(them, b);
-      if (gain > 0) value -= 32 * gain;
-    }
+    value += discovered_attacks<K>(k, x, from, a, n);
     value += write_own_candidate<K>(x, from, m, t, flags, cover_in_doubt);
   } else {
     value += write_enemy_candidate<K>(from, m, a_in_zone, a, wins_ruled_out);
@@ -910,9 +921,9 @@ namespace {
 // The mate-threat step as the checks' valuation asks it. At a covered cell whose cover is not
 // in doubt (not a single own defender attacked by another enemy piece outside an endgame) the
 // step values nothing and writes nothing for the side to move's king; for the mover's own king
-// neither, outside a check series and with no enemy slider behind A (no discovered attack),
-// but the defence count. Then only its resets are made, without the call. For the side to
-// move's king an uncovered cell comes here only when the side to move does not win A.
+// neither, outside a check series, but the defence count and the discovered attacks. Then only
+// its resets are made, without the call. For the side to move's king an uncovered cell comes
+// here only when the side to move does not win A.
 template <class K, bool kEnemy>
 inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int kind) {
   KingSafetyScratch& S = king_scratch;
@@ -920,9 +931,7 @@ inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a,
   uint16_t doubtful = 0;
   if (n > 0) {
     doubtful = doubtful_cover<K>(x, a);
-    if (doubtful == 0 &&
-        (kEnemy || (!(attackers_at(from, K::them) & sliders_of(K::them)) &&
-                    !continues_check_series()))) {
+    if (doubtful == 0 && (kEnemy || !continues_check_series())) {
       line_cell.attack_value = 0;
       line_cell.strong = false;
       line_cell.defence_count =
@@ -933,7 +942,7 @@ inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a,
       deferred_counts.pending = false;
       king_zone_attackers<K>();
       S.mate_threat = 0;
-      return 0;
+      return kEnemy ? 0 : discovered_attacks<K>(k, x, from, a, n);
     }
   }
   return mate_threat_step_known<K, kEnemy>(k, x, from, a, kind, doubtful, kEnemy);
