@@ -908,24 +908,17 @@ template <class K, bool kEnemy>
 }
 }  // namespace
 
-template <class K>
-int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
-  const uint16_t doubtful = king_scratch.cover_count > 0 ? doubtful_cover<K>(x, a) : 0;
-  const int kind = enemy_kind<K>(a);
-  return king_scratch.enemy_flag ? mate_threat_step_known<K, true>(k, x, from, a, kind, doubtful)
-                                 : mate_threat_step_known<K, false>(k, x, from, a, kind, doubtful);
-}
-
 // ---------------------------------------------------------------- check-threat value
 namespace {
-// The mate-threat step as the checks' valuation asks it. At a covered cell whose cover is not
-// in doubt (not a single own defender attacked by another enemy piece outside an endgame) the
-// step values nothing and writes nothing for the side to move's king; for the mover's own king
-// neither, outside a check series, but the defence count and the discovered attacks. Then only
-// its resets are made, without the call. For the side to move's king an uncovered cell comes
-// here only when the side to move does not win A.
+// The mate-threat step as the checks' valuation and the other checks (mate_threat_step) ask
+// it. At a covered cell whose cover is not in doubt (not a single own defender attacked by
+// another enemy piece outside an endgame) the step values nothing and writes nothing for the
+// side to move's king; for the mover's own king neither, outside a check series, but the
+// defence count and the discovered attacks. Then only its resets are made, without the call.
+// `wins_ruled_out` as for write_enemy_candidate.
 template <class K, bool kEnemy>
-inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int kind) {
+[[gnu::always_inline]] inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from,
+                                                     PieceSet a, int kind, bool wins_ruled_out) {
   KingSafetyScratch& S = king_scratch;
   const int n = S.cover_count;
   uint16_t doubtful = 0;
@@ -945,9 +938,16 @@ inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a,
       return kEnemy ? 0 : discovered_attacks<K>(k, x, from, a, n);
     }
   }
-  return mate_threat_step_known<K, kEnemy>(k, x, from, a, kind, doubtful, kEnemy);
+  return mate_threat_step_known<K, kEnemy>(k, x, from, a, kind, doubtful, wins_ruled_out);
 }
 }  // namespace
+
+template <class K>
+int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
+  const int kind = enemy_kind<K>(a);
+  return king_scratch.enemy_flag ? checking_cell_step<K, true>(k, x, from, a, kind, false)
+                                 : checking_cell_step<K, false>(k, x, from, a, kind, false);
+}
 
 namespace {
 // The checks' valuation for the measurement's king, known (kEnemy: the side to move's).
@@ -1117,7 +1117,8 @@ template <class K, bool kEnemy>
     } else {
       count_check_answers<K>(k, x, from, a, kind, dir, list, !king_defends_x);
     }
-    return checking_cell_step<K, kEnemy>(k, x, from, a, kind) - cost;
+    // (The side to move's king comes here with an uncovered cell only when it does not win A.)
+    return checking_cell_step<K, kEnemy>(k, x, from, a, kind, kEnemy) - cost;
   };
   if (!(set & (set - 1))) return set ? check_by(__builtin_ctz(set)) : 0;
   int total = 0;
