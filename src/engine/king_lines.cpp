@@ -250,9 +250,10 @@ PieceSet excluded_for_candidates(uint16_t cell, PieceSet a) {
 }
 
 // Can the own side win the enemy piece `a` standing on `cell` at once: an own piece that may
-// capture it, and the piece undefended or the capturer cheaper.
+// capture it, and the piece undefended or the capturer cheaper. In line: the side to move's
+// checks ask it at every uncovered cell.
 template <class K>
-bool own_side_wins(uint16_t cell, PieceSet a) {
+[[gnu::always_inline]] inline bool own_side_wins(uint16_t cell, PieceSet a) {
   constexpr int us = K::us, them = K::them;
   PieceSet capturers = static_cast<PieceSet>(attackers_of(cell, us) &
                                              ~excluded_for_candidates<K>(cell, a));
