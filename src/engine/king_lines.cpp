@@ -562,7 +562,6 @@ template <class K>
   S.route_count = 0;
   S.other_route_count = 0;
   line_cell.flight_list = list;
-  line_cell.guards = 0;
   const bool pawn = kind == kPawn;
   const bool line_piece = kind == kRook || kind == kBishop;
   // The king's neighbours by direction, read without branches: occupied (a border cell too),
@@ -589,7 +588,6 @@ template <class K>
     if (y == from && !pawn) continue;
     const PieceSet guards = static_cast<PieceSet>(attackers_at(y, them) & ~a);
     bool counts = false;
-    PieceSet kept_by = 0;
     if (attackers_at(y, them) == 0) {
       // A's move must not uncover y: an enemy slider behind F on the line through F and y.
       counts = true;
@@ -600,26 +598,18 @@ template <class K>
       if (sliders_at_from && step != 0 && clear_line(from, y, 0)) {
         for (PieceSet s = sliders_at_from; s; s &= static_cast<PieceSet>(s - 1)) {
           const uint16_t sc = cell_of_piece(them, __builtin_ctz(s));
-          if (line_step_cells(sc, from) == step) {
-            counts = false;
-            kept_by |= static_cast<PieceSet>(s & -s);
-          }
+          if (line_step_cells(sc, from) == step) counts = false;
         }
       }
     } else if (line_piece && count_bits(guards) == 1 && (attackers_at(x, them) & guards)) {
       // A on x will block the single guard's line to y.
       const uint16_t g = cell_of_piece(them, lowest_bit(guards));
       counts = strictly_between(g, y, x);
-      if (!counts) kept_by = guards;
-    } else {
-      kept_by = guards;
     }
     if (counts && answer_repeats.by_king(k, y))
       ++S.other_route_count;
     else if (counts)
       ++S.route_count;
-    else
-      line_cell.guards |= kept_by;
   }
 }
 
@@ -974,9 +964,6 @@ template <class K, bool kEnemy>
     S.route_count = 0;
     S.other_route_count = 0;
     S.interposition_count = 0;
-    line_cell.x = x;
-    line_cell.from = from;
-    line_cell.dir = dir;
 
     // The own defenders of x.
     PieceSet d = attackers_at(x, us);
@@ -993,7 +980,6 @@ template <class K, bool kEnemy>
     }
     // The exclusion is all or none of the own pinned pieces: asked only when one defends x.
     if (d & pinned_of(us)) d &= static_cast<PieceSet>(~excluded_for_cell<K>(x, a));
-    line_cell.defenders = d;
 
     const bool line_piece = kind == kRook || kind == kBishop;
     int cost = line_piece ? kBaseSlider : kBaseOther;
@@ -1101,13 +1087,11 @@ template <class K, bool kEnemy>
       // cells nor the interpositions (no danger, no candidate follows from them); the mover's
       // own king's reads them only when the cover is in doubt, and counts them then.
       line_cell.flight_list = list;
-      line_cell.guards = 0;
       if (!kEnemy) deferred_counts = DeferredCounts{true, !king_defends_x, list, dir};
     } else if (kEnemy && own_side_wins<K>(from, a)) {
       // The side to move wins the checking piece first: its king's step adds no danger and
       // writes nothing; of its work only the full scale is kept (the test fields stay 0).
       line_cell.flight_list = list;
-      line_cell.guards = 0;
       line_cell.attack_value = 0;
       line_cell.strong = false;
       line_cell.defence_count = 0;
