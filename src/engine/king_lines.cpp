@@ -426,7 +426,7 @@ int write_own_candidate(uint16_t x, uint16_t from, int m, int t, uint32_t flags,
       if (!side_to_move_in_check()) {
         eval_state.check_word |= kCheckWordMateThreat;
         const int score = (t > kScoreFloor ? t : kScoreFloor);
-        if (add_move_entry(from, x, score, score, extra, 9, 1, 0)) ++line_cell.candidates;
+        add_move_entry(from, x, score, score, extra, 9, 1, 0);
         value = -asr(m, 3);
       }
     } else {
@@ -438,21 +438,18 @@ int write_own_candidate(uint16_t x, uint16_t from, int m, int t, uint32_t flags,
       value = kOwnEntryValue[i] - asr(m, 3);
       if (covered) {
         const int score = -kScoreFloor - h;
-        if (add_move_entry(from, x, score, score, extra, h <= 1 ? 0x11 : h == 2 ? 0x12 : 0x10, 1,
-                           h + 4 * n))
-          ++line_cell.candidates;
+        add_move_entry(from, x, score, score, extra, h <= 1 ? 0x11 : h == 2 ? 0x12 : 0x10, 1,
+                       h + 4 * n);
       } else {
         const int score = (t > kScoreFloor ? t : kScoreFloor) - h;
-        if (add_move_entry(from, x, score, score, extra, kSubKinds[i], 1, h))
-          ++line_cell.candidates;
+        add_move_entry(from, x, score, score, extra, kSubKinds[i], 1, h);
       }
     }
   } else if (cover_in_doubt) {
     // A covered cell is written when its single defender can be driven off or taken.
     const int score = -kScoreFloor - h;
-    if (add_move_entry(from, x, score, score, extra, h <= 1 ? 0x11 : h == 2 ? 0x12 : 0x10, 1,
-                       h + 4 * n))
-      ++line_cell.candidates;
+    add_move_entry(from, x, score, score, extra, h <= 1 ? 0x11 : h == 2 ? 0x12 : 0x10, 1,
+                   h + 4 * n);
   }
   if (m != 0) {
     const bool reduced = n < 0 || side_to_move_in_check();
@@ -754,7 +751,6 @@ template <class K, bool kEnemy>
   line_cell.attack_value = 0;
   line_cell.strong = false;
   line_cell.defence_count = 0;
-  line_cell.candidates = 0;
   // Only the flag is taken: the rest of the record is read where the counts are made (nothing
   // before writes it).
   const bool deferred_pending = deferred_counts.pending;
@@ -922,7 +918,6 @@ template <class K, bool kEnemy>
           kEnemy ? 0
                  : raise_in_endgame<K>(S.route_count + n +
                                        (S.interposition_count > 0 ? S.interposition_count : 0));
-      line_cell.candidates = 0;
       deferred_counts.pending = false;
       king_zone_attackers<K>();
       S.mate_threat = 0;
@@ -1095,7 +1090,6 @@ template <class K, bool kEnemy>
       line_cell.attack_value = 0;
       line_cell.strong = false;
       line_cell.defence_count = 0;
-      line_cell.candidates = 0;
       S.mate_threat = 0;
       S.full_scale = true;
       return -cost;
