@@ -163,6 +163,46 @@ template <class C>
                             static_cast<PieceSet>(captured_bit | pinned_of(C::us)));
 }
 
+// The first piece on the line from cell c by `step` (line_step_cells' unit) when it is one of
+// C's `sliders` moving along that kind of line: its bit, else 0. The cells next to the board
+// hold the border's word, which ends the walk.
+template <class C>
+[[gnu::always_inline]] inline PieceSet first_slider_of(uint16_t c, int step, PieceSet sliders) {
+  const uint8_t* B = board_base();
+  uint16_t code;
+  do {
+    c = static_cast<uint16_t>(c + step * 16);
+    code = read_u16(B + c);
+  } while (code == 0);
+  constexpr uint16_t kColourOfUs = C::us == kBlack ? kPcBlack : 0;
+  const bool straight = step == 1 || step == -1 || step == 16 || step == -16;
+  if ((code & (kBorderCode | kPcBlack)) != kColourOfUs ||
+      !(code & (straight ? kPcStraight : kPcDiagonal)))
+    return 0;
+  return static_cast<PieceSet>(read_u16(B + c + kCellPieceBit) & sliders);
+}
+
+// landing_attackers with a single checker, for a landing cell `to` on its line to the king or
+// on its own cell and a piece on `from` other than the king: the attack words of `to` and the
+// slider that the move uncovers on the line from `to` through `from`. (A slider's word runs on
+// through the enemy king, but one that reached `to` so would attack the king too: a second
+// checker.)
+template <class C>
+[[gnu::always_inline]] inline PieceSet landing_attackers_on_line(uint16_t from, uint16_t to,
+                                                                 PieceSet captured_bit) {
+  constexpr int us = C::us;
+  const PieceSet exclude = static_cast<PieceSet>(captured_bit | pinned_of(us));
+  PieceSet s = static_cast<PieceSet>(attackers_of(to, us) & ~exclude);
+  if (const int step = line_step_cells(to, from); step != 0) {
+    uint16_t c = to;
+    do c = static_cast<uint16_t>(c + step * 16);
+    while (cell_empty(c));
+    if (c == from)
+      s |= first_slider_of<C>(from, step, static_cast<PieceSet>(sliders_of(us) & ~exclude));
+  }
+  return s;
+}
+
 // Counts the evasions into check_analysis and the evasion list.
 template <class C>
 void count_evasions(uint16_t k) {
@@ -193,12 +233,20 @@ void count_evasions(uint16_t k) {
   auto capture = [&](uint16_t from, uint16_t to, uint16_t captured) __attribute__((always_inline)) {
     const PieceSet bit = cell_piece_bit(from);
     const int kind = occupant_kind(from);
+    // The capture would leave the king attacked. The checker alone attacks it, so taking the
+    // checker on its cell uncovers the king exactly when the taker is pinned (the evaluation's
+    // pins of this board); en passant empties a second cell and is looked at in full.
     if (kind == kKing) {
       if (attackers_of(to, us) != 0) return;
-    } else if (attackers_after<C>(k, from, captured, to, checker_bit) != 0) {
-      return;  // the capture would leave the king attacked
+    } else if (captured == to ? (pinned_of(them) & bit) != 0
+                              : attackers_after<C>(k, from, captured, to, checker_bit) != 0) {
+      return;
     }
-    const bool fails = landing_attackers<C>(from, to, captured, checker_bit) != 0;
+    // (A capture by the king reads no `fails`.)
+    const bool fails =
+        kind != kKing &&
+        (captured == to ? landing_attackers_on_line<C>(from, to, checker_bit)
+                        : landing_attackers<C>(from, to, captured, checker_bit)) != 0;
     ++A.captures;
     if (kind == kKing || !fails || cell_coarse_value(from) <= checker_value) A.safe_capture = true;
     add_evasion(Evasion{from, to, captured, EvasionType::Capture, static_cast<uint8_t>(kind), bit,
@@ -225,10 +273,12 @@ void count_evasions(uint16_t k) {
   const int step = line_step(k, x);
   const bool straight = straight_line(k, x);
   auto interpose = [&](uint16_t from, uint16_t y) __attribute__((always_inline)) {
-    if (attackers_after<C>(k, from, 0, y, 0) != 0) return;
     const PieceSet bit = cell_piece_bit(from);
+    // The move leaves the king attacked exactly when the piece is pinned (y is on the checker's
+    // line, so it cannot close the pin's line).
+    if (pinned_of(them) & bit) return;
     const int kind = occupant_kind(from);
-    const PieceSet att = landing_attackers<C>(from, y, 0, 0);
+    const PieceSet att = landing_attackers_on_line<C>(from, y, 0);
     ++A.interpositions;
     if (att != 0) {
       const PieceSet defenders = static_cast<PieceSet>(attackers_of(y, them) & ~bit);
@@ -436,10 +486,10 @@ template <class C>
       const uint16_t below2 = cell_add(t, 2 * O::up);
       if (on_board(below1) && holds_pawn(below1, them)) score += 4;
       if (on_board(below2) && holds_pawn(below2, them)) score += 2;
-      if (attackers_after<C>(t, k, 0, 0, pinned_of(us)) == 0)
-        score += enemy_queen ? -7 : -3;
-      else
-        A.safe_flag = false;
+      // Nothing of C attacks t (the ring walk took only such cells), nor once the king has left
+      // k: C's sliders' attack words pass through the enemy king, so one that the king's move
+      // would uncover attacks t already.
+      score += enemy_queen ? -7 : -3;
     }
     add_move_entry(k, t, score, score, 0, kSubKingMove, kEvasionKind, 0);
   }

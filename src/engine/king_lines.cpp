@@ -250,9 +250,10 @@ PieceSet excluded_for_candidates(uint16_t cell, PieceSet a) {
 }
 
 // Can the own side win the enemy piece `a` standing on `cell` at once: an own piece that may
-// capture it, and the piece undefended or the capturer cheaper.
+// capture it, and the piece undefended or the capturer cheaper. In line: the side to move's
+// checks ask it at every uncovered cell.
 template <class K>
-bool own_side_wins(uint16_t cell, PieceSet a) {
+[[gnu::always_inline]] inline bool own_side_wins(uint16_t cell, PieceSet a) {
   constexpr int us = K::us, them = K::them;
   PieceSet capturers = static_cast<PieceSet>(attackers_of(cell, us) &
                                              ~excluded_for_candidates<K>(cell, a));
@@ -425,7 +426,7 @@ int write_own_candidate(uint16_t x, uint16_t from, int m, int t, uint32_t flags,
       if (!side_to_move_in_check()) {
         eval_state.check_word |= kCheckWordMateThreat;
         const int score = (t > kScoreFloor ? t : kScoreFloor);
-        if (add_move_entry(from, x, score, score, extra, 9, 1, 0)) ++line_cell.candidates;
+        add_move_entry(from, x, score, score, extra, 9, 1, 0);
         value = -asr(m, 3);
       }
     } else {
@@ -437,21 +438,18 @@ int write_own_candidate(uint16_t x, uint16_t from, int m, int t, uint32_t flags,
       value = kOwnEntryValue[i] - asr(m, 3);
       if (covered) {
         const int score = -kScoreFloor - h;
-        if (add_move_entry(from, x, score, score, extra, h <= 1 ? 0x11 : h == 2 ? 0x12 : 0x10, 1,
-                           h + 4 * n))
-          ++line_cell.candidates;
+        add_move_entry(from, x, score, score, extra, h <= 1 ? 0x11 : h == 2 ? 0x12 : 0x10, 1,
+                       h + 4 * n);
       } else {
         const int score = (t > kScoreFloor ? t : kScoreFloor) - h;
-        if (add_move_entry(from, x, score, score, extra, kSubKinds[i], 1, h))
-          ++line_cell.candidates;
+        add_move_entry(from, x, score, score, extra, kSubKinds[i], 1, h);
       }
     }
   } else if (cover_in_doubt) {
     // A covered cell is written when its single defender can be driven off or taken.
     const int score = -kScoreFloor - h;
-    if (add_move_entry(from, x, score, score, extra, h <= 1 ? 0x11 : h == 2 ? 0x12 : 0x10, 1,
-                       h + 4 * n))
-      ++line_cell.candidates;
+    add_move_entry(from, x, score, score, extra, h <= 1 ? 0x11 : h == 2 ? 0x12 : 0x10, 1,
+                   h + 4 * n);
   }
   if (m != 0) {
     const bool reduced = n < 0 || side_to_move_in_check();
@@ -464,13 +462,14 @@ int write_own_candidate(uint16_t x, uint16_t from, int m, int t, uint32_t flags,
 
 // The enemy king's form: no entry (the checking move belongs to the side that has just moved
 // and cannot be played at the next ply); it raises the danger by the defence count.
+// `wins_ruled_out`: the caller has found that the side to move does not win the piece.
 template <class K>
-int write_enemy_candidate(uint16_t from, int m, bool a_in_zone, PieceSet a) {
+int write_enemy_candidate(uint16_t from, int m, bool a_in_zone, PieceSet a, bool wins_ruled_out) {
   KingSafetyScratch& S = king_scratch;
   const int n = S.cover_count;
   if (n > 0) return 0;
   // The side to move wins the checking piece first.
-  if (own_side_wins<K>(from, a)) return 0;
+  if (!wins_ruled_out && own_side_wins<K>(from, a)) return 0;
   int h = S.route_count + (S.interposition_count > 0 ? S.interposition_count : 0);
   if (h == 0 && ((S.threat_flags & kFlagLineOutnumbered) || n != 0 || S.other_route_count != 0))
     h = 1;
@@ -560,7 +559,6 @@ template <class K>
   S.route_count = 0;
   S.other_route_count = 0;
   line_cell.flight_list = list;
-  line_cell.guards = 0;
   const bool pawn = kind == kPawn;
   const bool line_piece = kind == kRook || kind == kBishop;
   // The king's neighbours by direction, read without branches: occupied (a border cell too),
@@ -587,7 +585,6 @@ template <class K>
     if (y == from && !pawn) continue;
     const PieceSet guards = static_cast<PieceSet>(attackers_at(y, them) & ~a);
     bool counts = false;
-    PieceSet kept_by = 0;
     if (attackers_at(y, them) == 0) {
       // A's move must not uncover y: an enemy slider behind F on the line through F and y.
       counts = true;
@@ -598,26 +595,18 @@ template <class K>
       if (sliders_at_from && step != 0 && clear_line(from, y, 0)) {
         for (PieceSet s = sliders_at_from; s; s &= static_cast<PieceSet>(s - 1)) {
           const uint16_t sc = cell_of_piece(them, __builtin_ctz(s));
-          if (line_step_cells(sc, from) == step) {
-            counts = false;
-            kept_by |= static_cast<PieceSet>(s & -s);
-          }
+          if (line_step_cells(sc, from) == step) counts = false;
         }
       }
     } else if (line_piece && count_bits(guards) == 1 && (attackers_at(x, them) & guards)) {
       // A on x will block the single guard's line to y.
       const uint16_t g = cell_of_piece(them, lowest_bit(guards));
       counts = strictly_between(g, y, x);
-      if (!counts) kept_by = guards;
-    } else {
-      kept_by = guards;
     }
     if (counts && answer_repeats.by_king(k, y))
       ++S.other_route_count;
     else if (counts)
       ++S.route_count;
-    else
-      line_cell.guards |= kept_by;
   }
 }
 
@@ -720,12 +709,41 @@ inline uint16_t doubtful_cover(uint16_t x, PieceSet a) {
 }
 
 namespace {
+// The mover's own king's step: the discovered attacks of A's move from `from` to x on own
+// pieces, by the enemy sliders that bear on `from` (n: the cover count).
+template <class K>
+[[gnu::always_inline]] inline int discovered_attacks(uint16_t k, uint16_t x, uint16_t from,
+                                                     PieceSet a, int n) {
+  constexpr int us = K::us, them = K::them;
+  int value = 0;
+  for (PieceSet s = static_cast<PieceSet>(attackers_at(from, them) & sliders_of(them)); s;
+       s &= static_cast<PieceSet>(s - 1)) {
+    const int b = __builtin_ctz(s);
+    const uint16_t sc = cell_of_piece(them, b);
+    const int step = line_step_cells(sc, from);
+    if (step == 0) continue;
+    const int to_x = line_step_cells(from, x);
+    if (to_x == step || to_x == -step) continue;
+    uint16_t c = cell_add(from, step * 16);
+    while (on_board(c) && cell_empty(c)) c = cell_add(c, step * 16);
+    if (!on_board(c) || !holds_colour(c, us) || occupant_kind(c) == kKing) continue;
+    int gain = cell_coarse_value(c) - (n > 0 ? coarse_of(them, bit_index(a)) : 0);
+    if (attackers_of(c, us) || n > 0 || king_scratch.interposition_count > 0 ||
+        king_distance(c, k) <= 2)
+      gain -= coarse_of(them, b);
+    if (gain > 0) value -= 32 * gain;
+  }
+  return value;
+}
+
 // The step with the covered cell's doubtful defender given (doubtful_cover's answer, read only
 // when the cell is covered: the checks' valuation has asked it before the step), made apart for
 // the side to move's king (kEnemy) and the mover's; `kind` is A's, enemy_kind<K>(a).
+// `wins_ruled_out` as for write_enemy_candidate.
 template <class K, bool kEnemy>
 [[gnu::noinline]] int mate_threat_step_known(uint16_t k, uint16_t x, uint16_t from, PieceSet a,
-                                             int kind, uint16_t doubtful) {
+                                             int kind, uint16_t doubtful,
+                                             bool wins_ruled_out = false) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
   const int n = S.cover_count;
@@ -733,7 +751,6 @@ template <class K, bool kEnemy>
   line_cell.attack_value = 0;
   line_cell.strong = false;
   line_cell.defence_count = 0;
-  line_cell.candidates = 0;
   // Only the flag is taken: the rest of the record is read where the counts are made (nothing
   // before writes it).
   const bool deferred_pending = deferred_counts.pending;
@@ -869,72 +886,54 @@ template <class K, bool kEnemy>
 
   int value = 0;
   if (!kEnemy) {
-    // Discovered attacks of A's move on own pieces.
-    for (PieceSet s = static_cast<PieceSet>(attackers_at(from, them) & sliders_of(them)); s;
-         s &= static_cast<PieceSet>(s - 1)) {
-      const int b = __builtin_ctz(s);
-      const uint16_t sc = cell_of_piece(them, b);
-      const int step = line_step_cells(sc, from);
-      if (step == 0) continue;
-      const int to_x = line_step_cells(from, x);
-      if (to_x == step || to_x == -step) continue;
-      uint16_t c = cell_add(from, step * 16);
-      while (on_board(c) && cell_empty(c)) c = cell_add(c, step * 16);
-      if (!on_board(c) || !holds_colour(c, us) || occupant_kind(c) == kKing) continue;
-      int gain = cell_coarse_value(c) - (n > 0 ? coarse_of(them, bit_index(a)) : 0);
-      if (attackers_of(c, us) || n > 0 || S.interposition_count > 0 || king_distance(c, k) <= 2)
-        gain -= coarse_of(them, b);
-      if (gain > 0) value -= 32 * gain;
-    }
+    value += discovered_attacks<K>(k, x, from, a, n);
     value += write_own_candidate<K>(x, from, m, t, flags, cover_in_doubt);
   } else {
-    value += write_enemy_candidate<K>(from, m, a_in_zone, a);
+    value += write_enemy_candidate<K>(from, m, a_in_zone, a, wins_ruled_out);
   }
   return value;
 }
 }  // namespace
 
-template <class K>
-int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
-  const uint16_t doubtful = king_scratch.cover_count > 0 ? doubtful_cover<K>(x, a) : 0;
-  const int kind = enemy_kind<K>(a);
-  return king_scratch.enemy_flag ? mate_threat_step_known<K, true>(k, x, from, a, kind, doubtful)
-                                 : mate_threat_step_known<K, false>(k, x, from, a, kind, doubtful);
-}
-
 // ---------------------------------------------------------------- check-threat value
 namespace {
-// The mate-threat step as the checks' valuation asks it. At a covered cell whose cover is not
-// in doubt (not a single own defender attacked by another enemy piece outside an endgame) the
-// step values nothing and writes nothing for the side to move's king; for the mover's own king
-// neither, outside a check series and with no enemy slider behind A (no discovered attack),
-// but the defence count. Then only its resets are made, without the call.
+// The mate-threat step as the checks' valuation and the other checks (mate_threat_step) ask
+// it. At a covered cell whose cover is not in doubt (not a single own defender attacked by
+// another enemy piece outside an endgame) the step values nothing and writes nothing for the
+// side to move's king; for the mover's own king neither, outside a check series, but the
+// defence count and the discovered attacks. Then only its resets are made, without the call.
+// `wins_ruled_out` as for write_enemy_candidate.
 template <class K, bool kEnemy>
-inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a, int kind) {
+[[gnu::always_inline]] inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from,
+                                                     PieceSet a, int kind, bool wins_ruled_out) {
   KingSafetyScratch& S = king_scratch;
   const int n = S.cover_count;
   uint16_t doubtful = 0;
   if (n > 0) {
     doubtful = doubtful_cover<K>(x, a);
-    if (doubtful == 0 &&
-        (kEnemy || (!(attackers_at(from, K::them) & sliders_of(K::them)) &&
-                    !continues_check_series()))) {
+    if (doubtful == 0 && (kEnemy || !continues_check_series())) {
       line_cell.attack_value = 0;
       line_cell.strong = false;
       line_cell.defence_count =
           kEnemy ? 0
                  : raise_in_endgame<K>(S.route_count + n +
                                        (S.interposition_count > 0 ? S.interposition_count : 0));
-      line_cell.candidates = 0;
       deferred_counts.pending = false;
       king_zone_attackers<K>();
       S.mate_threat = 0;
-      return 0;
+      return kEnemy ? 0 : discovered_attacks<K>(k, x, from, a, n);
     }
   }
-  return mate_threat_step_known<K, kEnemy>(k, x, from, a, kind, doubtful);
+  return mate_threat_step_known<K, kEnemy>(k, x, from, a, kind, doubtful, wins_ruled_out);
 }
 }  // namespace
+
+template <class K>
+int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
+  const int kind = enemy_kind<K>(a);
+  return king_scratch.enemy_flag ? checking_cell_step<K, true>(k, x, from, a, kind, false)
+                                 : checking_cell_step<K, false>(k, x, from, a, kind, false);
+}
 
 namespace {
 // The checks' valuation for the measurement's king, known (kEnemy: the side to move's).
@@ -960,9 +959,6 @@ template <class K, bool kEnemy>
     S.route_count = 0;
     S.other_route_count = 0;
     S.interposition_count = 0;
-    line_cell.x = x;
-    line_cell.from = from;
-    line_cell.dir = dir;
 
     // The own defenders of x.
     PieceSet d = attackers_at(x, us);
@@ -979,7 +975,6 @@ template <class K, bool kEnemy>
     }
     // The exclusion is all or none of the own pinned pieces: asked only when one defends x.
     if (d & pinned_of(us)) d &= static_cast<PieceSet>(~excluded_for_cell<K>(x, a));
-    line_cell.defenders = d;
 
     const bool line_piece = kind == kRook || kind == kBishop;
     int cost = line_piece ? kBaseSlider : kBaseOther;
@@ -1087,12 +1082,22 @@ template <class K, bool kEnemy>
       // cells nor the interpositions (no danger, no candidate follows from them); the mover's
       // own king's reads them only when the cover is in doubt, and counts them then.
       line_cell.flight_list = list;
-      line_cell.guards = 0;
       if (!kEnemy) deferred_counts = DeferredCounts{true, !king_defends_x, list, dir};
+    } else if (kEnemy && own_side_wins<K>(from, a)) {
+      // The side to move wins the checking piece first: its king's step adds no danger and
+      // writes nothing; of its work only the full scale is kept (the test fields stay 0).
+      line_cell.flight_list = list;
+      line_cell.attack_value = 0;
+      line_cell.strong = false;
+      line_cell.defence_count = 0;
+      S.mate_threat = 0;
+      S.full_scale = true;
+      return -cost;
     } else {
       count_check_answers<K>(k, x, from, a, kind, dir, list, !king_defends_x);
     }
-    return checking_cell_step<K, kEnemy>(k, x, from, a, kind) - cost;
+    // (The side to move's king comes here with an uncovered cell only when it does not win A.)
+    return checking_cell_step<K, kEnemy>(k, x, from, a, kind, kEnemy) - cost;
   };
   if (!(set & (set - 1))) return set ? check_by(__builtin_ctz(set)) : 0;
   int total = 0;

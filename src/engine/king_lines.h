@@ -52,6 +52,8 @@ static_assert(kLineSteps[kLineLeft] == -0x10 && kLineSteps[kLineUp] == 0x100 &&
 
 // What the valuation of the last checking cell found (read by the tests and the knight checks).
 struct LineCellState {
+  // (The valuation leaves x, from, dir, defenders, guards and candidates unwritten: nothing
+  // reads them.)
   uint16_t x = 0;          // the checking cell
   uint16_t from = 0;       // the attacker's cell
   int dir = 0;             // its line from the king

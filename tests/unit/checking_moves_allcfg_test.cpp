@@ -104,6 +104,27 @@ TEST(CheckingMoves, InterpositionsWithTheirSubCounts) {
   EXPECT_EQ(blocks, expected);
 }
 
+// The what-if test of an interposition sees the line that the interposing piece leaves: the
+// queen a8 checks, Black's queen blocks on d8 from f6.
+TEST(CheckingMoves, InterpositionWhatIfSeesTheLineItOpens) {
+  const struct {
+    const char* fen;
+    int losing;
+    const char* why;
+  } cases[] = {
+      {"Q3k3/8/5q2/6B1/8/8/8/7K b - - 0 1", 1,
+       "Qf6-d8 opens the bishop g5's diagonal: the cheaper bishop attacks d8"},
+      {"Q3k3/8/5q2/8/8/8/8/7K b - - 0 1", 0, "only the queen a8 attacks d8, which the king holds"},
+  };
+  for (const auto& c : cases) {
+    EvalFixture f;
+    ASSERT_TRUE(f.set(c.fen, 0x01));
+    f.evaluate();
+    EXPECT_EQ(check_analysis.interpositions, 1) << c.why;
+    EXPECT_EQ(check_analysis.losing_interpositions, c.losing) << c.why;
+  }
+}
+
 TEST(CheckingMoves, PerpetualCheckByRepetition) {
   // Qf8+ Kh7 Qf7+: the king's only move, Kh8, brings back the start position.
   EngineLine line("7k/5Q2/7p/8/8/8/8/K7 w - - 0 1");
