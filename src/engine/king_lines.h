@@ -52,18 +52,10 @@ static_assert(kLineSteps[kLineLeft] == -0x10 && kLineSteps[kLineUp] == 0x100 &&
 
 // What the valuation of the last checking cell found (read by the tests and the knight checks).
 struct LineCellState {
-  // (The valuation leaves x, from, dir, defenders, guards and candidates unwritten: nothing
-  // reads them.)
-  uint16_t x = 0;          // the checking cell
-  uint16_t from = 0;       // the attacker's cell
-  int dir = 0;             // its line from the king
   int flight_list = 0;     // 1-4, the flight list used
-  PieceSet defenders = 0;  // own pieces holding the cell
-  PieceSet guards = 0;     // enemy pieces that kept a flight cell from counting
   int attack_value = 0;    // T of the mate-threat step (0 when not formed)
   bool strong = false;     // T above the strong limit
   int defence_count = 0;   // h of the candidate writing
-  int candidates = 0;      // entries written for the cell
 };
 extern LineCellState line_cell;
 
