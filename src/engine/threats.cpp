@@ -1036,13 +1036,30 @@ template <class C>
   // 3. A skewered piece of the side to move that is needed elsewhere.
   if (threat_summary[1].skewered & threat_summary[1].needed_union) s += kOverloadScore;
   // 4. Piece count of the surviving pieces (queens twice).
-  auto count = [](int colour, PieceSet within) {
-    const PieceSet set = static_cast<PieceSet>(minors_and_sliders_of(colour) & within);
-    return count_bits(set) + count_bits(static_cast<PieceSet>(queens_of(colour) & within));
-  };
-  const int nw = count(us, E.surviving_pieces), nb = count(them, 0xFFFF);
-  if (nw > nb) s += kPieceCount;
-  if (nw < nb) s -= kPieceCount;
+  // (The two sides' sets counted at once: a kind's white and black words are neighbours, read
+  // as one, and the knights and sliders with the queens make one 64-bit word whose bytes are
+  // counted together.)
+  {
+    static_assert(kWhite == 0 && kBlack == 1);  // White's word the low one
+    const BoardState& b = board_state();
+    uint32_t knights, sliders, queens;
+    std::memcpy(&knights, &b.kind_sets[kSetKnights], sizeof knights);
+    std::memcpy(&sliders, &b.kind_sets[kSetSliders], sizeof sliders);
+    std::memcpy(&queens, &b.kind_sets[kSetQueens], sizeof queens);
+    // The mover's pieces limited to the surviving ones.
+    const uint32_t within = us == kWhite ? 0xFFFF0000u | E.surviving_pieces
+                                         : 0x0000FFFFu | uint32_t{E.surviving_pieces} << 16;
+    uint64_t v = ((knights | sliders) & within) | uint64_t{queens & within} << 32;
+    v -= (v >> 1) & 0x5555555555555555u;
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;  // each byte's count
+    v += v >> 32;
+    v += v >> 8;  // byte 0: White's count, byte 2: Black's
+    const int white = static_cast<int>(v & 0xFF), black = static_cast<int>((v >> 16) & 0xFF);
+    const int nw = us == kWhite ? white : black, nb = us == kWhite ? black : white;
+    if (nw > nb) s += kPieceCount;
+    if (nw < nb) s -= kPieceCount;
+  }
   // 5. Skewers of the mover's needed defenders.
   if (!check()) {
     PieceThreatSummary& M = threat_summary[0];
