@@ -312,10 +312,11 @@ constexpr std::array<int, 8> kLineSquareDirections = [] {
 // are looked for (its most frequent callers).
 // (Found as movers_attacking finds them; the routes appended in the move finder's order: pawns,
 // knights, then the sliders by number, each one's directions in line order, nearest cell first.)
-template <class C>
+// `enemy_target`: the target holds a piece of C's enemy (none of `pieces` stands there).
+template <class C, bool enemy_target = false>
 [[gnu::always_inline]] inline PieceSet attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) {
   constexpr int us = C::us;
-  if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
+  if (!enemy_target && holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   PieceSet found = 0;
   const int t = static_cast<int>(square_of_cell(target));
   // The finder's score: the target's coarse value less a unit, a minor's for a knight.
@@ -884,7 +885,7 @@ template <class C>
       if (x == 0) continue;
       // Only the pieces that have a route give candidates.
       MoveListEntry* start = candidate_mark();
-      if (!attacking_moves<E>(x, raiders, 3)) continue;
+      if (!attacking_moves<E, true>(x, raiders, 3)) continue;
       // A piece stepping onto the pin line between x and the pinner blocks its own pin.
       const uint16_t pinner = first_beyond(k, x);
       if (pinner == 0) continue;
@@ -987,7 +988,7 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
   raiders &= static_cast<PieceSet>(~struck_back<C>(dc));
   if (!raiders) return 0;
   // Only the pieces that have a route give candidates.
-  return attacking_moves<E>(dc, raiders, 2);
+  return attacking_moves<E, true>(dc, raiders, 2);
 }
 }  // namespace
 
