@@ -365,10 +365,11 @@ template <class C, bool enemy_target = false>
   // on the target's lines counts when nothing stands between it and either.
   uint64_t safe_cells[16];
   PieceSet slider_movers = 0;
+  const SliderCover* const covers = slider_covers() + 16 * us;
   const auto look = [&](PieceSet set, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
     for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
       const int b = __builtin_ctz(s);
-      uint64_t cells = slider_covers()[16 * us + b].direct & lines;
+      uint64_t cells = covers[b].direct & lines;
       if (!cells) continue;
       const int from = static_cast<int>(square_of_cell(cell_of_piece(us, b)));
       uint64_t safe = 0;
