@@ -319,6 +319,7 @@ template <class C, bool enemy_target = false>
   if (!enemy_target && holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
   PieceSet found = 0;
   const int t = static_cast<int>(square_of_cell(target));
+  const uint16_t* const places = board_state().piece_cells + 16 * us;  // C's row of cells
   // The finder's score: the target's coarse value less a unit, a minor's for a knight.
   const auto append = [target, sub_kind](uint16_t from, uint16_t to, int unit) {
     const int value = cell_coarse_value(target);
@@ -336,7 +337,7 @@ template <class C, bool enemy_target = false>
   // Knights: onto a cell a jump away from both; a knight that has one gives each of its routes.
   for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    const uint16_t from = cell_of_piece(us, b);
+    const uint16_t from = places[b];
     bool comes = false;
     for (uint64_t cells = kSquareTables.knight[square_of_cell(from)] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
       const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
@@ -371,7 +372,7 @@ template <class C, bool enemy_target = false>
       const int b = __builtin_ctz(s);
       uint64_t cells = covers[b].direct & lines;
       if (!cells) continue;
-      const int from = static_cast<int>(square_of_cell(cell_of_piece(us, b)));
+      const int from = static_cast<int>(square_of_cell(places[b]));
       uint64_t safe = 0;
       for (; cells; cells &= cells - 1) {
         const int square = __builtin_ctzll(cells);
@@ -392,7 +393,7 @@ template <class C, bool enemy_target = false>
   found |= slider_movers;
   for (PieceSet s = slider_movers; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    const uint16_t from = cell_of_piece(us, b);
+    const uint16_t from = places[b];
     const uint64_t safe = safe_cells[b];
     if (!(safe & (safe - 1))) {
       append(from, static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(safe)))), kRoutePawnUnit);
