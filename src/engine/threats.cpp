@@ -633,11 +633,14 @@ int analyse_pieces(PieceSet mask) {
   // (Filled where a piece stands behind: most analyses have none.)
   HangingContext ctx{};
   const int sign = check ? -1 : 0;
+  // C's rows of cells and coarse values, by piece number.
+  const uint16_t* const own_cells = state.piece_cells + 16 * us;
+  const uint16_t* const own_values = state.piece_coarse_values + 16 * us;
   while (attacked) {
     const int b = 31 - __builtin_clz(attacked);
     attacked &= static_cast<PieceSet>(~bit_of(b));
     // (The piece's cell is read where it is used.)
-    const auto cell = [b] { return cell_of_bit(us, b); };
+    const auto cell = [b, own_cells] { return own_cells[b]; };
     // 1. Attackers and defenders.
     PieceSet a = hit_by[b];
     // (The attackers and x-ray words of a side are neighbours: read as one.)
@@ -651,7 +654,7 @@ int analyse_pieces(PieceSet mask) {
       d &= static_cast<PieceSet>(~own_pinners());
     }
     // (The piece's value is read where it is used.)
-    const auto value = [b] { return coarse_of(us, b); };
+    const auto value = [b, own_values] { return static_cast<int>(own_values[b]); };
     if (2 * value() > threat_search_margin) threat_search_margin = 2 * value();
     // 2. The exchange value.
     const PieceSet direct = static_cast<PieceSet>(words);
