@@ -636,6 +636,7 @@ int analyse_pieces(PieceSet mask) {
   // C's rows of cells and coarse values, by piece number.
   const uint16_t* const own_cells = state.piece_cells + 16 * us;
   const uint16_t* const own_values = state.piece_coarse_values + 16 * us;
+  const uint16_t* const enemy_cells = state.piece_cells + 16 * them;
   while (attacked) {
     const int b = 31 - __builtin_clz(attacked);
     attacked &= static_cast<PieceSet>(~bit_of(b));
@@ -714,13 +715,13 @@ int analyse_pieces(PieceSet mask) {
         // attackers by number up to one worth more than x and its cheapest defender (the last
         // one always).
         if (!direct || at_most_one(a)) {
-          add_move_entry(cell_of_bit(them, __builtin_ctz(a)), cell(), threat, threat, 0, 1, 2, value());
+          add_move_entry(enemy_cells[__builtin_ctz(a)], cell(), threat, threat, 0, 1, 2, value());
         } else {
           const int limit = value() + cheapest_value(us, direct);
           for (PieceSet s = a; s;) {
             const int ab = pop_lowest(s);
             if (s != 0 && coarse_of(them, ab) > limit) break;
-            add_move_entry(cell_of_bit(them, ab), cell(), threat, threat, 0, 1, 2, value());
+            add_move_entry(enemy_cells[ab], cell(), threat, threat, 0, 1, 2, value());
           }
         }
       } else if (ex > 0 && cheapest_value(them, a) < value()) {
@@ -758,7 +759,7 @@ int analyse_pieces(PieceSet mask) {
     // 6. Skewers: the first piece behind x on each enemy slider's line.
     for (PieceSet s = static_cast<PieceSet>(a & sliders_of(them)); s;) {
       const int sb = pop_lowest(s);
-      const int dir = direction_between(cell_of_bit(them, sb), cell());
+      const int dir = direction_between(enemy_cells[sb], cell());
       if (dir < 0) continue;
       const uint64_t beyond = kSquareTables.rays[dir][square_of_cell(cell())] & board_state().occupancy;
       if (!beyond) continue;
