@@ -74,7 +74,9 @@ inline int pop_lowest(PieceSet& s) {
   s &= static_cast<PieceSet>(s - 1);
   return b;
 }
-inline uint16_t cell_of_bit(int colour, int b) { return cell_of_piece(colour, b); }
+// cell_of_piece and coarse_of by the colour's row: the row's offset folds into the address.
+inline uint16_t cell_of_bit(int colour, int b) { return (board_state().piece_cells + 16 * colour)[b]; }
+inline int value_of_bit(int colour, int b) { return (board_state().piece_coarse_values + 16 * colour)[b]; }
 // attackers_and_xrays of a board cell, its two neighbouring words read as one.
 static_assert(xray_word(kWhite) == attackers_word(kWhite) + 2 &&
               xray_word(kBlack) == attackers_word(kBlack) + 2);
@@ -146,7 +148,7 @@ inline PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
 // colour-flipped twin, so they must not break ties. (Out of line: only ties reach it.)
 template <class C>
 [[gnu::noinline]] bool ranks_before(int a, int b) {
-  const int va = coarse_of(C::us, a), vb = coarse_of(C::us, b);
+  const int va = value_of_bit(C::us, a), vb = value_of_bit(C::us, b);
   if (va != vb) return va > vb;
   const uint16_t ca = cell_of_piece(C::us, a), cb = cell_of_piece(C::us, b);
   const int ra = rel_rank_of<C>(ca), rb = rel_rank_of<C>(cb);
@@ -160,8 +162,8 @@ int cheapest_invariant(PieceSet s) {
   int best = -1;
   for (; s;) {
     const int b = pop_lowest(s);
-    if (best < 0 || coarse_of(C::us, b) < coarse_of(C::us, best) ||
-        (coarse_of(C::us, b) == coarse_of(C::us, best) && !ranks_before<C>(b, best)))
+    if (best < 0 || value_of_bit(C::us, b) < value_of_bit(C::us, best) ||
+        (value_of_bit(C::us, b) == value_of_bit(C::us, best) && !ranks_before<C>(b, best)))
       best = b;
   }
   return best;
@@ -209,7 +211,7 @@ int knight_forks(uint16_t x, int role) {
 }
 
 // The cheapest piece of a set by number (the sets are numbered cheapest first).
-inline int cheapest_value(int colour, PieceSet s) { return s ? coarse_of(colour, lowest_bit(s)) : 0; }
+inline int cheapest_value(int colour, PieceSet s) { return s ? value_of_bit(colour, lowest_bit(s)) : 0; }
 }  // namespace
 
 void keep_largest(int* list, int n, int v) {
@@ -482,7 +484,7 @@ template <class C>
   while (hitters) {
     const int h = pop_lowest(hitters);
     const uint16_t hc = cell_of_bit(them, h);
-    const int diff = coarse_of(us, b) - coarse_of(them, h);
+    const int diff = value_of_bit(us, b) - value_of_bit(them, h);
     const int gain = diff + value;
     if (diff <= 0 && gain >= 0) {
       keep_largest(S.overload, 2, gain);
@@ -512,10 +514,10 @@ template <class C, bool check>
     pop_lowest(att);  // the first capture
     while (att && def) {
       const int db = cheapest_invariant<C>(def);
-      const int dv = coarse_of(us, db);
+      const int dv = value_of_bit(us, db);
       needed |= bit_of(db);
       def &= static_cast<PieceSet>(~bit_of(db));
-      if (coarse_of(them, pop_lowest(att)) > dv) break;
+      if (value_of_bit(them, pop_lowest(att)) > dv) break;
     }
   }
   const bool candidates = role == 0 && !check;
@@ -720,7 +722,7 @@ int analyse_pieces(PieceSet mask) {
           const int limit = value() + cheapest_value(us, direct);
           for (PieceSet s = a; s;) {
             const int ab = pop_lowest(s);
-            if (s != 0 && coarse_of(them, ab) > limit) break;
+            if (s != 0 && value_of_bit(them, ab) > limit) break;
             add_move_entry(enemy_cells[ab], cell(), threat, threat, 0, 1, 2, value());
           }
         }
@@ -787,7 +789,7 @@ int analyse_pieces(PieceSet mask) {
         score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, true, ctx);
         // (Only the mover's skewer gain is read.)
         if (role == 1) continue;
-        int gain = coarse_of(us, bb);
+        int gain = value_of_bit(us, bb);
         if (direct) gain -= value();
         if (gain <= 0) gain += cheapest_value(us, direct);
         if (gain > S.skewer_gain) S.skewer_gain = gain;
@@ -914,14 +916,14 @@ template <class C>
       const int b = pop_lowest(p);
       const uint16_t x = cell_of_bit(us, b);
       if (x == 0) continue;
-      const int v = coarse_of(us, b);
+      const int v = value_of_bit(us, b);
       const PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & ~pinned_of(them));
       const PieceSet d = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
-      const int cheapest_attacker = a ? coarse_of(them, lowest_bit(a)) : 0;
+      const int cheapest_attacker = a ? value_of_bit(them, lowest_bit(a)) : 0;
       // Outnumbered once the further attack (the move or the x-ray) comes in: as many defenders
       // as attackers no longer hold it.
       const bool weak = d == 0 || count_bits(d) <= count_bits(a) || (a && cheapest_attacker < v);
-      const bool held_back = d == 0 || coarse_of(us, lowest_bit(d)) >= cheapest_attacker;
+      const bool held_back = d == 0 || value_of_bit(us, lowest_bit(d)) >= cheapest_attacker;
       const bool may_score = a && weak && held_back;
       // Without candidates the movers only matter to a piece that can score.
       if (!generate && !may_score) continue;
@@ -980,7 +982,7 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
     else if (rooks_of(us) & bit_of(d)) raiders = static_cast<PieceSet>(bishops | knights | pawns);
     else raiders = pawns;
   } else {
-    const int both = coarse_of(us, d) + e.value;
+    const int both = value_of_bit(us, d) + e.value;
     if (both > kQueenCoarse) raiders = static_cast<PieceSet>(knights | sliders_of(them) | pawns);
     else if (both > kRookCoarse) raiders = static_cast<PieceSet>(rooks | bishops | knights | pawns);
     else if (both > kMinorCoarse) raiders = static_cast<PieceSet>(bishops | knights | pawns);
@@ -1034,7 +1036,7 @@ template <class C>
   // (Only a piece the analysis has taken off the surviving set can be left out.)
   if (E.surviving_pieces != 0xFFFF && moved() && on_board(moved()) && holds_colour(moved(), us)) {
     const PieceSet mb = cell_piece_bit(moved());
-    if ((E.surviving_pieces & mb) == 0 && coarse_of(us, lowest_bit(mb)) > kBigThreat)
+    if ((E.surviving_pieces & mb) == 0 && value_of_bit(us, lowest_bit(mb)) > kBigThreat)
       mask = static_cast<PieceSet>(~mb);
   }
   s -= threats_of_opponent<typename C::Other>(mask);
@@ -1112,7 +1114,7 @@ template <class O>
   constexpr int us = O::us, them = O::them;
   const PieceSet d = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
   const int ab = lowest_bit(a);
-  const int av = coarse_of(them, ab);
+  const int av = value_of_bit(them, ab);
   const uint16_t ac = cell_of_piece(them, ab);
   const PieceSet helpers = static_cast<PieceSet>(~kKingBit & ~pinned_of(us));
   // (The tests only read: the escape, most often found, is looked for first.)
@@ -1120,7 +1122,7 @@ template <class O>
     if (escape_square<O>(x, nullptr, nullptr)) return true;
   }
   // (A lone attacker is never more than one above the defenders: counted only when there are more.)
-  if ((d == 0 || coarse_of(us, lowest_bit(d)) <= av) &&
+  if ((d == 0 || value_of_bit(us, lowest_bit(d)) <= av) &&
       (!(a & (a - 1)) || count_bits(a) <= count_bits(d) + 1) &&
       pieces_attacking<O>(x, helpers, true))
     return true;
@@ -1157,20 +1159,20 @@ int threat_defence() {
       if (x == 0) continue;
       const PieceSet a = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
       if (a == 0 || (a & mover_taken)) continue;
-      const int v = coarse_of(them, b);
-      const int av = coarse_of(us, lowest_bit(a));
+      const int v = value_of_bit(them, b);
+      const int av = value_of_bit(us, lowest_bit(a));
       const PieceSet d = static_cast<PieceSet>(attackers_of(x, them) & ~pinned_of(them));
       // (Without a gain nothing is counted: the answers are not looked for.)
       const int gain = d ? v - av : v;
       if (gain <= 0) continue;
       const bool answered =
-          (d && coarse_of(them, lowest_bit(d)) < av) ||
+          (d && value_of_bit(them, lowest_bit(d)) < av) ||
           movers_attacking<O>(x, static_cast<PieceSet>(~kKingBit & ~pinned_of(them)), true);
       if (answered) continue;
       bool exploited = false;
       for (PieceSet h = static_cast<PieceSet>(a & holders); h && !exploited;) {
         const int hb = pop_lowest(h);
-        exploited = coarse_of(us, hb) < v ||
+        exploited = value_of_bit(us, hb) < v ||
                     !defender_routes<O>(x, cell_of_piece(us, hb),
                                         static_cast<PieceSet>(~kKingBit & ~pinned_of(them)));
       }
@@ -1197,9 +1199,9 @@ int threat_defence() {
     int v = S.exchange_value[b];
     // Taking the piece may cost the attacker: the answer recaptures it.
     const uint16_t ac = cell_of_piece(us, lowest_bit(a));
-    if (v >= coarse_of(them, b) &&
+    if (v >= value_of_bit(them, b) &&
         (attackers_of(ac, them) & ~pinned_of(them) & ~cell_piece_bit(x)))
-      v -= coarse_of(us, lowest_bit(a));
+      v -= value_of_bit(us, lowest_bit(a));
     s += raise(v, kUnsavedBonus);
   }
   // 4. Two lost pieces cannot both be saved when each is hit by something cheaper.
@@ -1222,7 +1224,7 @@ int threat_defence() {
     if (x1 && x2 && !attackers_taken(x1) && !attackers_taken(x2)) {
       auto cheaper_hit = [&](int b, uint16_t x) {
         const PieceSet a = attackers_of(x, us);
-        return a && coarse_of(us, lowest_bit(a)) < coarse_of(them, b);
+        return a && value_of_bit(us, lowest_bit(a)) < value_of_bit(them, b);
       };
       const bool h1 = cheaper_hit(first, x1), h2 = cheaper_hit(second, x2);
       if (h1 && h2) {
