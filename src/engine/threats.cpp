@@ -107,7 +107,7 @@ template <class E>
     while (append && pawns) {
       const int b = __builtin_ctz(pawns);
       pawns &= static_cast<PieceSet>(pawns - 1);
-      add_move_entry(cell_of_piece(E::us, b), y, score, score, 0, 3, 2, score);
+      add_move_entry(cell_of_bit(E::us, b), y, score, score, 0, 3, 2, score);
     }
   };
   side(-16);
@@ -150,7 +150,7 @@ template <class C>
 [[gnu::noinline]] bool ranks_before(int a, int b) {
   const int va = value_of_bit(C::us, a), vb = value_of_bit(C::us, b);
   if (va != vb) return va > vb;
-  const uint16_t ca = cell_of_piece(C::us, a), cb = cell_of_piece(C::us, b);
+  const uint16_t ca = cell_of_bit(C::us, a), cb = cell_of_bit(C::us, b);
   const int ra = rel_rank_of<C>(ca), rb = rel_rank_of<C>(cb);
   if (ra != rb) return ra < rb;
   return cell_file(ca) < cell_file(cb);
@@ -246,7 +246,7 @@ template <class C>
   // Knights: onto a cell a jump away from both.
   for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    const unsigned from = square_of_cell(cell_of_piece(us, b));
+    const unsigned from = square_of_cell(cell_of_bit(us, b));
     for (uint64_t cells = kSquareTables.knight[from] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
       const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
       if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
@@ -1115,7 +1115,7 @@ template <class O>
   const PieceSet d = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
   const int ab = lowest_bit(a);
   const int av = value_of_bit(them, ab);
-  const uint16_t ac = cell_of_piece(them, ab);
+  const uint16_t ac = cell_of_bit(them, ab);
   const PieceSet helpers = static_cast<PieceSet>(~kKingBit & ~pinned_of(us));
   // (The tests only read: the escape, most often found, is looked for first.)
   if (!(pinned_of(us) & cell_piece_bit(x))) {
@@ -1155,7 +1155,7 @@ int threat_defence() {
   auto held = [&](PieceSet pieces, PieceSet holders) {
     for (; pieces;) {
       const int b = pop_lowest(pieces);
-      const uint16_t x = cell_of_piece(them, b);
+      const uint16_t x = cell_of_bit(them, b);
       if (x == 0) continue;
       const PieceSet a = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
       if (a == 0 || (a & mover_taken)) continue;
@@ -1173,7 +1173,7 @@ int threat_defence() {
       for (PieceSet h = static_cast<PieceSet>(a & holders); h && !exploited;) {
         const int hb = pop_lowest(h);
         exploited = value_of_bit(us, hb) < v ||
-                    !defender_routes<O>(x, cell_of_piece(us, hb),
+                    !defender_routes<O>(x, cell_of_bit(us, hb),
                                         static_cast<PieceSet>(~kKingBit & ~pinned_of(them)));
       }
       if (!exploited) continue;
@@ -1192,13 +1192,13 @@ int threat_defence() {
   };
   for (PieceSet p = S.lost; p;) {
     const int b = pop_lowest(p);
-    const uint16_t x = cell_of_piece(them, b);
+    const uint16_t x = cell_of_bit(them, b);
     if (x == 0 || attackers_taken(x)) continue;
     const PieceSet a = attackers_of(x, us);
     if (a == 0 || can_save<O>(x, a, false)) continue;
     int v = S.exchange_value[b];
     // Taking the piece may cost the attacker: the answer recaptures it.
-    const uint16_t ac = cell_of_piece(us, lowest_bit(a));
+    const uint16_t ac = cell_of_bit(us, lowest_bit(a));
     if (v >= value_of_bit(them, b) &&
         (attackers_of(ac, them) & ~pinned_of(them) & ~cell_piece_bit(x)))
       v -= value_of_bit(us, lowest_bit(a));
@@ -1220,7 +1220,7 @@ int threat_defence() {
         second = b;
       }
     }
-    const uint16_t x1 = cell_of_piece(them, first), x2 = cell_of_piece(them, second);
+    const uint16_t x1 = cell_of_bit(them, first), x2 = cell_of_bit(them, second);
     if (x1 && x2 && !attackers_taken(x1) && !attackers_taken(x2)) {
       auto cheaper_hit = [&](int b, uint16_t x) {
         const PieceSet a = attackers_of(x, us);
@@ -1259,7 +1259,7 @@ int pawn_held_pieces() {
     if (!(M.even & piece) || !(minors_and_sliders_of(us) & piece)) continue;
     if (!(attackers_of(e.cell, us) & ~pawns_of(us) & ~pinned_of(us))) continue;
     if (count_bits(e.needed) != 1 || !(e.needed & pawns_of(us))) continue;
-    const int pawn_file = cell_file(cell_of_piece(us, lowest_bit(e.needed)));
+    const int pawn_file = cell_file(cell_of_bit(us, lowest_bit(e.needed)));
     if (count_bits(static_cast<PieceSet>(pawn_file_byte(us, pawn_file))) != 1) continue;
     if (!file_has_pawn(us, cell_file(e.cell))) continue;
     s += kPawnDefenderAlone;
