@@ -80,8 +80,9 @@ inline int value_of_bit(int colour, int b) { return (board_state().piece_coarse_
 // attackers_and_xrays of a board cell, its two neighbouring words read as one.
 static_assert(xray_word(kWhite) == attackers_word(kWhite) + 2 &&
               xray_word(kBlack) == attackers_word(kBlack) + 2);
+// (A board cell's words lie far below 0x10000: the offset needs no 16-bit wrap.)
 inline PieceSet attackers_and_xrays_of(uint16_t cell, int colour) {
-  const uint32_t words = read_u32(board_base() + static_cast<uint16_t>(cell + attackers_word(colour)));
+  const uint32_t words = read_u32(board_base() + cell + attackers_word(colour));
   return static_cast<PieceSet>(words | (words >> 16));
 }
 bool check_given() { return (eval_state.check_word & kFlagGivesCheck) != 0; }
@@ -648,8 +649,7 @@ int analyse_pieces(PieceSet mask) {
     PieceSet a = hit_by[b];
     // (The attackers and x-ray words of a side are neighbours: read as one.)
     static_assert(xray_word(us) == attackers_word(us) + 2);
-    const uint32_t words =
-        read_u32(board_base() + static_cast<uint16_t>(cell() + attackers_word(us)));
+    const uint32_t words = read_u32(board_base() + cell() + attackers_word(us));
     PieceSet d = static_cast<PieceSet>(words | (words >> 16));
     if ((a & enemy_pinned()) && !(own_pinners() & bit_of(b))) {
       a &= static_cast<PieceSet>(~enemy_pinned());
