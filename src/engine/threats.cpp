@@ -77,11 +77,17 @@ inline int pop_lowest(PieceSet& s) {
 // cell_of_piece and coarse_of by the colour's row: the row's offset folds into the address.
 inline uint16_t cell_of_bit(int colour, int b) { return (board_state().piece_cells + 16 * colour)[b]; }
 inline int value_of_bit(int colour, int b) { return (board_state().piece_coarse_values + 16 * colour)[b]; }
+// A board cell's words, read without a 16-bit wrap of the offset (a board cell's words lie far
+// below 0x10000).
+inline PieceSet attackers_at(uint16_t cell, int colour) { return read_u16(board_base() + cell + attackers_word(colour)); }
+inline PieceSet xrays_at(uint16_t cell, int colour) { return read_u16(board_base() + cell + xray_word(colour)); }
+inline PieceSet piece_bit_at(uint16_t cell) { return read_u16(board_base() + cell + kCellPieceBit); }
+inline int coarse_value_at(uint16_t cell) { return read_u16(board_base() + cell + kCellCoarse); }
 // attackers_and_xrays of a board cell, its two neighbouring words read as one.
 static_assert(xray_word(kWhite) == attackers_word(kWhite) + 2 &&
               xray_word(kBlack) == attackers_word(kBlack) + 2);
 // (A board cell's words lie far below 0x10000: the offset needs no 16-bit wrap.)
-inline PieceSet attackers_and_xrays_of(uint16_t cell, int colour) {
+inline PieceSet attackers_and_xrays_at(uint16_t cell, int colour) {
   const uint32_t words = read_u32(board_base() + cell + attackers_word(colour));
   return static_cast<PieceSet>(words | (words >> 16));
 }
@@ -187,7 +193,7 @@ int knight_forks(uint16_t x, int role) {
   uint64_t cells = kSquareTables.knight[square_of_cell(x)] & reach;
   if (!cells) return 0;
   uint64_t second = 0;
-  for (PieceSet s = static_cast<PieceSet>((rooks_of(us) | queens_of(us)) & ~cell_piece_bit(x)); s;)
+  for (PieceSet s = static_cast<PieceSet>((rooks_of(us) | queens_of(us)) & ~piece_bit_at(x)); s;)
     second |= kSquareTables.knight[square_of_cell(cell_of_bit(us, pop_lowest(s)))];
   cells &= second;
   if (!cells) return 0;
@@ -230,7 +236,7 @@ template <class C>
 [[gnu::always_inline]] inline PieceSet pieces_attacking(uint16_t target, PieceSet pieces,
                                                         bool any_one) {
   constexpr int us = C::us;
-  if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
+  if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~piece_bit_at(target));
   PieceSet found = 0;
   const int t = static_cast<int>(square_of_cell(target));
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step
@@ -238,8 +244,8 @@ template <class C>
   if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnStepSources.mask[us][t])) {
     for (int f = -1; f <= 1; f += 2) {
       const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
-      if (pawn && (pieces & cell_piece_bit(pawn))) {
-        found |= cell_piece_bit(pawn);
+      if (pawn && (pieces & piece_bit_at(pawn))) {
+        found |= piece_bit_at(pawn);
         if (any_one) return found;
       }
     }
@@ -319,20 +325,20 @@ constexpr std::array<int, 8> kLineSquareDirections = [] {
 template <class C, bool enemy_target = false>
 [[gnu::always_inline]] inline PieceSet attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) {
   constexpr int us = C::us;
-  if (!enemy_target && holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
+  if (!enemy_target && holds_colour(target, us)) pieces &= static_cast<PieceSet>(~piece_bit_at(target));
   PieceSet found = 0;
   const int t = static_cast<int>(square_of_cell(target));
   const uint16_t* const places = board_state().piece_cells + 16 * us;  // C's row of cells
   // The finder's score: the target's coarse value less a unit, a minor's for a knight.
   const auto append = [target, sub_kind](uint16_t from, uint16_t to, int unit) {
-    const int value = cell_coarse_value(target);
+    const int value = coarse_value_at(target);
     add_move_entry(from, to, value > unit ? value - unit : 0, 0, 0, sub_kind, 2, 0);
   };
   if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnStepSources.mask[us][t])) {
     for (int f = -1; f <= 1; f += 2) {
       const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
-      if (pawn && (pieces & cell_piece_bit(pawn))) {
-        found |= cell_piece_bit(pawn);
+      if (pawn && (pieces & piece_bit_at(pawn))) {
+        found |= piece_bit_at(pawn);
         append(pawn, cell_add(target, -C::up + f * 0x10), kRoutePawnUnit);
       }
     }
@@ -428,7 +434,7 @@ namespace {
 template <class C>
 PieceSet struck_back(uint16_t x) {
   constexpr int us = C::us, them = C::them;
-  const PieceSet piece = cell_piece_bit(x);
+  const PieceSet piece = piece_bit_at(x);
   if (pinned_of(us) & piece) return 0;
   if (knights_of(us) & piece) return knights_of(them);
   if (bishops_of(us) & piece) return bishops_of(them);
@@ -455,18 +461,18 @@ template <class C>
   const PieceSet free_pawns = static_cast<PieceSet>(pawns_of(us) & ~pinned_of(us));
   if (cell_empty(y)) {
     const uint16_t below = cell_add(y, -C::up);
-    if (on_board(below) && holds_pawn(below, us) && (free_pawns & cell_piece_bit(below)) &&
-        safe_square<C>(y, SafeForm::Pawn, cell_piece_bit(below)))
-      return cell_piece_bit(below);
+    if (on_board(below) && holds_pawn(below, us) && (free_pawns & piece_bit_at(below)) &&
+        safe_square<C>(y, SafeForm::Pawn, piece_bit_at(below)))
+      return piece_bit_at(below);
     const uint16_t start = cell_add(y, -2 * C::up);
     if (rel_rank_of<C>(y) == 3 && on_board(start) && cell_empty(below) && holds_pawn(start, us) &&
-        (free_pawns & cell_piece_bit(start))) {
+        (free_pawns & piece_bit_at(start))) {
       // No enemy pawn beside the destination may answer the double step en passant.
       const uint16_t left = cell_add(y, -16), right = cell_add(y, 16);
       const bool ep = (on_board(left) && holds_pawn(left, them)) ||
                       (on_board(right) && holds_pawn(right, them));
-      if (!ep && safe_square<C>(y, SafeForm::Pawn, cell_piece_bit(start)))
-        return cell_piece_bit(start);
+      if (!ep && safe_square<C>(y, SafeForm::Pawn, piece_bit_at(start)))
+        return piece_bit_at(start);
     }
     return 0;
   }
@@ -505,7 +511,7 @@ template <class C, bool check>
   // (a is not empty: a lone attacker without x-rays, the most frequent case, counts one.)
   const PieceSet all_attackers = static_cast<PieceSet>(a | enemy_xray);
   if (count_bits(d) > (!(a & (a - 1)) && !enemy_xray ? 1 : count_bits(all_attackers))) return 0;
-  const int value = cell_coarse_value(x);
+  const int value = coarse_value_at(x);
   // The defenders needed to hold x.
   PieceSet needed = 0;
   if (count_bits(d) < 3) {
@@ -534,7 +540,7 @@ template <class C, bool check>
       keep_largest(S.pawn_fork, 2, knight_threat);
     // A needed defender hit by another enemy piece: the overload.
     if (role == 1) continue;
-    if (const PieceSet hitters = static_cast<PieceSet>(attackers_of(dc, them) & ~a & ~pinned_of(them)))
+    if (const PieceSet hitters = static_cast<PieceSet>(attackers_at(dc, them) & ~a & ~pinned_of(them)))
       overloads<C>(hitters, b, dc, value, role);
   }
   // Two threats of the side to move that need the same defender: a double threat. (The union
@@ -631,7 +637,7 @@ int analyse_pieces(PieceSet mask) {
   attacked &= static_cast<PieceSet>(pawns_of(us) | minors_and_sliders_of(us));
   const uint16_t answered = answered_threat_cell;
   if (answered != 0 && holds_colour(answered, us))
-    attacked &= static_cast<PieceSet>(~cell_piece_bit(answered));
+    attacked &= static_cast<PieceSet>(~piece_bit_at(answered));
   // The skewers' context: only the second half reads the mover's sets, which are final by then.
   // (Filled where a piece stands behind: most analyses have none.)
   HangingContext ctx{};
@@ -672,7 +678,7 @@ int analyse_pieces(PieceSet mask) {
       if (held) continue;
       ex = value();
     } else {
-      const PieceSet enemy_xray = xrays_of(cell(), them);
+      const PieceSet enemy_xray = xrays_at(cell(), them);
       // (Only a pinned defender can be dropped: without one there is nothing to test.)
       if (d & own_pinned()) {
         const bool keep_pinned = (a & sliders_of(them) & enemy_pinners()) &&
@@ -732,7 +738,7 @@ int analyse_pieces(PieceSet mask) {
       // (Only the mover's threat cell is read.)
       if (role == 0 &&
           (ex > S.threats[0] ||
-           (ex == S.threats[0] && S.threat_cell && ranks_before<C>(b, lowest_bit(cell_piece_bit(S.threat_cell))))))
+           (ex == S.threats[0] && S.threat_cell && ranks_before<C>(b, lowest_bit(piece_bit_at(S.threat_cell))))))
         S.threat_cell = cell();
       // (Only the two largest are read: the third is left at zero.)
       keep_largest(S.threats, 2, ex);
@@ -767,12 +773,12 @@ int analyse_pieces(PieceSet mask) {
       if (!beyond) continue;
       const uint16_t t = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(nearest_square(beyond, dir))));
       if (!holds_colour(t, us)) continue;
-      const PieceSet behind = cell_piece_bit(t);
+      const PieceSet behind = piece_bit_at(t);
       const int bb = lowest_bit(behind);
       const bool skewer = bb != 15 && !(pawns_of(us) & behind) &&
                           !((queens_of(us) & behind) && (queens_of(them) & bit_of(sb))) &&
                           bb > b &&  // more valuable, or of equal value and numbered higher
-                          !(attackers_of(t, them) && attackers_of(t, us));
+                          !(attackers_at(t, them) && attackers_at(t, us));
       // (The context is filled only where a penalty reads it.)
       if (bb != 15 && !skewer) continue;
       if constexpr (role == 1) {
@@ -917,8 +923,8 @@ template <class C>
       const uint16_t x = cell_of_bit(us, b);
       if (x == 0) continue;
       const int v = value_of_bit(us, b);
-      const PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & ~pinned_of(them));
-      const PieceSet d = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
+      const PieceSet a = static_cast<PieceSet>(attackers_at(x, them) & ~pinned_of(them));
+      const PieceSet d = static_cast<PieceSet>(attackers_at(x, us) & ~pinned_of(us));
       const int cheapest_attacker = a ? value_of_bit(them, lowest_bit(a)) : 0;
       // Outnumbered once the further attack (the move or the x-ray) comes in: as many defenders
       // as attackers no longer hold it.
@@ -933,7 +939,7 @@ template <class C>
                                        : movers_attacking<E>(x, comers);
       int moves = count_bits(movers);
       if (generate && movers) ++moves;
-      const bool attacked = movers != 0 || xrays_of(x, them) != 0;
+      const bool attacked = movers != 0 || xrays_at(x, them) != 0;
       bool scored = false;
       if (attacked && may_score) {
         // The piece stays on its line (it is treated as pinned): its escapes only count.
@@ -971,11 +977,11 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
   constexpr int us = C::us, them = C::them;
   const PieceSet pawns = pawns_of(them), knights = knights_of(them);
   const PieceSet bishops = bishops_of(them), rooks = rooks_of(them);
-  const PieceSet defenders = static_cast<PieceSet>(attackers_of(dc, us) & ~pinned_of(us));
+  const PieceSet defenders = static_cast<PieceSet>(attackers_at(dc, us) & ~pinned_of(us));
   PieceSet raiders;
   if (defenders == 0 || defenders == kKingBit) {  // nothing but the king holds it
     raiders = static_cast<PieceSet>(0xFFFF);
-  } else if (defenders & ~e.needed & attackers_and_xrays_of(e.cell, us)) {
+  } else if (defenders & ~e.needed & attackers_and_xrays_at(e.cell, us)) {
     // Another defender can take back on the entry's cell: only cheaper raiders pay.
     if (d == 15) raiders = static_cast<PieceSet>(knights | sliders_of(them) | pawns);
     else if (queens_of(us) & bit_of(d)) raiders = static_cast<PieceSet>(rooks | bishops | knights | pawns);
@@ -990,7 +996,7 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
   }
   raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit);
   if (!raiders) return 0;
-  raiders &= static_cast<PieceSet>(~attackers_and_xrays_of(dc, them) & ~attackers_and_xrays_of(e.cell, them));
+  raiders &= static_cast<PieceSet>(~attackers_and_xrays_at(dc, them) & ~attackers_and_xrays_at(e.cell, them));
   // (The pieces struck back are looked up only while some raider is left.)
   if (!raiders) return 0;
   raiders &= static_cast<PieceSet>(~struck_back<C>(dc));
@@ -1022,10 +1028,10 @@ template <class C>
     // The checking piece that the king can take: attacked by the king, defended by nothing.
     uint16_t checker = 0;
     const uint16_t k = king_cell(them);
-    for (PieceSet a = attackers_of(k, us); a;) {
+    for (PieceSet a = attackers_at(k, us); a;) {
       const int b = pop_lowest(a);
       const uint16_t c = cell_of_bit(us, b);
-      if ((attackers_of(c, them) & kKingBit) && attackers_and_xrays(c, us) == 0) checker = c;
+      if ((attackers_at(c, them) & kKingBit) && attackers_and_xrays(c, us) == 0) checker = c;
     }
     s = threats_of_mover<C>(checker);
     if (E.check_word & 0x04) threatened_piece_cell = checker;
@@ -1035,7 +1041,7 @@ template <class C>
   PieceSet mask = 0xFFFF;
   // (Only a piece the analysis has taken off the surviving set can be left out.)
   if (E.surviving_pieces != 0xFFFF && moved() && on_board(moved()) && holds_colour(moved(), us)) {
-    const PieceSet mb = cell_piece_bit(moved());
+    const PieceSet mb = piece_bit_at(moved());
     if ((E.surviving_pieces & mb) == 0 && value_of_bit(us, lowest_bit(mb)) > kBigThreat)
       mask = static_cast<PieceSet>(~mb);
   }
@@ -1076,14 +1082,14 @@ template <class C>
     for (int i = 0; (M.needed_union & M.skewered) && i < M.entry_count; ++i) {
       const ExchangeEntry& e = M.entries[i];
       if (!(e.needed & M.skewered) || (e.attackers & M.skewer_sliders)) continue;
-      if (M.lost & cell_piece_bit(e.cell)) continue;
+      if (M.lost & piece_bit_at(e.cell)) continue;
       int gain = M.skewer_gain + e.value - cheapest_value(them, e.attackers);
       if (gain <= 0) continue;
       if (gain > e.value) gain = e.value;
       keep_largest(M.overload, 2, gain);
       s -= kOverloadScore;
       PieceSet capturers = e.attackers;
-      if (attackers_of(e.cell, us)) capturers &= static_cast<PieceSet>(~kKingBit);
+      if (attackers_at(e.cell, us)) capturers &= static_cast<PieceSet>(~kKingBit);
       add_captures(them, capturers, e.cell, gain, 2, gain);
     }
     // The enemy pieces that could come to attack a needed defender.
@@ -1112,13 +1118,13 @@ namespace {
 template <class O>
 [[gnu::always_inline]] inline bool can_save(uint16_t x, PieceSet a, bool common_defence) {
   constexpr int us = O::us, them = O::them;
-  const PieceSet d = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
+  const PieceSet d = static_cast<PieceSet>(attackers_at(x, us) & ~pinned_of(us));
   const int ab = lowest_bit(a);
   const int av = value_of_bit(them, ab);
   const uint16_t ac = cell_of_bit(them, ab);
   const PieceSet helpers = static_cast<PieceSet>(~kKingBit & ~pinned_of(us));
   // (The tests only read: the escape, most often found, is looked for first.)
-  if (!(pinned_of(us) & cell_piece_bit(x))) {
+  if (!(pinned_of(us) & piece_bit_at(x))) {
     if (escape_square<O>(x, nullptr, nullptr)) return true;
   }
   // (A lone attacker is never more than one above the defenders: counted only when there are more.)
@@ -1157,11 +1163,11 @@ int threat_defence() {
       const int b = pop_lowest(pieces);
       const uint16_t x = cell_of_bit(them, b);
       if (x == 0) continue;
-      const PieceSet a = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
+      const PieceSet a = static_cast<PieceSet>(attackers_at(x, us) & ~pinned_of(us));
       if (a == 0 || (a & mover_taken)) continue;
       const int v = value_of_bit(them, b);
       const int av = value_of_bit(us, lowest_bit(a));
-      const PieceSet d = static_cast<PieceSet>(attackers_of(x, them) & ~pinned_of(them));
+      const PieceSet d = static_cast<PieceSet>(attackers_at(x, them) & ~pinned_of(them));
       // (Without a gain nothing is counted: the answers are not looked for.)
       const int gain = d ? v - av : v;
       if (gain <= 0) continue;
@@ -1188,19 +1194,19 @@ int threat_defence() {
   if (check) return s;
   // 3. Every lost piece of the side to move: can it be saved?
   auto attackers_taken = [&](uint16_t x) {
-    return (attackers_of(x, us) & mover_taken) != 0;
+    return (attackers_at(x, us) & mover_taken) != 0;
   };
   for (PieceSet p = S.lost; p;) {
     const int b = pop_lowest(p);
     const uint16_t x = cell_of_bit(them, b);
     if (x == 0 || attackers_taken(x)) continue;
-    const PieceSet a = attackers_of(x, us);
+    const PieceSet a = attackers_at(x, us);
     if (a == 0 || can_save<O>(x, a, false)) continue;
     int v = S.exchange_value[b];
     // Taking the piece may cost the attacker: the answer recaptures it.
     const uint16_t ac = cell_of_bit(us, lowest_bit(a));
     if (v >= value_of_bit(them, b) &&
-        (attackers_of(ac, them) & ~pinned_of(them) & ~cell_piece_bit(x)))
+        (attackers_at(ac, them) & ~pinned_of(them) & ~piece_bit_at(x)))
       v -= value_of_bit(us, lowest_bit(a));
     s += raise(v, kUnsavedBonus);
   }
@@ -1223,7 +1229,7 @@ int threat_defence() {
     const uint16_t x1 = cell_of_bit(them, first), x2 = cell_of_bit(them, second);
     if (x1 && x2 && !attackers_taken(x1) && !attackers_taken(x2)) {
       auto cheaper_hit = [&](int b, uint16_t x) {
-        const PieceSet a = attackers_of(x, us);
+        const PieceSet a = attackers_at(x, us);
         return a && value_of_bit(us, lowest_bit(a)) < value_of_bit(them, b);
       };
       const bool h1 = cheaper_hit(first, x1), h2 = cheaper_hit(second, x2);
@@ -1232,7 +1238,7 @@ int threat_defence() {
       } else if (h1 != h2) {
         const int other = h1 ? second : first;
         const uint16_t xo = h1 ? x2 : x1;
-        const PieceSet a = attackers_of(xo, us);
+        const PieceSet a = attackers_at(xo, us);
         // (The rescue is looked for only when the value would raise the hanging material.)
         if (a && S.exchange_value[other] > E.hanging_material && !can_save<O>(xo, a, true))
           raise(S.exchange_value[other], 0);
@@ -1255,9 +1261,9 @@ int pawn_held_pieces() {
   int s = 0;
   for (int i = 0; i < M.entry_count; ++i) {
     const ExchangeEntry& e = M.entries[i];
-    const PieceSet piece = cell_piece_bit(e.cell);
+    const PieceSet piece = piece_bit_at(e.cell);
     if (!(M.even & piece) || !(minors_and_sliders_of(us) & piece)) continue;
-    if (!(attackers_of(e.cell, us) & ~pawns_of(us) & ~pinned_of(us))) continue;
+    if (!(attackers_at(e.cell, us) & ~pawns_of(us) & ~pinned_of(us))) continue;
     if (count_bits(e.needed) != 1 || !(e.needed & pawns_of(us))) continue;
     const int pawn_file = cell_file(cell_of_bit(us, lowest_bit(e.needed)));
     if (count_bits(static_cast<PieceSet>(pawn_file_byte(us, pawn_file))) != 1) continue;
@@ -1296,17 +1302,17 @@ template <class C>
     const DeltaEntry& route = delta_entry(k, m);
     // Most cells have no route: the sets below are worked out only when one does.
     if (route.knight_route[0] || route.knight_route[1]) {
-      const PieceSet piece = cell_piece_bit(m);
+      const PieceSet piece = piece_bit_at(m);
       const PieceSet enemy_free = static_cast<PieceSet>(~pinned_of(them));
-      const PieceSet a = static_cast<PieceSet>(attackers_of(m, them) & enemy_free);
+      const PieceSet a = static_cast<PieceSet>(attackers_at(m, them) & enemy_free);
       const PieceSet cheapest = a ? bit_of(lowest_bit(a)) : PieceSet{0};
       for (int slot = 0; slot < 2; ++slot) {
         if (!route.knight_route[slot]) continue;
         const uint16_t y = cell_add(m, route.knight_route[slot] * 16);
         if (!on_board(y)) continue;
-        const PieceSet knights = static_cast<PieceSet>(attackers_of(y, us) & knights_of(us) &
+        const PieceSet knights = static_cast<PieceSet>(attackers_at(y, us) & knights_of(us) &
                                                        ~pinned_of(us) & ~piece);
-        const PieceSet guards = static_cast<PieceSet>(attackers_of(y, them) & enemy_free & ~cheapest);
+        const PieceSet guards = static_cast<PieceSet>(attackers_at(y, them) & enemy_free & ~cheapest);
         if (!knights || guards) continue;
         E.check_word |= 0x10;
         l1 /= 2;
