@@ -73,7 +73,8 @@ template <class C>
   // (A side's attackers and x-ray words are neighbours: each pair read as one.)
   static_assert(xray_word(us) == attackers_word(us) + 2 &&
                 xray_word(them) == attackers_word(them) + 2);
-  const uint32_t enemy_words = read_u32(board_base() + static_cast<uint16_t>(x + attackers_word(them)));
+  // (A board cell's words lie far below 0x10000: the offset needs no 16-bit wrap.)
+  const uint32_t enemy_words = read_u32(board_base() + x + attackers_word(them));
   // The enemy's x-rays; those that also hit a pinned defender's cell stay behind it.
   PieceSet xb = static_cast<PieceSet>(enemy_words >> 16);
   if (xb) {
