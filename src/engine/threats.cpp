@@ -477,7 +477,7 @@ template <class C>
     return 0;
   }
   if (!holds_colour(y, them)) return 0;
-  const PieceSet capturers = static_cast<PieceSet>(pawn_attackers(y, us) & ~pinned_of(us));
+  const PieceSet capturers = static_cast<PieceSet>(attackers_at(y, us) & pawns_of(us) & ~pinned_of(us));
   return capturers ? safe_pawn_captures<C>(y, capturers) : PieceSet{0};
 }
 
@@ -1031,7 +1031,7 @@ template <class C>
     for (PieceSet a = attackers_at(k, us); a;) {
       const int b = pop_lowest(a);
       const uint16_t c = cell_of_bit(us, b);
-      if ((attackers_at(c, them) & kKingBit) && attackers_and_xrays(c, us) == 0) checker = c;
+      if ((attackers_at(c, them) & kKingBit) && attackers_and_xrays_at(c, us) == 0) checker = c;
     }
     s = threats_of_mover<C>(checker);
     if (E.check_word & 0x04) threatened_piece_cell = checker;
