@@ -16,25 +16,31 @@ inline int pop_lowest(PieceSet& s) {
   s &= static_cast<PieceSet>(s - 1);
   return b;
 }
+// cell_of_piece, coarse_of and attackers_of by the colour's row and without a 16-bit wrap of the
+// cell's offset (a board cell's words lie far below 0x10000).
+inline uint16_t cell_of_bit(int colour, int b) { return (board_state().piece_cells + 16 * colour)[b]; }
+inline int value_of_bit(int colour, int b) { return (board_state().piece_coarse_values + 16 * colour)[b]; }
+inline PieceSet attackers_at(uint16_t cell, int colour) { return read_u16(board_base() + cell + attackers_word(colour)); }
+inline PieceSet xrays_at(uint16_t cell, int colour) { return read_u16(board_base() + cell + xray_word(colour)); }
 // A rook, or a queen standing on a rank or file through x.
 inline bool straight_slider(int colour, int b, uint16_t x) {
   const PieceSet bit = bit_of(b);
   if (rooks_of(colour) & bit) return true;
   if (!(queens_of(colour) & bit)) return false;
-  return delta_entry(x, cell_of_piece(colour, b)).line_word == 0x8000;
+  return delta_entry(x, cell_of_bit(colour, b)).line_word == 0x8000;
 }
 // The rooks and queens of a colour (not in `exclude`) that stand behind piece b on its line
 // from x and attack b's cell.
 PieceSet heavy_behind(int colour, int b, uint16_t x, PieceSet exclude) {
-  const uint16_t cell = cell_of_piece(colour, b);
+  const uint16_t cell = cell_of_bit(colour, b);
   const int step = line_step_cells(x, cell);
   if (step == 0) return 0;
   PieceSet found = 0;
   PieceSet heavy = static_cast<PieceSet>((rooks_of(colour) | queens_of(colour)) &
-                                         attackers_of(cell, colour) & ~exclude);
+                                         attackers_at(cell, colour) & ~exclude);
   while (heavy) {
     const int h = pop_lowest(heavy);
-    if (line_step_cells(x, cell_of_piece(colour, h)) == step) found |= bit_of(h);
+    if (line_step_cells(x, cell_of_bit(colour, h)) == step) found |= bit_of(h);
   }
   return found;
 }
@@ -53,7 +59,7 @@ PieceSet heavy_behind(int colour, int b, uint16_t x, PieceSet exclude) {
 // The defender held in reserve: the first rook or queen of `colour` behind a straight x-ray
 // defender of x (of `own_xray`, not empty), 0 when none. (Out of line: few exchanges get there.)
 [[gnu::noinline]] PieceSet reserve_defender(int colour, uint16_t x, PieceSet own_xray) {
-  const PieceSet own_direct = attackers_of(x, colour);
+  const PieceSet own_direct = attackers_at(x, colour);
   for (PieceSet s = own_xray; s;) {
     const int b = pop_lowest(s);
     if (!straight_slider(colour, b, x)) continue;
@@ -73,13 +79,14 @@ template <class C>
   // (A side's attackers and x-ray words are neighbours: each pair read as one.)
   static_assert(xray_word(us) == attackers_word(us) + 2 &&
                 xray_word(them) == attackers_word(them) + 2);
-  const uint32_t enemy_words = read_u32(board_base() + static_cast<uint16_t>(x + attackers_word(them)));
+  // (A board cell's words lie far below 0x10000: the offset needs no 16-bit wrap.)
+  const uint32_t enemy_words = read_u32(board_base() + x + attackers_word(them));
   // The enemy's x-rays; those that also hit a pinned defender's cell stay behind it.
   PieceSet xb = static_cast<PieceSet>(enemy_words >> 16);
   if (xb) {
     for (PieceSet p = static_cast<PieceSet>(d & pinned_of(us)); p;) {
       const int b = pop_lowest(p);
-      xb &= static_cast<PieceSet>(~attackers_of(cell_of_piece(us, b), them));
+      xb &= static_cast<PieceSet>(~attackers_at(cell_of_bit(us, b), them));
     }
   }
   const PieceSet direct = static_cast<PieceSet>(enemy_words);
@@ -91,7 +98,7 @@ template <class C>
       xrays_joined = true;
     }
     if (a == 0) return alpha;
-    bal += coarse_of(us, pop_lowest(d));
+    bal += value_of_bit(us, pop_lowest(d));
     if (bal < beta) {
       if (bal < alpha) return alpha;
       beta = bal;
@@ -99,11 +106,11 @@ template <class C>
     if (d == 0) {
       if (!reserve_tried) {
         reserve_tried = true;
-        if (const PieceSet own_xray = xrays_of(x, us)) d = reserve_defender(us, x, own_xray);
+        if (const PieceSet own_xray = xrays_at(x, us)) d = reserve_defender(us, x, own_xray);
       }
       if (d == 0) return beta;
     }
-    bal -= coarse_of(them, pop_lowest(a));
+    bal -= value_of_bit(them, pop_lowest(a));
     if (bal < alpha) continue;
     if (bal >= beta) return beta;
     alpha = bal;
@@ -135,8 +142,8 @@ int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign,
       PieceSet def = t;
       pop_lowest(def);
       while (att && def) {
-        const int av = coarse_of(them, pop_lowest(att));
-        const int dv = coarse_of(us, pop_lowest(def));
+        const int av = value_of_bit(them, pop_lowest(att));
+        const int dv = value_of_bit(us, pop_lowest(def));
         if (dv > av) {
           r = -static_cast<int>(h);
           break;

@@ -74,12 +74,21 @@ inline int pop_lowest(PieceSet& s) {
   s &= static_cast<PieceSet>(s - 1);
   return b;
 }
-inline uint16_t cell_of_bit(int colour, int b) { return cell_of_piece(colour, b); }
+// cell_of_piece and coarse_of by the colour's row: the row's offset folds into the address.
+inline uint16_t cell_of_bit(int colour, int b) { return (board_state().piece_cells + 16 * colour)[b]; }
+inline int value_of_bit(int colour, int b) { return (board_state().piece_coarse_values + 16 * colour)[b]; }
+// A board cell's words, read without a 16-bit wrap of the offset (a board cell's words lie far
+// below 0x10000).
+inline PieceSet attackers_at(uint16_t cell, int colour) { return read_u16(board_base() + cell + attackers_word(colour)); }
+inline PieceSet xrays_at(uint16_t cell, int colour) { return read_u16(board_base() + cell + xray_word(colour)); }
+inline PieceSet piece_bit_at(uint16_t cell) { return read_u16(board_base() + cell + kCellPieceBit); }
+inline int coarse_value_at(uint16_t cell) { return read_u16(board_base() + cell + kCellCoarse); }
 // attackers_and_xrays of a board cell, its two neighbouring words read as one.
 static_assert(xray_word(kWhite) == attackers_word(kWhite) + 2 &&
               xray_word(kBlack) == attackers_word(kBlack) + 2);
-inline PieceSet attackers_and_xrays_of(uint16_t cell, int colour) {
-  const uint32_t words = read_u32(board_base() + static_cast<uint16_t>(cell + attackers_word(colour)));
+// (A board cell's words lie far below 0x10000: the offset needs no 16-bit wrap.)
+inline PieceSet attackers_and_xrays_at(uint16_t cell, int colour) {
+  const uint32_t words = read_u32(board_base() + cell + attackers_word(colour));
   return static_cast<PieceSet>(words | (words >> 16));
 }
 bool check_given() { return (eval_state.check_word & kFlagGivesCheck) != 0; }
@@ -105,7 +114,7 @@ template <class E>
     while (append && pawns) {
       const int b = __builtin_ctz(pawns);
       pawns &= static_cast<PieceSet>(pawns - 1);
-      add_move_entry(cell_of_piece(E::us, b), y, score, score, 0, 3, 2, score);
+      add_move_entry(cell_of_bit(E::us, b), y, score, score, 0, 3, 2, score);
     }
   };
   side(-16);
@@ -146,9 +155,9 @@ inline PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
 // colour-flipped twin, so they must not break ties. (Out of line: only ties reach it.)
 template <class C>
 [[gnu::noinline]] bool ranks_before(int a, int b) {
-  const int va = coarse_of(C::us, a), vb = coarse_of(C::us, b);
+  const int va = value_of_bit(C::us, a), vb = value_of_bit(C::us, b);
   if (va != vb) return va > vb;
-  const uint16_t ca = cell_of_piece(C::us, a), cb = cell_of_piece(C::us, b);
+  const uint16_t ca = cell_of_bit(C::us, a), cb = cell_of_bit(C::us, b);
   const int ra = rel_rank_of<C>(ca), rb = rel_rank_of<C>(cb);
   if (ra != rb) return ra < rb;
   return cell_file(ca) < cell_file(cb);
@@ -160,8 +169,8 @@ int cheapest_invariant(PieceSet s) {
   int best = -1;
   for (; s;) {
     const int b = pop_lowest(s);
-    if (best < 0 || coarse_of(C::us, b) < coarse_of(C::us, best) ||
-        (coarse_of(C::us, b) == coarse_of(C::us, best) && !ranks_before<C>(b, best)))
+    if (best < 0 || value_of_bit(C::us, b) < value_of_bit(C::us, best) ||
+        (value_of_bit(C::us, b) == value_of_bit(C::us, best) && !ranks_before<C>(b, best)))
       best = b;
   }
   return best;
@@ -184,7 +193,7 @@ int knight_forks(uint16_t x, int role) {
   uint64_t cells = kSquareTables.knight[square_of_cell(x)] & reach;
   if (!cells) return 0;
   uint64_t second = 0;
-  for (PieceSet s = static_cast<PieceSet>((rooks_of(us) | queens_of(us)) & ~cell_piece_bit(x)); s;)
+  for (PieceSet s = static_cast<PieceSet>((rooks_of(us) | queens_of(us)) & ~piece_bit_at(x)); s;)
     second |= kSquareTables.knight[square_of_cell(cell_of_bit(us, pop_lowest(s)))];
   cells &= second;
   if (!cells) return 0;
@@ -209,7 +218,7 @@ int knight_forks(uint16_t x, int role) {
 }
 
 // The cheapest piece of a set by number (the sets are numbered cheapest first).
-inline int cheapest_value(int colour, PieceSet s) { return s ? coarse_of(colour, lowest_bit(s)) : 0; }
+inline int cheapest_value(int colour, PieceSet s) { return s ? value_of_bit(colour, lowest_bit(s)) : 0; }
 }  // namespace
 
 void keep_largest(int* list, int n, int v) {
@@ -227,7 +236,7 @@ template <class C>
 [[gnu::always_inline]] inline PieceSet pieces_attacking(uint16_t target, PieceSet pieces,
                                                         bool any_one) {
   constexpr int us = C::us;
-  if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
+  if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~piece_bit_at(target));
   PieceSet found = 0;
   const int t = static_cast<int>(square_of_cell(target));
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step
@@ -235,8 +244,8 @@ template <class C>
   if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnStepSources.mask[us][t])) {
     for (int f = -1; f <= 1; f += 2) {
       const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
-      if (pawn && (pieces & cell_piece_bit(pawn))) {
-        found |= cell_piece_bit(pawn);
+      if (pawn && (pieces & piece_bit_at(pawn))) {
+        found |= piece_bit_at(pawn);
         if (any_one) return found;
       }
     }
@@ -244,7 +253,7 @@ template <class C>
   // Knights: onto a cell a jump away from both.
   for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    const unsigned from = square_of_cell(cell_of_piece(us, b));
+    const unsigned from = square_of_cell(cell_of_bit(us, b));
     for (uint64_t cells = kSquareTables.knight[from] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
       const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
       if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
@@ -312,22 +321,24 @@ constexpr std::array<int, 8> kLineSquareDirections = [] {
 // are looked for (its most frequent callers).
 // (Found as movers_attacking finds them; the routes appended in the move finder's order: pawns,
 // knights, then the sliders by number, each one's directions in line order, nearest cell first.)
-template <class C>
+// `enemy_target`: the target holds a piece of C's enemy (none of `pieces` stands there).
+template <class C, bool enemy_target = false>
 [[gnu::always_inline]] inline PieceSet attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) {
   constexpr int us = C::us;
-  if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
+  if (!enemy_target && holds_colour(target, us)) pieces &= static_cast<PieceSet>(~piece_bit_at(target));
   PieceSet found = 0;
   const int t = static_cast<int>(square_of_cell(target));
+  const uint16_t* const places = board_state().piece_cells + 16 * us;  // C's row of cells
   // The finder's score: the target's coarse value less a unit, a minor's for a knight.
   const auto append = [target, sub_kind](uint16_t from, uint16_t to, int unit) {
-    const int value = cell_coarse_value(target);
+    const int value = coarse_value_at(target);
     add_move_entry(from, to, value > unit ? value - unit : 0, 0, 0, sub_kind, 2, 0);
   };
   if ((pieces & pawns_of(us)) && (pawns_by_file(us) & kPawnStepSources.mask[us][t])) {
     for (int f = -1; f <= 1; f += 2) {
       const uint16_t pawn = pawn_stepping_to_attack<C>(target, f);
-      if (pawn && (pieces & cell_piece_bit(pawn))) {
-        found |= cell_piece_bit(pawn);
+      if (pawn && (pieces & piece_bit_at(pawn))) {
+        found |= piece_bit_at(pawn);
         append(pawn, cell_add(target, -C::up + f * 0x10), kRoutePawnUnit);
       }
     }
@@ -335,7 +346,7 @@ template <class C>
   // Knights: onto a cell a jump away from both; a knight that has one gives each of its routes.
   for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    const uint16_t from = cell_of_piece(us, b);
+    const uint16_t from = places[b];
     bool comes = false;
     for (uint64_t cells = kSquareTables.knight[square_of_cell(from)] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
       const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
@@ -364,12 +375,13 @@ template <class C>
   // on the target's lines counts when nothing stands between it and either.
   uint64_t safe_cells[16];
   PieceSet slider_movers = 0;
+  const SliderCover* const covers = slider_covers() + 16 * us;
   const auto look = [&](PieceSet set, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
     for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
       const int b = __builtin_ctz(s);
-      uint64_t cells = slider_covers()[16 * us + b].direct & lines;
+      uint64_t cells = covers[b].direct & lines;
       if (!cells) continue;
-      const int from = static_cast<int>(square_of_cell(cell_of_piece(us, b)));
+      const int from = static_cast<int>(square_of_cell(places[b]));
       uint64_t safe = 0;
       for (; cells; cells &= cells - 1) {
         const int square = __builtin_ctzll(cells);
@@ -390,7 +402,7 @@ template <class C>
   found |= slider_movers;
   for (PieceSet s = slider_movers; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
-    const uint16_t from = cell_of_piece(us, b);
+    const uint16_t from = places[b];
     const uint64_t safe = safe_cells[b];
     if (!(safe & (safe - 1))) {
       append(from, static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(safe)))), kRoutePawnUnit);
@@ -422,7 +434,7 @@ namespace {
 template <class C>
 PieceSet struck_back(uint16_t x) {
   constexpr int us = C::us, them = C::them;
-  const PieceSet piece = cell_piece_bit(x);
+  const PieceSet piece = piece_bit_at(x);
   if (pinned_of(us) & piece) return 0;
   if (knights_of(us) & piece) return knights_of(them);
   if (bishops_of(us) & piece) return bishops_of(them);
@@ -449,23 +461,23 @@ template <class C>
   const PieceSet free_pawns = static_cast<PieceSet>(pawns_of(us) & ~pinned_of(us));
   if (cell_empty(y)) {
     const uint16_t below = cell_add(y, -C::up);
-    if (on_board(below) && holds_pawn(below, us) && (free_pawns & cell_piece_bit(below)) &&
-        safe_square<C>(y, SafeForm::Pawn, cell_piece_bit(below)))
-      return cell_piece_bit(below);
+    if (on_board(below) && holds_pawn(below, us) && (free_pawns & piece_bit_at(below)) &&
+        safe_square<C>(y, SafeForm::Pawn, piece_bit_at(below)))
+      return piece_bit_at(below);
     const uint16_t start = cell_add(y, -2 * C::up);
     if (rel_rank_of<C>(y) == 3 && on_board(start) && cell_empty(below) && holds_pawn(start, us) &&
-        (free_pawns & cell_piece_bit(start))) {
+        (free_pawns & piece_bit_at(start))) {
       // No enemy pawn beside the destination may answer the double step en passant.
       const uint16_t left = cell_add(y, -16), right = cell_add(y, 16);
       const bool ep = (on_board(left) && holds_pawn(left, them)) ||
                       (on_board(right) && holds_pawn(right, them));
-      if (!ep && safe_square<C>(y, SafeForm::Pawn, cell_piece_bit(start)))
-        return cell_piece_bit(start);
+      if (!ep && safe_square<C>(y, SafeForm::Pawn, piece_bit_at(start)))
+        return piece_bit_at(start);
     }
     return 0;
   }
   if (!holds_colour(y, them)) return 0;
-  const PieceSet capturers = static_cast<PieceSet>(pawn_attackers(y, us) & ~pinned_of(us));
+  const PieceSet capturers = static_cast<PieceSet>(attackers_at(y, us) & pawns_of(us) & ~pinned_of(us));
   return capturers ? safe_pawn_captures<C>(y, capturers) : PieceSet{0};
 }
 
@@ -479,7 +491,7 @@ template <class C>
   while (hitters) {
     const int h = pop_lowest(hitters);
     const uint16_t hc = cell_of_bit(them, h);
-    const int diff = coarse_of(us, b) - coarse_of(them, h);
+    const int diff = value_of_bit(us, b) - value_of_bit(them, h);
     const int gain = diff + value;
     if (diff <= 0 && gain >= 0) {
       keep_largest(S.overload, 2, gain);
@@ -499,7 +511,7 @@ template <class C, bool check>
   // (a is not empty: a lone attacker without x-rays, the most frequent case, counts one.)
   const PieceSet all_attackers = static_cast<PieceSet>(a | enemy_xray);
   if (count_bits(d) > (!(a & (a - 1)) && !enemy_xray ? 1 : count_bits(all_attackers))) return 0;
-  const int value = cell_coarse_value(x);
+  const int value = coarse_value_at(x);
   // The defenders needed to hold x.
   PieceSet needed = 0;
   if (count_bits(d) < 3) {
@@ -509,10 +521,10 @@ template <class C, bool check>
     pop_lowest(att);  // the first capture
     while (att && def) {
       const int db = cheapest_invariant<C>(def);
-      const int dv = coarse_of(us, db);
+      const int dv = value_of_bit(us, db);
       needed |= bit_of(db);
       def &= static_cast<PieceSet>(~bit_of(db));
-      if (coarse_of(them, pop_lowest(att)) > dv) break;
+      if (value_of_bit(them, pop_lowest(att)) > dv) break;
     }
   }
   const bool candidates = role == 0 && !check;
@@ -528,7 +540,7 @@ template <class C, bool check>
       keep_largest(S.pawn_fork, 2, knight_threat);
     // A needed defender hit by another enemy piece: the overload.
     if (role == 1) continue;
-    if (const PieceSet hitters = static_cast<PieceSet>(attackers_of(dc, them) & ~a & ~pinned_of(them)))
+    if (const PieceSet hitters = static_cast<PieceSet>(attackers_at(dc, them) & ~a & ~pinned_of(them)))
       overloads<C>(hitters, b, dc, value, role);
   }
   // Two threats of the side to move that need the same defender: a double threat. (The union
@@ -625,22 +637,25 @@ int analyse_pieces(PieceSet mask) {
   attacked &= static_cast<PieceSet>(pawns_of(us) | minors_and_sliders_of(us));
   const uint16_t answered = answered_threat_cell;
   if (answered != 0 && holds_colour(answered, us))
-    attacked &= static_cast<PieceSet>(~cell_piece_bit(answered));
+    attacked &= static_cast<PieceSet>(~piece_bit_at(answered));
   // The skewers' context: only the second half reads the mover's sets, which are final by then.
   // (Filled where a piece stands behind: most analyses have none.)
   HangingContext ctx{};
   const int sign = check ? -1 : 0;
+  // C's rows of cells and coarse values, by piece number.
+  const uint16_t* const own_cells = state.piece_cells + 16 * us;
+  const uint16_t* const own_values = state.piece_coarse_values + 16 * us;
+  const uint16_t* const enemy_cells = state.piece_cells + 16 * them;
   while (attacked) {
     const int b = 31 - __builtin_clz(attacked);
     attacked &= static_cast<PieceSet>(~bit_of(b));
     // (The piece's cell is read where it is used.)
-    const auto cell = [b] { return cell_of_bit(us, b); };
+    const auto cell = [b, own_cells] { return own_cells[b]; };
     // 1. Attackers and defenders.
     PieceSet a = hit_by[b];
     // (The attackers and x-ray words of a side are neighbours: read as one.)
     static_assert(xray_word(us) == attackers_word(us) + 2);
-    const uint32_t words =
-        read_u32(board_base() + static_cast<uint16_t>(cell() + attackers_word(us)));
+    const uint32_t words = read_u32(board_base() + cell() + attackers_word(us));
     PieceSet d = static_cast<PieceSet>(words | (words >> 16));
     if ((a & enemy_pinned()) && !(own_pinners() & bit_of(b))) {
       a &= static_cast<PieceSet>(~enemy_pinned());
@@ -648,7 +663,7 @@ int analyse_pieces(PieceSet mask) {
       d &= static_cast<PieceSet>(~own_pinners());
     }
     // (The piece's value is read where it is used.)
-    const auto value = [b] { return coarse_of(us, b); };
+    const auto value = [b, own_values] { return static_cast<int>(own_values[b]); };
     if (2 * value() > threat_search_margin) threat_search_margin = 2 * value();
     // 2. The exchange value.
     const PieceSet direct = static_cast<PieceSet>(words);
@@ -663,7 +678,7 @@ int analyse_pieces(PieceSet mask) {
       if (held) continue;
       ex = value();
     } else {
-      const PieceSet enemy_xray = xrays_of(cell(), them);
+      const PieceSet enemy_xray = xrays_at(cell(), them);
       // (Only a pinned defender can be dropped: without one there is nothing to test.)
       if (d & own_pinned()) {
         const bool keep_pinned = (a & sliders_of(them) & enemy_pinners()) &&
@@ -708,13 +723,13 @@ int analyse_pieces(PieceSet mask) {
         // attackers by number up to one worth more than x and its cheapest defender (the last
         // one always).
         if (!direct || at_most_one(a)) {
-          add_move_entry(cell_of_bit(them, __builtin_ctz(a)), cell(), threat, threat, 0, 1, 2, value());
+          add_move_entry(enemy_cells[__builtin_ctz(a)], cell(), threat, threat, 0, 1, 2, value());
         } else {
           const int limit = value() + cheapest_value(us, direct);
           for (PieceSet s = a; s;) {
             const int ab = pop_lowest(s);
-            if (s != 0 && coarse_of(them, ab) > limit) break;
-            add_move_entry(cell_of_bit(them, ab), cell(), threat, threat, 0, 1, 2, value());
+            if (s != 0 && value_of_bit(them, ab) > limit) break;
+            add_move_entry(enemy_cells[ab], cell(), threat, threat, 0, 1, 2, value());
           }
         }
       } else if (ex > 0 && cheapest_value(them, a) < value()) {
@@ -723,7 +738,7 @@ int analyse_pieces(PieceSet mask) {
       // (Only the mover's threat cell is read.)
       if (role == 0 &&
           (ex > S.threats[0] ||
-           (ex == S.threats[0] && S.threat_cell && ranks_before<C>(b, lowest_bit(cell_piece_bit(S.threat_cell))))))
+           (ex == S.threats[0] && S.threat_cell && ranks_before<C>(b, lowest_bit(piece_bit_at(S.threat_cell))))))
         S.threat_cell = cell();
       // (Only the two largest are read: the third is left at zero.)
       keep_largest(S.threats, 2, ex);
@@ -752,18 +767,18 @@ int analyse_pieces(PieceSet mask) {
     // 6. Skewers: the first piece behind x on each enemy slider's line.
     for (PieceSet s = static_cast<PieceSet>(a & sliders_of(them)); s;) {
       const int sb = pop_lowest(s);
-      const int dir = direction_between(cell_of_bit(them, sb), cell());
+      const int dir = direction_between(enemy_cells[sb], cell());
       if (dir < 0) continue;
       const uint64_t beyond = kSquareTables.rays[dir][square_of_cell(cell())] & board_state().occupancy;
       if (!beyond) continue;
       const uint16_t t = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(nearest_square(beyond, dir))));
       if (!holds_colour(t, us)) continue;
-      const PieceSet behind = cell_piece_bit(t);
+      const PieceSet behind = piece_bit_at(t);
       const int bb = lowest_bit(behind);
       const bool skewer = bb != 15 && !(pawns_of(us) & behind) &&
                           !((queens_of(us) & behind) && (queens_of(them) & bit_of(sb))) &&
                           bb > b &&  // more valuable, or of equal value and numbered higher
-                          !(attackers_of(t, them) && attackers_of(t, us));
+                          !(attackers_at(t, them) && attackers_at(t, us));
       // (The context is filled only where a penalty reads it.)
       if (bb != 15 && !skewer) continue;
       if constexpr (role == 1) {
@@ -780,7 +795,7 @@ int analyse_pieces(PieceSet mask) {
         score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, true, ctx);
         // (Only the mover's skewer gain is read.)
         if (role == 1) continue;
-        int gain = coarse_of(us, bb);
+        int gain = value_of_bit(us, bb);
         if (direct) gain -= value();
         if (gain <= 0) gain += cheapest_value(us, direct);
         if (gain > S.skewer_gain) S.skewer_gain = gain;
@@ -884,7 +899,7 @@ template <class C>
       if (x == 0) continue;
       // Only the pieces that have a route give candidates.
       MoveListEntry* start = candidate_mark();
-      if (!attacking_moves<E>(x, raiders, 3)) continue;
+      if (!attacking_moves<E, true>(x, raiders, 3)) continue;
       // A piece stepping onto the pin line between x and the pinner blocks its own pin.
       const uint16_t pinner = first_beyond(k, x);
       if (pinner == 0) continue;
@@ -907,14 +922,14 @@ template <class C>
       const int b = pop_lowest(p);
       const uint16_t x = cell_of_bit(us, b);
       if (x == 0) continue;
-      const int v = coarse_of(us, b);
-      const PieceSet a = static_cast<PieceSet>(attackers_of(x, them) & ~pinned_of(them));
-      const PieceSet d = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
-      const int cheapest_attacker = a ? coarse_of(them, lowest_bit(a)) : 0;
+      const int v = value_of_bit(us, b);
+      const PieceSet a = static_cast<PieceSet>(attackers_at(x, them) & ~pinned_of(them));
+      const PieceSet d = static_cast<PieceSet>(attackers_at(x, us) & ~pinned_of(us));
+      const int cheapest_attacker = a ? value_of_bit(them, lowest_bit(a)) : 0;
       // Outnumbered once the further attack (the move or the x-ray) comes in: as many defenders
       // as attackers no longer hold it.
       const bool weak = d == 0 || count_bits(d) <= count_bits(a) || (a && cheapest_attacker < v);
-      const bool held_back = d == 0 || coarse_of(us, lowest_bit(d)) >= cheapest_attacker;
+      const bool held_back = d == 0 || value_of_bit(us, lowest_bit(d)) >= cheapest_attacker;
       const bool may_score = a && weak && held_back;
       // Without candidates the movers only matter to a piece that can score.
       if (!generate && !may_score) continue;
@@ -924,7 +939,7 @@ template <class C>
                                        : movers_attacking<E>(x, comers);
       int moves = count_bits(movers);
       if (generate && movers) ++moves;
-      const bool attacked = movers != 0 || xrays_of(x, them) != 0;
+      const bool attacked = movers != 0 || xrays_at(x, them) != 0;
       bool scored = false;
       if (attacked && may_score) {
         // The piece stays on its line (it is treated as pinned): its escapes only count.
@@ -962,18 +977,18 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
   constexpr int us = C::us, them = C::them;
   const PieceSet pawns = pawns_of(them), knights = knights_of(them);
   const PieceSet bishops = bishops_of(them), rooks = rooks_of(them);
-  const PieceSet defenders = static_cast<PieceSet>(attackers_of(dc, us) & ~pinned_of(us));
+  const PieceSet defenders = static_cast<PieceSet>(attackers_at(dc, us) & ~pinned_of(us));
   PieceSet raiders;
   if (defenders == 0 || defenders == kKingBit) {  // nothing but the king holds it
     raiders = static_cast<PieceSet>(0xFFFF);
-  } else if (defenders & ~e.needed & attackers_and_xrays_of(e.cell, us)) {
+  } else if (defenders & ~e.needed & attackers_and_xrays_at(e.cell, us)) {
     // Another defender can take back on the entry's cell: only cheaper raiders pay.
     if (d == 15) raiders = static_cast<PieceSet>(knights | sliders_of(them) | pawns);
     else if (queens_of(us) & bit_of(d)) raiders = static_cast<PieceSet>(rooks | bishops | knights | pawns);
     else if (rooks_of(us) & bit_of(d)) raiders = static_cast<PieceSet>(bishops | knights | pawns);
     else raiders = pawns;
   } else {
-    const int both = coarse_of(us, d) + e.value;
+    const int both = value_of_bit(us, d) + e.value;
     if (both > kQueenCoarse) raiders = static_cast<PieceSet>(knights | sliders_of(them) | pawns);
     else if (both > kRookCoarse) raiders = static_cast<PieceSet>(rooks | bishops | knights | pawns);
     else if (both > kMinorCoarse) raiders = static_cast<PieceSet>(bishops | knights | pawns);
@@ -981,13 +996,13 @@ PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
   }
   raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit);
   if (!raiders) return 0;
-  raiders &= static_cast<PieceSet>(~attackers_and_xrays_of(dc, them) & ~attackers_and_xrays_of(e.cell, them));
+  raiders &= static_cast<PieceSet>(~attackers_and_xrays_at(dc, them) & ~attackers_and_xrays_at(e.cell, them));
   // (The pieces struck back are looked up only while some raider is left.)
   if (!raiders) return 0;
   raiders &= static_cast<PieceSet>(~struck_back<C>(dc));
   if (!raiders) return 0;
   // Only the pieces that have a route give candidates.
-  return attacking_moves<E>(dc, raiders, 2);
+  return attacking_moves<E, true>(dc, raiders, 2);
 }
 }  // namespace
 
@@ -1013,10 +1028,10 @@ template <class C>
     // The checking piece that the king can take: attacked by the king, defended by nothing.
     uint16_t checker = 0;
     const uint16_t k = king_cell(them);
-    for (PieceSet a = attackers_of(k, us); a;) {
+    for (PieceSet a = attackers_at(k, us); a;) {
       const int b = pop_lowest(a);
       const uint16_t c = cell_of_bit(us, b);
-      if ((attackers_of(c, them) & kKingBit) && attackers_and_xrays(c, us) == 0) checker = c;
+      if ((attackers_at(c, them) & kKingBit) && attackers_and_xrays_at(c, us) == 0) checker = c;
     }
     s = threats_of_mover<C>(checker);
     if (E.check_word & 0x04) threatened_piece_cell = checker;
@@ -1026,8 +1041,8 @@ template <class C>
   PieceSet mask = 0xFFFF;
   // (Only a piece the analysis has taken off the surviving set can be left out.)
   if (E.surviving_pieces != 0xFFFF && moved() && on_board(moved()) && holds_colour(moved(), us)) {
-    const PieceSet mb = cell_piece_bit(moved());
-    if ((E.surviving_pieces & mb) == 0 && coarse_of(us, lowest_bit(mb)) > kBigThreat)
+    const PieceSet mb = piece_bit_at(moved());
+    if ((E.surviving_pieces & mb) == 0 && value_of_bit(us, lowest_bit(mb)) > kBigThreat)
       mask = static_cast<PieceSet>(~mb);
   }
   s -= threats_of_opponent<typename C::Other>(mask);
@@ -1036,13 +1051,30 @@ template <class C>
   // 3. A skewered piece of the side to move that is needed elsewhere.
   if (threat_summary[1].skewered & threat_summary[1].needed_union) s += kOverloadScore;
   // 4. Piece count of the surviving pieces (queens twice).
-  auto count = [](int colour, PieceSet within) {
-    const PieceSet set = static_cast<PieceSet>(minors_and_sliders_of(colour) & within);
-    return count_bits(set) + count_bits(static_cast<PieceSet>(queens_of(colour) & within));
-  };
-  const int nw = count(us, E.surviving_pieces), nb = count(them, 0xFFFF);
-  if (nw > nb) s += kPieceCount;
-  if (nw < nb) s -= kPieceCount;
+  // (The two sides' sets counted at once: a kind's white and black words are neighbours, read
+  // as one, and the knights and sliders with the queens make one 64-bit word whose bytes are
+  // counted together.)
+  {
+    static_assert(kWhite == 0 && kBlack == 1);  // White's word the low one
+    const BoardState& b = board_state();
+    uint32_t knights, sliders, queens;
+    std::memcpy(&knights, &b.kind_sets[kSetKnights], sizeof knights);
+    std::memcpy(&sliders, &b.kind_sets[kSetSliders], sizeof sliders);
+    std::memcpy(&queens, &b.kind_sets[kSetQueens], sizeof queens);
+    // The mover's pieces limited to the surviving ones.
+    const uint32_t within = us == kWhite ? 0xFFFF0000u | E.surviving_pieces
+                                         : 0x0000FFFFu | uint32_t{E.surviving_pieces} << 16;
+    uint64_t v = ((knights | sliders) & within) | uint64_t{queens & within} << 32;
+    v -= (v >> 1) & 0x5555555555555555u;
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;  // each byte's count
+    v += v >> 32;
+    v += v >> 8;  // byte 0: White's count, byte 2: Black's
+    const int white = static_cast<int>(v & 0xFF), black = static_cast<int>((v >> 16) & 0xFF);
+    const int nw = us == kWhite ? white : black, nb = us == kWhite ? black : white;
+    if (nw > nb) s += kPieceCount;
+    if (nw < nb) s -= kPieceCount;
+  }
   // 5. Skewers of the mover's needed defenders.
   if (!check()) {
     PieceThreatSummary& M = threat_summary[0];
@@ -1050,14 +1082,14 @@ template <class C>
     for (int i = 0; (M.needed_union & M.skewered) && i < M.entry_count; ++i) {
       const ExchangeEntry& e = M.entries[i];
       if (!(e.needed & M.skewered) || (e.attackers & M.skewer_sliders)) continue;
-      if (M.lost & cell_piece_bit(e.cell)) continue;
+      if (M.lost & piece_bit_at(e.cell)) continue;
       int gain = M.skewer_gain + e.value - cheapest_value(them, e.attackers);
       if (gain <= 0) continue;
       if (gain > e.value) gain = e.value;
       keep_largest(M.overload, 2, gain);
       s -= kOverloadScore;
       PieceSet capturers = e.attackers;
-      if (attackers_of(e.cell, us)) capturers &= static_cast<PieceSet>(~kKingBit);
+      if (attackers_at(e.cell, us)) capturers &= static_cast<PieceSet>(~kKingBit);
       add_captures(them, capturers, e.cell, gain, 2, gain);
     }
     // The enemy pieces that could come to attack a needed defender.
@@ -1086,17 +1118,17 @@ namespace {
 template <class O>
 [[gnu::always_inline]] inline bool can_save(uint16_t x, PieceSet a, bool common_defence) {
   constexpr int us = O::us, them = O::them;
-  const PieceSet d = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
+  const PieceSet d = static_cast<PieceSet>(attackers_at(x, us) & ~pinned_of(us));
   const int ab = lowest_bit(a);
-  const int av = coarse_of(them, ab);
-  const uint16_t ac = cell_of_piece(them, ab);
+  const int av = value_of_bit(them, ab);
+  const uint16_t ac = cell_of_bit(them, ab);
   const PieceSet helpers = static_cast<PieceSet>(~kKingBit & ~pinned_of(us));
   // (The tests only read: the escape, most often found, is looked for first.)
-  if (!(pinned_of(us) & cell_piece_bit(x))) {
+  if (!(pinned_of(us) & piece_bit_at(x))) {
     if (escape_square<O>(x, nullptr, nullptr)) return true;
   }
   // (A lone attacker is never more than one above the defenders: counted only when there are more.)
-  if ((d == 0 || coarse_of(us, lowest_bit(d)) <= av) &&
+  if ((d == 0 || value_of_bit(us, lowest_bit(d)) <= av) &&
       (!(a & (a - 1)) || count_bits(a) <= count_bits(d) + 1) &&
       pieces_attacking<O>(x, helpers, true))
     return true;
@@ -1129,25 +1161,25 @@ int threat_defence() {
   auto held = [&](PieceSet pieces, PieceSet holders) {
     for (; pieces;) {
       const int b = pop_lowest(pieces);
-      const uint16_t x = cell_of_piece(them, b);
+      const uint16_t x = cell_of_bit(them, b);
       if (x == 0) continue;
-      const PieceSet a = static_cast<PieceSet>(attackers_of(x, us) & ~pinned_of(us));
+      const PieceSet a = static_cast<PieceSet>(attackers_at(x, us) & ~pinned_of(us));
       if (a == 0 || (a & mover_taken)) continue;
-      const int v = coarse_of(them, b);
-      const int av = coarse_of(us, lowest_bit(a));
-      const PieceSet d = static_cast<PieceSet>(attackers_of(x, them) & ~pinned_of(them));
+      const int v = value_of_bit(them, b);
+      const int av = value_of_bit(us, lowest_bit(a));
+      const PieceSet d = static_cast<PieceSet>(attackers_at(x, them) & ~pinned_of(them));
       // (Without a gain nothing is counted: the answers are not looked for.)
       const int gain = d ? v - av : v;
       if (gain <= 0) continue;
       const bool answered =
-          (d && coarse_of(them, lowest_bit(d)) < av) ||
+          (d && value_of_bit(them, lowest_bit(d)) < av) ||
           movers_attacking<O>(x, static_cast<PieceSet>(~kKingBit & ~pinned_of(them)), true);
       if (answered) continue;
       bool exploited = false;
       for (PieceSet h = static_cast<PieceSet>(a & holders); h && !exploited;) {
         const int hb = pop_lowest(h);
-        exploited = coarse_of(us, hb) < v ||
-                    !defender_routes<O>(x, cell_of_piece(us, hb),
+        exploited = value_of_bit(us, hb) < v ||
+                    !defender_routes<O>(x, cell_of_bit(us, hb),
                                         static_cast<PieceSet>(~kKingBit & ~pinned_of(them)));
       }
       if (!exploited) continue;
@@ -1162,20 +1194,20 @@ int threat_defence() {
   if (check) return s;
   // 3. Every lost piece of the side to move: can it be saved?
   auto attackers_taken = [&](uint16_t x) {
-    return (attackers_of(x, us) & mover_taken) != 0;
+    return (attackers_at(x, us) & mover_taken) != 0;
   };
   for (PieceSet p = S.lost; p;) {
     const int b = pop_lowest(p);
-    const uint16_t x = cell_of_piece(them, b);
+    const uint16_t x = cell_of_bit(them, b);
     if (x == 0 || attackers_taken(x)) continue;
-    const PieceSet a = attackers_of(x, us);
+    const PieceSet a = attackers_at(x, us);
     if (a == 0 || can_save<O>(x, a, false)) continue;
     int v = S.exchange_value[b];
     // Taking the piece may cost the attacker: the answer recaptures it.
-    const uint16_t ac = cell_of_piece(us, lowest_bit(a));
-    if (v >= coarse_of(them, b) &&
-        (attackers_of(ac, them) & ~pinned_of(them) & ~cell_piece_bit(x)))
-      v -= coarse_of(us, lowest_bit(a));
+    const uint16_t ac = cell_of_bit(us, lowest_bit(a));
+    if (v >= value_of_bit(them, b) &&
+        (attackers_at(ac, them) & ~pinned_of(them) & ~piece_bit_at(x)))
+      v -= value_of_bit(us, lowest_bit(a));
     s += raise(v, kUnsavedBonus);
   }
   // 4. Two lost pieces cannot both be saved when each is hit by something cheaper.
@@ -1194,11 +1226,11 @@ int threat_defence() {
         second = b;
       }
     }
-    const uint16_t x1 = cell_of_piece(them, first), x2 = cell_of_piece(them, second);
+    const uint16_t x1 = cell_of_bit(them, first), x2 = cell_of_bit(them, second);
     if (x1 && x2 && !attackers_taken(x1) && !attackers_taken(x2)) {
       auto cheaper_hit = [&](int b, uint16_t x) {
-        const PieceSet a = attackers_of(x, us);
-        return a && coarse_of(us, lowest_bit(a)) < coarse_of(them, b);
+        const PieceSet a = attackers_at(x, us);
+        return a && value_of_bit(us, lowest_bit(a)) < value_of_bit(them, b);
       };
       const bool h1 = cheaper_hit(first, x1), h2 = cheaper_hit(second, x2);
       if (h1 && h2) {
@@ -1206,7 +1238,7 @@ int threat_defence() {
       } else if (h1 != h2) {
         const int other = h1 ? second : first;
         const uint16_t xo = h1 ? x2 : x1;
-        const PieceSet a = attackers_of(xo, us);
+        const PieceSet a = attackers_at(xo, us);
         // (The rescue is looked for only when the value would raise the hanging material.)
         if (a && S.exchange_value[other] > E.hanging_material && !can_save<O>(xo, a, true))
           raise(S.exchange_value[other], 0);
@@ -1229,11 +1261,11 @@ int pawn_held_pieces() {
   int s = 0;
   for (int i = 0; i < M.entry_count; ++i) {
     const ExchangeEntry& e = M.entries[i];
-    const PieceSet piece = cell_piece_bit(e.cell);
+    const PieceSet piece = piece_bit_at(e.cell);
     if (!(M.even & piece) || !(minors_and_sliders_of(us) & piece)) continue;
-    if (!(attackers_of(e.cell, us) & ~pawns_of(us) & ~pinned_of(us))) continue;
+    if (!(attackers_at(e.cell, us) & ~pawns_of(us) & ~pinned_of(us))) continue;
     if (count_bits(e.needed) != 1 || !(e.needed & pawns_of(us))) continue;
-    const int pawn_file = cell_file(cell_of_piece(us, lowest_bit(e.needed)));
+    const int pawn_file = cell_file(cell_of_bit(us, lowest_bit(e.needed)));
     if (count_bits(static_cast<PieceSet>(pawn_file_byte(us, pawn_file))) != 1) continue;
     if (!file_has_pawn(us, cell_file(e.cell))) continue;
     s += kPawnDefenderAlone;
@@ -1270,17 +1302,17 @@ template <class C>
     const DeltaEntry& route = delta_entry(k, m);
     // Most cells have no route: the sets below are worked out only when one does.
     if (route.knight_route[0] || route.knight_route[1]) {
-      const PieceSet piece = cell_piece_bit(m);
+      const PieceSet piece = piece_bit_at(m);
       const PieceSet enemy_free = static_cast<PieceSet>(~pinned_of(them));
-      const PieceSet a = static_cast<PieceSet>(attackers_of(m, them) & enemy_free);
+      const PieceSet a = static_cast<PieceSet>(attackers_at(m, them) & enemy_free);
       const PieceSet cheapest = a ? bit_of(lowest_bit(a)) : PieceSet{0};
       for (int slot = 0; slot < 2; ++slot) {
         if (!route.knight_route[slot]) continue;
         const uint16_t y = cell_add(m, route.knight_route[slot] * 16);
         if (!on_board(y)) continue;
-        const PieceSet knights = static_cast<PieceSet>(attackers_of(y, us) & knights_of(us) &
+        const PieceSet knights = static_cast<PieceSet>(attackers_at(y, us) & knights_of(us) &
                                                        ~pinned_of(us) & ~piece);
-        const PieceSet guards = static_cast<PieceSet>(attackers_of(y, them) & enemy_free & ~cheapest);
+        const PieceSet guards = static_cast<PieceSet>(attackers_at(y, them) & enemy_free & ~cheapest);
         if (!knights || guards) continue;
         E.check_word |= 0x10;
         l1 /= 2;
