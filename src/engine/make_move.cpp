@@ -753,6 +753,11 @@ inline uint16_t landing_code(uint16_t mover, const MoveCells& m, int colour) {
   return static_cast<uint16_t>(mover | kPcMoved | (m.castling ? kPcCastled : 0));
 }
 
+// The take-back forms (below), named in the frame of the move they take back.
+void take_back_special_move(const UndoFrame& F);
+template <bool Capture, int Kind>
+void take_back_move_of_kind(const UndoFrame& F);
+
 // make_move with the attack upkeep run at once; the move is one move_refused accepts. Special
 // for captures, castling and promotions; the other forms take only the moves without them, by
 // a mover of class Class.
@@ -789,6 +794,10 @@ MakeResult make_accepted_move_of(Move move) {
   }
 
   UndoFrame& F = open_frame(S, move);
+  if constexpr (Kind >= 0)
+    F.take_back = take_back_move_of_kind<kPlainCapture, Kind>;
+  else
+    F.take_back = take_back_special_move;
   F.mover_code = mover;
   F.mover_coarse = read_u16(B + from + kCellCoarse);
   F.mover_bit = read_u16(B + from + kCellPieceBit);
@@ -1061,8 +1070,9 @@ void complete_move_upkeep() {
 namespace {
 
 // unmake_move of a move made in full; Special for captures, castling and promotions,
-// PlainCapture for the captures without en passant, castling or promotion alone.
-template <bool Special, bool PlainCapture = false>
+// PlainCapture for the captures without en passant, castling or promotion alone. `Kind`: the
+// mover's PieceIndex when compiled, else -1.
+template <bool Special, bool PlainCapture = false, int Kind = -1>
 [[gnu::always_inline]] inline void take_back_made_move_of(const UndoFrame& F) {
   uint8_t* B = board_base();
   BoardState& S = board_state();
@@ -1090,7 +1100,8 @@ template <bool Special, bool PlainCapture = false>
 
   const uint16_t mover = F.mover_code;
   const int number = piece_number_of(mover);
-  const int colour = number >= 16 ? kBlack : kWhite;
+  const int colour = Kind >= 0 ? Kind / 6 : number >= 16 ? kBlack : kWhite;
+  const bool mover_pawn = Kind >= 0 ? Kind % 6 == kPawn : (mover & kPcPawn) != 0;
   const MoveCells m(F.move, colour);
   const unsigned flags = m.flags, from = m.from, to = m.to;
   const bool capture = PlainCapture || (Special && m.capture);
@@ -1106,7 +1117,7 @@ template <bool Special, bool PlainCapture = false>
     const PieceIndex victim_kind = static_cast<PieceIndex>(F.captured_kind);
     const int k = victim_kind - 6 * victim_colour;
     put_cell_words(B, cell, victim, F.captured_bit, F.captured_coarse);
-    set_piece_place(S, victim_number, cell);
+    set_piece_place(S, victim_colour, victim_number, cell);
     S.piece_kind[victim_number] = static_cast<int8_t>(victim_kind);
     S.kind_sets[kind_set_slot(k) + victim_colour] |= F.captured_bit;
     if (is_slider_kind(k)) S.kind_sets[kSetSliders + victim_colour] |= F.captured_bit;
@@ -1114,7 +1125,7 @@ template <bool Special, bool PlainCapture = false>
   }
 
   put_cell_words(B, from, mover, F.mover_bit, F.mover_coarse);
-  set_piece_place(S, number, from);
+  set_piece_place(S, colour, number, from);
   // Only a promotion changes a piece's coarse value.
   if (promotion) {
     S.piece_coarse_values[number] = F.mover_coarse;
@@ -1124,7 +1135,7 @@ template <bool Special, bool PlainCapture = false>
     S.kind_sets[kSetPawns + colour] |= F.mover_bit;
     S.piece_kind[number] = static_cast<int8_t>(piece_index(kPawn, colour));
     set_pawn_file_bit(S, colour, from);
-  } else if (!PlainCapture && (mover & kPcPawn)) {
+  } else if (!PlainCapture && mover_pawn) {
     if constexpr (Special) {
       clear_pawn_file_bit(S, colour, to);
       set_pawn_file_bit(S, colour, from);
@@ -1151,21 +1162,14 @@ template <bool Special, bool PlainCapture = false>
   take_back_made_move_of<true>(F);
 }
 
-[[gnu::noinline]] void take_back_plain_capture(const UndoFrame& F) {
-  take_back_made_move_of<true, true>(F);
+// A plain capture (Capture) or a quiet move of a piece of PieceIndex Kind.
+template <bool Capture, int Kind>
+[[gnu::noinline]] void take_back_move_of_kind(const UndoFrame& F) {
+  take_back_made_move_of<Capture, Capture, Kind>(F);
 }
 
-// The quiet form inline, the others called.
-[[gnu::always_inline]] inline void take_back_made_move(const UndoFrame& F) {
-  if (F.move & (kMoveCapture | kMoveCastle | kMovePromotion)) {
-    if ((F.move & (kMoveCastle | kMovePromotion | kMoveDoubleStep)) != 0)
-      take_back_special_move(F);
-    else
-      take_back_plain_capture(F);
-  } else {
-    take_back_made_move_of<false>(F);
-  }
-}
+// By the form its make named.
+[[gnu::always_inline]] inline void take_back_made_move(const UndoFrame& F) { F.take_back(F); }
 
 }  // namespace
 
