@@ -127,6 +127,14 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   write_u16(B + cell + kCellPieceBit, bit);
   write_u16(B + cell + kCellCoarse, coarse);
 }
+// The piece bit and coarse value words of a cell, the bit in the low half.
+inline uint32_t cell_bit_and_coarse(const uint8_t* B, unsigned cell) {
+  return read_u32(B + cell + kCellPieceBit);
+}
+inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint32_t bit_and_coarse) {
+  put_cell_words(B, cell, code, static_cast<uint16_t>(bit_and_coarse),
+                 static_cast<uint16_t>(bit_and_coarse >> 16));
+}
 
 // Takes a piece off the board for a capture: its sets, files, sum and key terms, and its entry
 // in the piece tables (its attacks are the caller's). Its word stays on the cell until the
@@ -165,13 +173,16 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
 // Moves the piece (of `colour`, `number` and `kind`) from `from` to `to` (empty, or holding a
 // piece already lifted by lift_captured), as the kind `new_kind` with the word `new_code`; its
 // attacks are the caller's. `pawn` and `lands_pawn`: whether it is a pawn before and after (a
-// piece's word tells a pawn by its pawn bit).
+// piece's word tells a pawn by its pawn bit). `CarryWords`: the piece keeps its kind, and its
+// bit and coarse value words go with it from its cell.
+template <bool CarryWords = false>
 [[gnu::always_inline]] inline void relocate_piece(uint8_t* B, BoardState& S, MoveTerms& T,
                                                   unsigned from, unsigned to, bool pawn,
                                                   int colour, int number, PieceIndex kind,
                                                   PieceIndex new_kind, uint16_t new_code,
                                                   bool lands_pawn) {
   const uint16_t bit = S.piece_bit[number];
+  const uint32_t bit_and_coarse = CarryWords ? cell_bit_and_coarse(B, from) : 0;
   sub_pst(T, from, kind);
   toggle_piece(T, kind, from);
   if (pawn) {
@@ -187,7 +198,10 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
     S.piece_kind[number] = static_cast<int8_t>(new_kind);
     S.piece_coarse_values[number] = S.coarse_values[k];
   }
-  put_cell_words(B, to, new_code, bit, S.piece_coarse_values[number]);
+  if constexpr (CarryWords)
+    put_cell_words(B, to, new_code, bit_and_coarse);
+  else
+    put_cell_words(B, to, new_code, bit, S.piece_coarse_values[number]);
   T.occupancy = (T.occupancy & ~square_bit_of_cell(from)) | square_bit_of_cell(to);
   set_piece_place(S, colour, number, to);
   add_pst(T, to, new_kind);
@@ -799,8 +813,12 @@ MakeResult make_accepted_move_of(Move move) {
   else
     F.take_back = take_back_special_move;
   F.mover_code = mover;
-  F.mover_coarse = read_u16(B + from + kCellCoarse);
-  F.mover_bit = read_u16(B + from + kCellPieceBit);
+  // A form with a kind carries the mover's bit and coarse value words to its new cell, and its
+  // take-back carries them back.
+  if constexpr (Kind < 0) {
+    F.mover_coarse = read_u16(B + from + kCellCoarse);
+    F.mover_bit = read_u16(B + from + kCellPieceBit);
+  }
   // The capture, promotion and castling words are written only by moves of those kinds: unmake
   // reads each only under its flag.
   if (castling) F.rook_code = rook;
@@ -847,7 +865,7 @@ MakeResult make_accepted_move_of(Move move) {
     new_code = static_cast<uint16_t>(kKindBits[new_kind] | (number << 1) | kPcMoved);
   }
   if (castling) new_code |= kPcCastled;
-  relocate_piece(B, S, T, from, to, mover_pawn,
+  relocate_piece<(Kind >= 0)>(B, S, T, from, to, mover_pawn,
                  Kind >= 0 ? colour : number >= 16 ? kBlack : kWhite, number,
                  kind, new_kind, new_code, Kind >= 0 ? mover_pawn : (new_code & kPcPawn) != 0);
   S.occupancy = T.occupancy;
@@ -1107,6 +1125,8 @@ template <bool Special, bool PlainCapture = false, int Kind = -1>
   const bool capture = PlainCapture || (Special && m.capture);
   const bool promotion = !PlainCapture && Special && (flags & kMovePromotion) != 0;
   const bool castling = !PlainCapture && Special && m.castling;
+  // A form with a kind: the mover's bit and coarse value words came with it (make's relocate).
+  const uint32_t mover_words = Kind >= 0 ? cell_bit_and_coarse(B, to) : 0;
   put_cell_words(B, to, 0, 0, 0);
 
   if (capture) {
@@ -1124,7 +1144,10 @@ template <bool Special, bool PlainCapture = false, int Kind = -1>
     if (!PlainCapture && k == kPawn) set_pawn_file_bit(S, victim_colour, cell);
   }
 
-  put_cell_words(B, from, mover, F.mover_bit, F.mover_coarse);
+  if constexpr (Kind >= 0)
+    put_cell_words(B, from, mover, mover_words);
+  else
+    put_cell_words(B, from, mover, F.mover_bit, F.mover_coarse);
   set_piece_place(S, colour, number, from);
   // Only a promotion changes a piece's coarse value.
   if (promotion) {
