@@ -386,6 +386,21 @@ inline SliderCover moved_slider_cover(const RayBoard& rb, PieceIndex kind, int s
   }
 }
 
+// kDirectionMobility and kLineMaskByStep by direction instead of by step.
+constexpr std::array<std::array<int16_t, 8>, 12> make_mobility_by_direction() {
+  std::array<std::array<int16_t, 8>, 12> t{};
+  for (int kind = 0; kind < 12; ++kind)
+    for (int dir = 0; dir < 8; ++dir) t[kind][dir] = kDirectionMobility[kind][kDirectionSteps[dir] + 17];
+  return t;
+}
+constexpr std::array<std::array<int16_t, 8>, 12> kMobilityByDirection = make_mobility_by_direction();
+constexpr std::array<uint16_t, 8> make_line_mask_by_direction() {
+  std::array<uint16_t, 8> t{};
+  for (int dir = 0; dir < 8; ++dir) t[dir] = kLineMaskByStep[kDirectionSteps[dir] + 17];
+  return t;
+}
+constexpr std::array<uint16_t, 8> kLineMaskByDirection = make_line_mask_by_direction();
+
 // What make knows of its mover when compiled: nothing, a slider or a leaper.
 enum class MoverClass { Any, Slider, Leaper };
 
@@ -456,13 +471,12 @@ class AttackUpkeep {
       Direction& d = directions_[direction_count_];
       direction_count_ += (noted & dir_bit) == 0;
       const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[number]);
-      const int step = kDirectionSteps[dir] + 17;
       const int square = static_cast<int>(square_of_cell(from));
       d.number = static_cast<uint8_t>(number);
       d.dir = static_cast<uint8_t>(dir);
       d.square = static_cast<uint8_t>(square);
-      d.mobility = kDirectionMobility[kind][step];
-      d.mask = kLineMaskByStep[step];
+      d.mobility = kMobilityByDirection[kind][dir];
+      d.mask = kLineMaskByDirection[dir];
     }
   }
 
