@@ -432,6 +432,9 @@ class AttackUpkeep {
       w.before = Reach{c.direct, c.xray, cover_terms(c)};
       log_cover(number);
       slider_noted_ = true;
+    } else if constexpr (Class == MoverClass::Leaper) {
+      // Only the attacks are read for a leaper mover (it has no x-ray and no terms).
+      w.before.direct = kSquareTables.leaper[kind][square_of_piece(number)];
     } else {
       w.before = Reach{kSquareTables.leaper[kind][square_of_piece(number)], 0, 0};
       if (promotes) {
