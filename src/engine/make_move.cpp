@@ -508,11 +508,12 @@ class AttackUpkeep {
       const Reach before{c.direct & ray, c.xray & ray, c.terms[d.dir]};
       Reach r{};
       add_direction_reach(r, after[d.number >> 4], d.square, d.dir, d.mobility, d.mask);
-      apply_reach_change(B_, log, d.number >> 4, S_.piece_bit[d.number], before, r);
+      // The cover first: nothing of it is kept across the flips.
       terms += r.terms - before.terms;
       c.direct ^= before.direct ^ r.direct;
       c.xray ^= before.xray ^ r.xray;
       c.terms[d.dir] = static_cast<int16_t>(r.terms);
+      apply_reach_change(B_, log, d.number >> 4, S_.piece_bit[d.number], before, r);
     }
     if constexpr (Class != MoverClass::Any) {
       const Whole& w = wholes_[0];
