@@ -485,9 +485,10 @@ class AttackUpkeep {
 
   // `Class` other than Any: the mover (the piece noted first) is of that class, and it is the
   // one piece noted whole but for the captured piece of a plain capture (`Capture`). `Kind`: the
-  // mover's PieceIndex when compiled, else -1.
+  // mover's PieceIndex when compiled, else -1. `mover_square`: the mover's square after the move
+  // (read by the forms with a class).
   template <MoverClass Class = MoverClass::Any, bool Capture = false, int Kind = -1>
-  [[gnu::always_inline]] void finish() {
+  [[gnu::always_inline]] void finish(int mover_square) {
     // The boards after the move, for the sliders' rays: a move that changes none leaves them.
     RayBoard after[2];
     const bool slider_noted =
@@ -519,7 +520,7 @@ class AttackUpkeep {
       const Whole& w = wholes_[0];
       const PieceIndex kind =
           static_cast<PieceIndex>(Kind >= 0 ? Kind : S_.piece_kind[w.number]);
-      const int square = square_of_piece(w.number);
+      const int square = mover_square;
       // A form with a kind has the mover's colour fixed with it.
       const int mover_colour = Kind >= 0 ? Kind / 6 : w.number >> 4;
       Reach r{};
@@ -888,7 +889,7 @@ MakeResult make_accepted_move_of(Move move) {
                  kind, new_kind, new_code, Kind >= 0 ? mover_pawn : (new_code & kPcPawn) != 0);
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
-  upkeep.finish<Class, kPlainCapture, Kind>();
+  upkeep.finish<Class, kPlainCapture, Kind>(static_cast<int>(square_of_cell(to)));
   F.cover_count = static_cast<uint8_t>(upkeep.logged_covers());
 
   // Key terms of the move itself.
