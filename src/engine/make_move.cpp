@@ -907,7 +907,8 @@ MakeResult make_accepted_move_of(Move move) {
       double_step_beside_enemy_pawn(B, to, colour))
     T.key &= ~(uint64_t{kNoEnPassantBit} << 32);
   std::memcpy(S.position_key, &T.key, sizeof T.key);
-  std::memcpy(S.pawn_key, &T.pawn_key, sizeof T.pawn_key);
+  // A quiet move of a piece but a pawn leaves the pawn key.
+  if (Special || mover_pawn) std::memcpy(S.pawn_key, &T.pawn_key, sizeof T.pawn_key);
   // The pawn table's line of a new pawn key, fetched while the move is evaluated (an unchanged
   // key's line was read at the position before).
   if (Special || (Class != MoverClass::Slider && mover_pawn)) prefetch_pawn_hash_slots();
