@@ -1117,7 +1117,9 @@ template <bool Special, bool PlainCapture = false, int Kind = -1>
   S.running_sum = F.running_sum;
   S.fifty_move_count = F.fifty_move_count;
   std::memcpy(S.position_key, F.key, sizeof F.key);
-  std::memcpy(S.pawn_key, F.pawn_key, sizeof F.pawn_key);
+  // A quiet move of a piece but a pawn left the pawn key (make wrote it only for the others).
+  if constexpr (Special || Kind < 0 || Kind % 6 == kPawn)
+    std::memcpy(S.pawn_key, F.pawn_key, sizeof F.pawn_key);
   const UndoLogEntry* const bottom = undo_log + F.log_top;
   const UndoLogEntry* const top = undo_log_ptr;
   // make_move logs the entries in pairs.
