@@ -1135,6 +1135,8 @@ template <bool Special, bool PlainCapture = false, int Kind = -1>
   undo_log_ptr = undo_log + F.log_top;
   const CoverLogEntry* const covers = cover_log[undo_frame_ptr - 1];
   const int cover_count = F.cover_count;  // read once: the cover writes could alias the frame
+  // Most moves log one or two: not unrolled.
+#pragma GCC unroll 1
   for (int i = 0; i < cover_count; ++i) slider_covers()[covers[i].number] = covers[i].cover;
   S.occupancy = F.occupancy;
 
