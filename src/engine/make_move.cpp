@@ -414,7 +414,7 @@ enum class MoverClass { Any, Slider, Leaper };
 class AttackUpkeep {
  public:
   // `log`: the cover log row of the move's frame.
-  AttackUpkeep(uint8_t* B, BoardState& S, CoverLogEntry* log) : B_(B), S_(S), log_(log) {}
+  explicit AttackUpkeep(CoverLogEntry* log) : log_(log) {}
 
   // The number of covers logged.
   int logged_covers() const { return static_cast<int>(log_end_ - log_); }
@@ -423,7 +423,7 @@ class AttackUpkeep {
   // slider or a leaper when the caller knows it, `Kind` its PieceIndex (else -1).
   template <MoverClass Class = MoverClass::Any, int Kind = -1>
   void note_piece(int number, bool promotes = false) {
-    const PieceIndex kind = static_cast<PieceIndex>(Kind >= 0 ? Kind : S_.piece_kind[number]);
+    const PieceIndex kind = static_cast<PieceIndex>(Kind >= 0 ? Kind : state().piece_kind[number]);
     Whole& w = wholes_[whole_count_++];
     w.number = number;
     if (Class == MoverClass::Slider ||
@@ -450,16 +450,17 @@ class AttackUpkeep {
   [[gnu::always_inline]] void note_cell(unsigned cell) {
     // The sliders of both colours reaching the cell, white in the low half and black in the
     // high half (bit = piece number), without the pieces noted whole.
+    const uint8_t* const at = board() + cell;
     const uint32_t reach =
         DirectOnly
-            ? read_u16(B_ + cell + kCellWhiteAttackers) |
-                  (uint32_t{read_u16(B_ + cell + kCellBlackAttackers)} << 16)
-            : (read_u16(B_ + cell + kCellWhiteAttackers) | read_u16(B_ + cell + kCellWhiteXray)) |
-                  (uint32_t{static_cast<uint16_t>(read_u16(B_ + cell + kCellBlackAttackers) |
-                                                  read_u16(B_ + cell + kCellBlackXray))}
+            ? read_u16(at + kCellWhiteAttackers) |
+                  (uint32_t{read_u16(at + kCellBlackAttackers)} << 16)
+            : (read_u16(at + kCellWhiteAttackers) | read_u16(at + kCellWhiteXray)) |
+                  (uint32_t{static_cast<uint16_t>(read_u16(at + kCellBlackAttackers) |
+                                                  read_u16(at + kCellBlackXray))}
                    << 16);
-    const uint32_t sliders = uint32_t{S_.kind_sets[kSetSliders + kWhite]} |
-                             (uint32_t{S_.kind_sets[kSetSliders + kBlack]} << 16);
+    const uint32_t sliders = uint32_t{state().kind_sets[kSetSliders + kWhite]} |
+                             (uint32_t{state().kind_sets[kSetSliders + kBlack]} << 16);
     for (uint32_t set = reach & sliders & ~noted_; set; set &= set - 1) {
       const int number = std::countr_zero(set);
       const unsigned from = piece_cell(number);
@@ -473,7 +474,7 @@ class AttackUpkeep {
       dirs_noted_[number] = static_cast<uint8_t>(noted | dir_bit);
       Direction& d = directions_[direction_count_];
       direction_count_ += (noted & dir_bit) == 0;
-      const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[number]);
+      const PieceIndex kind = static_cast<PieceIndex>(state().piece_kind[number]);
       const int square = static_cast<int>(square_of_cell(from));
       d.number = static_cast<uint8_t>(number);
       d.dir = static_cast<uint8_t>(dir);
@@ -494,8 +495,8 @@ class AttackUpkeep {
     const bool slider_noted =
         Class == MoverClass::Any ? slider_noted_ : Class == MoverClass::Slider;
     if (direction_count_ != 0 || slider_noted) {
-      after[kWhite] = ray_board(B_, S_, kWhite);
-      after[kBlack] = ray_board(B_, S_, kBlack);
+      after[kWhite] = ray_board(board(), state(), kWhite);
+      after[kBlack] = ray_board(board(), state(), kBlack);
     }
     SliderCover* const covers = slider_covers();
     UndoLogEntry* log = undo_log_ptr;
@@ -514,12 +515,12 @@ class AttackUpkeep {
       c.direct ^= before.direct ^ r.direct;
       c.xray ^= before.xray ^ r.xray;
       c.terms[d.dir] = static_cast<int16_t>(r.terms);
-      apply_reach_change(B_, log, d.number >> 4, S_.piece_bit[d.number], before, r);
+      apply_reach_change(board(), log, d.number >> 4, state().piece_bit[d.number], before, r);
     }
     if constexpr (Class != MoverClass::Any) {
       const Whole& w = wholes_[0];
       const PieceIndex kind =
-          static_cast<PieceIndex>(Kind >= 0 ? Kind : S_.piece_kind[w.number]);
+          static_cast<PieceIndex>(Kind >= 0 ? Kind : state().piece_kind[w.number]);
       const int square = mover_square;
       // A form with a kind has the mover's colour fixed with it.
       const int mover_colour = Kind >= 0 ? Kind / 6 : w.number >> 4;
@@ -537,17 +538,17 @@ class AttackUpkeep {
       }
       if constexpr (Class == MoverClass::Leaper) {
         // A leaper has no x-ray and no terms.
-        flip_squares(B_, log, w.before.direct ^ r.direct, attackers_word(mover_colour),
-                     S_.piece_bit[w.number]);
+        flip_squares(board(), log, w.before.direct ^ r.direct, attackers_word(mover_colour),
+                     state().piece_bit[w.number]);
       } else {
-        apply_reach_change(B_, log, mover_colour, S_.piece_bit[w.number], w.before, r);
+        apply_reach_change(board(), log, mover_colour, state().piece_bit[w.number], w.before, r);
         terms += r.terms - w.before.terms;
       }
       if constexpr (Capture) {
         // The captured piece is off the board: all it covered goes.
         const Whole& v = wholes_[1];
-        apply_reach_change(B_, log, Kind >= 0 ? 1 - mover_colour : v.number >> 4,
-                           S_.piece_bit[v.number], v.before, Reach{});
+        apply_reach_change(board(), log, Kind >= 0 ? 1 - mover_colour : v.number >> 4,
+                           state().piece_bit[v.number], v.before, Reach{});
         terms -= v.before.terms;
         covers[v.number] = SliderCover{};
       }
@@ -556,8 +557,8 @@ class AttackUpkeep {
       const Whole& w = wholes_[i];
       SliderCover& c = covers[w.number];
       Reach r{};
-      if (S_.piece_squares[w.number] >= 0) {
-        const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[w.number]);
+      if (state().piece_squares[w.number] >= 0) {
+        const PieceIndex kind = static_cast<PieceIndex>(state().piece_kind[w.number]);
         const int square = square_of_piece(w.number);
         if (kSliderDirections[kind].count != 0) {
           int sum;
@@ -569,7 +570,7 @@ class AttackUpkeep {
       } else {
         c = SliderCover{};
       }
-      apply_reach_change(B_, log, w.number >> 4, S_.piece_bit[w.number], w.before, r);
+      apply_reach_change(board(), log, w.number >> 4, state().piece_bit[w.number], w.before, r);
       terms += r.terms - w.before.terms;
     }
     // An even count of entries, for take-back's pairs: a zero bit flips nothing. Every move's
@@ -577,7 +578,7 @@ class AttackUpkeep {
     *log = UndoLogEntry{0, 0};
     log = reinterpret_cast<UndoLogEntry*>((reinterpret_cast<uintptr_t>(log) + 4) & ~uintptr_t{7});
     undo_log_ptr = log;
-    S_.running_sum = static_cast<uint16_t>(S_.running_sum + terms);
+    state().running_sum = static_cast<uint16_t>(state().running_sum + terms);
   }
 
  private:
@@ -605,12 +606,15 @@ class AttackUpkeep {
     write_cover(number);
     ++log_end_;
   }
-  unsigned piece_cell(int number) const { return static_cast<uint16_t>(S_.piece_squares[number]); }
+  unsigned piece_cell(int number) const {
+    return static_cast<uint16_t>(state().piece_squares[number]);
+  }
   int square_of_piece(int number) const {
     return static_cast<int>(square_of_cell(piece_cell(number)));
   }
-  uint8_t* B_;
-  BoardState& S_;
+  // The board, at a fixed place: not kept in the object, whose words a loop would read again.
+  static uint8_t* board() { return board_base(); }
+  static BoardState& state() { return board_state(); }
   CoverLogEntry* const log_;
   CoverLogEntry* log_end_ = log_;
   uint32_t noted_ = 0;
@@ -846,7 +850,7 @@ MakeResult make_accepted_move_of(Move move) {
     std::memcpy(F.pawn_files, S.pawn_files, sizeof F.pawn_files);
 
   // The pieces noted whole first: a direction of one of them is not noted again.
-  AttackUpkeep upkeep(B, S, cover_log[undo_frame_ptr]);
+  AttackUpkeep upkeep(cover_log[undo_frame_ptr]);
   upkeep.note_piece<Class, Kind>(number, promotion);
   if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)));
   if (castling) upkeep.note_piece(piece_number_of(rook));
