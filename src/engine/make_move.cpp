@@ -127,6 +127,14 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
   write_u16(B + cell + kCellPieceBit, bit);
   write_u16(B + cell + kCellCoarse, coarse);
 }
+// The piece bit and coarse value words of a cell, the bit in the low half.
+inline uint32_t cell_bit_and_coarse(const uint8_t* B, unsigned cell) {
+  return read_u32(B + cell + kCellPieceBit);
+}
+inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint32_t bit_and_coarse) {
+  put_cell_words(B, cell, code, static_cast<uint16_t>(bit_and_coarse),
+                 static_cast<uint16_t>(bit_and_coarse >> 16));
+}
 
 // Takes a piece off the board for a capture: its sets, files, sum and key terms, and its entry
 // in the piece tables (its attacks are the caller's). Its word stays on the cell until the
@@ -165,13 +173,16 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
 // Moves the piece (of `colour`, `number` and `kind`) from `from` to `to` (empty, or holding a
 // piece already lifted by lift_captured), as the kind `new_kind` with the word `new_code`; its
 // attacks are the caller's. `pawn` and `lands_pawn`: whether it is a pawn before and after (a
-// piece's word tells a pawn by its pawn bit).
+// piece's word tells a pawn by its pawn bit). `CarryWords`: the piece keeps its kind, and its
+// bit and coarse value words go with it from its cell.
+template <bool CarryWords = false>
 [[gnu::always_inline]] inline void relocate_piece(uint8_t* B, BoardState& S, MoveTerms& T,
                                                   unsigned from, unsigned to, bool pawn,
                                                   int colour, int number, PieceIndex kind,
                                                   PieceIndex new_kind, uint16_t new_code,
                                                   bool lands_pawn) {
   const uint16_t bit = S.piece_bit[number];
+  const uint32_t bit_and_coarse = CarryWords ? cell_bit_and_coarse(B, from) : 0;
   sub_pst(T, from, kind);
   toggle_piece(T, kind, from);
   if (pawn) {
@@ -187,7 +198,10 @@ inline void put_cell_words(uint8_t* B, unsigned cell, uint16_t code, uint16_t bi
     S.piece_kind[number] = static_cast<int8_t>(new_kind);
     S.piece_coarse_values[number] = S.coarse_values[k];
   }
-  put_cell_words(B, to, new_code, bit, S.piece_coarse_values[number]);
+  if constexpr (CarryWords)
+    put_cell_words(B, to, new_code, bit_and_coarse);
+  else
+    put_cell_words(B, to, new_code, bit, S.piece_coarse_values[number]);
   T.occupancy = (T.occupancy & ~square_bit_of_cell(from)) | square_bit_of_cell(to);
   set_piece_place(S, colour, number, to);
   add_pst(T, to, new_kind);
@@ -372,6 +386,21 @@ inline SliderCover moved_slider_cover(const RayBoard& rb, PieceIndex kind, int s
   }
 }
 
+// kDirectionMobility and kLineMaskByStep by direction instead of by step.
+constexpr std::array<std::array<int16_t, 8>, 12> make_mobility_by_direction() {
+  std::array<std::array<int16_t, 8>, 12> t{};
+  for (int kind = 0; kind < 12; ++kind)
+    for (int dir = 0; dir < 8; ++dir) t[kind][dir] = kDirectionMobility[kind][kDirectionSteps[dir] + 17];
+  return t;
+}
+constexpr std::array<std::array<int16_t, 8>, 12> kMobilityByDirection = make_mobility_by_direction();
+constexpr std::array<uint16_t, 8> make_line_mask_by_direction() {
+  std::array<uint16_t, 8> t{};
+  for (int dir = 0; dir < 8; ++dir) t[dir] = kLineMaskByStep[kDirectionSteps[dir] + 17];
+  return t;
+}
+constexpr std::array<uint16_t, 8> kLineMaskByDirection = make_line_mask_by_direction();
+
 // What make knows of its mover when compiled: nothing, a slider or a leaper.
 enum class MoverClass { Any, Slider, Leaper };
 
@@ -385,7 +414,7 @@ enum class MoverClass { Any, Slider, Leaper };
 class AttackUpkeep {
  public:
   // `log`: the cover log row of the move's frame.
-  AttackUpkeep(uint8_t* B, BoardState& S, CoverLogEntry* log) : B_(B), S_(S), log_(log) {}
+  explicit AttackUpkeep(CoverLogEntry* log) : log_(log) {}
 
   // The number of covers logged.
   int logged_covers() const { return static_cast<int>(log_end_ - log_); }
@@ -394,7 +423,7 @@ class AttackUpkeep {
   // slider or a leaper when the caller knows it, `Kind` its PieceIndex (else -1).
   template <MoverClass Class = MoverClass::Any, int Kind = -1>
   void note_piece(int number, bool promotes = false) {
-    const PieceIndex kind = static_cast<PieceIndex>(Kind >= 0 ? Kind : S_.piece_kind[number]);
+    const PieceIndex kind = static_cast<PieceIndex>(Kind >= 0 ? Kind : state().piece_kind[number]);
     Whole& w = wholes_[whole_count_++];
     w.number = number;
     if (Class == MoverClass::Slider ||
@@ -403,6 +432,9 @@ class AttackUpkeep {
       w.before = Reach{c.direct, c.xray, cover_terms(c)};
       log_cover(number);
       slider_noted_ = true;
+    } else if constexpr (Class == MoverClass::Leaper) {
+      // Only the attacks are read for a leaper mover (it has no x-ray and no terms).
+      w.before.direct = kSquareTables.leaper[kind][square_of_piece(number)];
     } else {
       w.before = Reach{kSquareTables.leaper[kind][square_of_piece(number)], 0, 0};
       if (promotes) {
@@ -418,16 +450,17 @@ class AttackUpkeep {
   [[gnu::always_inline]] void note_cell(unsigned cell) {
     // The sliders of both colours reaching the cell, white in the low half and black in the
     // high half (bit = piece number), without the pieces noted whole.
+    const uint8_t* const at = board() + cell;
     const uint32_t reach =
         DirectOnly
-            ? read_u16(B_ + cell + kCellWhiteAttackers) |
-                  (uint32_t{read_u16(B_ + cell + kCellBlackAttackers)} << 16)
-            : (read_u16(B_ + cell + kCellWhiteAttackers) | read_u16(B_ + cell + kCellWhiteXray)) |
-                  (uint32_t{static_cast<uint16_t>(read_u16(B_ + cell + kCellBlackAttackers) |
-                                                  read_u16(B_ + cell + kCellBlackXray))}
+            ? read_u16(at + kCellWhiteAttackers) |
+                  (uint32_t{read_u16(at + kCellBlackAttackers)} << 16)
+            : (read_u16(at + kCellWhiteAttackers) | read_u16(at + kCellWhiteXray)) |
+                  (uint32_t{static_cast<uint16_t>(read_u16(at + kCellBlackAttackers) |
+                                                  read_u16(at + kCellBlackXray))}
                    << 16);
-    const uint32_t sliders = uint32_t{S_.kind_sets[kSetSliders + kWhite]} |
-                             (uint32_t{S_.kind_sets[kSetSliders + kBlack]} << 16);
+    const uint32_t sliders = uint32_t{state().kind_sets[kSetSliders + kWhite]} |
+                             (uint32_t{state().kind_sets[kSetSliders + kBlack]} << 16);
     for (uint32_t set = reach & sliders & ~noted_; set; set &= set - 1) {
       const int number = std::countr_zero(set);
       const unsigned from = piece_cell(number);
@@ -441,29 +474,29 @@ class AttackUpkeep {
       dirs_noted_[number] = static_cast<uint8_t>(noted | dir_bit);
       Direction& d = directions_[direction_count_];
       direction_count_ += (noted & dir_bit) == 0;
-      const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[number]);
-      const int step = kDirectionSteps[dir] + 17;
+      const PieceIndex kind = static_cast<PieceIndex>(state().piece_kind[number]);
       const int square = static_cast<int>(square_of_cell(from));
       d.number = static_cast<uint8_t>(number);
       d.dir = static_cast<uint8_t>(dir);
       d.square = static_cast<uint8_t>(square);
-      d.mobility = kDirectionMobility[kind][step];
-      d.mask = kLineMaskByStep[step];
+      d.mobility = kMobilityByDirection[kind][dir];
+      d.mask = kLineMaskByDirection[dir];
     }
   }
 
   // `Class` other than Any: the mover (the piece noted first) is of that class, and it is the
   // one piece noted whole but for the captured piece of a plain capture (`Capture`). `Kind`: the
-  // mover's PieceIndex when compiled, else -1.
+  // mover's PieceIndex when compiled, else -1. `mover_square`: the mover's square after the move
+  // (read by the forms with a class).
   template <MoverClass Class = MoverClass::Any, bool Capture = false, int Kind = -1>
-  [[gnu::always_inline]] void finish() {
+  [[gnu::always_inline]] void finish(int mover_square) {
     // The boards after the move, for the sliders' rays: a move that changes none leaves them.
     RayBoard after[2];
     const bool slider_noted =
         Class == MoverClass::Any ? slider_noted_ : Class == MoverClass::Slider;
     if (direction_count_ != 0 || slider_noted) {
-      after[kWhite] = ray_board(B_, S_, kWhite);
-      after[kBlack] = ray_board(B_, S_, kBlack);
+      after[kWhite] = ray_board(board(), state(), kWhite);
+      after[kBlack] = ray_board(board(), state(), kBlack);
     }
     SliderCover* const covers = slider_covers();
     UndoLogEntry* log = undo_log_ptr;
@@ -477,17 +510,18 @@ class AttackUpkeep {
       const Reach before{c.direct & ray, c.xray & ray, c.terms[d.dir]};
       Reach r{};
       add_direction_reach(r, after[d.number >> 4], d.square, d.dir, d.mobility, d.mask);
-      apply_reach_change(B_, log, d.number >> 4, S_.piece_bit[d.number], before, r);
+      // The cover first: nothing of it is kept across the flips.
       terms += r.terms - before.terms;
       c.direct ^= before.direct ^ r.direct;
       c.xray ^= before.xray ^ r.xray;
       c.terms[d.dir] = static_cast<int16_t>(r.terms);
+      apply_reach_change(board(), log, d.number >> 4, state().piece_bit[d.number], before, r);
     }
     if constexpr (Class != MoverClass::Any) {
       const Whole& w = wholes_[0];
       const PieceIndex kind =
-          static_cast<PieceIndex>(Kind >= 0 ? Kind : S_.piece_kind[w.number]);
-      const int square = square_of_piece(w.number);
+          static_cast<PieceIndex>(Kind >= 0 ? Kind : state().piece_kind[w.number]);
+      const int square = mover_square;
       // A form with a kind has the mover's colour fixed with it.
       const int mover_colour = Kind >= 0 ? Kind / 6 : w.number >> 4;
       Reach r{};
@@ -504,17 +538,17 @@ class AttackUpkeep {
       }
       if constexpr (Class == MoverClass::Leaper) {
         // A leaper has no x-ray and no terms.
-        flip_squares(B_, log, w.before.direct ^ r.direct, attackers_word(mover_colour),
-                     S_.piece_bit[w.number]);
+        flip_squares(board(), log, w.before.direct ^ r.direct, attackers_word(mover_colour),
+                     state().piece_bit[w.number]);
       } else {
-        apply_reach_change(B_, log, mover_colour, S_.piece_bit[w.number], w.before, r);
+        apply_reach_change(board(), log, mover_colour, state().piece_bit[w.number], w.before, r);
         terms += r.terms - w.before.terms;
       }
       if constexpr (Capture) {
         // The captured piece is off the board: all it covered goes.
         const Whole& v = wholes_[1];
-        apply_reach_change(B_, log, Kind >= 0 ? 1 - mover_colour : v.number >> 4,
-                           S_.piece_bit[v.number], v.before, Reach{});
+        apply_reach_change(board(), log, Kind >= 0 ? 1 - mover_colour : v.number >> 4,
+                           state().piece_bit[v.number], v.before, Reach{});
         terms -= v.before.terms;
         covers[v.number] = SliderCover{};
       }
@@ -523,8 +557,8 @@ class AttackUpkeep {
       const Whole& w = wholes_[i];
       SliderCover& c = covers[w.number];
       Reach r{};
-      if (S_.piece_squares[w.number] >= 0) {
-        const PieceIndex kind = static_cast<PieceIndex>(S_.piece_kind[w.number]);
+      if (state().piece_squares[w.number] >= 0) {
+        const PieceIndex kind = static_cast<PieceIndex>(state().piece_kind[w.number]);
         const int square = square_of_piece(w.number);
         if (kSliderDirections[kind].count != 0) {
           int sum;
@@ -536,7 +570,7 @@ class AttackUpkeep {
       } else {
         c = SliderCover{};
       }
-      apply_reach_change(B_, log, w.number >> 4, S_.piece_bit[w.number], w.before, r);
+      apply_reach_change(board(), log, w.number >> 4, state().piece_bit[w.number], w.before, r);
       terms += r.terms - w.before.terms;
     }
     // An even count of entries, for take-back's pairs: a zero bit flips nothing. Every move's
@@ -544,7 +578,7 @@ class AttackUpkeep {
     *log = UndoLogEntry{0, 0};
     log = reinterpret_cast<UndoLogEntry*>((reinterpret_cast<uintptr_t>(log) + 4) & ~uintptr_t{7});
     undo_log_ptr = log;
-    S_.running_sum = static_cast<uint16_t>(S_.running_sum + terms);
+    state().running_sum = static_cast<uint16_t>(state().running_sum + terms);
   }
 
  private:
@@ -572,12 +606,15 @@ class AttackUpkeep {
     write_cover(number);
     ++log_end_;
   }
-  unsigned piece_cell(int number) const { return static_cast<uint16_t>(S_.piece_squares[number]); }
+  unsigned piece_cell(int number) const {
+    return static_cast<uint16_t>(state().piece_squares[number]);
+  }
   int square_of_piece(int number) const {
     return static_cast<int>(square_of_cell(piece_cell(number)));
   }
-  uint8_t* B_;
-  BoardState& S_;
+  // The board, at a fixed place: not kept in the object, whose words a loop would read again.
+  static uint8_t* board() { return board_base(); }
+  static BoardState& state() { return board_state(); }
   CoverLogEntry* const log_;
   CoverLogEntry* log_end_ = log_;
   uint32_t noted_ = 0;
@@ -753,6 +790,11 @@ inline uint16_t landing_code(uint16_t mover, const MoveCells& m, int colour) {
   return static_cast<uint16_t>(mover | kPcMoved | (m.castling ? kPcCastled : 0));
 }
 
+// The take-back forms (below), named in the frame of the move they take back.
+void take_back_special_move(const UndoFrame& F);
+template <bool Capture, int Kind>
+void take_back_move_of_kind(const UndoFrame& F);
+
 // make_move with the attack upkeep run at once; the move is one move_refused accepts. Special
 // for captures, castling and promotions; the other forms take only the moves without them, by
 // a mover of class Class.
@@ -789,9 +831,17 @@ MakeResult make_accepted_move_of(Move move) {
   }
 
   UndoFrame& F = open_frame(S, move);
+  if constexpr (Kind >= 0)
+    F.take_back = take_back_move_of_kind<kPlainCapture, Kind>;
+  else
+    F.take_back = take_back_special_move;
   F.mover_code = mover;
-  F.mover_coarse = read_u16(B + from + kCellCoarse);
-  F.mover_bit = read_u16(B + from + kCellPieceBit);
+  // A form with a kind carries the mover's bit and coarse value words to its new cell, and its
+  // take-back carries them back.
+  if constexpr (Kind < 0) {
+    F.mover_coarse = read_u16(B + from + kCellCoarse);
+    F.mover_bit = read_u16(B + from + kCellPieceBit);
+  }
   // The capture, promotion and castling words are written only by moves of those kinds: unmake
   // reads each only under its flag.
   if (castling) F.rook_code = rook;
@@ -800,7 +850,7 @@ MakeResult make_accepted_move_of(Move move) {
     std::memcpy(F.pawn_files, S.pawn_files, sizeof F.pawn_files);
 
   // The pieces noted whole first: a direction of one of them is not noted again.
-  AttackUpkeep upkeep(B, S, cover_log[undo_frame_ptr]);
+  AttackUpkeep upkeep(cover_log[undo_frame_ptr]);
   upkeep.note_piece<Class, Kind>(number, promotion);
   if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)));
   if (castling) upkeep.note_piece(piece_number_of(rook));
@@ -838,12 +888,12 @@ MakeResult make_accepted_move_of(Move move) {
     new_code = static_cast<uint16_t>(kKindBits[new_kind] | (number << 1) | kPcMoved);
   }
   if (castling) new_code |= kPcCastled;
-  relocate_piece(B, S, T, from, to, mover_pawn,
+  relocate_piece<(Kind >= 0)>(B, S, T, from, to, mover_pawn,
                  Kind >= 0 ? colour : number >= 16 ? kBlack : kWhite, number,
                  kind, new_kind, new_code, Kind >= 0 ? mover_pawn : (new_code & kPcPawn) != 0);
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
-  upkeep.finish<Class, kPlainCapture, Kind>();
+  upkeep.finish<Class, kPlainCapture, Kind>(static_cast<int>(square_of_cell(to)));
   F.cover_count = static_cast<uint8_t>(upkeep.logged_covers());
 
   // Key terms of the move itself.
@@ -861,7 +911,8 @@ MakeResult make_accepted_move_of(Move move) {
       double_step_beside_enemy_pawn(B, to, colour))
     T.key &= ~(uint64_t{kNoEnPassantBit} << 32);
   std::memcpy(S.position_key, &T.key, sizeof T.key);
-  std::memcpy(S.pawn_key, &T.pawn_key, sizeof T.pawn_key);
+  // A quiet move of a piece but a pawn leaves the pawn key.
+  if (Special || mover_pawn) std::memcpy(S.pawn_key, &T.pawn_key, sizeof T.pawn_key);
   // The pawn table's line of a new pawn key, fetched while the move is evaluated (an unchanged
   // key's line was read at the position before).
   if (Special || (Class != MoverClass::Slider && mover_pawn)) prefetch_pawn_hash_slots();
@@ -1061,15 +1112,18 @@ void complete_move_upkeep() {
 namespace {
 
 // unmake_move of a move made in full; Special for captures, castling and promotions,
-// PlainCapture for the captures without en passant, castling or promotion alone.
-template <bool Special, bool PlainCapture = false>
+// PlainCapture for the captures without en passant, castling or promotion alone. `Kind`: the
+// mover's PieceIndex when compiled, else -1.
+template <bool Special, bool PlainCapture = false, int Kind = -1>
 [[gnu::always_inline]] inline void take_back_made_move_of(const UndoFrame& F) {
   uint8_t* B = board_base();
   BoardState& S = board_state();
   S.running_sum = F.running_sum;
   S.fifty_move_count = F.fifty_move_count;
   std::memcpy(S.position_key, F.key, sizeof F.key);
-  std::memcpy(S.pawn_key, F.pawn_key, sizeof F.pawn_key);
+  // A quiet move of a piece but a pawn left the pawn key (make wrote it only for the others).
+  if constexpr (Special || Kind < 0 || Kind % 6 == kPawn)
+    std::memcpy(S.pawn_key, F.pawn_key, sizeof F.pawn_key);
   const UndoLogEntry* const bottom = undo_log + F.log_top;
   const UndoLogEntry* const top = undo_log_ptr;
   // make_move logs the entries in pairs.
@@ -1085,17 +1139,22 @@ template <bool Special, bool PlainCapture = false>
   undo_log_ptr = undo_log + F.log_top;
   const CoverLogEntry* const covers = cover_log[undo_frame_ptr - 1];
   const int cover_count = F.cover_count;  // read once: the cover writes could alias the frame
+  // Most moves log one or two: not unrolled.
+#pragma GCC unroll 1
   for (int i = 0; i < cover_count; ++i) slider_covers()[covers[i].number] = covers[i].cover;
   S.occupancy = F.occupancy;
 
   const uint16_t mover = F.mover_code;
   const int number = piece_number_of(mover);
-  const int colour = number >= 16 ? kBlack : kWhite;
+  const int colour = Kind >= 0 ? Kind / 6 : number >= 16 ? kBlack : kWhite;
+  const bool mover_pawn = Kind >= 0 ? Kind % 6 == kPawn : (mover & kPcPawn) != 0;
   const MoveCells m(F.move, colour);
   const unsigned flags = m.flags, from = m.from, to = m.to;
   const bool capture = PlainCapture || (Special && m.capture);
   const bool promotion = !PlainCapture && Special && (flags & kMovePromotion) != 0;
   const bool castling = !PlainCapture && Special && m.castling;
+  // A form with a kind: the mover's bit and coarse value words came with it (make's relocate).
+  const uint32_t mover_words = Kind >= 0 ? cell_bit_and_coarse(B, to) : 0;
   put_cell_words(B, to, 0, 0, 0);
 
   if (capture) {
@@ -1106,15 +1165,18 @@ template <bool Special, bool PlainCapture = false>
     const PieceIndex victim_kind = static_cast<PieceIndex>(F.captured_kind);
     const int k = victim_kind - 6 * victim_colour;
     put_cell_words(B, cell, victim, F.captured_bit, F.captured_coarse);
-    set_piece_place(S, victim_number, cell);
+    set_piece_place(S, victim_colour, victim_number, cell);
     S.piece_kind[victim_number] = static_cast<int8_t>(victim_kind);
     S.kind_sets[kind_set_slot(k) + victim_colour] |= F.captured_bit;
     if (is_slider_kind(k)) S.kind_sets[kSetSliders + victim_colour] |= F.captured_bit;
     if (!PlainCapture && k == kPawn) set_pawn_file_bit(S, victim_colour, cell);
   }
 
-  put_cell_words(B, from, mover, F.mover_bit, F.mover_coarse);
-  set_piece_place(S, number, from);
+  if constexpr (Kind >= 0)
+    put_cell_words(B, from, mover, mover_words);
+  else
+    put_cell_words(B, from, mover, F.mover_bit, F.mover_coarse);
+  set_piece_place(S, colour, number, from);
   // Only a promotion changes a piece's coarse value.
   if (promotion) {
     S.piece_coarse_values[number] = F.mover_coarse;
@@ -1124,7 +1186,7 @@ template <bool Special, bool PlainCapture = false>
     S.kind_sets[kSetPawns + colour] |= F.mover_bit;
     S.piece_kind[number] = static_cast<int8_t>(piece_index(kPawn, colour));
     set_pawn_file_bit(S, colour, from);
-  } else if (!PlainCapture && (mover & kPcPawn)) {
+  } else if (!PlainCapture && mover_pawn) {
     if constexpr (Special) {
       clear_pawn_file_bit(S, colour, to);
       set_pawn_file_bit(S, colour, from);
@@ -1151,21 +1213,14 @@ template <bool Special, bool PlainCapture = false>
   take_back_made_move_of<true>(F);
 }
 
-[[gnu::noinline]] void take_back_plain_capture(const UndoFrame& F) {
-  take_back_made_move_of<true, true>(F);
+// A plain capture (Capture) or a quiet move of a piece of PieceIndex Kind.
+template <bool Capture, int Kind>
+[[gnu::noinline]] void take_back_move_of_kind(const UndoFrame& F) {
+  take_back_made_move_of<Capture, Capture, Kind>(F);
 }
 
-// The quiet form inline, the others called.
-[[gnu::always_inline]] inline void take_back_made_move(const UndoFrame& F) {
-  if (F.move & (kMoveCapture | kMoveCastle | kMovePromotion)) {
-    if ((F.move & (kMoveCastle | kMovePromotion | kMoveDoubleStep)) != 0)
-      take_back_special_move(F);
-    else
-      take_back_plain_capture(F);
-  } else {
-    take_back_made_move_of<false>(F);
-  }
-}
+// By the form its make named.
+[[gnu::always_inline]] inline void take_back_made_move(const UndoFrame& F) { F.take_back(F); }
 
 }  // namespace
 

@@ -39,6 +39,8 @@ struct UndoFrame {
   uint16_t pending_sets[2];
   // A quiet pawn move or a plain capture made in full: the pawn files before it.
   uint8_t pawn_files[2][8];
+  // A move made in full: the form that takes it back.
+  void (*take_back)(const UndoFrame&);
 };
 
 // The Move word of a null move in the key history and its frame.
