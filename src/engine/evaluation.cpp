@@ -14,6 +14,7 @@
 #include "engine/pawn_structure.h"
 #include "engine/piece_placement.h"
 #include "engine/tactical_tests.h"
+#include "system/compiler_hints.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ template <bool Search>
                                                         bool* gives_check_out, MakeResult made) {
   Move no_move = 0;
   if constexpr (Search) {
-    __builtin_assume(node != nullptr);
+    CHESS_ASSUME(node != nullptr);
   } else if (move == nullptr) {
     move = &no_move;
   }

@@ -21,6 +21,7 @@
 #include "engine/style_words.h"
 #include "engine/transposition_table.h"
 #include "platform/platform.h"
+#include "system/compiler_hints.h"
 #include "system/program_exit.h"
 #include "system/program_settings.h"
 
@@ -155,9 +156,9 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
   node->hash_entry = nullptr;
   PlyRecord* child = node + 1;
   static_assert(Inner || !Generated);
-  if constexpr (Inner) __builtin_assume(ply != 0);
+  if constexpr (Inner) CHESS_ASSUME(ply != 0);
   // A generated list's move is never a null move.
-  if constexpr (Generated) __builtin_assume(category == 0);
+  if constexpr (Generated) CHESS_ASSUME(category == 0);
   const bool is_null = category == 1 || category == 2;
   if (ply == 0) {
     root_move_start_nodes = node_count;
@@ -214,7 +215,7 @@ int search_move_step(uint16_t* alpha, uint16_t* opponent_bound, uint16_t* best, 
     // Nor are the ply's derived values hoisted: kept across the calls they would take stack
     // slots of their own.
     asm("" : "+r"(ply));
-    if constexpr (Inner) __builtin_assume(ply != 0);
+    if constexpr (Inner) CHESS_ASSUME(ply != 0);
     const uint16_t score = evaluate_search_node(node, move, made);
     if (score == 0 && (*move & kMoveMarked)) {
       *move &= ~static_cast<Move>(kMoveMarked);
