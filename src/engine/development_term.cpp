@@ -84,8 +84,11 @@ constexpr WorthMoreByNumber make_worth_more_by_number() {
 constexpr WorthMoreByNumber kWorthMoreThanNumber = make_worth_more_by_number();
 using engine_data_detail::kByteBitCounts;
 
-bool own_unmoved_pawn(int colour, uint16_t cell) {
-  return holds_pawn(cell, colour) && !(cell_piece(cell) & kPcMoved);
+// holds_pawn and not moved, of the cell whose words start at `x` (read from its place).
+bool own_unmoved_pawn(int colour, const uint8_t* x) {
+  const uint16_t code = read_u16(x + kCellPiece);
+  return (code & (kBorderCode | kPcPawn | kPcBlack)) == (kPcPawn | (colour == kBlack ? kPcBlack : 0)) &&
+         !(code & kPcMoved);
 }
 
 // The outpost value of a knight or bishop of `colour` on `cell` (the colour's rules for its
@@ -94,12 +97,14 @@ template <class S>
 [[gnu::always_inline]] inline int outpost_value(uint16_t cell, int b, PieceSet lost, PieceSet even, bool enemy_form,
                                                 bool by_number) {
   constexpr int us = S::us, them = S::them;
+  // A board cell, its words and the one in front read from their places (no wrap).
+  const uint8_t* x = board_base() + unsigned{cell};
   int v;
   if (enemy_form && (lost & set_bit_of_number(b))) {
     v = kOutpostLost;
   } else {
-    const PieceSet defenders = static_cast<PieceSet>(attackers_of(cell, us) & ~pinned_of(us));
-    const PieceSet attackers = static_cast<PieceSet>(attackers_of(cell, them) & ~pinned_of(them));
+    const PieceSet defenders = static_cast<PieceSet>(read_u16(x + attackers_word(us)) & ~pinned_of(us));
+    const PieceSet attackers = static_cast<PieceSet>(read_u16(x + attackers_word(them)) & ~pinned_of(them));
     bool firm = false;
     if (defenders != 0) {
       const int cheapest_defender = coarse_of(us, cheapest_piece(us, defenders, by_number));
@@ -109,7 +114,9 @@ template <class S>
     if (!(even & set_bit_of_number(b))) v += v / 2;
   }
   if (rel_rank_of<S>(cell) >= 4) v *= 2;
-  if (holds_pawn(cell_add(cell, S::up), them)) v += kOutpostPawnInFront;
+  if ((read_u16(x + S::up + kCellPiece) & (kBorderCode | kPcPawn | kPcBlack)) ==
+      (kPcPawn | (them == kBlack ? kPcBlack : 0)))
+    v += kOutpostPawnInFront;
   return v;
 }
 // Of pieces 8-11 of each side (the minors, when numbered by value), those whose cells pass the
@@ -368,7 +375,7 @@ int development_count() {
     const uint16_t n = cell_of_piece(us, knight);
     const uint32_t terms = kKnightCellFlags<C>.of[n >> 4];
     sum += terms;
-    if ((terms & kKnightCentreFile) && own_unmoved_pawn(us, cell_add(n, -C::up))) sum += 2;
+    if ((terms & kKnightCentreFile) && own_unmoved_pawn(us, board_base() + unsigned{n} - C::up)) sum += 2;
   });
   each_of_kind<10>(bishops_of(us), [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
@@ -383,7 +390,7 @@ int development_count() {
         if (holds_pawn(cell_add(b, C::up - 0x10), us) && holds_pawn(cell_add(b, C::up + 0x10), us))
           sum += 2;
       }
-    } else if (centre_file(b) && own_unmoved_pawn(us, cell_add(b, -C::up))) {
+    } else if (centre_file(b) && own_unmoved_pawn(us, board_base() + unsigned{b} - C::up)) {
       sum += 2;
     }
   });
