@@ -83,6 +83,21 @@ constexpr WorthMoreByNumber make_worth_more_by_number() {
 }
 constexpr WorthMoreByNumber kWorthMoreThanNumber = make_worth_more_by_number();
 using engine_data_detail::kByteBitCounts;
+// The contested cells' walks read three tables; copied side by side, one address serves them all:
+// each square's cell, kWorthMoreThanNumber and the bit counts of a byte.
+struct ContestedTables {
+  uint16_t cells[64];
+  uint8_t worth_more_high[16];
+  uint8_t bit_counts[256];
+};
+constexpr ContestedTables make_contested_tables() {
+  ContestedTables t{};
+  for (int s = 0; s < 64; ++s) t.cells[s] = kCellsOfSquares[s];
+  for (int n = 0; n < 16; ++n) t.worth_more_high[n] = kWorthMoreThanNumber.high[n];
+  for (int i = 0; i < 256; ++i) t.bit_counts[i] = kByteBitCounts[i];
+  return t;
+}
+constexpr ContestedTables kContestedTables = make_contested_tables();
 
 // holds_pawn and not moved, of the cell whose words start at `x` (read from its place).
 bool own_unmoved_pawn(int colour, const uint8_t* x) {
@@ -598,7 +613,7 @@ int centre_control() {
       // is taken over its own cells.
       const auto words = [&](int square, PieceSet& w, PieceSet& b) __attribute__((always_inline)) {
         // The cell's words read from its place, the cell taken from the square by table.
-        const uint8_t* x = board_base() + cell_of_square(static_cast<unsigned>(square));
+        const uint8_t* x = board_base() + unsigned{kContestedTables.cells[square]};
         w = static_cast<PieceSet>((read_u16(x + attackers_word(us)) | read_u16(x + xray_word(us))) & m);
         b = static_cast<PieceSet>(read_u16(x + attackers_word(them)) | read_u16(x + xray_word(them)));
       };
@@ -606,12 +621,12 @@ int centre_control() {
       each_of_squares(contested & high_half(above_twice), [&](int square) __attribute__((always_inline)) {
         PieceSet w, b;
         words(square, w, b);
-        space += kByteBitCounts[((b & (b - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(w)]];
+        space += kContestedTables.bit_counts[((b & (b - 1)) >> 8) & kContestedTables.worth_more_high[__builtin_ctz(w)]];
       });
       each_of_squares(contested & low_half(above_twice), [&](int square) __attribute__((always_inline)) {
         PieceSet w, b;
         words(square, w, b);
-        space -= kByteBitCounts[((w & (w - 1)) >> 8) & kWorthMoreThanNumber.high[__builtin_ctz(b)]];
+        space -= kContestedTables.bit_counts[((w & (w - 1)) >> 8) & kContestedTables.worth_more_high[__builtin_ctz(b)]];
       });
       contested = 0;
     }
