@@ -397,9 +397,14 @@ int development_count() {
     const bool home_c = b == rel_cell<C>(2, 0), home_f = b == rel_cell<C>(5, 0);
     if (home_c || home_f) {
       sum += kHomeBishop;
-      const uint16_t corner = rel_cell<C>(home_c ? 0 : 7, 0);
-      const bool corner_rook = (holds_colour(corner, us) && (cell_piece_bit(corner) & (rooks_of(us) | queens_of(us)))) ||
-                               (attackers_of(corner, us) & rooks_of(us));
+      // The corner's words read from its place.
+      const uint8_t* corner = board_base() + unsigned{rel_cell<C>(home_c ? 0 : 7, 0)};
+      const uint16_t code = read_u16(corner + kCellPiece);
+      // holds_colour of the corner.
+      const bool own = us == kBlack ? (code & (kBorderCode | kPcBlack)) == kPcBlack
+                                    : code != 0 && (code & (kBorderCode | kPcBlack)) == 0;
+      const bool corner_rook = (own && (read_u16(corner + kCellPieceBit) & (rooks_of(us) | queens_of(us)))) ||
+                               (read_u16(corner + attackers_word(us)) & rooks_of(us));
       if (corner_rook) {
         sum += kUndeveloped + (home_c ? 2 : 3);
         if (holds_pawn(cell_add(b, C::up - 0x10), us) && holds_pawn(cell_add(b, C::up + 0x10), us))
