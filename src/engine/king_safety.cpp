@@ -640,24 +640,25 @@ template <class K>
   static_assert(sizeof(DeltaEntry) == 16);
   const int routes_at_k =
       kDeltaMiddle * static_cast<int>(sizeof(DeltaEntry)) + static_cast<int>(offsetof(DeltaEntry, knight_route)) + k;
-  const auto routed_bit = [routes_at_k](int b) -> PieceSet {
-    const uint16_t from = cell_of_piece(them, b);
+  // The enemy's cells read from its own row, by full-width bit indexes.
+  const uint16_t* const cells = board_state().piece_cells + 16 * them;
+  const auto routed_bit = [routes_at_k, cells](unsigned b) -> unsigned {
+    const uint16_t from = cells[b];
     if (!from) return 0;
     uint32_t routes;
     std::memcpy(&routes, reinterpret_cast<const uint8_t*>(delta_table) + (routes_at_k - from), sizeof routes);
-    return routes ? static_cast<PieceSet>(1u << b) : PieceSet{0};
+    return routes ? 1u << b : 0u;
   };
-  PieceSet ns = static_cast<PieceSet>(knights_of(them) & ~pinned_of(them));
+  unsigned ns = knights_of(them) & ~unsigned{pinned_of(them)};
   if (!ns) return 0;
   // One or two knights mostly: those two are tested without the loop.
-  PieceSet routed = routed_bit(__builtin_ctz(ns));
-  ns &= static_cast<PieceSet>(ns - 1);
+  unsigned routed = routed_bit(static_cast<unsigned>(__builtin_ctz(ns)));
+  ns &= ns - 1;
   if (ns) {
-    routed |= routed_bit(__builtin_ctz(ns));
-    for (ns &= static_cast<PieceSet>(ns - 1); ns; ns &= static_cast<PieceSet>(ns - 1))
-      routed |= routed_bit(__builtin_ctz(ns));
+    routed |= routed_bit(static_cast<unsigned>(__builtin_ctz(ns)));
+    for (ns &= ns - 1; ns; ns &= ns - 1) routed |= routed_bit(static_cast<unsigned>(__builtin_ctz(ns)));
   }
-  return routed ? knight_route_threats<K>(k, routed) : 0;
+  return routed ? knight_route_threats<K>(k, static_cast<PieceSet>(routed)) : 0;
 }
 
 namespace {
