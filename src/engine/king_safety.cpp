@@ -239,8 +239,8 @@ static_assert([] {
 inline int summed_pair_values(int colour, PieceSet set, int& n) {
   const int8_t* const kinds = board_state().piece_kind + 16 * colour;
   uint32_t sum = 0;
-  for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1))
-    sum += kPairCounted[static_cast<uint8_t>(kinds[__builtin_ctz(s)])];
+  // Walked in 32 bits: the bit indexes need no widening.
+  for (unsigned s = set; s; s &= s - 1) sum += kPairCounted[static_cast<uint8_t>(kinds[__builtin_ctz(s)])];
   n += static_cast<int>(sum >> 16);
   return static_cast<int>(sum & 0xFFFF);
 }
