@@ -561,7 +561,13 @@ zone_attack:
     // The depth's parity is read only for a decided balance.
     const int gain = eval_state.pending_gain;
     const bool decided = enemy_flag ? gain < -kDecidedBalance : gain > kDecidedBalance;
-    if (decided && (eval_state.node == nullptr || (eval_state.node->depth_word & 1) == 0)) S.danger /= 2;
+    if (decided && (eval_state.node == nullptr || (eval_state.node->depth_word & 1) == 0)) {
+      // Fresh, the danger is a maximum of 0 and values not below 0: halved by a shift.
+      if (kFresh)
+        S.danger = static_cast<int>(static_cast<unsigned>(S.danger) >> 1);
+      else
+        S.danger /= 2;
+    }
   }
   return r;
 }
