@@ -531,8 +531,10 @@ int shelter_with_queen(uint16_t k) {
     for (int i = 0; i < 3; ++i) {
       const uint16_t pawn = m.near[i];
       if (!pawn) continue;
-      const PieceSet att = static_cast<PieceSet>(attackers_of(pawn, them) & bearing);
-      if (!att || (attackers_of(pawn, us) & kKingBit)) continue;
+      // A near pawn's cell is a board cell: its words by full-width offsets.
+      const uint8_t* const words = board_base() + unsigned{pawn};
+      const PieceSet att = static_cast<PieceSet>(read_u16(words + attackers_word(them)) & bearing);
+      if (!att || (read_u16(words + attackers_word(us)) & kKingBit)) continue;
       shelter_pawn_pressure<K>(k, pawn, zone);
     }
     n += m.pattern_value;
