@@ -513,10 +513,13 @@ int shelter_with_queen(uint16_t k) {
     const int u = m.u;
     // Three unmoved shelter pawns end the count whatever the front cell holds.
     if (u != 3 && sd.front != 0) {
-      const uint16_t front = cell_add(k, sd.front);
-      if (holds_kind(front, us, kBishop))
+      // The front cell is a board cell: its words by full-width offsets.
+      const uint8_t* const words = board_base() + unsigned{k} + sd.front;
+      const uint16_t front = read_u16(words + kCellPiece);
+      const bool own = front != 0 && (front & (kBorderCode | kPcBlack)) == (us == kBlack ? kPcBlack : 0);
+      if (own && kind_of_index(board_state().piece_kind[piece_number_of(front)]) == kBishop)
         n -= 2;
-      else if (cell_empty(front) && (attackers_of(front, us) & bishops_of(us)))
+      else if (front == 0 && (read_u16(words + attackers_word(us)) & bishops_of(us)))
         n -= 1;
     }
     n += m.hits;
