@@ -653,11 +653,13 @@ template <class K>
       kDeltaMiddle * static_cast<int>(sizeof(DeltaEntry)) + static_cast<int>(offsetof(DeltaEntry, knight_route)) + k;
   // The enemy's cells read from its own row, by full-width bit indexes.
   const uint16_t* const cells = board_state().piece_cells + 16 * them;
-  const auto routed_bit = [routes_at_k, cells](unsigned b) -> unsigned {
+  // The address of the route words at k, as a number: each knight's entry lies its cell below.
+  const uintptr_t at_k = reinterpret_cast<uintptr_t>(delta_table) + static_cast<unsigned>(routes_at_k);
+  const auto routed_bit = [at_k, cells](unsigned b) -> unsigned {
     const uint16_t from = cells[b];
     if (!from) return 0;
     uint32_t routes;
-    std::memcpy(&routes, reinterpret_cast<const uint8_t*>(delta_table) + (routes_at_k - from), sizeof routes);
+    std::memcpy(&routes, reinterpret_cast<const void*>(at_k - from), sizeof routes);
     return routes ? 1u << b : 0u;
   };
   unsigned ns = knights_of(them) & ~unsigned{pinned_of(them)};
