@@ -1093,7 +1093,9 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
 template <class C>
 bool can_come_to_attack(uint16_t target, PieceSet pieces) {
   constexpr int us = C::us;
-  if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
+  // The target is a board cell: its words by full-width offsets.
+  const uint8_t* const target_words = board_base() + unsigned{target};
+  if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~read_u16(target_words + kCellPieceBit));
   const int target_square = cell_to_square(target);
   const uint64_t occupancy = board_state().occupancy;
   // Sliders: the cells each one attacks (its cover) on a line of the target of its kind, with
