@@ -239,8 +239,8 @@ static_assert([] {
 inline int summed_pair_values(int colour, PieceSet set, int& n) {
   const int8_t* const kinds = board_state().piece_kind + 16 * colour;
   uint32_t sum = 0;
-  for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1))
-    sum += kPairCounted[static_cast<uint8_t>(kinds[__builtin_ctz(s)])];
+  // Walked in 32 bits: the bit indexes need no widening.
+  for (unsigned s = set; s; s &= s - 1) sum += kPairCounted[static_cast<uint8_t>(kinds[__builtin_ctz(s)])];
   n += static_cast<int>(sum >> 16);
   return static_cast<int>(sum & 0xFFFF);
 }
@@ -513,10 +513,13 @@ int shelter_with_queen(uint16_t k) {
     const int u = m.u;
     // Three unmoved shelter pawns end the count whatever the front cell holds.
     if (u != 3 && sd.front != 0) {
-      const uint16_t front = cell_add(k, sd.front);
-      if (holds_kind(front, us, kBishop))
+      // The front cell is a board cell: its words by full-width offsets.
+      const uint8_t* const words = board_base() + unsigned{k} + sd.front;
+      const uint16_t front = read_u16(words + kCellPiece);
+      const bool own = front != 0 && (front & (kBorderCode | kPcBlack)) == (us == kBlack ? kPcBlack : 0);
+      if (own && kind_of_index(board_state().piece_kind[piece_number_of(front)]) == kBishop)
         n -= 2;
-      else if (cell_empty(front) && (attackers_of(front, us) & bishops_of(us)))
+      else if (front == 0 && (read_u16(words + attackers_word(us)) & bishops_of(us)))
         n -= 1;
     }
     n += m.hits;
@@ -531,8 +534,10 @@ int shelter_with_queen(uint16_t k) {
     for (int i = 0; i < 3; ++i) {
       const uint16_t pawn = m.near[i];
       if (!pawn) continue;
-      const PieceSet att = static_cast<PieceSet>(attackers_of(pawn, them) & bearing);
-      if (!att || (attackers_of(pawn, us) & kKingBit)) continue;
+      // A near pawn's cell is a board cell: its words by full-width offsets.
+      const uint8_t* const words = board_base() + unsigned{pawn};
+      const PieceSet att = static_cast<PieceSet>(read_u16(words + attackers_word(them)) & bearing);
+      if (!att || (read_u16(words + attackers_word(us)) & kKingBit)) continue;
       shelter_pawn_pressure<K>(k, pawn, zone);
     }
     n += m.pattern_value;
@@ -561,7 +566,13 @@ zone_attack:
     // The depth's parity is read only for a decided balance.
     const int gain = eval_state.pending_gain;
     const bool decided = enemy_flag ? gain < -kDecidedBalance : gain > kDecidedBalance;
-    if (decided && (eval_state.node == nullptr || (eval_state.node->depth_word & 1) == 0)) S.danger /= 2;
+    if (decided && (eval_state.node == nullptr || (eval_state.node->depth_word & 1) == 0)) {
+      // Fresh, the danger is a maximum of 0 and values not below 0: halved by a shift.
+      if (kFresh)
+        S.danger = static_cast<int>(static_cast<unsigned>(S.danger) >> 1);
+      else
+        S.danger /= 2;
+    }
   }
   return r;
 }
@@ -640,24 +651,27 @@ template <class K>
   static_assert(sizeof(DeltaEntry) == 16);
   const int routes_at_k =
       kDeltaMiddle * static_cast<int>(sizeof(DeltaEntry)) + static_cast<int>(offsetof(DeltaEntry, knight_route)) + k;
-  const auto routed_bit = [routes_at_k](int b) -> PieceSet {
-    const uint16_t from = cell_of_piece(them, b);
+  // The enemy's cells read from its own row, by full-width bit indexes.
+  const uint16_t* const cells = board_state().piece_cells + 16 * them;
+  // The address of the route words at k, as a number: each knight's entry lies its cell below.
+  const uintptr_t at_k = reinterpret_cast<uintptr_t>(delta_table) + static_cast<unsigned>(routes_at_k);
+  const auto routed_bit = [at_k, cells](unsigned b) -> unsigned {
+    const uint16_t from = cells[b];
     if (!from) return 0;
     uint32_t routes;
-    std::memcpy(&routes, reinterpret_cast<const uint8_t*>(delta_table) + (routes_at_k - from), sizeof routes);
-    return routes ? static_cast<PieceSet>(1u << b) : PieceSet{0};
+    std::memcpy(&routes, reinterpret_cast<const void*>(at_k - from), sizeof routes);
+    return routes ? 1u << b : 0u;
   };
-  PieceSet ns = static_cast<PieceSet>(knights_of(them) & ~pinned_of(them));
+  unsigned ns = knights_of(them) & ~unsigned{pinned_of(them)};
   if (!ns) return 0;
   // One or two knights mostly: those two are tested without the loop.
-  PieceSet routed = routed_bit(__builtin_ctz(ns));
-  ns &= static_cast<PieceSet>(ns - 1);
+  unsigned routed = routed_bit(static_cast<unsigned>(__builtin_ctz(ns)));
+  ns &= ns - 1;
   if (ns) {
-    routed |= routed_bit(__builtin_ctz(ns));
-    for (ns &= static_cast<PieceSet>(ns - 1); ns; ns &= static_cast<PieceSet>(ns - 1))
-      routed |= routed_bit(__builtin_ctz(ns));
+    routed |= routed_bit(static_cast<unsigned>(__builtin_ctz(ns)));
+    for (ns &= ns - 1; ns; ns &= ns - 1) routed |= routed_bit(static_cast<unsigned>(__builtin_ctz(ns)));
   }
-  return routed ? knight_route_threats<K>(k, routed) : 0;
+  return routed ? knight_route_threats<K>(k, static_cast<PieceSet>(routed)) : 0;
 }
 
 namespace {
@@ -1079,7 +1093,9 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
 template <class C>
 bool can_come_to_attack(uint16_t target, PieceSet pieces) {
   constexpr int us = C::us;
-  if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~cell_piece_bit(target));
+  // The target is a board cell: its words by full-width offsets.
+  const uint8_t* const target_words = board_base() + unsigned{target};
+  if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~read_u16(target_words + kCellPieceBit));
   const int target_square = cell_to_square(target);
   const uint64_t occupancy = board_state().occupancy;
   // Sliders: the cells each one attacks (its cover) on a line of the target of its kind, with
