@@ -1247,10 +1247,11 @@ int lines_of_king(uint16_t k) {
     const int n = k + step;
     if (!on_board(static_cast<uint16_t>(n))) continue;
     // The cell next to the king is the walk's first: its words read once, for both (the zone
-    // cell's valuation writes no board word).
-    const uint16_t first_code = read_u16(board + n);
+    // cell's valuation writes no board word). The piece word is read after it, as the zone
+    // cell's last read of it.
     const PieceSet first_attackers = read_u16(board + n + attackers_word(them));
     sum += zone_cell<K>(static_cast<uint16_t>(n), board + n, enemy_pinned);
+    const uint16_t first_code = read_u16(board + n);
     const PieceSet line_sliders = straight_direction(dir) ? straight_sliders : diagonal_sliders;
     const PieceSet free_line_sliders =
         straight_direction(dir) ? free_straight_sliders : free_diagonal_sliders;
