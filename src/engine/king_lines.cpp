@@ -948,8 +948,12 @@ template <class K, bool kEnemy>
   const auto check_by = [&](const int b) __attribute__((always_inline)) {
     const int step = line_step<K>(dir);
     const bool x_empty = (piece_word_at(x) == 0);
-    const uint16_t next_in = cell_add(x, -step);  // the cell next to x towards the king
-    const bool king_on_next = next_in != k && (attackers_at(next_in, us) & kKingBit);
+    // The king attacks the cell next to x towards it (not the king's own cell): read only where
+    // asked.
+    const auto king_on_next = [&] {
+      const uint16_t next_in = cell_add(x, -step);
+      return next_in != k && (attackers_at(next_in, us) & kKingBit);
+    };
     const bool king_defends_x = (attackers_at(x, us) & kKingBit) != 0;
     const PieceSet a = bit_of(b);
     const uint16_t from = cell_of_piece(them, b);
@@ -1054,7 +1058,7 @@ template <class K, bool kEnemy>
         cost += 97;
         S.threat_flags |= 0x0800;
       } else if (!(S.threat_flags & kFlagOutnumbered) || (S.threat_flags & kFlagLineOutnumbered)) {
-        if (king_on_next) {
+        if (king_on_next()) {
           add(151, 15);
           S.threat_flags |= 0x0200;
         } else {
@@ -1073,7 +1077,7 @@ template <class K, bool kEnemy>
     int list = 4;
     if (king_defends_x && queen_or_pawn)
       list = 1;
-    else if (king_on_next && !king_defends_x && queen_or_pawn)
+    else if (!king_defends_x && queen_or_pawn && king_on_next())
       list = 2;
     else if (kind == kRook && straight_direction(dir) && king_defends_x)
       list = 3;
