@@ -947,7 +947,7 @@ template <class K, bool kEnemy>
   // read in it, where they are used, rather than kept across the pieces.
   const auto check_by = [&](const int b) __attribute__((always_inline)) {
     const int step = line_step<K>(dir);
-    const bool x_empty = (piece_word_at(x) == 0);
+    const auto x_empty = [x] { return piece_word_at(x) == 0; };  // read only where asked
     // The king attacks the cell next to x towards it (not the king's own cell): read only where
     // asked.
     const auto king_on_next = [&] {
@@ -966,7 +966,7 @@ template <class K, bool kEnemy>
 
     // The own defenders of x.
     PieceSet d = attackers_at(x, us);
-    if (kind == kPawn && x_empty) d |= heavy_piece_behind_pawn<K>(cell_add(x, K::up));
+    if (kind == kPawn && x_empty()) d |= heavy_piece_behind_pawn<K>(cell_add(x, K::up));
     const PieceSet xr = xrays_at(x, us);
     if (d & ~kKingBit) {
       d |= xr;
@@ -1011,7 +1011,7 @@ template <class K, bool kEnemy>
         S.threat_flags |= kFlagOutnumbered;
         undefended = true;
       } else {
-        if (e_outside && count_bits(e) > nd) add(x_empty ? 75 : 162, x_empty ? 7 : 16);
+        if (e_outside && count_bits(e) > nd) add(x_empty() ? 75 : 162, x_empty() ? 7 : 16);
         n = nd - ((nd > 1 && (d & kKingBit) && e_outside) ? 1 : 0);
         const int c = cheapest_defender<K>(d);
         const int cv = c >= 0 ? coarse_of(us, c) : 0;
@@ -1071,7 +1071,7 @@ template <class K, bool kEnemy>
       }
     }
     S.cover_count = n;
-    if (kind == kPawn && x_empty) S.threat_flags |= kFlagPromotion;
+    if (kind == kPawn && x_empty()) S.threat_flags |= kFlagPromotion;
 
     const bool queen_or_pawn = kind == kQueen || kind == kPawn;
     int list = 4;
