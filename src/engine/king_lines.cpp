@@ -995,10 +995,10 @@ template <class K, bool kEnemy>
 
     int n = 0;
     bool undefended = false;
-    const PieceSet e = static_cast<PieceSet>(attackers_at(x, them) | xrays_at(x, them));
-    const PieceSet e_outside = static_cast<PieceSet>(e & ~line_set);
-    const int nd = count_bits(d);
     if (d & ~kKingBit) {
+      const PieceSet e = static_cast<PieceSet>(attackers_at(x, them) | xrays_at(x, them));
+      const PieceSet e_outside = static_cast<PieceSet>(e & ~line_set);
+      const int nd = count_bits(d);
       const PieceSet l = static_cast<PieceSet>((e & line_set) | a);
       const int nl = count_bits(l);
       if (nl > nd || (nl == nd && (d & kKingBit) && e_outside)) {
