@@ -188,6 +188,10 @@ PieceSet attackers_at(unsigned cell, int colour) {
 }
 PieceSet xrays_at(unsigned cell, int colour) { return read_u16(board_base() + cell + xray_word(colour)); }
 PieceSet piece_bit_at(uint16_t cell) { return cell_piece_bit(cell); }
+// kind_of_piece without its test for an absent piece: an absent piece's kind word is -1, which
+// kind_of_index leaves as it is.
+int kind_of_piece_word(int colour, int b) { return kind_of_index(bs().piece_kind[b + 16 * colour]); }
+static_assert(kind_of_index(-1) == -1);
 int bit_index(PieceSet bit) { return __builtin_ctz(bit); }
 
 // A covered checking cell of the mover's own king outside a check series: its flight cells and
@@ -957,7 +961,7 @@ template <class K, bool kEnemy>
     const bool king_defends_x = (attackers_at(x, us) & kKingBit) != 0;
     const PieceSet a = bit_of(b);
     const uint16_t from = cell_of_piece(them, b);
-    const int kind = kind_of_piece(them, b);
+    const int kind = kind_of_piece_word(them, b);
     // (The cover count and the step's M are written below, before anything reads them.)
     S.threat_flags = 0;
     S.route_count = 0;
