@@ -1295,7 +1295,8 @@ int lines_of_king(uint16_t k) {
       }
     };
     const uint16_t code = pawn_checks ? walk(std::true_type{}) : walk(std::false_type{});
-    if (code & kBorderCode) continue;
+    static_assert(kBorderCode == 0x8000);  // the border's bit is the word's sign
+    if (static_cast<int16_t>(code) < 0) continue;
     const int xi = static_cast<int>(at - board);
     const uint16_t x = static_cast<uint16_t>(xi);
     // The first piece on the line ends the walk.
