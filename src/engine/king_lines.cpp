@@ -1235,8 +1235,10 @@ int lines_of_king(uint16_t k) {
   // a cell that only other pieces attack holds no check to value.
   const PieceSet straight_sliders = static_cast<PieceSet>(queens_of(them) | rooks_of(them));
   const PieceSet diagonal_sliders = static_cast<PieceSet>(queens_of(them) | bishops_of(them));
-  const PieceSet free_straight_sliders = static_cast<PieceSet>(straight_sliders & ~enemy_pinned);
-  const PieceSet free_diagonal_sliders = static_cast<PieceSet>(diagonal_sliders & ~enemy_pinned);
+  PieceSet free_straight_sliders = static_cast<PieceSet>(straight_sliders & ~enemy_pinned);
+  PieceSet free_diagonal_sliders = static_cast<PieceSet>(diagonal_sliders & ~enemy_pinned);
+  // Kept as made, not made anew at every line.
+  __asm__("" : "+r"(free_straight_sliders), "+r"(free_diagonal_sliders));
   const bool king_on_first_rank = rel_rank_of<K>(k) == 0;
   // Only an enemy pawn on K's second rank checks from a cell of K's first rank.
   uint64_t enemy_pawn_files;  // byte f: the enemy pawns of file f, bit r for rank r
