@@ -950,12 +950,11 @@ template <class K, bool kEnemy>
   // The check of the piece of bit b. Mostly one piece checks from a cell: the cell's facts are
   // read in it, where they are used, rather than kept across the pieces.
   const auto check_by = [&](const int b) __attribute__((always_inline)) {
-    const int step = line_step<K>(dir);
     const auto x_empty = [x] { return piece_word_at(x) == 0; };  // read only where asked
     // The king attacks the cell next to x towards it (not the king's own cell): read only where
     // asked.
     const auto king_on_next = [&] {
-      const uint16_t next_in = cell_add(x, -step);
+      const uint16_t next_in = cell_add(x, -line_step<K>(dir));
       return next_in != k && (attackers_at(next_in, us) & kKingBit);
     };
     const bool king_defends_x = (attackers_at(x, us) & kKingBit) != 0;
