@@ -188,6 +188,10 @@ PieceSet attackers_at(unsigned cell, int colour) {
 }
 PieceSet xrays_at(unsigned cell, int colour) { return read_u16(board_base() + cell + xray_word(colour)); }
 PieceSet piece_bit_at(uint16_t cell) { return cell_piece_bit(cell); }
+// kind_of_piece without its test for an absent piece: an absent piece's kind word is -1, which
+// kind_of_index leaves as it is.
+int kind_of_piece_word(int colour, int b) { return kind_of_index(bs().piece_kind[b + 16 * colour]); }
+static_assert(kind_of_index(-1) == -1);
 int bit_index(PieceSet bit) { return __builtin_ctz(bit); }
 
 // A covered checking cell of the mover's own king outside a check series: its flight cells and
@@ -946,14 +950,17 @@ template <class K, bool kEnemy>
   // The check of the piece of bit b. Mostly one piece checks from a cell: the cell's facts are
   // read in it, where they are used, rather than kept across the pieces.
   const auto check_by = [&](const int b) __attribute__((always_inline)) {
-    const int step = line_step<K>(dir);
-    const bool x_empty = (piece_word_at(x) == 0);
-    const uint16_t next_in = cell_add(x, -step);  // the cell next to x towards the king
-    const bool king_on_next = next_in != k && (attackers_at(next_in, us) & kKingBit);
+    const auto x_empty = [x] { return piece_word_at(x) == 0; };  // read only where asked
+    // The king attacks the cell next to x towards it (not the king's own cell): read only where
+    // asked.
+    const auto king_on_next = [&] {
+      const uint16_t next_in = cell_add(x, -line_step<K>(dir));
+      return next_in != k && (attackers_at(next_in, us) & kKingBit);
+    };
     const bool king_defends_x = (attackers_at(x, us) & kKingBit) != 0;
     const PieceSet a = bit_of(b);
     const uint16_t from = cell_of_piece(them, b);
-    const int kind = kind_of_piece(them, b);
+    const int kind = kind_of_piece_word(them, b);
     // (The cover count and the step's M are written below, before anything reads them.)
     S.threat_flags = 0;
     S.route_count = 0;
@@ -962,7 +969,7 @@ template <class K, bool kEnemy>
 
     // The own defenders of x.
     PieceSet d = attackers_at(x, us);
-    if (kind == kPawn && x_empty) d |= heavy_piece_behind_pawn<K>(cell_add(x, K::up));
+    if (kind == kPawn && x_empty()) d |= heavy_piece_behind_pawn<K>(cell_add(x, K::up));
     const PieceSet xr = xrays_at(x, us);
     if (d & ~kKingBit) {
       d |= xr;
@@ -991,10 +998,10 @@ template <class K, bool kEnemy>
 
     int n = 0;
     bool undefended = false;
-    const PieceSet e = static_cast<PieceSet>(attackers_at(x, them) | xrays_at(x, them));
-    const PieceSet e_outside = static_cast<PieceSet>(e & ~line_set);
-    const int nd = count_bits(d);
     if (d & ~kKingBit) {
+      const PieceSet e = static_cast<PieceSet>(attackers_at(x, them) | xrays_at(x, them));
+      const PieceSet e_outside = static_cast<PieceSet>(e & ~line_set);
+      const int nd = count_bits(d);
       const PieceSet l = static_cast<PieceSet>((e & line_set) | a);
       const int nl = count_bits(l);
       if (nl > nd || (nl == nd && (d & kKingBit) && e_outside)) {
@@ -1007,7 +1014,7 @@ template <class K, bool kEnemy>
         S.threat_flags |= kFlagOutnumbered;
         undefended = true;
       } else {
-        if (e_outside && count_bits(e) > nd) add(x_empty ? 75 : 162, x_empty ? 7 : 16);
+        if (e_outside && count_bits(e) > nd) add(x_empty() ? 75 : 162, x_empty() ? 7 : 16);
         n = nd - ((nd > 1 && (d & kKingBit) && e_outside) ? 1 : 0);
         const int c = cheapest_defender<K>(d);
         const int cv = c >= 0 ? coarse_of(us, c) : 0;
@@ -1054,7 +1061,7 @@ template <class K, bool kEnemy>
         cost += 97;
         S.threat_flags |= 0x0800;
       } else if (!(S.threat_flags & kFlagOutnumbered) || (S.threat_flags & kFlagLineOutnumbered)) {
-        if (king_on_next) {
+        if (king_on_next()) {
           add(151, 15);
           S.threat_flags |= 0x0200;
         } else {
@@ -1067,13 +1074,13 @@ template <class K, bool kEnemy>
       }
     }
     S.cover_count = n;
-    if (kind == kPawn && x_empty) S.threat_flags |= kFlagPromotion;
+    if (kind == kPawn && x_empty()) S.threat_flags |= kFlagPromotion;
 
     const bool queen_or_pawn = kind == kQueen || kind == kPawn;
     int list = 4;
     if (king_defends_x && queen_or_pawn)
       list = 1;
-    else if (king_on_next && !king_defends_x && queen_or_pawn)
+    else if (!king_defends_x && queen_or_pawn && king_on_next())
       list = 2;
     else if (kind == kRook && straight_direction(dir) && king_defends_x)
       list = 3;
@@ -1227,8 +1234,10 @@ int lines_of_king(uint16_t k) {
   // a cell that only other pieces attack holds no check to value.
   const PieceSet straight_sliders = static_cast<PieceSet>(queens_of(them) | rooks_of(them));
   const PieceSet diagonal_sliders = static_cast<PieceSet>(queens_of(them) | bishops_of(them));
-  const PieceSet free_straight_sliders = static_cast<PieceSet>(straight_sliders & ~enemy_pinned);
-  const PieceSet free_diagonal_sliders = static_cast<PieceSet>(diagonal_sliders & ~enemy_pinned);
+  PieceSet free_straight_sliders = static_cast<PieceSet>(straight_sliders & ~enemy_pinned);
+  PieceSet free_diagonal_sliders = static_cast<PieceSet>(diagonal_sliders & ~enemy_pinned);
+  // Kept as made, not made anew at every line.
+  __asm__("" : "+r"(free_straight_sliders), "+r"(free_diagonal_sliders));
   const bool king_on_first_rank = rel_rank_of<K>(k) == 0;
   // Only an enemy pawn on K's second rank checks from a cell of K's first rank.
   uint64_t enemy_pawn_files;  // byte f: the enemy pawns of file f, bit r for rank r
@@ -1247,10 +1256,11 @@ int lines_of_king(uint16_t k) {
     const int n = k + step;
     if (!on_board(static_cast<uint16_t>(n))) continue;
     // The cell next to the king is the walk's first: its words read once, for both (the zone
-    // cell's valuation writes no board word).
-    const uint16_t first_code = read_u16(board + n);
+    // cell's valuation writes no board word). The piece word is read after it, as the zone
+    // cell's last read of it.
     const PieceSet first_attackers = read_u16(board + n + attackers_word(them));
     sum += zone_cell<K>(static_cast<uint16_t>(n), board + n, enemy_pinned);
+    const uint16_t first_code = read_u16(board + n);
     const PieceSet line_sliders = straight_direction(dir) ? straight_sliders : diagonal_sliders;
     const PieceSet free_line_sliders =
         straight_direction(dir) ? free_straight_sliders : free_diagonal_sliders;
@@ -1286,7 +1296,8 @@ int lines_of_king(uint16_t k) {
       }
     };
     const uint16_t code = pawn_checks ? walk(std::true_type{}) : walk(std::false_type{});
-    if (code & kBorderCode) continue;
+    static_assert(kBorderCode == 0x8000);  // the border's bit is the word's sign
+    if (static_cast<int16_t>(code) < 0) continue;
     const int xi = static_cast<int>(at - board);
     const uint16_t x = static_cast<uint16_t>(xi);
     // The first piece on the line ends the walk.
