@@ -700,7 +700,8 @@ int analyse_pieces(PieceSet mask) {
     if (ex >= 0) {
       if (ex > 0) S.lost |= bit_of(b); else S.even |= bit_of(b);
       if (role == 0 && cell() == moved()) {
-        E.surviving_pieces &= static_cast<PieceSet>(~bit_of(b));
+        // (The set starts full and each piece comes once: its bit is still set.)
+        E.surviving_pieces ^= bit_of(b);
         E.check_word |= 0x04;
         if (ex > kBigThreat) E.check_word |= 0x02;
         ex += 1;
