@@ -775,13 +775,17 @@ int analyse_pieces(PieceSet mask) {
       const uint16_t t = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(nearest_square(beyond, dir))));
       if (!holds_colour(t, us)) continue;
       const PieceSet behind = piece_bit_at(t);
-      const int bb = lowest_bit(behind);
-      const bool skewer = bb != 15 && !(pawns_of(us) & behind) &&
+      // (Tested on the set, without its lowest bit's number: the lowest bit is the king's when
+      // the set is the king's bit alone, and above b when the set holds no bit up to b and is
+      // not empty.)
+      const bool king = behind == kKingBit;
+      const bool skewer = !king && !(pawns_of(us) & behind) &&
                           !((queens_of(us) & behind) && (queens_of(them) & bit_of(sb))) &&
-                          bb > b &&  // more valuable, or of equal value and numbered higher
+                          // more valuable, or of equal value and numbered higher
+                          behind != 0 && !(behind & ((bit_of(b) << 1) - 1)) &&
                           !(attackers_at(t, them) && attackers_at(t, us));
       // (The context is filled only where a penalty reads it.)
-      if (bb != 15 && !skewer) continue;
+      if (!king && !skewer) continue;
       if constexpr (role == 1) {
         const PieceThreatSummary& M = threat_summary[0];
         ctx = HangingContext{true, static_cast<PieceSet>(M.lost | M.needed_union), 0, M.skewered,
@@ -796,7 +800,7 @@ int analyse_pieces(PieceSet mask) {
         score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, true, ctx);
         // (Only the mover's skewer gain is read.)
         if (role == 1) continue;
-        int gain = value_of_bit(us, bb);
+        int gain = value_of_bit(us, __builtin_ctz(behind));
         if (direct) gain -= value();
         if (gain <= 0) gain += cheapest_value(us, direct);
         if (gain > S.skewer_gain) S.skewer_gain = gain;
