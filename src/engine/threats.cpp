@@ -15,6 +15,7 @@
 #include "engine/static_exchange.h"
 #include "engine/style_words.h"
 #include "engine/tactical_tests.h"
+#include "system/compiler_hints.h"
 
 PieceThreatSummary threat_summary[2];
 uint16_t threatened_piece_cell = 0;
@@ -662,6 +663,8 @@ int analyse_pieces(PieceSet mask) {
       if (a == 0) continue;
       d &= static_cast<PieceSet>(~own_pinners());
     }
+    // (The piece is attacked: its word was not zero, and emptied by the pins it was passed over.)
+    CHESS_ASSUME(a != 0);
     // (The piece's value is read where it is used.)
     const auto value = [b, own_values] { return static_cast<int>(own_values[b]); };
     if (2 * value() > threat_search_margin) threat_search_margin = 2 * value();
