@@ -152,7 +152,8 @@ int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign,
       }
     }
     h = h / 2 - (h / 2) / 4;
-  } else if (members <= count_bits(s)) {
+  } else if (members <= 1 ? (members == 0 || s != 0) : members <= count_bits(s)) {
+    // (No more defenders than attackers; up to one defender is compared without counting.)
     r = -static_cast<int>(h / 4);
   }
   if (sign >= 0) h += h / 4;
