@@ -983,24 +983,27 @@ template <class C>
 PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
   using E = typename C::Other;
   constexpr int us = C::us, them = C::them;
-  const PieceSet pawns = pawns_of(them), knights = knights_of(them);
-  const PieceSet bishops = bishops_of(them), rooks = rooks_of(them);
+  // (The enemy's kind sets are read in the branches that use them.)
+  const auto pawns = [] { return pawns_of(them); };
+  const auto knights = [] { return knights_of(them); };
+  const auto bishops = [] { return bishops_of(them); };
+  const auto rooks = [] { return rooks_of(them); };
   const PieceSet defenders = static_cast<PieceSet>(attackers_at(dc, us) & ~pinned_of(us));
   PieceSet raiders;
   if (defenders == 0 || defenders == kKingBit) {  // nothing but the king holds it
     raiders = static_cast<PieceSet>(0xFFFF);
   } else if (defenders & ~e.needed & attackers_and_xrays_at(e.cell, us)) {
     // Another defender can take back on the entry's cell: only cheaper raiders pay.
-    if (d == 15) raiders = static_cast<PieceSet>(knights | sliders_of(them) | pawns);
-    else if (queens_of(us) & bit_of(d)) raiders = static_cast<PieceSet>(rooks | bishops | knights | pawns);
-    else if (rooks_of(us) & bit_of(d)) raiders = static_cast<PieceSet>(bishops | knights | pawns);
-    else raiders = pawns;
+    if (d == 15) raiders = static_cast<PieceSet>(knights() | sliders_of(them) | pawns());
+    else if (queens_of(us) & bit_of(d)) raiders = static_cast<PieceSet>(rooks() | bishops() | knights() | pawns());
+    else if (rooks_of(us) & bit_of(d)) raiders = static_cast<PieceSet>(bishops() | knights() | pawns());
+    else raiders = pawns();
   } else {
     const int both = value_of_bit(us, d) + e.value;
-    if (both > kQueenCoarse) raiders = static_cast<PieceSet>(knights | sliders_of(them) | pawns);
-    else if (both > kRookCoarse) raiders = static_cast<PieceSet>(rooks | bishops | knights | pawns);
-    else if (both > kMinorCoarse) raiders = static_cast<PieceSet>(bishops | knights | pawns);
-    else raiders = pawns;
+    if (both > kQueenCoarse) raiders = static_cast<PieceSet>(knights() | sliders_of(them) | pawns());
+    else if (both > kRookCoarse) raiders = static_cast<PieceSet>(rooks() | bishops() | knights() | pawns());
+    else if (both > kMinorCoarse) raiders = static_cast<PieceSet>(bishops() | knights() | pawns());
+    else raiders = pawns();
   }
   raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit);
   if (!raiders) return 0;
