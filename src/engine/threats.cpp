@@ -887,8 +887,9 @@ MoveListEntry* candidate_mark() { return candidate_ply ? candidate_ply->candidat
 }  // namespace
 
 namespace {
-template <class C>
-[[gnu::noinline]] int pinned_piece_threats_of(int flag) {
+// (By summary as a constant: the side to move's has no candidates to give.)
+template <class C, int flag>
+[[gnu::noinline]] int pinned_piece_threats_of() {
   using E = typename C::Other;
   constexpr int us = C::us, them = C::them;
   const PieceThreatSummary& S = threat_summary[flag];
@@ -972,7 +973,7 @@ template <class C>
 int pinned_piece_threats(int flag) {
   // Nothing skewered, and no pinned piece to give candidates for: nothing to do.
   if (!threat_summary[flag].skewered && (flag != 0 || !pinned_of(C::us) || check_given())) return 0;
-  return pinned_piece_threats_of<C>(flag);
+  return flag == 0 ? pinned_piece_threats_of<C, 0>() : pinned_piece_threats_of<C, 1>();
 }
 
 namespace {
