@@ -103,8 +103,9 @@ void add_captures(int colour, PieceSet pieces, uint16_t to, int score, int sub_k
 }
 
 // pawn_threats_on past its pre-test.
-template <class E>
-[[gnu::noinline]] PieceSet pawn_threats_near(uint16_t x, bool append, int score) {
+// (By `append` as a constant: without candidates only the first side's answer may be needed.)
+template <class E, bool append>
+[[gnu::noinline]] PieceSet pawn_threats_near(uint16_t x, int score) {
   PieceSet all = 0;
   // (The two sides written out, the file to the left first.)
   const auto side = [&](int step) __attribute__((always_inline)) {
@@ -128,8 +129,8 @@ template <class E>
 // The pawns of E (the enemy of the piece on x) that can attack x by a safe pawn move; with
 // `append`, a candidate for each of them (kind 2, sub-kind 3, both scores `score`); without,
 // only whether there is one counts (a non-empty answer may leave some out).
-template <class E>
-inline PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
+template <class E, bool append>
+inline PieceSet pawn_threats_on(uint16_t x, int score) {
   // No pawn of E stands where one move could bring it to attack x.
   const unsigned square = square_of_cell(x);
   const uint64_t near = pawns_by_file(E::us) & kPawnSourceMasks.mask[E::us][square];
@@ -141,14 +142,14 @@ inline PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
   for (int side = 0; side < 2; ++side)
     if ((near & kPawnStepSourcesBySide[side].mask[E::us][square]) &&
         !((occupancy >> (static_cast<int>(square) + back + 2 * side - 1)) & 1))
-      return pawn_threats_near<E>(x, append, score);
+      return pawn_threats_near<E, append>(x, score);
   // Else only pawns that capture, on a piece of x's side beside x's front.
   if (!(near & kPawnCaptureSources.mask[E::us][square])) return 0;
   const uint16_t left = cell_add(x, -16 - E::up), right = cell_add(x, 16 - E::up);
   if (!(on_board(left) && holds_colour(left, E::them)) &&
       !(on_board(right) && holds_colour(right, E::them)))
     return 0;
-  return pawn_threats_near<E>(x, append, score);
+  return pawn_threats_near<E, append>(x, score);
 }
 
 // A mirror-invariant order of C's pieces of equal value: the higher coarse value first, then the
@@ -537,7 +538,8 @@ template <class C, bool check>
     // (One look: with candidates they are appended as the pawns are found.)
     const int knight_threat = value < kNeededKnightCap ? value : kNeededKnightCap;
     if ((knights_of(us) & bit_of(b)) &&
-        pawn_threats_on<typename C::Other>(dc, candidates, knight_threat))
+        (candidates ? pawn_threats_on<typename C::Other, true>(dc, knight_threat)
+                    : pawn_threats_on<typename C::Other, false>(dc, knight_threat)))
       keep_largest(S.pawn_fork, 2, knight_threat);
     // A needed defender hit by another enemy piece: the overload.
     if (role == 1) continue;
@@ -813,7 +815,7 @@ int analyse_pieces(PieceSet mask) {
     // (One look: the mover's candidates are appended as the pawns are found.)
     const int pv = value() - kPawnCoarse;
     if (!(pawns_of(us) & bit_of(b)) &&
-        pawn_threats_on<typename C::Other>(cell(), role == 0 && !check, pv)) {
+        pawn_threats_on<typename C::Other, role == 0 && !check>(cell(), pv)) {
       keep_largest(S.pawn_fork, 2, pv);
       if (role == 0) E.check_word |= 0x08;
     }
