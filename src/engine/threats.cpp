@@ -644,7 +644,6 @@ int analyse_pieces(PieceSet mask) {
   // The skewers' context: only the second half reads the mover's sets, which are final by then.
   // (Filled where a piece stands behind: most analyses have none.)
   HangingContext ctx{};
-  const int sign = check ? -1 : 0;
   // C's rows of cells and coarse values, by piece number.
   const uint16_t* const own_cells = state.piece_cells + 16 * us;
   const uint16_t* const own_values = state.piece_coarse_values + 16 * us;
@@ -798,11 +797,11 @@ int analyse_pieces(PieceSet mask) {
       }
       ctx.attacker = bit_of(sb);
       if (!skewer) {
-        score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, false, ctx);
+        score += hanging_piece_penalty_as<C, false, check>(cell(), b, a, direct, ctx);
       } else {
         S.skewered |= bit_of(b);
         S.skewer_sliders |= bit_of(sb);
-        score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, true, ctx);
+        score += hanging_piece_penalty_as<C, true, check>(cell(), b, a, direct, ctx);
         // (Only the mover's skewer gain is read.)
         if (role == 1) continue;
         int gain = value_of_bit(us, __builtin_ctz(behind));
