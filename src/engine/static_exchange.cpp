@@ -124,9 +124,10 @@ int static_exchange(uint16_t x, int value, PieceSet d, PieceSet a) {
   return static_exchange_here<C>(x, value, d, a);
 }
 
+namespace {
 template <class C>
-int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign, bool skewer,
-                          const HangingContext& context) {
+[[gnu::always_inline]] inline int hanging_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign,
+                                                  bool skewer, const HangingContext& context) {
   constexpr int us = C::us, them = C::them;
   const PieceSet b = bit_of(bit);
   // (Unsigned: the base is positive, its halves and quarters shifts.)
@@ -152,7 +153,8 @@ int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign,
       }
     }
     h = h / 2 - (h / 2) / 4;
-  } else if (members <= count_bits(s)) {
+  } else if (members <= 1 ? (members == 0 || s != 0) : members <= count_bits(s)) {
+    // (No more defenders than attackers; up to one defender is compared without counting.)
     r = -static_cast<int>(h / 4);
   }
   if (sign >= 0) h += h / 4;
@@ -162,12 +164,33 @@ int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign,
   if (context.second_half && (context.attacker & tied & context.lost_or_needed)) r /= 4;
   return r;
 }
+}  // namespace
+
+template <class C>
+int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign, bool skewer,
+                          const HangingContext& context) {
+  return hanging_penalty<C>(x, bit, s, t, sign, skewer, context);
+}
+
+template <class C, bool skewer, bool checking>
+[[gnu::noinline]] int hanging_piece_penalty_as(uint16_t x, int bit, PieceSet s, PieceSet t,
+                                               const HangingContext& context) {
+  return hanging_penalty<C>(x, bit, s, t, checking ? -1 : 0, skewer, context);
+}
 
 #define INSTANTIATE_STATIC_EXCHANGE(C)                                          \
   template int static_exchange<C>(uint16_t, int, PieceSet, PieceSet);           \
   template int static_exchange_detail::exchange_after_first<C>(                 \
       uint16_t, int, int, int, PieceSet, PieceSet);                             \
   template int hanging_piece_penalty<C>(uint16_t, int, PieceSet, PieceSet, int, \
-                                        bool, const HangingContext&);
+                                        bool, const HangingContext&);        \
+  template int hanging_piece_penalty_as<C, false, false>(                       \
+      uint16_t, int, PieceSet, PieceSet, const HangingContext&);                \
+  template int hanging_piece_penalty_as<C, false, true>(                        \
+      uint16_t, int, PieceSet, PieceSet, const HangingContext&);                \
+  template int hanging_piece_penalty_as<C, true, false>(                        \
+      uint16_t, int, PieceSet, PieceSet, const HangingContext&);                \
+  template int hanging_piece_penalty_as<C, true, true>(                         \
+      uint16_t, int, PieceSet, PieceSet, const HangingContext&);
 INSTANTIATE_STATIC_EXCHANGE(WhiteSide)
 INSTANTIATE_STATIC_EXCHANGE(BlackSide)

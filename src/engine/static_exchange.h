@@ -81,3 +81,8 @@ struct HangingContext {
 template <class C>
 int hanging_piece_penalty(uint16_t x, int bit, PieceSet attackers, PieceSet defenders, int sign,
                           bool skewer, const HangingContext& context);
+// The same with the skewer choice and whether the mover gives check (a negative sign) as
+// constants, for the threat analysis.
+template <class C, bool skewer, bool checking>
+int hanging_piece_penalty_as(uint16_t x, int bit, PieceSet attackers, PieceSet defenders,
+                             const HangingContext& context);

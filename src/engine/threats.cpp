@@ -15,6 +15,7 @@
 #include "engine/static_exchange.h"
 #include "engine/style_words.h"
 #include "engine/tactical_tests.h"
+#include "system/compiler_hints.h"
 
 PieceThreatSummary threat_summary[2];
 uint16_t threatened_piece_cell = 0;
@@ -102,8 +103,9 @@ void add_captures(int colour, PieceSet pieces, uint16_t to, int score, int sub_k
 }
 
 // pawn_threats_on past its pre-test.
-template <class E>
-[[gnu::noinline]] PieceSet pawn_threats_near(uint16_t x, bool append, int score) {
+// (By `append` as a constant: without candidates only the first side's answer may be needed.)
+template <class E, bool append>
+[[gnu::noinline]] PieceSet pawn_threats_near(uint16_t x, int score) {
   PieceSet all = 0;
   // (The two sides written out, the file to the left first.)
   const auto side = [&](int step) __attribute__((always_inline)) {
@@ -127,8 +129,8 @@ template <class E>
 // The pawns of E (the enemy of the piece on x) that can attack x by a safe pawn move; with
 // `append`, a candidate for each of them (kind 2, sub-kind 3, both scores `score`); without,
 // only whether there is one counts (a non-empty answer may leave some out).
-template <class E>
-inline PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
+template <class E, bool append>
+inline PieceSet pawn_threats_on(uint16_t x, int score) {
   // No pawn of E stands where one move could bring it to attack x.
   const unsigned square = square_of_cell(x);
   const uint64_t near = pawns_by_file(E::us) & kPawnSourceMasks.mask[E::us][square];
@@ -140,14 +142,14 @@ inline PieceSet pawn_threats_on(uint16_t x, bool append, int score) {
   for (int side = 0; side < 2; ++side)
     if ((near & kPawnStepSourcesBySide[side].mask[E::us][square]) &&
         !((occupancy >> (static_cast<int>(square) + back + 2 * side - 1)) & 1))
-      return pawn_threats_near<E>(x, append, score);
+      return pawn_threats_near<E, append>(x, score);
   // Else only pawns that capture, on a piece of x's side beside x's front.
   if (!(near & kPawnCaptureSources.mask[E::us][square])) return 0;
   const uint16_t left = cell_add(x, -16 - E::up), right = cell_add(x, 16 - E::up);
   if (!(on_board(left) && holds_colour(left, E::them)) &&
       !(on_board(right) && holds_colour(right, E::them)))
     return 0;
-  return pawn_threats_near<E>(x, append, score);
+  return pawn_threats_near<E, append>(x, score);
 }
 
 // A mirror-invariant order of C's pieces of equal value: the higher coarse value first, then the
@@ -536,7 +538,8 @@ template <class C, bool check>
     // (One look: with candidates they are appended as the pawns are found.)
     const int knight_threat = value < kNeededKnightCap ? value : kNeededKnightCap;
     if ((knights_of(us) & bit_of(b)) &&
-        pawn_threats_on<typename C::Other>(dc, candidates, knight_threat))
+        (candidates ? pawn_threats_on<typename C::Other, true>(dc, knight_threat)
+                    : pawn_threats_on<typename C::Other, false>(dc, knight_threat)))
       keep_largest(S.pawn_fork, 2, knight_threat);
     // A needed defender hit by another enemy piece: the overload.
     if (role == 1) continue;
@@ -641,7 +644,6 @@ int analyse_pieces(PieceSet mask) {
   // The skewers' context: only the second half reads the mover's sets, which are final by then.
   // (Filled where a piece stands behind: most analyses have none.)
   HangingContext ctx{};
-  const int sign = check ? -1 : 0;
   // C's rows of cells and coarse values, by piece number.
   const uint16_t* const own_cells = state.piece_cells + 16 * us;
   const uint16_t* const own_values = state.piece_coarse_values + 16 * us;
@@ -662,6 +664,8 @@ int analyse_pieces(PieceSet mask) {
       if (a == 0) continue;
       d &= static_cast<PieceSet>(~own_pinners());
     }
+    // (The piece is attacked: its word was not zero, and emptied by the pins it was passed over.)
+    CHESS_ASSUME(a != 0);
     // (The piece's value is read where it is used.)
     const auto value = [b, own_values] { return static_cast<int>(own_values[b]); };
     if (2 * value() > threat_search_margin) threat_search_margin = 2 * value();
@@ -700,7 +704,8 @@ int analyse_pieces(PieceSet mask) {
     if (ex >= 0) {
       if (ex > 0) S.lost |= bit_of(b); else S.even |= bit_of(b);
       if (role == 0 && cell() == moved()) {
-        E.surviving_pieces &= static_cast<PieceSet>(~bit_of(b));
+        // (The set starts full and each piece comes once: its bit is still set.)
+        E.surviving_pieces ^= bit_of(b);
         E.check_word |= 0x04;
         if (ex > kBigThreat) E.check_word |= 0x02;
         ex += 1;
@@ -774,13 +779,17 @@ int analyse_pieces(PieceSet mask) {
       const uint16_t t = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(nearest_square(beyond, dir))));
       if (!holds_colour(t, us)) continue;
       const PieceSet behind = piece_bit_at(t);
-      const int bb = lowest_bit(behind);
-      const bool skewer = bb != 15 && !(pawns_of(us) & behind) &&
+      // (Tested on the set, without its lowest bit's number: the lowest bit is the king's when
+      // the set is the king's bit alone, and above b when the set holds no bit up to b and is
+      // not empty.)
+      const bool king = behind == kKingBit;
+      const bool skewer = !king && !(pawns_of(us) & behind) &&
                           !((queens_of(us) & behind) && (queens_of(them) & bit_of(sb))) &&
-                          bb > b &&  // more valuable, or of equal value and numbered higher
+                          // more valuable, or of equal value and numbered higher
+                          behind != 0 && !(behind & ((bit_of(b) << 1) - 1)) &&
                           !(attackers_at(t, them) && attackers_at(t, us));
       // (The context is filled only where a penalty reads it.)
-      if (bb != 15 && !skewer) continue;
+      if (!king && !skewer) continue;
       if constexpr (role == 1) {
         const PieceThreatSummary& M = threat_summary[0];
         ctx = HangingContext{true, static_cast<PieceSet>(M.lost | M.needed_union), 0, M.skewered,
@@ -788,14 +797,14 @@ int analyse_pieces(PieceSet mask) {
       }
       ctx.attacker = bit_of(sb);
       if (!skewer) {
-        score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, false, ctx);
+        score += hanging_piece_penalty_as<C, false, check>(cell(), b, a, direct, ctx);
       } else {
         S.skewered |= bit_of(b);
         S.skewer_sliders |= bit_of(sb);
-        score += hanging_piece_penalty<C>(cell(), b, a, direct, sign, true, ctx);
+        score += hanging_piece_penalty_as<C, true, check>(cell(), b, a, direct, ctx);
         // (Only the mover's skewer gain is read.)
         if (role == 1) continue;
-        int gain = value_of_bit(us, bb);
+        int gain = value_of_bit(us, __builtin_ctz(behind));
         if (direct) gain -= value();
         if (gain <= 0) gain += cheapest_value(us, direct);
         if (gain > S.skewer_gain) S.skewer_gain = gain;
@@ -805,7 +814,7 @@ int analyse_pieces(PieceSet mask) {
     // (One look: the mover's candidates are appended as the pawns are found.)
     const int pv = value() - kPawnCoarse;
     if (!(pawns_of(us) & bit_of(b)) &&
-        pawn_threats_on<typename C::Other>(cell(), role == 0 && !check, pv)) {
+        pawn_threats_on<typename C::Other, role == 0 && !check>(cell(), pv)) {
       keep_largest(S.pawn_fork, 2, pv);
       if (role == 0) E.check_word |= 0x08;
     }
@@ -879,8 +888,9 @@ MoveListEntry* candidate_mark() { return candidate_ply ? candidate_ply->candidat
 }  // namespace
 
 namespace {
-template <class C>
-[[gnu::noinline]] int pinned_piece_threats_of(int flag) {
+// (By summary as a constant: the side to move's has no candidates to give.)
+template <class C, int flag>
+[[gnu::noinline]] int pinned_piece_threats_of() {
   using E = typename C::Other;
   constexpr int us = C::us, them = C::them;
   const PieceThreatSummary& S = threat_summary[flag];
@@ -935,7 +945,7 @@ template <class C>
       if (!generate && !may_score) continue;
       MoveListEntry* start = candidate_mark();
       const PieceSet comers = static_cast<PieceSet>(raiders & ~struck_back<C>(x));
-      const PieceSet movers = generate ? append_attacking_moves<E>(x, comers, 3)
+      const PieceSet movers = generate ? attacking_moves<E>(x, comers, 3)
                                        : movers_attacking<E>(x, comers);
       int moves = count_bits(movers);
       if (generate && movers) ++moves;
@@ -964,7 +974,7 @@ template <class C>
 int pinned_piece_threats(int flag) {
   // Nothing skewered, and no pinned piece to give candidates for: nothing to do.
   if (!threat_summary[flag].skewered && (flag != 0 || !pinned_of(C::us) || check_given())) return 0;
-  return pinned_piece_threats_of<C>(flag);
+  return flag == 0 ? pinned_piece_threats_of<C, 0>() : pinned_piece_threats_of<C, 1>();
 }
 
 namespace {
@@ -975,24 +985,27 @@ template <class C>
 PieceSet raiders_of_defender(const ExchangeEntry& e, int d, uint16_t dc) {
   using E = typename C::Other;
   constexpr int us = C::us, them = C::them;
-  const PieceSet pawns = pawns_of(them), knights = knights_of(them);
-  const PieceSet bishops = bishops_of(them), rooks = rooks_of(them);
+  // (The enemy's kind sets are read in the branches that use them.)
+  const auto pawns = [] { return pawns_of(them); };
+  const auto knights = [] { return knights_of(them); };
+  const auto bishops = [] { return bishops_of(them); };
+  const auto rooks = [] { return rooks_of(them); };
   const PieceSet defenders = static_cast<PieceSet>(attackers_at(dc, us) & ~pinned_of(us));
   PieceSet raiders;
   if (defenders == 0 || defenders == kKingBit) {  // nothing but the king holds it
     raiders = static_cast<PieceSet>(0xFFFF);
   } else if (defenders & ~e.needed & attackers_and_xrays_at(e.cell, us)) {
     // Another defender can take back on the entry's cell: only cheaper raiders pay.
-    if (d == 15) raiders = static_cast<PieceSet>(knights | sliders_of(them) | pawns);
-    else if (queens_of(us) & bit_of(d)) raiders = static_cast<PieceSet>(rooks | bishops | knights | pawns);
-    else if (rooks_of(us) & bit_of(d)) raiders = static_cast<PieceSet>(bishops | knights | pawns);
-    else raiders = pawns;
+    if (d == 15) raiders = static_cast<PieceSet>(knights() | sliders_of(them) | pawns());
+    else if (queens_of(us) & bit_of(d)) raiders = static_cast<PieceSet>(rooks() | bishops() | knights() | pawns());
+    else if (rooks_of(us) & bit_of(d)) raiders = static_cast<PieceSet>(bishops() | knights() | pawns());
+    else raiders = pawns();
   } else {
     const int both = value_of_bit(us, d) + e.value;
-    if (both > kQueenCoarse) raiders = static_cast<PieceSet>(knights | sliders_of(them) | pawns);
-    else if (both > kRookCoarse) raiders = static_cast<PieceSet>(rooks | bishops | knights | pawns);
-    else if (both > kMinorCoarse) raiders = static_cast<PieceSet>(bishops | knights | pawns);
-    else raiders = pawns;
+    if (both > kQueenCoarse) raiders = static_cast<PieceSet>(knights() | sliders_of(them) | pawns());
+    else if (both > kRookCoarse) raiders = static_cast<PieceSet>(rooks() | bishops() | knights() | pawns());
+    else if (both > kMinorCoarse) raiders = static_cast<PieceSet>(bishops() | knights() | pawns());
+    else raiders = pawns();
   }
   raiders &= static_cast<PieceSet>(~pinned_of(them) & ~kKingBit);
   if (!raiders) return 0;
