@@ -533,18 +533,6 @@ constexpr bool seventh_corners_found() {
 }
 static_assert(seventh_corners_found());
 
-// each_of_set with the set held in 64 bits: its bit indexes then need no widening.
-template <class F>
-[[gnu::always_inline]] inline void each_piece(PieceSet pieces, F&& f) {
-  const uint64_t set = pieces;
-  if (!set) return;
-  f(__builtin_ctzll(set));
-  uint64_t rest = set & (set - 1);
-  if (!rest) return;
-  f(__builtin_ctzll(rest));
-  for (rest &= rest - 1; rest; rest &= rest - 1) f(__builtin_ctzll(rest));
-}
-
 // In line in its callers: the term then saves and restores its registers once for both sides.
 template <class C>
 [[gnu::always_inline]] inline int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights,
@@ -709,7 +697,7 @@ template <class C>
       }
     }
   };
-  each_piece(bishops, bishop_terms);
+  each_of_squares(bishops, bishop_terms);  // 64 bits: no widening of the indexes
 
   // 6. Knights.
   const auto knight_terms = [&](int knight) __attribute__((always_inline)) {
@@ -737,7 +725,7 @@ template <class C>
     if (minor_files) r += minor_on_pawnless_file<C>(n, minor_files);
     r -= blocked;
   };
-  each_piece(knights, knight_terms);
+  each_of_squares(knights, knight_terms);
   return r;
 }
 
