@@ -2,6 +2,7 @@
 #include <emmintrin.h>
 
 #include <array>
+#include <cstddef>
 
 #include "engine/evaluation.h"
 #include "engine/ray_reach.h"
@@ -66,7 +67,12 @@ static_assert(line_words_match_cells());
 // file bits 4-6: the file is moved under the rank so that the diagonals' differences and sums
 // are single words.
 inline unsigned pieces_on_lines(int colour, uint16_t cell) {
-  const LineWords& own = kLineWords[board_index(cell)];
+  // The cell is a board cell, a multiple of 16: its row is at byte (cell - kFirstCell) * 4 of
+  // the table, reached without board_index's shift and mask.
+  static_assert(sizeof(LineWords) == 64);
+  const LineWords& own = *reinterpret_cast<const LineWords*>(
+      reinterpret_cast<const char*>(kLineWords.data()) +
+      (std::size_t{cell} * 4 - std::size_t{kFirstCell} * 4));
   const auto words = [](const int16_t* w) { return _mm_load_si128(reinterpret_cast<const __m128i*>(w)); };
   const __m128i c =
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(bs().piece_cells + 16 * colour + 8));
@@ -78,6 +84,13 @@ inline unsigned pieces_on_lines(int colour, uint16_t cell) {
       _mm_or_si128(_mm_cmpeq_epi16(_mm_sub_epi16(rank, file), words(own.difference)),
                    _mm_cmpeq_epi16(_mm_add_epi16(rank, file), words(own.sum)));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(straight, diagonal)));
+}
+
+// square_of_cell for a board cell: its row of kSquaresOfCells found from the cell over 16, the
+// first cell's row folded into the address.
+inline unsigned board_cell_square(uint16_t cell) {
+  static_assert(kFirstCell % 16 == 0);
+  return kSquaresOfCells.data()[(std::size_t{cell} >> 4) - (std::size_t{kFirstCell} >> 4)];
 }
 
 // One bit set, told by one comparison: the bits up to the lowest set one exceed those below it
@@ -129,16 +142,18 @@ template <class C>
 [[gnu::always_inline]] inline void pin_by_slider(uint16_t king, int b) {
   constexpr int us = C::us, them = C::them;
   const uint16_t s = cell_of_piece(them, b);
-  const uint16_t line_kind = kLineMaskByDifference[119 - (king >> 4) + (s >> 4)];
+  // Both are board cells, multiples of 16: the difference over 16 is that of the cells over 16.
+  const uint16_t line_kind =
+      kLineMaskByDifference[119 + ((static_cast<std::ptrdiff_t>(s) - std::ptrdiff_t{king}) >> 4)];
   PieceSet pinned = 0, pinner = 0, partial = 0;
   if (cell_piece(s) & line_kind) {
     const uint64_t pieces =
-        kBetweenMasks.mask[square_of_cell(king)][square_of_cell(s)] & board_state().occupancy;
+        kBetweenMasks.mask[board_cell_square(king)][board_cell_square(s)] & board_state().occupancy;
     if (single_bit(pieces)) {
       const uint16_t t =
           static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(pieces))));
       if (holds_colour(t, us)) {
-        pinned = cell_piece_bit(t);
+        pinned = read_u16(board_base() + unsigned{t} + kCellPieceBit);
         pinner = set_bit_of_number(b);
         if (cell_piece(t) & line_kind) partial = pinned;
       }
@@ -166,7 +181,9 @@ template <class C, bool KingSafe>
     const PieceSet on_lines = static_cast<PieceSet>(
         ((lines << 8) & (rooks_of(them) | queens)) | (lines & (bishops_of(them) | queens)) |
         0x00FF);
-    const PieceSet attacking = KingSafe ? PieceSet{0} : attackers_of(king, them);
+    // The king's attackers read with its cell a full-width offset.
+    const PieceSet attacking =
+        KingSafe ? PieceSet{0} : read_u16(board_base() + unsigned{king} + attackers_word(them));
     const PieceSet candidates = static_cast<PieceSet>(on_lines & sliders_of(them) & ~attacking);
     if (candidates) {
       // Mostly one.
