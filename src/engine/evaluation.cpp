@@ -296,7 +296,8 @@ template <class C>
 [[gnu::always_inline]] inline int evaluate_side_impl() {
   constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
-  if (attackers_of(king_cell(us), them) != 0) {
+  // The king's cell (a board cell, or 0 without a king) read as a full-width offset.
+  if (read_u16(board_base() + unsigned{king_cell(us)} + attackers_word(them)) != 0) {
     *E.move |= kMoveMarked;
     return 0;
   }
