@@ -401,29 +401,34 @@ int king_activity() {
   return (phase & 0x08) ? 2 * a : a;
 }
 
+namespace {
+// Step 5 of tactical_aggregate: opposite-coloured bishops pull the tactics towards a draw. Out
+// of line, and last: the aggregate's usual path then calls nothing and saves no registers.
 template <class C>
-int tactical_aggregate() {
+[[gnu::noinline]] int opposite_bishops_cut(int t) {
+  constexpr int us = C::us, them = C::them;
+  if (t == 0) return t;
+  const int side = t > 0 ? us : them;
+  const int magnitude = t > 0 ? t : -t;
+  int cut = std::min(magnitude - magnitude / 4, kOppositeBishopsCap);
+  const int heavy = count_bits(static_cast<PieceSet>(queens_of(side) | rooks_of(side)));
+  if (heavy == 1) cut /= 2;
+  else if (heavy >= 2) cut /= 4;
+  return t - (t > 0 ? cut : -cut);
+}
+
+// Step 2 of tactical_aggregate, for a lead of at least kSimplifyLead: the simplification bonus
+// for the side that is ahead (by the depth word's parity), added to t, then step 5. It reads
+// nothing that steps 3 and 4 change (the second pending counter, the hanging total), so it is
+// taken after them, out of line.
+template <class C>
+[[gnu::noinline]] int simplification_then_cut(int t, int lead, bool even) {
   constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
-  const bool check = gives_check();
-  // The flag words are read by the steps that test them (all_flags): most evaluations need none.
-  int t = E.tactics_term + E.threat_term;
-
-  // 1. Pending material, balance and gain since the root.
-  const int d = 64 * (check ? 0 : E.pending_count) - 64 * E.pending_second;
-  t += d;
-  int balance = d + side_view<C>(board_state().running_sum);
-  const int gain = balance - side_view<C>(root_running_sum);
-  if (E.pending_second != 0 && E.pending_second <= hanging_total) balance += 64 * E.pending_second;
-
-  // 2. Simplification bonus for the side that is ahead (by the depth word's parity).
-  const bool even = E.node == nullptr || (E.node->depth_word & 1) == 0;
   const int leader = even ? us : them;
   const int sign = even ? 1 : -1;
-  const int lead = sign * balance;
   const PieceSet attack = E.king_attack_set[even ? 0 : 1];
-  if (lead >= kSimplifyLead &&
-      count_bits(attack) >= count_bits(minors_and_sliders_of(1 - leader))) {
+  if (count_bits(attack) >= count_bits(minors_and_sliders_of(1 - leader))) {
     int n = 1;
     const int leader_danger = even ? king_danger_white : king_danger_black;
     if (leader_danger > kSimplifyKingDanger) ++n;
@@ -445,6 +450,28 @@ int tactical_aggregate() {
       add = bonus / 2 + (big ? (late ? bonus : 4 * bonus) : 0);
     t += sign * add;
   }
+  return E.opposite_bishops ? opposite_bishops_cut<C>(t) : t;
+}
+}  // namespace
+
+template <class C>
+int tactical_aggregate() {
+  EvalState& E = eval_state;
+  const bool check = gives_check();
+  // The flag words are read by the steps that test them (all_flags): most evaluations need none.
+  int t = E.tactics_term + E.threat_term;
+
+  // 1. Pending material, balance and gain since the root.
+  const int d = 64 * (check ? 0 : E.pending_count) - 64 * E.pending_second;
+  t += d;
+  int balance = d + side_view<C>(board_state().running_sum);
+  const int gain = balance - side_view<C>(root_running_sum);
+  if (E.pending_second != 0 && E.pending_second <= hanging_total) balance += 64 * E.pending_second;
+
+  // 2. The lead of the side that is ahead (by the depth word's parity); its simplification
+  // bonus is added after steps 3 and 4 (the sum is the same).
+  const bool even = E.node == nullptr || (E.node->depth_word & 1) == 0;
+  const int lead = even ? balance : -balance;
 
   // 3. Material gained or lost since the root.
   if (gain > kGainThreshold) t += kGainBonus;
@@ -469,16 +496,9 @@ int tactical_aggregate() {
     hanging_total -= h;
   }
 
-  // 5. Opposite-coloured bishops pull the tactics towards a draw.
-  if (E.opposite_bishops && t != 0) {
-    const int side = t > 0 ? us : them;
-    const int magnitude = t > 0 ? t : -t;
-    int cut = std::min(magnitude - magnitude / 4, kOppositeBishopsCap);
-    const int heavy = count_bits(static_cast<PieceSet>(queens_of(side) | rooks_of(side)));
-    if (heavy == 1) cut /= 2;
-    else if (heavy >= 2) cut /= 4;
-    t -= t > 0 ? cut : -cut;
-  }
+  // Step 2's bonus, then 5: opposite-coloured bishops pull the tactics towards a draw.
+  if (lead >= kSimplifyLead) return simplification_then_cut<C>(t, lead, even);
+  if (E.opposite_bishops) return opposite_bishops_cut<C>(t);
   return t;
 }
 
