@@ -76,15 +76,28 @@ uint8_t keep_static_with_danger(PlyRecord* node, uint8_t verdict) {
   return verdict;
 }
 
-bool hash_test(PlyRecord* node) {
+// hash_test's condition before its probe.
+bool first_moves_pending(const PlyRecord* node) {
   return (node->flag_word & kFwFirstMovePending) &&
          ((node - 1)->flag_word & kFwFirstMovePending) &&
-         ((node - 2)->flag_word & kFwFirstMovePending) && probe_hash_for_cutoff(node);
+         ((node - 2)->flag_word & kFwFirstMovePending);
+}
+bool hash_test(PlyRecord* node) { return first_moves_pending(node) && probe_hash_for_cutoff(node); }
+
+// The probe of hash_test, then prune_default when it finds no cutoff: out of line, so that the
+// handlers ending with the test call nothing but in tail position and save no registers.
+[[gnu::noinline]] uint8_t probe_or_default(PlyRecord* node, uint16_t a, Move* move) {
+  if (probe_hash_for_cutoff(node)) return 1;
+  return prune_default(node, a, move);
+}
+// 1 when hash_test holds, else prune_default's verdict.
+uint8_t hash_or_default(PlyRecord* node, uint16_t a, Move* move) {
+  if (first_moves_pending(node)) return probe_or_default(node, a, move);
+  return prune_default(node, a, move);
 }
 
 uint8_t plain_tail(PlyRecord* node, uint16_t a, Move* move) {
-  if (check() && hash_test(node)) return 1;
-  return prune_default(node, a, move);
+  return check() ? hash_or_default(node, a, move) : prune_default(node, a, move);
 }
 
 // The common start of the deeper handlers; 0 means go on.
@@ -125,8 +138,7 @@ uint8_t prune_above_bound(PlyRecord* node, uint16_t a, Move* move, int variant) 
     if (check()) return 1;
     if (has(F, 0x0200) && has(F, 0x0C000130)) return keep_lead(node, a);
     if (variant == 7 && has(F, 0x2000)) return keep_lead(node, a);
-    if (hash_test(node)) return 1;
-    return prune_default(node, a, move);
+    return hash_or_default(node, a, move);
   }
   if (!(node->flag_word & kFwStaticCutoff)) node->flags |= 0x00010000;
   if (check()) return 1;
@@ -140,8 +152,7 @@ uint8_t prune_above_bound(PlyRecord* node, uint16_t a, Move* move, int variant) 
       (has(fp(node), 0x80) || has(Fn, 0x80) || (all(Fn, 0x05) && same_cell(node, move))) &&
       has(fp(node), 0x2000))
     return 1;
-  if (hash_test(node)) return 1;
-  return prune_default(node, a, move);
+  return hash_or_default(node, a, move);
 }
 
 uint8_t prune_at_bound(PlyRecord* node, uint16_t a, Move* move) {
@@ -214,8 +225,8 @@ uint8_t prune_threat_margin(PlyRecord* node, uint16_t a, Move* move) {
       return 1;
     }
   }
-  if (has(fp(node), 0x2000) || hash_test(node)) return 1;
-  return prune_default(node, a, move);
+  if (has(fp(node), 0x2000)) return 1;
+  return hash_or_default(node, a, move);
 }
 
 uint8_t prune_far_below_alpha(PlyRecord* node, uint16_t a, Move* move) {
@@ -432,8 +443,7 @@ uint8_t prune_at_5(PlyRecord* node, uint16_t a, Move* move) {
     if (has(F, 0x01) && has(Fn, 0x0C000FF0) && check()) return 1;
   }
   if ((has(Fp, 0x80) || has(Fn, 0x80) || same_cell(node, move)) && has(Fp, 0x2000)) return 1;
-  if (hash_test(node)) return 1;
-  return prune_default(node, a, move);
+  return hash_or_default(node, a, move);
 }
 
 uint8_t prune_at_6(PlyRecord* node, uint16_t a, Move* move) {
@@ -523,9 +533,9 @@ uint8_t prune_at_9_even(PlyRecord* node, uint16_t a, Move* move) {
     return prune_default(node, a, move);
   }
   if (has(F, 0x0C000FF0) || score_add(score_negate(a), kFar) > node->alpha ||
-      has(fp(node), 0x2000) || hash_test(node))
+      has(fp(node), 0x2000))
     return 1;
-  return prune_default(node, a, move);
+  return hash_or_default(node, a, move);
 }
 
 uint8_t prune_at_9_odd(PlyRecord* node, uint16_t a, Move* move) {
@@ -558,8 +568,7 @@ uint8_t prune_far(PlyRecord* node, uint16_t a, Move* move) {
   if (score_add(lost_piece ? score_negate(a) : G(), kFarMargin) > alpha) return 1;
   if (has(F, 0x0C000FF0) || margin_t(node) < 98) return 1;
   if (!lost_piece && has(fp(node), 0x2000)) return 1;
-  if (hash_test(node)) return 1;
-  return prune_default(node, a, move);
+  return hash_or_default(node, a, move);
 }
 
 // ---------------------------------------------------------------- the tables
