@@ -1,5 +1,7 @@
 #include "engine/decision_handlers.h"
 
+#include <cstdint>
+
 #include "engine/candidate_moves.h"
 #include "engine/evaluation.h"
 #include "engine/score.h"
@@ -325,8 +327,9 @@ uint8_t prune_move_list(PlyRecord* node, uint16_t a, Move*) {
   PlyRecord* child = node + 1;
   MoveListEntry* begin = node->candidate_end;
   MoveListEntry* end = child->candidate_end;
-  if (km() > kDangerLimit || ks() > kDangerLimit || begin == nullptr || end == nullptr ||
-      end <= begin)
+  // An unset end (null) is below any set begin: the address compare takes it.
+  if (km() > kDangerLimit || ks() > kDangerLimit || begin == nullptr ||
+      reinterpret_cast<std::uintptr_t>(end) <= reinterpret_cast<std::uintptr_t>(begin))
     return 3;
   const int danger = km() - margin_k();
   if (static_cast<uint16_t>(danger + 64 * p - a) <= alpha) return 3;
