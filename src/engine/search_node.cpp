@@ -267,7 +267,8 @@ int search_ordered_moves(PlyRecord* node, bool* found_legal, uint16_t* best, int
   const bool selective = (node->flag_word & kFwSelective) != 0;
   const bool class_a = (node->flag_word & kFwHandlerClassA) != 0;
   const bool class_1_4 = (node->flag_word & kFwSelectiveClasses) != 0;
-  auto phase = [&](Move stored, int category) {
+  // By value: the parameters are not changed here, and the phase needs no pointers to them.
+  auto phase = [=](Move stored, int category) {
     return try_stored_move(node, stored, category, found_legal, best, ply, ba, bb, tried, list_end);
   };
   MoveListEntry* begin = (node - 1)->candidate_end;
