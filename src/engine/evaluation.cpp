@@ -306,12 +306,14 @@ template <class C>
   find_pins_king_safe<C>();  // the test above found the king not attacked
   find_pins<typename C::Other>();
 
-  const int base = side_view<C>(board_state().running_sum);
   pawn_structure_prepare<C>();
   const int positional = positional_sum<C>();
   E.positional_sum = static_cast<int16_t>(clamp16(positional));
   E.trace[kTracePositional] = E.positional_sum;
-  if (E.special != kNoSpecialResult) return clamp16(base + positional);
+  // The running sum is read where used: no term changes it, and kept across the terms' calls
+  // it would take a register or a stack slot.
+  if (E.special != kNoSpecialResult)
+    return clamp16(side_view<C>(board_state().running_sum) + positional);
 
   const EvalWeights& w = eval_weights;
 
@@ -331,7 +333,8 @@ template <class C>
   const int trapped = trapped_pieces_term<C>() * w.trapped_pieces / 256;
   const int tactics = tactical_aggregate<C>();
 
-  int total = base + development + centre + control + bishops + pawns + trapped + tactics;
+  int total = side_view<C>(board_state().running_sum) + development + centre + control + bishops +
+              pawns + trapped + tactics;
   int knowledge = 0;
   if (board_state().phase_flags & 0x04) {
     const int j = material_knowledge<C>(total);
