@@ -282,8 +282,18 @@ uint16_t evaluate_node(PlyRecord* node, Move* move, bool* gives_check_out, MakeR
   return evaluate_node_of<false>(node, move, gives_check_out, made);
 }
 
+namespace {
+// The search's evaluation of a move that made a draw: apart, as it is rare.
+[[gnu::noinline]] uint16_t evaluate_drawn_search_node(PlyRecord* node, Move* move) {
+  return evaluate_node_of<true>(node, move, nullptr, MakeResult::Draw);
+}
+}  // namespace
+
+// The make result chosen once: the evaluation then keeps nothing of it across its terms (it
+// tells only a draw from the rest).
 uint16_t evaluate_search_node(PlyRecord* node, Move* move, MakeResult made) {
-  return evaluate_node_of<true>(node, move, nullptr, made);
+  if (made == MakeResult::Draw) return evaluate_drawn_search_node(node, move);
+  return evaluate_node_of<true>(node, move, nullptr, MakeResult::Made);
 }
 
 template <class C>
