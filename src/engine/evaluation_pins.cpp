@@ -221,8 +221,9 @@ template <class C>
 
   for (PieceSet rest = pinned; rest; rest &= static_cast<PieceSet>(rest - 1)) {
     const int b = __builtin_ctz(rest);
-    const uint16_t x = cell_of_piece(us, b);
-    const PieceSet defenders = static_cast<PieceSet>(attackers_of(x, us) & ~pinned);
+    // The piece's cell, a board cell, as a full-width offset.
+    const uint8_t* const x = board_base() + unsigned{cell_of_piece(us, b)};
+    const PieceSet defenders = static_cast<PieceSet>(read_u16(x + attackers_word(us)) & ~pinned);
     if (defenders == 0) {
       r -= kPinUndefended;
       continue;
@@ -231,21 +232,23 @@ template <class C>
     const bool pawn_defended = (defenders & pawns_of(us)) != 0;
     if (!(defenders & kKingBit)) r -= pawn_defended ? kPinPawnDefended : kPinNotPawnDefended;
     if (kind_of_piece(us, b) != kPawn && !pawn_defended) r -= piece_penalty;
-    const PieceSet attackers = static_cast<PieceSet>(attackers_of(x, them) & ~pinned_of(them));
+    const PieceSet attackers =
+        static_cast<PieceSet>(read_u16(x + attackers_word(them)) & ~pinned_of(them));
     if (defenders_value(us, defenders) < defenders_value(them, attackers)) r -= kPinUndefended;
   }
 
   for (PieceSet rest = pinners; rest; rest &= static_cast<PieceSet>(rest - 1)) {
     const int b = __builtin_ctz(rest);
-    const uint16_t y = cell_of_piece(them, b);
-    const PieceSet defenders = static_cast<PieceSet>(attackers_of(y, them) & ~pinned_of(them));
+    const uint8_t* const y = board_base() + unsigned{cell_of_piece(them, b)};
+    const PieceSet defenders =
+        static_cast<PieceSet>(read_u16(y + attackers_word(them)) & ~pinned_of(them));
     if (defenders == 0) {
       r += kPinUndefended;
       continue;
     }
     r += opening ? kPinBase : kPinBaseLate;
     if (!(defenders & pawns_of(them))) r += piece_penalty;
-    const PieceSet attackers = static_cast<PieceSet>(attackers_of(y, us) & ~pinned);
+    const PieceSet attackers = static_cast<PieceSet>(read_u16(y + attackers_word(us)) & ~pinned);
     if (defenders_value(them, defenders) < defenders_value(us, attackers)) r += kPinUndefended;
   }
   return r;
