@@ -385,6 +385,8 @@ uint8_t prune_at_3(PlyRecord* node, uint16_t a, Move* move) {
   const uint16_t s = score_negate(a);
   const int D = depth_sum(node);
   if (beta < static_cast<uint16_t>(a - M())) {
+    // None of the flags the tests below need (0x08 is in each all() with 0x8008 or 0x4008).
+    if (!has(F, 0x01300808) && !all(F, 0x2400)) return prune_move_list(node, a, move);
     if (has(F, 0x100000)) return 1;
     if (has(F, 0x01000000) && D > 7) return 1;
     if (all(F, 0x2400) || has(F, 0x0800)) return 1;
@@ -396,6 +398,8 @@ uint8_t prune_at_3(PlyRecord* node, uint16_t a, Move* move) {
       if (all(F, 0x4008)) return 5;
     }
   } else {
+    // None of the flags the tests below need (0x08 is in each all(), 0x80 is the check).
+    if (!has(F, 0x00A00088)) return prune_move_list(node, a, move);
     if (all(F, 0x8088)) return 1;
     if (has(F, 0x200000)) return 5;
     if (has(F, 0x800000) && !check()) return 5;
