@@ -384,7 +384,13 @@ template <class C>
   p = scaled.positional;
   king_danger_white = static_cast<int16_t>(clamp16(scaled.king_danger_mover));
   king_danger_black = static_cast<int16_t>(clamp16(scaled.king_danger_other));
-  E.king_safety_margin = static_cast<int16_t>(clamp16(scaled.margin));
+  if constexpr (kBuild.release) {
+    E.king_safety_margin = static_cast<int16_t>(clamp16(scaled.margin));
+  } else {
+    // Not scaled in this build (scaled.margin is the word itself): its clamp changes only
+    // -32768.
+    if (E.king_safety_margin == -32768) E.king_safety_margin = -32767;
+  }
   if (pinned_of(us)) p += pin_penalty<C>();  // mostly none: no call
   p += castling_balance<C>();
   p += king_activity<C>();
