@@ -167,7 +167,8 @@ uint8_t prune_at_bound(PlyRecord* node, uint16_t a, Move* move) {
   return 1;
 }
 
-uint8_t prune_by_pawn_threat(int m, PlyRecord* node, uint16_t a, Move* move) {
+// The margin last: the handlers' own arguments stay in their registers for the tail calls.
+uint8_t prune_by_pawn_threat(PlyRecord* node, uint16_t a, Move* move, int m) {
   if (m >= 270 || has(fn(node), 0x0F60) || G() <= node->alpha) return prune_at_3(node, a, move);
   return prune_follow_up(node, a, move);
 }
@@ -197,7 +198,7 @@ uint8_t prune_by_margin(PlyRecord* node, uint16_t a, Move* move) {
     m -= 196;
   }
   if (m < 0) return prune_threat_margin(node, a, move);
-  if (score_negate(a) <= node->alpha) return prune_by_pawn_threat(m, node, a, move);
+  if (score_negate(a) <= node->alpha) return prune_by_pawn_threat(node, a, move, m);
   if (has(F, 0x08)) return 1;
   if (has(fn(node), 0x1000)) return keep_static_with_pending(node);
   return m > 270 ? prune_at_3(node, a, move) : prune_follow_up(node, a, move);
@@ -441,7 +442,7 @@ uint8_t prune_at_5(PlyRecord* node, uint16_t a, Move* move) {
   int m = T;
   if (has(F, 0x0200)) m -= has(F, 0x20) ? 392 : 196;
   else if (check() ? has(F, 0x30) : has(F, 0x20)) m -= 196;
-  if (m >= 0) return prune_by_pawn_threat(m, node, a, move);
+  if (m >= 0) return prune_by_pawn_threat(node, a, move, m);
   if (has(F, 0x0200) && has(F, 0x01B0)) return 1;
   if (check() && !has(F, 0x04)) return 1;
   if (score_negate(a) > alpha) return has(Fn, 0x08000FE0) ? 1 : prune_default(node, a, move);
