@@ -1,5 +1,6 @@
 #include "engine/make_move.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -936,23 +937,19 @@ template <bool Capture, int Kind>
   return make_accepted_move_of<Capture, kClass, Kind>(move);
 }
 
+// The forms of make_move_of_kind by PieceIndex.
+template <bool Capture, size_t... K>
+constexpr std::array<MakeResult (*)(Move), sizeof...(K)> make_move_forms(std::index_sequence<K...>) {
+  return {make_move_of_kind<Capture, static_cast<int>(K)>...};
+}
+template <bool Capture>
+constexpr std::array<MakeResult (*)(Move), 12> kMakeMoveForms =
+    make_move_forms<Capture>(std::make_index_sequence<12>{});
+
 // The form of `kind` (any other value: the black king's, the last kind).
 template <bool Capture>
 [[gnu::always_inline]] inline MakeResult make_move_by_kind(int kind, Move move) {
-  switch (kind) {
-    case piece_index(kPawn, kWhite): return make_move_of_kind<Capture, piece_index(kPawn, kWhite)>(move);
-    case piece_index(kKnight, kWhite): return make_move_of_kind<Capture, piece_index(kKnight, kWhite)>(move);
-    case piece_index(kBishop, kWhite): return make_move_of_kind<Capture, piece_index(kBishop, kWhite)>(move);
-    case piece_index(kRook, kWhite): return make_move_of_kind<Capture, piece_index(kRook, kWhite)>(move);
-    case piece_index(kQueen, kWhite): return make_move_of_kind<Capture, piece_index(kQueen, kWhite)>(move);
-    case piece_index(kKing, kWhite): return make_move_of_kind<Capture, piece_index(kKing, kWhite)>(move);
-    case piece_index(kPawn, kBlack): return make_move_of_kind<Capture, piece_index(kPawn, kBlack)>(move);
-    case piece_index(kKnight, kBlack): return make_move_of_kind<Capture, piece_index(kKnight, kBlack)>(move);
-    case piece_index(kBishop, kBlack): return make_move_of_kind<Capture, piece_index(kBishop, kBlack)>(move);
-    case piece_index(kRook, kBlack): return make_move_of_kind<Capture, piece_index(kRook, kBlack)>(move);
-    case piece_index(kQueen, kBlack): return make_move_of_kind<Capture, piece_index(kQueen, kBlack)>(move);
-    default: return make_move_of_kind<Capture, piece_index(kKing, kBlack)>(move);
-  }
+  return kMakeMoveForms<Capture>[std::min(static_cast<unsigned>(kind), 11u)](move);
 }
 
 // A plain capture or a quiet move is made by a form per mover's kind.
