@@ -1078,8 +1078,18 @@ bool undo_stacks_have_room() { return stacks_have_room(board_state()); }
 
 MakeResult make_generated_move_with_room(Move move) { return make_accepted_move(move); }
 
-MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
-  if (move_upkeep_pending) complete_move_upkeep();
+namespace {
+// A make_move on a pending move: the pending one completed first.
+[[gnu::noinline]] MakeResult complete_and_make(Move* move_ptr, PlyRecord* ply) {
+  complete_move_upkeep();
+  return make_move(move_ptr, ply);
+}
+}  // namespace
+
+MakeResult make_move(Move* move_ptr, PlyRecord* ply) {
+  // The common case calls nothing.
+  if (move_upkeep_pending) [[unlikely]]
+    return complete_and_make(move_ptr, ply);
   if (board_refuses(board_base(), *move_ptr)) return MakeResult::Refused;
   return make_accepted_move_with_room_test(*move_ptr);
 }
