@@ -74,26 +74,32 @@ struct MoveTerms {
   uint16_t sum;
 };
 
-inline uint64_t key_term(uint16_t table_offset) {
+// The terms of a piece on a board cell (0x800-0xF70): the offsets are taken at full width, where
+// piece_key_offset, xor_pawn_key's and pst_offset wrap them to 16 bits; for a board cell none
+// reaches 0x10000, so the terms are theirs.
+inline uint64_t key_term(size_t table_offset) {
   uint64_t term;
   std::memcpy(&term, g_engine_area->key_random_table + table_offset, sizeof term);
   return term;
 }
 // The pawn-key term's offset of a pawn (as xor_pawn_key).
-inline uint16_t pawn_key_offset(int colour, unsigned cell, int number) {
-  return static_cast<uint16_t>(cell - kFirstCell + (colour == kBlack ? 0x80 : 0) + (number & 15));
+inline size_t pawn_key_offset(int colour, unsigned cell, int number) {
+  return size_t{cell} - kFirstCell + (colour == kBlack ? 0x80 : 0) + (number & 15);
 }
 inline void toggle_piece(MoveTerms& T, PieceIndex kind, unsigned cell) {
-  T.key ^= key_term(piece_key_offset(kind, cell));
+  T.key ^= key_term(size_t{cell} - kFirstCell + kKindKeyOffsets[kind]);
 }
 inline void toggle_pawn(MoveTerms& T, int colour, unsigned cell, int number) {
   T.pawn_key ^= key_term(pawn_key_offset(colour, cell, number));
 }
+inline int16_t pst_term(unsigned cell, PieceIndex kind) {
+  return static_cast<int16_t>(read_u16(board_base() + size_t{cell} + kPstKindOffsets[kind]));
+}
 inline void add_pst(MoveTerms& T, unsigned cell, PieceIndex kind) {
-  T.sum = static_cast<uint16_t>(T.sum + pst_entry(static_cast<uint16_t>(cell), kind));
+  T.sum = static_cast<uint16_t>(T.sum + pst_term(cell, kind));
 }
 inline void sub_pst(MoveTerms& T, unsigned cell, PieceIndex kind) {
-  T.sum = static_cast<uint16_t>(T.sum - pst_entry(static_cast<uint16_t>(cell), kind));
+  T.sum = static_cast<uint16_t>(T.sum - pst_term(cell, kind));
 }
 // A {low, high} key term as one 64-bit value.
 constexpr uint64_t key_pair(const uint32_t* term) {
