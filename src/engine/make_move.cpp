@@ -522,7 +522,15 @@ class AttackUpkeep {
       c.direct ^= before.direct ^ r.direct;
       c.xray ^= before.xray ^ r.xray;
       c.terms[d.dir] = static_cast<int16_t>(r.terms);
-      apply_reach_change(board(), log, d.number >> 4, state().piece_bit[d.number], before, r);
+      // The colour's word offsets (attackers_word and xray_word) in a full-width register: the
+      // compiler would otherwise work them out in bytes and widen them again.
+      static_assert(attackers_word(kBlack) == 6 + kCellWhiteAttackers &&
+                    xray_word(kBlack) == 6 + kCellWhiteXray);
+      unsigned colour_words = 6u * static_cast<unsigned>(d.number >> 4);
+      asm("" : "+r"(colour_words));
+      const uint16_t bit = state().piece_bit[d.number];
+      flip_squares(board(), log, before.direct ^ r.direct, colour_words + kCellWhiteAttackers, bit);
+      flip_squares(board(), log, before.xray ^ r.xray, colour_words + kCellWhiteXray, bit);
     }
     if constexpr (Class != MoverClass::Any) {
       const Whole& w = wholes_[0];
