@@ -471,7 +471,9 @@ class AttackUpkeep {
     for (uint32_t set = reach & sliders & ~noted_; set; set &= set - 1) {
       const int number = std::countr_zero(set);
       const unsigned from = piece_cell(number);
-      const int dir = direction_between(from, cell);
+      // direction_between with the difference at full width.
+      const int dir = kDirectionOfDifference[static_cast<size_t>(
+          ((static_cast<ptrdiff_t>(cell) - static_cast<ptrdiff_t>(from)) >> 4) + 119)];
       const uint8_t dir_bit = static_cast<uint8_t>(1u << dir);
       // Written in the next free places whether or not they are taken: a piece's first
       // direction takes its cover's, a new direction its record's.
