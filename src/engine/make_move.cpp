@@ -680,10 +680,14 @@ inline UndoFrame& open_frame(const BoardState& S, Move move) {
   return F;
 }
 
+// The index taken at full width: the stacks' room test keeps it below kKeyHistorySize - 1, so
+// that its 16-bit increment never wraps.
+static_assert(kKeyHistorySize <= 0x10000);
 inline void push_key_history(BoardState& S, Move move) {
-  key_history[S.key_history_index].move = move;
-  ++S.key_history_index;
-  key_history[S.key_history_index] = KeyHistoryEntry{S.position_key[0], 0};
+  const size_t index = S.key_history_index;
+  key_history[index].move = move;
+  key_history[index + 1] = KeyHistoryEntry{S.position_key[0], 0};
+  S.key_history_index = static_cast<uint16_t>(index + 1);
 }
 
 // The castling rook's cells for the king's destination.
