@@ -338,18 +338,20 @@ template <int Kind, size_t... I>
   constexpr int kColour = Kind / 6;
   constexpr uint16_t own_colour = kColour == kWhite ? 0 : kPcBlack;
   constexpr int self_block = self_block_value(kColour);
+  // The square (0-63) as a full-width index: an int is widened again after each barrier below.
+  size_t at = static_cast<size_t>(square);
   (
       [&] {
         // add_slider_direction, its x-ray's far end looked for only beyond a stop of the
         // line's kind and its self-block taken by a mask.
         constexpr int dir = sd.dir[I];
-        const uint64_t ray = kSquareTables.rays[dir][square];
+        const uint64_t ray = kSquareTables.rays[dir][at];
         const uint64_t blockers = ray & stops;
         const int blocked = blockers != 0;
         const int b = nearest_or_corner(blockers, dir);
         const uint64_t beyond = kSquareTables.rays[dir][b];
         c.direct |= ray & ~beyond;
-        int dir_terms = sd.mobility[I] * (kSquareTables.ray_length[dir][square] -
+        int dir_terms = sd.mobility[I] * (kSquareTables.ray_length[dir][at] -
                                           kSquareTables.ray_length[dir][b] - blocked);
         const uint16_t code = read_u16(rb.B + kCellsOfSquares[b]);
         const int xray = blocked & static_cast<int>((code & sd.xray_mask[I]) != 0);
@@ -364,7 +366,7 @@ template <int Kind, size_t... I>
         c.terms[dir] = static_cast<int16_t>(dir_terms);
         sum += static_cast<int16_t>(dir_terms);
         // A queen's directions one after the other: worked out side by side, they spill.
-        if constexpr (sd.count == 8) asm("" : "+r"(square) : "r"(sum));
+        if constexpr (sd.count == 8) asm("" : "+r"(at) : "r"(sum));
       }(),
       ...);
   terms = sum;
