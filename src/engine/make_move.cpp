@@ -763,7 +763,9 @@ namespace {
   const unsigned from = move & 0x0F70;
   const unsigned to = move >> 16;
   if (flags & kMoveMarked) return true;
-  if (from == to || !is_board_cell(from) || !is_board_cell(to)) return true;
+  // `from` has only the bits of 0x0F70: it is a board cell when it has 0x800.
+  static_assert(kFirstCell == 0x800 && kLastCell == 0xF70);
+  if (from == to || !(from & kFirstCell) || !is_board_cell(to)) return true;
   const uint16_t mover = read_u16(B + from);
   if (mover == 0) return true;
   const int colour = colour_of(mover);

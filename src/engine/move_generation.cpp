@@ -574,7 +574,9 @@ int generate_captures(PlyRecord* ply) { return generate_list<true, false>(ply); 
 Move* validate_move(Move** list_end, Move move, PlyRecord* ply) {
   const unsigned r = move & 0x0F70;
   const unsigned t = (move >> 16) & 0x0F70;
-  if (!is_board_cell(r) || !is_board_cell(t) || r == t) return nullptr;
+  // Cells with only the bits of 0x0F70: board cells when they have 0x800.
+  static_assert(kFirstCell == 0x800 && kLastCell == 0xF70);
+  if (!(r & t & kFirstCell) || r == t) return nullptr;
   const int flags = side_to_move() == kWhite ? validated_flags<kWhite>(r, t, ply)
                                              : validated_flags<kBlack>(r, t, ply);
   if (flags < 0) return nullptr;
