@@ -428,10 +428,11 @@ class AttackUpkeep {
   // The number of covers logged.
   int logged_covers() const { return static_cast<int>(log_end_ - log_); }
 
-  // A piece that moves or is captured; `promotes` when it becomes a slider. `Class` tells a
-  // slider or a leaper when the caller knows it, `Kind` its PieceIndex (else -1).
+  // A piece that moves or is captured, standing on `cell`; `promotes` when it becomes a
+  // slider. `Class` tells a slider or a leaper when the caller knows it, `Kind` its PieceIndex
+  // (else -1).
   template <MoverClass Class = MoverClass::Any, int Kind = -1>
-  void note_piece(int number, bool promotes = false) {
+  void note_piece(int number, unsigned cell, bool promotes = false) {
     const PieceIndex kind = static_cast<PieceIndex>(Kind >= 0 ? Kind : state().piece_kind[number]);
     Whole& w = wholes_[whole_count_++];
     w.number = number;
@@ -443,9 +444,9 @@ class AttackUpkeep {
       slider_noted_ = true;
     } else if constexpr (Class == MoverClass::Leaper) {
       // Only the attacks are read for a leaper mover (it has no x-ray and no terms).
-      w.before.direct = kSquareTables.leaper[kind][square_of_piece(number)];
+      w.before.direct = kSquareTables.leaper[kind][square_of_cell(cell)];
     } else {
-      w.before = Reach{kSquareTables.leaper[kind][square_of_piece(number)], 0, 0};
+      w.before = Reach{kSquareTables.leaper[kind][square_of_cell(cell)], 0, 0};
       if (promotes) {
         log_cover(number);
         slider_noted_ = true;
@@ -876,9 +877,9 @@ MakeResult make_accepted_move_of(Move move) {
 
   // The pieces noted whole first: a direction of one of them is not noted again.
   AttackUpkeep upkeep(cover_log[undo_frame_ptr]);
-  upkeep.note_piece<Class, Kind>(number, promotion);
-  if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)));
-  if (castling) upkeep.note_piece(piece_number_of(rook));
+  upkeep.note_piece<Class, Kind>(number, from, promotion);
+  if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)), capture_cell);
+  if (castling) upkeep.note_piece(piece_number_of(rook), rook_from);
   upkeep.note_cell(from);
   // A captured piece's cell stays occupied: only the sliders stopped on it see the change of
   // occupant, one that reaches it by x-ray ends there still.
