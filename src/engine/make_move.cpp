@@ -1,5 +1,6 @@
 #include "engine/make_move.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -73,26 +74,32 @@ struct MoveTerms {
   uint16_t sum;
 };
 
-inline uint64_t key_term(uint16_t table_offset) {
+// The terms of a piece on a board cell (0x800-0xF70): the offsets are taken at full width, where
+// piece_key_offset, xor_pawn_key's and pst_offset wrap them to 16 bits; for a board cell none
+// reaches 0x10000, so the terms are theirs.
+inline uint64_t key_term(size_t table_offset) {
   uint64_t term;
   std::memcpy(&term, g_engine_area->key_random_table + table_offset, sizeof term);
   return term;
 }
 // The pawn-key term's offset of a pawn (as xor_pawn_key).
-inline uint16_t pawn_key_offset(int colour, unsigned cell, int number) {
-  return static_cast<uint16_t>(cell - kFirstCell + (colour == kBlack ? 0x80 : 0) + (number & 15));
+inline size_t pawn_key_offset(int colour, unsigned cell, int number) {
+  return size_t{cell} - kFirstCell + (colour == kBlack ? 0x80 : 0) + (number & 15);
 }
 inline void toggle_piece(MoveTerms& T, PieceIndex kind, unsigned cell) {
-  T.key ^= key_term(piece_key_offset(kind, cell));
+  T.key ^= key_term(size_t{cell} - kFirstCell + kKindKeyOffsets[kind]);
 }
 inline void toggle_pawn(MoveTerms& T, int colour, unsigned cell, int number) {
   T.pawn_key ^= key_term(pawn_key_offset(colour, cell, number));
 }
+inline int16_t pst_term(unsigned cell, PieceIndex kind) {
+  return static_cast<int16_t>(read_u16(board_base() + size_t{cell} + kPstKindOffsets[kind]));
+}
 inline void add_pst(MoveTerms& T, unsigned cell, PieceIndex kind) {
-  T.sum = static_cast<uint16_t>(T.sum + pst_entry(static_cast<uint16_t>(cell), kind));
+  T.sum = static_cast<uint16_t>(T.sum + pst_term(cell, kind));
 }
 inline void sub_pst(MoveTerms& T, unsigned cell, PieceIndex kind) {
-  T.sum = static_cast<uint16_t>(T.sum - pst_entry(static_cast<uint16_t>(cell), kind));
+  T.sum = static_cast<uint16_t>(T.sum - pst_term(cell, kind));
 }
 // A {low, high} key term as one 64-bit value.
 constexpr uint64_t key_pair(const uint32_t* term) {
@@ -331,18 +338,20 @@ template <int Kind, size_t... I>
   constexpr int kColour = Kind / 6;
   constexpr uint16_t own_colour = kColour == kWhite ? 0 : kPcBlack;
   constexpr int self_block = self_block_value(kColour);
+  // The square (0-63) as a full-width index: an int is widened again after each barrier below.
+  size_t at = static_cast<size_t>(square);
   (
       [&] {
         // add_slider_direction, its x-ray's far end looked for only beyond a stop of the
         // line's kind and its self-block taken by a mask.
         constexpr int dir = sd.dir[I];
-        const uint64_t ray = kSquareTables.rays[dir][square];
+        const uint64_t ray = kSquareTables.rays[dir][at];
         const uint64_t blockers = ray & stops;
         const int blocked = blockers != 0;
         const int b = nearest_or_corner(blockers, dir);
         const uint64_t beyond = kSquareTables.rays[dir][b];
         c.direct |= ray & ~beyond;
-        int dir_terms = sd.mobility[I] * (kSquareTables.ray_length[dir][square] -
+        int dir_terms = sd.mobility[I] * (kSquareTables.ray_length[dir][at] -
                                           kSquareTables.ray_length[dir][b] - blocked);
         const uint16_t code = read_u16(rb.B + kCellsOfSquares[b]);
         const int xray = blocked & static_cast<int>((code & sd.xray_mask[I]) != 0);
@@ -357,7 +366,7 @@ template <int Kind, size_t... I>
         c.terms[dir] = static_cast<int16_t>(dir_terms);
         sum += static_cast<int16_t>(dir_terms);
         // A queen's directions one after the other: worked out side by side, they spill.
-        if constexpr (sd.count == 8) asm("" : "+r"(square) : "r"(sum));
+        if constexpr (sd.count == 8) asm("" : "+r"(at) : "r"(sum));
       }(),
       ...);
   terms = sum;
@@ -419,10 +428,11 @@ class AttackUpkeep {
   // The number of covers logged.
   int logged_covers() const { return static_cast<int>(log_end_ - log_); }
 
-  // A piece that moves or is captured; `promotes` when it becomes a slider. `Class` tells a
-  // slider or a leaper when the caller knows it, `Kind` its PieceIndex (else -1).
+  // A piece that moves or is captured, standing on `cell`; `promotes` when it becomes a
+  // slider. `Class` tells a slider or a leaper when the caller knows it, `Kind` its PieceIndex
+  // (else -1).
   template <MoverClass Class = MoverClass::Any, int Kind = -1>
-  void note_piece(int number, bool promotes = false) {
+  void note_piece(int number, unsigned cell, bool promotes = false) {
     const PieceIndex kind = static_cast<PieceIndex>(Kind >= 0 ? Kind : state().piece_kind[number]);
     Whole& w = wholes_[whole_count_++];
     w.number = number;
@@ -434,9 +444,9 @@ class AttackUpkeep {
       slider_noted_ = true;
     } else if constexpr (Class == MoverClass::Leaper) {
       // Only the attacks are read for a leaper mover (it has no x-ray and no terms).
-      w.before.direct = kSquareTables.leaper[kind][square_of_piece(number)];
+      w.before.direct = kSquareTables.leaper[kind][square_of_cell(cell)];
     } else {
-      w.before = Reach{kSquareTables.leaper[kind][square_of_piece(number)], 0, 0};
+      w.before = Reach{kSquareTables.leaper[kind][square_of_cell(cell)], 0, 0};
       if (promotes) {
         log_cover(number);
         slider_noted_ = true;
@@ -464,7 +474,9 @@ class AttackUpkeep {
     for (uint32_t set = reach & sliders & ~noted_; set; set &= set - 1) {
       const int number = std::countr_zero(set);
       const unsigned from = piece_cell(number);
-      const int dir = direction_between(from, cell);
+      // direction_between with the difference at full width.
+      const int dir = kDirectionOfDifference[static_cast<size_t>(
+          ((static_cast<ptrdiff_t>(cell) - static_cast<ptrdiff_t>(from)) >> 4) + 119)];
       const uint8_t dir_bit = static_cast<uint8_t>(1u << dir);
       // Written in the next free places whether or not they are taken: a piece's first
       // direction takes its cover's, a new direction its record's.
@@ -515,7 +527,15 @@ class AttackUpkeep {
       c.direct ^= before.direct ^ r.direct;
       c.xray ^= before.xray ^ r.xray;
       c.terms[d.dir] = static_cast<int16_t>(r.terms);
-      apply_reach_change(board(), log, d.number >> 4, state().piece_bit[d.number], before, r);
+      // The colour's word offsets (attackers_word and xray_word) in a full-width register: the
+      // compiler would otherwise work them out in bytes and widen them again.
+      static_assert(attackers_word(kBlack) == 6 + kCellWhiteAttackers &&
+                    xray_word(kBlack) == 6 + kCellWhiteXray);
+      unsigned colour_words = 6u * static_cast<unsigned>(d.number >> 4);
+      asm("" : "+r"(colour_words));
+      const uint16_t bit = state().piece_bit[d.number];
+      flip_squares(board(), log, before.direct ^ r.direct, colour_words + kCellWhiteAttackers, bit);
+      flip_squares(board(), log, before.xray ^ r.xray, colour_words + kCellWhiteXray, bit);
     }
     if constexpr (Class != MoverClass::Any) {
       const Whole& w = wholes_[0];
@@ -663,10 +683,14 @@ inline UndoFrame& open_frame(const BoardState& S, Move move) {
   return F;
 }
 
+// The index taken at full width: the stacks' room test keeps it below kKeyHistorySize - 1, so
+// that its 16-bit increment never wraps.
+static_assert(kKeyHistorySize <= 0x10000);
 inline void push_key_history(BoardState& S, Move move) {
-  key_history[S.key_history_index].move = move;
-  ++S.key_history_index;
-  key_history[S.key_history_index] = KeyHistoryEntry{S.position_key[0], 0};
+  const size_t index = S.key_history_index;
+  key_history[index].move = move;
+  key_history[index + 1] = KeyHistoryEntry{S.position_key[0], 0};
+  S.key_history_index = static_cast<uint16_t>(index + 1);
 }
 
 // The castling rook's cells for the king's destination.
@@ -740,7 +764,9 @@ namespace {
   const unsigned from = move & 0x0F70;
   const unsigned to = move >> 16;
   if (flags & kMoveMarked) return true;
-  if (from == to || !is_board_cell(from) || !is_board_cell(to)) return true;
+  // `from` has only the bits of 0x0F70: it is a board cell when it has 0x800.
+  static_assert(kFirstCell == 0x800 && kLastCell == 0xF70);
+  if (from == to || !(from & kFirstCell) || !is_board_cell(to)) return true;
   const uint16_t mover = read_u16(B + from);
   if (mover == 0) return true;
   const int colour = colour_of(mover);
@@ -851,9 +877,9 @@ MakeResult make_accepted_move_of(Move move) {
 
   // The pieces noted whole first: a direction of one of them is not noted again.
   AttackUpkeep upkeep(cover_log[undo_frame_ptr]);
-  upkeep.note_piece<Class, Kind>(number, promotion);
-  if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)));
-  if (castling) upkeep.note_piece(piece_number_of(rook));
+  upkeep.note_piece<Class, Kind>(number, from, promotion);
+  if (capture) upkeep.note_piece(piece_number_of(read_u16(B + capture_cell)), capture_cell);
+  if (castling) upkeep.note_piece(piece_number_of(rook), rook_from);
   upkeep.note_cell(from);
   // A captured piece's cell stays occupied: only the sliders stopped on it see the change of
   // occupant, one that reaches it by x-ray ends there still.
@@ -936,23 +962,19 @@ template <bool Capture, int Kind>
   return make_accepted_move_of<Capture, kClass, Kind>(move);
 }
 
+// The forms of make_move_of_kind by PieceIndex.
+template <bool Capture, size_t... K>
+constexpr std::array<MakeResult (*)(Move), sizeof...(K)> make_move_forms(std::index_sequence<K...>) {
+  return {make_move_of_kind<Capture, static_cast<int>(K)>...};
+}
+template <bool Capture>
+constexpr std::array<MakeResult (*)(Move), 12> kMakeMoveForms =
+    make_move_forms<Capture>(std::make_index_sequence<12>{});
+
 // The form of `kind` (any other value: the black king's, the last kind).
 template <bool Capture>
 [[gnu::always_inline]] inline MakeResult make_move_by_kind(int kind, Move move) {
-  switch (kind) {
-    case piece_index(kPawn, kWhite): return make_move_of_kind<Capture, piece_index(kPawn, kWhite)>(move);
-    case piece_index(kKnight, kWhite): return make_move_of_kind<Capture, piece_index(kKnight, kWhite)>(move);
-    case piece_index(kBishop, kWhite): return make_move_of_kind<Capture, piece_index(kBishop, kWhite)>(move);
-    case piece_index(kRook, kWhite): return make_move_of_kind<Capture, piece_index(kRook, kWhite)>(move);
-    case piece_index(kQueen, kWhite): return make_move_of_kind<Capture, piece_index(kQueen, kWhite)>(move);
-    case piece_index(kKing, kWhite): return make_move_of_kind<Capture, piece_index(kKing, kWhite)>(move);
-    case piece_index(kPawn, kBlack): return make_move_of_kind<Capture, piece_index(kPawn, kBlack)>(move);
-    case piece_index(kKnight, kBlack): return make_move_of_kind<Capture, piece_index(kKnight, kBlack)>(move);
-    case piece_index(kBishop, kBlack): return make_move_of_kind<Capture, piece_index(kBishop, kBlack)>(move);
-    case piece_index(kRook, kBlack): return make_move_of_kind<Capture, piece_index(kRook, kBlack)>(move);
-    case piece_index(kQueen, kBlack): return make_move_of_kind<Capture, piece_index(kQueen, kBlack)>(move);
-    default: return make_move_of_kind<Capture, piece_index(kKing, kBlack)>(move);
-  }
+  return kMakeMoveForms<Capture>[std::min(static_cast<unsigned>(kind), 11u)](move);
 }
 
 // A plain capture or a quiet move is made by a form per mover's kind.
@@ -1081,8 +1103,18 @@ bool undo_stacks_have_room() { return stacks_have_room(board_state()); }
 
 MakeResult make_generated_move_with_room(Move move) { return make_accepted_move(move); }
 
-MakeResult make_move(Move* move_ptr, PlyRecord* /*ply*/) {
-  if (move_upkeep_pending) complete_move_upkeep();
+namespace {
+// A make_move on a pending move: the pending one completed first.
+[[gnu::noinline]] MakeResult complete_and_make(Move* move_ptr, PlyRecord* ply) {
+  complete_move_upkeep();
+  return make_move(move_ptr, ply);
+}
+}  // namespace
+
+MakeResult make_move(Move* move_ptr, PlyRecord* ply) {
+  // The common case calls nothing.
+  if (move_upkeep_pending) [[unlikely]]
+    return complete_and_make(move_ptr, ply);
   if (board_refuses(board_base(), *move_ptr)) return MakeResult::Refused;
   return make_accepted_move_with_room_test(*move_ptr);
 }

@@ -106,12 +106,15 @@ class Generator {
       return false;
     }
     const int line = line_step_cells(from, to);
+    // A step along the move's line, either way, is one of the same square.
+    const int line_square = line * line;
     for (uint32_t i = 0; i < d.count; ++i) {
-      if (d.steps[i] == line || d.steps[i] == -line) continue;
+      if (d.steps[i] * d.steps[i] == line_square) continue;
       const int s = cell_step_bytes(d.steps[i]);
       const uint16_t mask = d.xray_masks[i];
-      for (unsigned e = to + s;; e += s) {
-        const uint16_t c = code(e);
+      // The cell as a full-width offset: a board cell's walk stays on the board's cells.
+      for (size_t e = size_t{to} + s;; e += s) {
+        const uint16_t c = read_u16(B_ + e);
         if (c == 0) continue;
         if (c & kBorderCode) break;
         if (is_own(c)) {
@@ -571,7 +574,9 @@ int generate_captures(PlyRecord* ply) { return generate_list<true, false>(ply); 
 Move* validate_move(Move** list_end, Move move, PlyRecord* ply) {
   const unsigned r = move & 0x0F70;
   const unsigned t = (move >> 16) & 0x0F70;
-  if (!is_board_cell(r) || !is_board_cell(t) || r == t) return nullptr;
+  // Cells with only the bits of 0x0F70: board cells when they have 0x800.
+  static_assert(kFirstCell == 0x800 && kLastCell == 0xF70);
+  if (!(r & t & kFirstCell) || r == t) return nullptr;
   const int flags = side_to_move() == kWhite ? validated_flags<kWhite>(r, t, ply)
                                              : validated_flags<kBlack>(r, t, ply);
   if (flags < 0) return nullptr;
