@@ -169,48 +169,61 @@ template <class C, int flag>
   int sum = 0;
   each_of_set(set, [&](int b) __attribute__((always_inline)) {
     const uint16_t cell = cell_of_piece(us, b);
-    if (cell == 0 || !holds_pawn(cell, us)) return;
+    if (cell == 0) return;
+    // The words of the pawn's cell and of its stop cell, read through the area's address with
+    // the cell a full-width offset (a board cell: the stop cell is at most a border row beyond).
+    const uint8_t* const at = board_base() + unsigned{cell};
+    const uint8_t* const ahead = at + C::up;
+    if ((read_u16(at + kCellPiece) & (kBorderCode | kPcPawn | kPcBlack)) != (kPcPawn | C::colour_bit))
+      return;
     const int file = cell_file(cell);
     const int r = rel_rank_of<C>(cell);
     const uint16_t stop = cell_add(cell, C::up);
     int v = -base;
-    if (!pawn_attackers(cell, them)) {
+    if (!(read_u16(at + attackers_word(them)) & pawns_of(them))) {
       // 1. The enemy king in the late endgame.
       if (phase & 0x08) v -= advance_king_penalty<C>(entry, cell, stop, p, flag);
       // 2. A pawn that cannot step forward safely and is not held: who wins it in one move.
       // The pieces attacking it now and those that can come to attack it with one move are
       // counted for each side; the first value applies with the enemy to move (after C's move).
       // The count comparison first: the step test is only needed when it holds.
-      const PieceSet held_by = attackers_of(cell, us), attacked_by = attackers_of(cell, them);
+      const PieceSet held_by = read_u16(at + attackers_word(us));
+      const PieceSet attacked_by = read_u16(at + attackers_word(them));
       // The pawn's attackers and defenders counted only when it has some.
       const int attacked = attacked_by ? count_bits(attacked_by) : 0;
       const int held = held_by ? count_bits(held_by) : 0;
       const auto can_step = [&]() __attribute__((always_inline)) {
-        if (!cell_empty(stop)) return false;
+        if (read_u16(ahead + kCellPiece) != 0) return false;
         if (safe_square<C>(stop, SafeForm::Pawn)) return true;
-        const uint16_t two = cell_add(stop, C::up);
-        return r == 1 && cell_empty(two) && safe_square<C>(two, SafeForm::Pawn);
+        return r == 1 && read_u16(ahead + C::up + kCellPiece) == 0 &&
+               safe_square<C>(cell_add(stop, C::up), SafeForm::Pawn);
       };
       if (held <= attacked && !can_step())
         v -= pawn_exchange_penalty<C, flag>(cell, held_by, attacked_by, held, attacked);
       // 3. The stop cell and the pawn's own cell.
-      if (!holds_pawn(stop, kWhite) && !holds_pawn(stop, kBlack)) {
-        if (pawn_attackers(stop, us)) v += 44;
-        const PieceSet own_cover = attackers_and_xrays(stop, us);
+      const uint16_t stop_code = read_u16(ahead + kCellPiece);
+      if ((stop_code & (kBorderCode | kPcPawn)) != kPcPawn) {
+        const PieceSet own = read_u16(ahead + attackers_word(us));
+        if (own & pawns_of(us)) v += 44;
+        const PieceSet own_cover = static_cast<PieceSet>(own | read_u16(ahead + xray_word(us)));
         if (own_cover) v += cover_value(own_cover);
-        if (pawn_attackers(stop, them)) v -= 44;
-        const PieceSet enemy_cover = attackers_and_xrays(stop, them);
+        const PieceSet enemy = read_u16(ahead + attackers_word(them));
+        if (enemy & pawns_of(them)) v -= 44;
+        const PieceSet enemy_cover = static_cast<PieceSet>(enemy | read_u16(ahead + xray_word(them)));
         if (enemy_cover) v -= cover_value(enemy_cover);
       }
       // Without x-rays (the usual case) the counts of the pawn's cell are those above.
       if (r >= 3 && file >= 2 && file <= 5) {
-        const PieceSet xr = xrays_of(cell, us);
+        const PieceSet xr = read_u16(at + xray_word(us));
         v += 22 * (xr ? count_bits(static_cast<PieceSet>(held_by | xr)) : held);
       }
-      const PieceSet enemy_xr = xrays_of(cell, them);
+      const PieceSet enemy_xr = read_u16(at + xray_word(them));
       v -= 22 * (enemy_xr ? count_bits(static_cast<PieceSet>(attacked_by | enemy_xr)) : attacked);
-      // A blockader counts unless the threat analysis finds it lost (its own side's lost set).
-      if (holds_colour(stop, them) && !(cell_piece_bit(stop) & e.lost_set[1 - flag])) v -= 74;
+      // A blockader counts unless the threat analysis finds it lost (its own side's lost set):
+      // the stop cell's piece word without the border bit, with the enemy's colour bit.
+      const bool blockader = them == kBlack ? (stop_code & (kBorderCode | kPcBlack)) == kPcBlack
+                                            : stop_code != 0 && (stop_code & (kBorderCode | kPcBlack)) == 0;
+      if (blockader && !(read_u16(ahead + kCellPieceBit) & e.lost_set[1 - flag])) v -= 74;
     }
     // 4. Wing pawns.
     if (file <= 1 || file >= 6) v -= v / 4;
