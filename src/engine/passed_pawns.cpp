@@ -1076,6 +1076,22 @@ int advance_king_penalty(const PawnHashEntry& entry, uint16_t cell, uint16_t sto
   return v;
 }
 
+namespace {
+// The advance term's rank tests on the cell agree with the relative ranks.
+template <class C>
+constexpr bool advance_rank_tests_hold() {
+  for (int square = 0; square < 64; ++square) {
+    const uint16_t cell = square_to_cell(square);
+    const int r = C::rel_rank(cell_rank(cell));
+    if (advance_detail::on_second_rank<C>(cell) != (r == 1) ||
+        advance_detail::on_fourth_rank_or_beyond<C>(cell) != (r >= 3))
+      return false;
+  }
+  return true;
+}
+static_assert(advance_rank_tests_hold<WhiteSide>() && advance_rank_tests_hold<BlackSide>());
+}  // namespace
+
 template <class C>
 int pawn_advance_term(const PawnHashEntry& entry, int flag) {
   return flag == 0 ? advance_detail::advance_term<C, 0>(entry)

@@ -157,6 +157,16 @@ inline constexpr auto kCoverByByte = [] {
 }();
 inline int cover_value(PieceSet s) { return kCoverByByte[s & 0xFF] + kCoverByByte[s >> 8]; }
 
+// The pawn's relative rank tested on its (board) cell, without working it out.
+template <class C>
+constexpr bool on_second_rank(uint16_t cell) {
+  return (cell & 0xF00) == (cell_offset(0, C::abs_rank(1)) & 0xF00);
+}
+template <class C>
+constexpr bool on_fourth_rank_or_beyond(uint16_t cell) {
+  return C::us == kWhite ? cell >= cell_offset(0, C::abs_rank(3)) : cell <= cell_offset(7, C::abs_rank(3));
+}
+
 template <class C, int flag>
 [[gnu::always_inline]] inline int advance_term(const PawnHashEntry& entry) {
   constexpr int us = C::us, them = C::them;
@@ -177,7 +187,8 @@ template <class C, int flag>
     if ((read_u16(at + kCellPiece) & (kBorderCode | kPcPawn | kPcBlack)) != (kPcPawn | C::colour_bit))
       return;
     const int file = cell_file(cell);
-    const int r = rel_rank_of<C>(cell);
+    const bool second_rank = on_second_rank<C>(cell);
+    const bool fourth_or_beyond = on_fourth_rank_or_beyond<C>(cell);
     const uint16_t stop = cell_add(cell, C::up);
     int v = -base;
     if (!(read_u16(at + attackers_word(them)) & pawns_of(them))) {
@@ -195,7 +206,7 @@ template <class C, int flag>
       const auto can_step = [&]() __attribute__((always_inline)) {
         if (read_u16(ahead + kCellPiece) != 0) return false;
         if (safe_square<C>(stop, SafeForm::Pawn)) return true;
-        return r == 1 && read_u16(ahead + C::up + kCellPiece) == 0 &&
+        return second_rank && read_u16(ahead + C::up + kCellPiece) == 0 &&
                safe_square<C>(cell_add(stop, C::up), SafeForm::Pawn);
       };
       if (held <= attacked && !can_step())
@@ -213,7 +224,7 @@ template <class C, int flag>
         if (enemy_cover) v -= cover_value(enemy_cover);
       }
       // Without x-rays (the usual case) the counts of the pawn's cell are those above.
-      if (r >= 3 && file >= 2 && file <= 5) {
+      if (fourth_or_beyond && file >= 2 && file <= 5) {
         const PieceSet xr = read_u16(at + xray_word(us));
         v += 22 * (xr ? count_bits(static_cast<PieceSet>(held_by | xr)) : held);
       }
