@@ -1077,14 +1077,15 @@ int advance_king_penalty(const PawnHashEntry& entry, uint16_t cell, uint16_t sto
 }
 
 namespace {
-// The advance term's rank tests on the cell agree with the relative ranks.
+// The advance term's rank and file tests on the cell agree with the ranks and files.
 template <class C>
 constexpr bool advance_rank_tests_hold() {
   for (int square = 0; square < 64; ++square) {
     const uint16_t cell = square_to_cell(square);
     const int r = C::rel_rank(cell_rank(cell));
     if (advance_detail::on_second_rank<C>(cell) != (r == 1) ||
-        advance_detail::on_fourth_rank_or_beyond<C>(cell) != (r >= 3))
+        advance_detail::on_fourth_rank_or_beyond<C>(cell) != (r >= 3) ||
+        advance_detail::on_wing_file(cell) != (cell_file(cell) <= 1 || cell_file(cell) >= 6))
       return false;
   }
   return true;

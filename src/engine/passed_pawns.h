@@ -166,6 +166,8 @@ template <class C>
 constexpr bool on_fourth_rank_or_beyond(uint16_t cell) {
   return C::us == kWhite ? cell >= cell_offset(0, C::abs_rank(3)) : cell <= cell_offset(7, C::abs_rank(3));
 }
+// A cell on the files a, b, g or h: its file plus 2 has no bit 2.
+constexpr bool on_wing_file(uint16_t cell) { return ((cell + 0x20) & 0x40) == 0; }
 
 template <class C, int flag>
 [[gnu::always_inline]] inline int advance_term(const PawnHashEntry& entry) {
@@ -186,7 +188,7 @@ template <class C, int flag>
     const uint8_t* const ahead = at + C::up;
     if ((read_u16(at + kCellPiece) & (kBorderCode | kPcPawn | kPcBlack)) != (kPcPawn | C::colour_bit))
       return;
-    const int file = cell_file(cell);
+    const bool wing = on_wing_file(cell);
     const bool second_rank = on_second_rank<C>(cell);
     const bool fourth_or_beyond = on_fourth_rank_or_beyond<C>(cell);
     const uint16_t stop = cell_add(cell, C::up);
@@ -224,7 +226,7 @@ template <class C, int flag>
         if (enemy_cover) v -= cover_value(enemy_cover);
       }
       // Without x-rays (the usual case) the counts of the pawn's cell are those above.
-      if (fourth_or_beyond && file >= 2 && file <= 5) {
+      if (fourth_or_beyond && !wing) {
         const PieceSet xr = read_u16(at + xray_word(us));
         v += 22 * (xr ? count_bits(static_cast<PieceSet>(held_by | xr)) : held);
       }
@@ -237,7 +239,7 @@ template <class C, int flag>
       if (blockader && !(read_u16(ahead + kCellPieceBit) & e.lost_set[1 - flag])) v -= 74;
     }
     // 4. Wing pawns.
-    if (file <= 1 || file >= 6) v -= v / 4;
+    if (wing) v -= v / 4;
     sum += v;
   });
   return sum - sum / 4;
