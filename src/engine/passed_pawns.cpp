@@ -1042,11 +1042,15 @@ int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
   } else {
     // Where no slider of a side attacks the other king (as after a move of that other side), the
     // side's covers pass through no king.
-    att = attacked + ((attackers_of(king_cell(us), them) & sliders_of(them))
+    // The kings' words read with the cell a full-width offset (a board cell, or 0 without a king).
+    const auto king_attackers = [](int colour, int by) __attribute__((always_inline)) {
+      return read_u16(board_base() + unsigned{king_cell(colour)} + attackers_word(by));
+    };
+    att = attacked + ((king_attackers(us, them) & sliders_of(them))
                           ? count_movers<O, false, true, true>(cell, enemy_pieces, 16, lines)
                           : count_movers<O, false, false, true>(cell, enemy_pieces, 16, lines));
     if (att == 0) return 0;
-    def = held + ((attackers_of(king_cell(them), us) & sliders_of(us))
+    def = held + ((king_attackers(them, us) & sliders_of(us))
                       ? count_movers<C, true, true, true>(cell, own_pieces, att - held + 1, lines)
                       : count_movers<C, true, false, true>(cell, own_pieces, att - held + 1, lines));
   }
