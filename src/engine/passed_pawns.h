@@ -202,17 +202,19 @@ template <class C, int flag>
       // The count comparison first: the step test is only needed when it holds.
       const PieceSet held_by = read_u16(at + attackers_word(us));
       const PieceSet attacked_by = read_u16(at + attackers_word(them));
-      // The pawn's attackers and defenders counted only when it has some.
+      // The pawn's attackers counted only when it has some, its defenders only where the
+      // comparison or the penalty needs their count (held <= attacked holds without defenders
+      // and fails without attackers).
       const int attacked = attacked_by ? count_bits(attacked_by) : 0;
-      const int held = held_by ? count_bits(held_by) : 0;
+      const auto held = [&]() __attribute__((always_inline)) { return held_by ? count_bits(held_by) : 0; };
       const auto can_step = [&]() __attribute__((always_inline)) {
         if (read_u16(ahead + kCellPiece) != 0) return false;
         if (safe_square<C>(stop, SafeForm::Pawn)) return true;
         return second_rank && read_u16(ahead + C::up + kCellPiece) == 0 &&
                safe_square<C>(cell_add(stop, C::up), SafeForm::Pawn);
       };
-      if (held <= attacked && !can_step())
-        v -= pawn_exchange_penalty<C, flag>(cell, held_by, attacked_by, held, attacked);
+      if ((held_by == 0 || (attacked_by != 0 && held() <= attacked)) && !can_step())
+        v -= pawn_exchange_penalty<C, flag>(cell, held_by, attacked_by, held(), attacked);
       // 3. The stop cell and the pawn's own cell.
       const uint16_t stop_code = read_u16(ahead + kCellPiece);
       if ((stop_code & (kBorderCode | kPcPawn)) != kPcPawn) {
@@ -226,10 +228,8 @@ template <class C, int flag>
         if (enemy_cover) v -= cover_value(enemy_cover);
       }
       // Without x-rays (the usual case) the counts of the pawn's cell are those above.
-      if (fourth_or_beyond && !wing) {
-        const PieceSet xr = read_u16(at + xray_word(us));
-        v += 22 * (xr ? count_bits(static_cast<PieceSet>(held_by | xr)) : held);
-      }
+      if (fourth_or_beyond && !wing)
+        v += 22 * count_bits(static_cast<PieceSet>(held_by | read_u16(at + xray_word(us))));
       const PieceSet enemy_xr = read_u16(at + xray_word(them));
       v -= 22 * (enemy_xr ? count_bits(static_cast<PieceSet>(attacked_by | enemy_xr)) : attacked);
       // A blockader counts unless the threat analysis finds it lost (its own side's lost set):
