@@ -179,7 +179,8 @@ template <class C, int flag>
   const int base = kBaseByPieces[p];
   const uint8_t phase = board_state().phase_flags;
   int sum = 0;
-  each_of_set(set, [&](int b) __attribute__((always_inline)) {
+  // The set walked in 64 bits: the bit indexes need no widening.
+  each_of_squares(set, [&](int b) __attribute__((always_inline)) {
     const uint16_t cell = cell_of_piece(us, b);
     if (cell == 0) return;
     // The words of the pawn's cell and of its stop cell, read through the area's address with
