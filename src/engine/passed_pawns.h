@@ -232,7 +232,7 @@ template <class C, int flag>
         }
         // Without x-rays (the usual case) the counts of the pawn's cell are those above.
         if (fourth_or_beyond && !wing)
-          v += 22 * count_bits(static_cast<PieceSet>(held_by | read_u16(at + xray_word(us))));
+          v += cover_value(static_cast<PieceSet>(held_by | read_u16(at + xray_word(us))));
         const PieceSet enemy_xr = read_u16(at + xray_word(them));
         v -= 22 * (enemy_xr ? count_bits(static_cast<PieceSet>(attacked_by | enemy_xr)) : attacked);
         // A blockader counts unless the threat analysis finds it lost (its own side's lost set):
