@@ -836,7 +836,14 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
   // 2-8. Each passed pawn.
   for (int i = 0; i < count; ++i) {
     const uint16_t cell = cells[i];
-    const PieceSet bit = cell_piece_bit(cell);
+    // The pawn's and its stop cell's words at their places in the area (the cell a full-width
+    // offset: a board cell, the stop cell at most a border row beyond).
+    const uint8_t* const cw = board_base() + unsigned{cell};
+    const uint8_t* const sw = cw + C::up;
+    const auto pawn_attackers_of = [](const uint8_t* w, int colour) __attribute__((always_inline)) {
+      return static_cast<PieceSet>(read_u16(w + attackers_word(colour)) & pawns_of(colour));
+    };
+    const PieceSet bit = read_u16(cw + kCellPieceBit);
     const int r = rel_rank_of<C>(cell);
     const uint16_t stop = cell_add(cell, C::up);
     int s = 0;
@@ -847,8 +854,8 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
       if (bit & lost) {
         skipped = true;
       } else if (bit & e.even_set[0]) {
-        const PieceSet att = static_cast<PieceSet>(pawn_attackers(cell, them) & ~pinned_of(them));
-        const PieceSet def = static_cast<PieceSet>(pawn_attackers(cell, us) & ~pinned_of(us));
+        const PieceSet att = static_cast<PieceSet>(pawn_attackers_of(cw, them) & ~pinned_of(them));
+        const PieceSet def = static_cast<PieceSet>(pawn_attackers_of(cw, us) & ~pinned_of(us));
         skipped = att != 0 && (def == 0 || count_bits(def) < count_bits(att));
       }
     }
@@ -866,10 +873,10 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
         const bool barrier = r >= 5 && barrier_against_king<C>(cell, t_cell);
         if (barrier) s += kBarrier;
         const PieceSet enemy_pawn_att =
-            static_cast<PieceSet>(pawn_attackers(cell, them) & ~pinned_of(them));
+            static_cast<PieceSet>(pawn_attackers_of(cw, them) & ~pinned_of(them));
         const bool path = flag == 0 && minors_and_sliders_of(us) != 0 &&
                           (enemy_pawn_att == 0 ||
-                           count_bits(static_cast<PieceSet>(pawn_attackers(cell, us) & ~pinned_of(us))) >=
+                           count_bits(static_cast<PieceSet>(pawn_attackers_of(cw, us) & ~pinned_of(us))) >=
                                count_bits(enemy_pawn_att));
         if (path) {
           PieceSet w = 0;
@@ -889,7 +896,8 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
                pawn_attackers(cell_add(t_cell, -C::up), us) | queens_of(us) |
                (heavy ? rooks_of(us) : 0)) &
               mask_us);
-          PieceSet bl = attackers_and_xrays(cell, them);
+          PieceSet bl =
+              static_cast<PieceSet>(read_u16(cw + attackers_word(them)) | read_u16(cw + xray_word(them)));
           with_sides(stop, [&](uint16_t y) { bl |= attackers_and_xrays(y, them); });
           if (r < 6) with_sides(cell_add(stop, C::up), [&](uint16_t y) { bl |= attackers_and_xrays(y, them); });
           if (barrier)
@@ -923,9 +931,9 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
             const PieceSet minors = static_cast<PieceSet>((knights_of(us) | bishops_of(us)) & mask_us);
             int bonus = supported ? 2 * kSupportUnit : kSupportUnit;
             if (dwk < 3) bonus += (3 - dwk) * kSupportUnit / (n + 1);
-            if (attackers_of(cell, us) & minors) bonus += kSupportUnit;
-            if (cell_empty(stop)) {
-              if (attackers_of(stop, us) & (minors | (kKingBit & mask_us))) bonus += kSupportUnit;
+            if (read_u16(cw + attackers_word(us)) & minors) bonus += kSupportUnit;
+            if (read_u16(sw + kCellPiece) == 0) {
+              if (read_u16(sw + attackers_word(us)) & (minors | (kKingBit & mask_us))) bonus += kSupportUnit;
               const uint16_t two = cell_add(stop, C::up);
               if (on_board(two) && cell_empty(two) &&
                   (attackers_of(two, us) & (minors | ((kKingBit | pawns_of(us)) & mask_us))))
@@ -936,7 +944,7 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
             if (q >= 3) bonus += (std::min(q, 5) - 2) * kSupportPieces;
             if (r == 6) bonus += bonus / 2;
             else if (r == 4) bonus /= 2;
-            if (!cell_empty(stop)) bonus /= 2;
+            if (read_u16(sw + kCellPiece) != 0) bonus /= 2;
             const int d = file_distance(cell, enemy_king());
             if (d < 2 || d > 5) {
               bonus -= bonus / 4;
@@ -996,7 +1004,7 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
     }
 
     // 8. A pawn whose stop cell an enemy pawn attacks counts half.
-    if (pawn_attackers(stop, them)) s = asr(s, 1);
+    if (pawn_attackers_of(sw, them)) s = asr(s, 1);
     total += s;
   }
 
