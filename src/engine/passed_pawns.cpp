@@ -182,14 +182,16 @@ bool holds_both(int kind, uint16_t a, uint16_t b) {
   return true;
 }
 
-// C's rooks attacking the pawn on `cell` that also attack one of the two cells below it.
+// C's rooks attacking the pawn on `cell` that also attack one of the two cells below it. The
+// words are read at their places in the area (the pawn's cell a full-width offset: the cells
+// below a board cell are at most two border rows beyond).
 template <class C, int Colour>
 PieceSet rooks_behind(uint16_t cell) {
-  const PieceSet r = static_cast<PieceSet>(attackers_of(cell, Colour) & rooks_of(Colour));
+  const uint8_t* const w = board_base() + unsigned{cell} + attackers_word(Colour);
+  const PieceSet r = static_cast<PieceSet>(read_u16(w) & rooks_of(Colour));
   if (r == 0) return 0;
-  const uint16_t b1 = cell_add(cell, -C::up), b2 = cell_add(b1, -C::up);
-  PieceSet below = attackers_of(b1, Colour);
-  if (on_board(b2)) below |= attackers_of(b2, Colour);
+  PieceSet below = read_u16(w - C::up);
+  if (on_board(cell_add(cell, -2 * C::up))) below |= read_u16(w - 2 * C::up);
   return static_cast<PieceSet>(r & below);
 }
 
@@ -667,8 +669,13 @@ int passed_pawn_moves(const PawnHashEntry& entry, uint16_t cell, PieceSet bit, i
 
 template <class C>
 bool pawn_supported(uint16_t cell) {
-  return pawn_attackers(cell, C::us) != 0 || holds_pawn(cell_add(cell, -0x10), C::us) ||
-         holds_pawn(cell_add(cell, 0x10), C::us);
+  // The words at their places in the area (the pawn's cell a full-width offset).
+  const uint8_t* const w = board_base() + unsigned{cell};
+  const auto own_pawn = [](const uint8_t* x) __attribute__((always_inline)) {
+    return (read_u16(x + kCellPiece) & (kBorderCode | kPcPawn | kPcBlack)) == (kPcPawn | C::colour_bit);
+  };
+  return (read_u16(w + attackers_word(C::us)) & pawns_of(C::us)) != 0 || own_pawn(w - 0x10) ||
+         own_pawn(w + 0x10);
 }
 
 namespace {
