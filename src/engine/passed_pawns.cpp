@@ -182,14 +182,16 @@ bool holds_both(int kind, uint16_t a, uint16_t b) {
   return true;
 }
 
-// C's rooks attacking the pawn on `cell` that also attack one of the two cells below it.
+// C's rooks attacking the pawn on `cell` that also attack one of the two cells below it. The
+// words are read at their places in the area (the pawn's cell a full-width offset: the cells
+// below a board cell are at most two border rows beyond).
 template <class C, int Colour>
 PieceSet rooks_behind(uint16_t cell) {
-  const PieceSet r = static_cast<PieceSet>(attackers_of(cell, Colour) & rooks_of(Colour));
+  const uint8_t* const w = board_base() + unsigned{cell} + attackers_word(Colour);
+  const PieceSet r = static_cast<PieceSet>(read_u16(w) & rooks_of(Colour));
   if (r == 0) return 0;
-  const uint16_t b1 = cell_add(cell, -C::up), b2 = cell_add(b1, -C::up);
-  PieceSet below = attackers_of(b1, Colour);
-  if (on_board(b2)) below |= attackers_of(b2, Colour);
+  PieceSet below = read_u16(w - C::up);
+  if (on_board(cell_add(cell, -2 * C::up))) below |= read_u16(w - 2 * C::up);
   return static_cast<PieceSet>(r & below);
 }
 
@@ -667,8 +669,13 @@ int passed_pawn_moves(const PawnHashEntry& entry, uint16_t cell, PieceSet bit, i
 
 template <class C>
 bool pawn_supported(uint16_t cell) {
-  return pawn_attackers(cell, C::us) != 0 || holds_pawn(cell_add(cell, -0x10), C::us) ||
-         holds_pawn(cell_add(cell, 0x10), C::us);
+  // The words at their places in the area (the pawn's cell a full-width offset).
+  const uint8_t* const w = board_base() + unsigned{cell};
+  const auto own_pawn = [](const uint8_t* x) __attribute__((always_inline)) {
+    return (read_u16(x + kCellPiece) & (kBorderCode | kPcPawn | kPcBlack)) == (kPcPawn | C::colour_bit);
+  };
+  return (read_u16(w + attackers_word(C::us)) & pawns_of(C::us)) != 0 || own_pawn(w - 0x10) ||
+         own_pawn(w + 0x10);
 }
 
 namespace {
@@ -836,7 +843,14 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
   // 2-8. Each passed pawn.
   for (int i = 0; i < count; ++i) {
     const uint16_t cell = cells[i];
-    const PieceSet bit = cell_piece_bit(cell);
+    // The pawn's and its stop cell's words at their places in the area (the cell a full-width
+    // offset: a board cell, the stop cell at most a border row beyond).
+    const uint8_t* const cw = board_base() + unsigned{cell};
+    const uint8_t* const sw = cw + C::up;
+    const auto pawn_attackers_of = [](const uint8_t* w, int colour) __attribute__((always_inline)) {
+      return static_cast<PieceSet>(read_u16(w + attackers_word(colour)) & pawns_of(colour));
+    };
+    const PieceSet bit = read_u16(cw + kCellPieceBit);
     const int r = rel_rank_of<C>(cell);
     const uint16_t stop = cell_add(cell, C::up);
     int s = 0;
@@ -847,8 +861,8 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
       if (bit & lost) {
         skipped = true;
       } else if (bit & e.even_set[0]) {
-        const PieceSet att = static_cast<PieceSet>(pawn_attackers(cell, them) & ~pinned_of(them));
-        const PieceSet def = static_cast<PieceSet>(pawn_attackers(cell, us) & ~pinned_of(us));
+        const PieceSet att = static_cast<PieceSet>(pawn_attackers_of(cw, them) & ~pinned_of(them));
+        const PieceSet def = static_cast<PieceSet>(pawn_attackers_of(cw, us) & ~pinned_of(us));
         skipped = att != 0 && (def == 0 || count_bits(def) < count_bits(att));
       }
     }
@@ -866,10 +880,10 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
         const bool barrier = r >= 5 && barrier_against_king<C>(cell, t_cell);
         if (barrier) s += kBarrier;
         const PieceSet enemy_pawn_att =
-            static_cast<PieceSet>(pawn_attackers(cell, them) & ~pinned_of(them));
+            static_cast<PieceSet>(pawn_attackers_of(cw, them) & ~pinned_of(them));
         const bool path = flag == 0 && minors_and_sliders_of(us) != 0 &&
                           (enemy_pawn_att == 0 ||
-                           count_bits(static_cast<PieceSet>(pawn_attackers(cell, us) & ~pinned_of(us))) >=
+                           count_bits(static_cast<PieceSet>(pawn_attackers_of(cw, us) & ~pinned_of(us))) >=
                                count_bits(enemy_pawn_att));
         if (path) {
           PieceSet w = 0;
@@ -889,7 +903,8 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
                pawn_attackers(cell_add(t_cell, -C::up), us) | queens_of(us) |
                (heavy ? rooks_of(us) : 0)) &
               mask_us);
-          PieceSet bl = attackers_and_xrays(cell, them);
+          PieceSet bl =
+              static_cast<PieceSet>(read_u16(cw + attackers_word(them)) | read_u16(cw + xray_word(them)));
           with_sides(stop, [&](uint16_t y) { bl |= attackers_and_xrays(y, them); });
           if (r < 6) with_sides(cell_add(stop, C::up), [&](uint16_t y) { bl |= attackers_and_xrays(y, them); });
           if (barrier)
@@ -923,9 +938,9 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
             const PieceSet minors = static_cast<PieceSet>((knights_of(us) | bishops_of(us)) & mask_us);
             int bonus = supported ? 2 * kSupportUnit : kSupportUnit;
             if (dwk < 3) bonus += (3 - dwk) * kSupportUnit / (n + 1);
-            if (attackers_of(cell, us) & minors) bonus += kSupportUnit;
-            if (cell_empty(stop)) {
-              if (attackers_of(stop, us) & (minors | (kKingBit & mask_us))) bonus += kSupportUnit;
+            if (read_u16(cw + attackers_word(us)) & minors) bonus += kSupportUnit;
+            if (read_u16(sw + kCellPiece) == 0) {
+              if (read_u16(sw + attackers_word(us)) & (minors | (kKingBit & mask_us))) bonus += kSupportUnit;
               const uint16_t two = cell_add(stop, C::up);
               if (on_board(two) && cell_empty(two) &&
                   (attackers_of(two, us) & (minors | ((kKingBit | pawns_of(us)) & mask_us))))
@@ -936,7 +951,7 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
             if (q >= 3) bonus += (std::min(q, 5) - 2) * kSupportPieces;
             if (r == 6) bonus += bonus / 2;
             else if (r == 4) bonus /= 2;
-            if (!cell_empty(stop)) bonus /= 2;
+            if (read_u16(sw + kCellPiece) != 0) bonus /= 2;
             const int d = file_distance(cell, enemy_king());
             if (d < 2 || d > 5) {
               bonus -= bonus / 4;
@@ -996,7 +1011,7 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
     }
 
     // 8. A pawn whose stop cell an enemy pawn attacks counts half.
-    if (pawn_attackers(stop, them)) s = asr(s, 1);
+    if (pawn_attackers_of(sw, them)) s = asr(s, 1);
     total += s;
   }
 
@@ -1042,11 +1057,15 @@ int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
   } else {
     // Where no slider of a side attacks the other king (as after a move of that other side), the
     // side's covers pass through no king.
-    att = attacked + ((attackers_of(king_cell(us), them) & sliders_of(them))
+    // The kings' words read with the cell a full-width offset (a board cell, or 0 without a king).
+    const auto king_attackers = [](int colour, int by) __attribute__((always_inline)) {
+      return read_u16(board_base() + unsigned{king_cell(colour)} + attackers_word(by));
+    };
+    att = attacked + ((king_attackers(us, them) & sliders_of(them))
                           ? count_movers<O, false, true, true>(cell, enemy_pieces, 16, lines)
                           : count_movers<O, false, false, true>(cell, enemy_pieces, 16, lines));
     if (att == 0) return 0;
-    def = held + ((attackers_of(king_cell(them), us) & sliders_of(us))
+    def = held + ((king_attackers(them, us) & sliders_of(us))
                       ? count_movers<C, true, true, true>(cell, own_pieces, att - held + 1, lines)
                       : count_movers<C, true, false, true>(cell, own_pieces, att - held + 1, lines));
   }
@@ -1075,6 +1094,23 @@ int advance_king_penalty(const PawnHashEntry& entry, uint16_t cell, uint16_t sto
   }
   return v;
 }
+
+namespace {
+// The advance term's rank and file tests on the cell agree with the ranks and files.
+template <class C>
+constexpr bool advance_rank_tests_hold() {
+  for (int square = 0; square < 64; ++square) {
+    const uint16_t cell = square_to_cell(square);
+    const int r = C::rel_rank(cell_rank(cell));
+    if (advance_detail::on_second_rank<C>(cell) != (r == 1) ||
+        advance_detail::on_fourth_rank_or_beyond<C>(cell) != (r >= 3) ||
+        advance_detail::on_wing_file(cell) != (cell_file(cell) <= 1 || cell_file(cell) >= 6))
+      return false;
+  }
+  return true;
+}
+static_assert(advance_rank_tests_hold<WhiteSide>() && advance_rank_tests_hold<BlackSide>());
+}  // namespace
 
 template <class C>
 int pawn_advance_term(const PawnHashEntry& entry, int flag) {

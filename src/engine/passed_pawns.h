@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/attack_sets.h"
 #include "engine/eval_colour.h"
@@ -157,6 +158,18 @@ inline constexpr auto kCoverByByte = [] {
 }();
 inline int cover_value(PieceSet s) { return kCoverByByte[s & 0xFF] + kCoverByByte[s >> 8]; }
 
+// The pawn's relative rank tested on its (board) cell, without working it out.
+template <class C>
+constexpr bool on_second_rank(uint16_t cell) {
+  return (cell & 0xF00) == (cell_offset(0, C::abs_rank(1)) & 0xF00);
+}
+template <class C>
+constexpr bool on_fourth_rank_or_beyond(uint16_t cell) {
+  return C::us == kWhite ? cell >= cell_offset(0, C::abs_rank(3)) : cell <= cell_offset(7, C::abs_rank(3));
+}
+// A cell on the files a, b, g or h: its file plus 2 has no bit 2.
+constexpr bool on_wing_file(uint16_t cell) { return ((cell + 0x20) & 0x40) == 0; }
+
 template <class C, int flag>
 [[gnu::always_inline]] inline int advance_term(const PawnHashEntry& entry) {
   constexpr int us = C::us, them = C::them;
@@ -165,57 +178,78 @@ template <class C, int flag>
   if (flag == 0) set &= e.surviving_pieces;
   const int p = count_bits(minors_and_sliders_of(us));
   const int base = kBaseByPieces[p];
-  const uint8_t phase = board_state().phase_flags;
   int sum = 0;
-  each_of_set(set, [&](int b) __attribute__((always_inline)) {
-    const uint16_t cell = cell_of_piece(us, b);
-    if (cell == 0 || !holds_pawn(cell, us)) return;
-    const int file = cell_file(cell);
-    const int r = rel_rank_of<C>(cell);
-    const uint16_t stop = cell_add(cell, C::up);
-    int v = -base;
-    if (!pawn_attackers(cell, them)) {
-      // 1. The enemy king in the late endgame.
-      if (phase & 0x08) v -= advance_king_penalty<C>(entry, cell, stop, p, flag);
-      // 2. A pawn that cannot step forward safely and is not held: who wins it in one move.
-      // The pieces attacking it now and those that can come to attack it with one move are
-      // counted for each side; the first value applies with the enemy to move (after C's move).
-      // The count comparison first: the step test is only needed when it holds.
-      const PieceSet held_by = attackers_of(cell, us), attacked_by = attackers_of(cell, them);
-      // The pawn's attackers and defenders counted only when it has some.
-      const int attacked = attacked_by ? count_bits(attacked_by) : 0;
-      const int held = held_by ? count_bits(held_by) : 0;
-      const auto can_step = [&]() __attribute__((always_inline)) {
-        if (!cell_empty(stop)) return false;
-        if (safe_square<C>(stop, SafeForm::Pawn)) return true;
-        const uint16_t two = cell_add(stop, C::up);
-        return r == 1 && cell_empty(two) && safe_square<C>(two, SafeForm::Pawn);
-      };
-      if (held <= attacked && !can_step())
-        v -= pawn_exchange_penalty<C, flag>(cell, held_by, attacked_by, held, attacked);
-      // 3. The stop cell and the pawn's own cell.
-      if (!holds_pawn(stop, kWhite) && !holds_pawn(stop, kBlack)) {
-        if (pawn_attackers(stop, us)) v += 44;
-        const PieceSet own_cover = attackers_and_xrays(stop, us);
-        if (own_cover) v += cover_value(own_cover);
-        if (pawn_attackers(stop, them)) v -= 44;
-        const PieceSet enemy_cover = attackers_and_xrays(stop, them);
-        if (enemy_cover) v -= cover_value(enemy_cover);
+  // The walk made for the late endgame (phase bit 0x08) and for the rest apart.
+  const auto walk = [&](auto late) __attribute__((always_inline)) {
+    // The set walked in 64 bits: the bit indexes need no widening.
+    each_of_squares(set, [&](int b) __attribute__((always_inline)) {
+      const uint16_t cell = cell_of_piece(us, b);
+      if (cell == 0) return;
+      // The words of the pawn's cell and of its stop cell, read through the area's address with
+      // the cell a full-width offset (a board cell: the stop cell is at most a border row beyond).
+      const uint8_t* const at = board_base() + unsigned{cell};
+      const uint8_t* const ahead = at + C::up;
+      if ((read_u16(at + kCellPiece) & (kBorderCode | kPcPawn | kPcBlack)) != (kPcPawn | C::colour_bit))
+        return;
+      const bool wing = on_wing_file(cell);
+      const bool second_rank = on_second_rank<C>(cell);
+      const bool fourth_or_beyond = on_fourth_rank_or_beyond<C>(cell);
+      const uint16_t stop = cell_add(cell, C::up);
+      int v = -base;
+      if (!(read_u16(at + attackers_word(them)) & pawns_of(them))) {
+        // 1. The enemy king in the late endgame.
+        if constexpr (decltype(late)::value) v -= advance_king_penalty<C>(entry, cell, stop, p, flag);
+        // 2. A pawn that cannot step forward safely and is not held: who wins it in one move.
+        // The pieces attacking it now and those that can come to attack it with one move are
+        // counted for each side; the first value applies with the enemy to move (after C's move).
+        // The count comparison first: the step test is only needed when it holds.
+        const PieceSet held_by = read_u16(at + attackers_word(us));
+        const PieceSet attacked_by = read_u16(at + attackers_word(them));
+        // The pawn's attackers counted only when it has some, its defenders only where the
+        // comparison or the penalty needs their count (held <= attacked holds without defenders
+        // and fails without attackers).
+        const int attacked = attacked_by ? count_bits(attacked_by) : 0;
+        const auto held = [&]() __attribute__((always_inline)) { return held_by ? count_bits(held_by) : 0; };
+        const auto can_step = [&]() __attribute__((always_inline)) {
+          if (read_u16(ahead + kCellPiece) != 0) return false;
+          if (safe_square<C>(stop, SafeForm::Pawn)) return true;
+          return second_rank && read_u16(ahead + C::up + kCellPiece) == 0 &&
+                 safe_square<C>(cell_add(stop, C::up), SafeForm::Pawn);
+        };
+        if ((held_by == 0 || (attacked_by != 0 && held() <= attacked)) && !can_step())
+          v -= pawn_exchange_penalty<C, flag>(cell, held_by, attacked_by, held(), attacked);
+        // 3. The stop cell and the pawn's own cell.
+        const uint16_t stop_code = read_u16(ahead + kCellPiece);
+        if ((stop_code & (kBorderCode | kPcPawn)) != kPcPawn) {
+          const PieceSet own = read_u16(ahead + attackers_word(us));
+          if (own & pawns_of(us)) v += 44;
+          const PieceSet own_cover = static_cast<PieceSet>(own | read_u16(ahead + xray_word(us)));
+          if (own_cover) v += cover_value(own_cover);
+          const PieceSet enemy = read_u16(ahead + attackers_word(them));
+          if (enemy & pawns_of(them)) v -= 44;
+          const PieceSet enemy_cover = static_cast<PieceSet>(enemy | read_u16(ahead + xray_word(them)));
+          if (enemy_cover) v -= cover_value(enemy_cover);
+        }
+        // Without x-rays (the usual case) the counts of the pawn's cell are those above.
+        if (fourth_or_beyond && !wing)
+          v += cover_value(static_cast<PieceSet>(held_by | read_u16(at + xray_word(us))));
+        const PieceSet enemy_xr = read_u16(at + xray_word(them));
+        v -= 22 * (enemy_xr ? count_bits(static_cast<PieceSet>(attacked_by | enemy_xr)) : attacked);
+        // A blockader counts unless the threat analysis finds it lost (its own side's lost set):
+        // the stop cell's piece word without the border bit, with the enemy's colour bit.
+        const bool blockader = them == kBlack ? (stop_code & (kBorderCode | kPcBlack)) == kPcBlack
+                                              : stop_code != 0 && (stop_code & (kBorderCode | kPcBlack)) == 0;
+        if (blockader && !(read_u16(ahead + kCellPieceBit) & e.lost_set[1 - flag])) v -= 74;
       }
-      // Without x-rays (the usual case) the counts of the pawn's cell are those above.
-      if (r >= 3 && file >= 2 && file <= 5) {
-        const PieceSet xr = xrays_of(cell, us);
-        v += 22 * (xr ? count_bits(static_cast<PieceSet>(held_by | xr)) : held);
-      }
-      const PieceSet enemy_xr = xrays_of(cell, them);
-      v -= 22 * (enemy_xr ? count_bits(static_cast<PieceSet>(attacked_by | enemy_xr)) : attacked);
-      // A blockader counts unless the threat analysis finds it lost (its own side's lost set).
-      if (holds_colour(stop, them) && !(cell_piece_bit(stop) & e.lost_set[1 - flag])) v -= 74;
-    }
-    // 4. Wing pawns.
-    if (file <= 1 || file >= 6) v -= v / 4;
-    sum += v;
-  });
+      // 4. Wing pawns.
+      if (wing) v -= v / 4;
+      sum += v;
+    });
+  };
+  if (board_state().phase_flags & 0x08)
+    walk(std::true_type{});
+  else
+    walk(std::false_type{});
   return sum - sum / 4;
 }
 }  // namespace advance_detail

@@ -38,6 +38,15 @@ template <class C>
 bool pawn_beside(uint16_t cell) {
   return holds_pawn(cell_add(cell, -0x10), C::us) || holds_pawn(cell_add(cell, 0x10), C::us);
 }
+// The same tests on a cell's words at its place in the area (board_base() + the cell as a
+// full-width offset: a board cell, or a border cell beside or ahead of one).
+PieceSet pawn_attackers_at(const uint8_t* w, int colour) {
+  return static_cast<PieceSet>(read_u16(w + attackers_word(colour)) & pawns_of(colour));
+}
+bool holds_pawn_at(const uint8_t* w, int colour) {
+  return (read_u16(w + kCellPiece) & (kBorderCode | kPcPawn | kPcBlack)) ==
+         (kPcPawn | (colour == kBlack ? kPcBlack : 0));
+}
 // Both colours' pawns of each file as sets by relative rank counted from C's side (bit i: a
 // pawn on relative rank i), at index file + 1, with an empty file beside each edge.
 template <class C>
@@ -161,15 +170,16 @@ int pawn_structure_for(PawnHashEntry& entry) {
     const int rear_rel = __builtin_ctz(own);
     const int rank = front_rel + 1;  // relative rank 1-8
     const uint16_t q = rel_cell<C>(f, front_rel);
-    const uint16_t stop = cell_add(q, C::up);
+    const uint8_t* const qw = board_base() + unsigned{q};
+    const uint8_t* const stop_w = qw + C::up;
     // The front pawn's piece bit, read where a set takes it.
-    const auto q_bit = [q] { return cell_piece_bit(q); };
+    const auto q_bit = [qw] { return read_u16(qw + kCellPieceBit); };
     // Several pawns on the file; their count is read where it is scored.
     const bool doubled = (own & (own - 1)) != 0;
     const auto on_file = [own] { return count_bits(static_cast<PieceSet>(own)); };
-    const bool defended = own_pawn_defends<C>(q);
+    const bool defended = pawn_attackers_at(qw, us) != 0;
     // Read where a branch needs it (the structure changes nothing on the board).
-    const auto q_attacked = [q] { return enemy_pawn_attacks<C>(q); };
+    const auto q_attacked = [qw] { return pawn_attackers_at(qw, them) != 0; };
     bool isolated = false;
 
     // 2. The rearmost of several pawns.
@@ -185,7 +195,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
         if (ranks.enemy[f + 1] == 0) r -= 65;
       }
     } else if (doubled && !q_attacked()) {
-      r -= ((defended || own_pawn_defends<C>(stop)) && rank >= 4) ? 50 : 106;
+      r -= ((defended || pawn_attackers_at(stop_w, us) != 0) && rank >= 4) ? 50 : 106;
       if (on_file() > 2) r -= 225 * (on_file() - 2);
     }
 
@@ -194,15 +204,15 @@ int pawn_structure_for(PawnHashEntry& entry) {
     bool skip_to_capture = false;
     if (blocked) {
       // 4. An enemy pawn ahead on the file (scored for White only).
-      if (us == kWhite && holds_pawn(stop, them)) {
+      if (us == kWhite && holds_pawn_at(stop_w, them)) {
         if (rank <= 3) r -= 50;
         else if (rank >= 5) r += 50;
       }
       skip_to_capture = true;
     } else if (to_move == 0 && q_attacked()) {
       // 5. Attacked right after the move and not held by pawns: neither passed nor weak.
-      const int defenders = count_bits(pawn_attackers(q, us));
-      if (defenders == 0 || defenders < count_bits(pawn_attackers(q, them))) skip_to_capture = true;
+      const int defenders = count_bits(pawn_attackers_at(qw, us));
+      if (defenders == 0 || defenders < count_bits(pawn_attackers_at(qw, them))) skip_to_capture = true;
     }
     if (!skip_to_capture) {
       const unsigned beside = ranks.enemy[f] | ranks.enemy[f + 2];
@@ -212,7 +222,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
       else if (any_at_or_above(beside, front_rel + 3))
         passed = false;
       else
-        passed = count_bits(pawn_attackers(stop, us)) >= count_bits(pawn_attackers(stop, them));
+        passed = count_bits(pawn_attackers_at(stop_w, us)) >= count_bits(pawn_attackers_at(stop_w, them));
       if (passed) {
         sets[kPassed] |= q_bit();
         sets[kPassedByPosition] |= q_bit();
@@ -222,7 +232,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
       if (rank <= 4 && !defended && !q_attacked()) {
         const bool centre = f == 3 || f == 4;
         r -= 35;
-        if (pawn_beside<C>(q))
+        if (holds_pawn_at(qw - 0x10, us) || holds_pawn_at(qw + 0x10, us))
           r -= rank == 4 ? 33 : 45 + (centre ? 18 : 0);
         else
           r -= rank == 4 ? 66 : 91 + (centre ? 36 : 0);
@@ -231,7 +241,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
 
     // 7. Passed by a capture (the side to move only).
     if (to_move == 1) {
-      for (PieceSet xs = pawn_attackers(q, them); xs; xs &= static_cast<PieceSet>(xs - 1)) {
+      for (PieceSet xs = pawn_attackers_at(qw, them); xs; xs &= static_cast<PieceSet>(xs - 1)) {
         const uint16_t x = cell_of_piece(them, __builtin_ctz(xs));
         const int x_defenders = count_bits(pawn_attackers(x, them));
         if (x_defenders != 0 && count_bits(pawn_attackers(x, us)) <= x_defenders) continue;
@@ -244,17 +254,17 @@ int pawn_structure_for(PawnHashEntry& entry) {
       }
     }
 
-    const bool right_neighbour = holds_pawn(cell_add(q, 0x10), us);
-    const auto left_neighbour = [q] { return holds_pawn(cell_add(q, -0x10), us); };
+    const bool right_neighbour = holds_pawn_at(qw + 0x10, us);
+    const auto left_neighbour = [qw] { return holds_pawn_at(qw - 0x10, us); };
     // 8. Duos and chains.
     if (rank >= 4 && f >= 2 && f <= 5) {
       if (right_neighbour) {
         const int v = rank == 4 ? 75 : 150;
         r += v;
         if (defended) r += v;
-        if (own_pawn_defends<C>(cell_add(q, 0x10))) r += v;
+        if (pawn_attackers_at(qw + 0x10, us)) r += v;
       } else {
-        for (PieceSet ds = pawn_attackers(q, us); ds; ds &= static_cast<PieceSet>(ds - 1)) {
+        for (PieceSet ds = pawn_attackers_at(qw, us); ds; ds &= static_cast<PieceSet>(ds - 1)) {
           const uint16_t d = cell_of_piece(us, __builtin_ctz(ds));
           if (left_neighbour() || own_pawn_defends<C>(d))
             r += rank >= 5 ? 150 : 75;
@@ -272,7 +282,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
     if (defended) r += 8;
     // 10. A front pawn with no pawn beside or behind it.
     if (!right_neighbour && !defended && !left_neighbour()) {
-      if (enemy_pawn_attacks<C>(stop) || holds_pawn(stop, them)) r -= isolated ? 40 : 80;
+      if (pawn_attackers_at(stop_w, them) || holds_pawn_at(stop_w, them)) r -= isolated ? 40 : 80;
       advance |= q_bit();
     }
   }
