@@ -507,9 +507,10 @@ int rook_file_access(uint16_t rook, int b, bool walked) {
   return walked ? file_access<C>(rook, b) : -kFileAccess;
 }
 
-// trapped_piece of a knight, from its cells read at once.
+// trapped_piece of a knight, from its cells read at once. In line: the term's two forms would
+// otherwise call it with the cells in memory.
 template <class C>
-int trapped_knight(uint16_t n, const KnightCells& cells) {
+[[gnu::always_inline]] inline int trapped_knight(uint16_t n, const KnightCells& cells) {
   // The low bit of each safe lane: two or more of them are two safe moves.
   const unsigned low = knight_safe_lanes<C>(cells, cell_word(n, kCellPieceBit)) & 0x5555u;
   if (low & (low - 1)) return 0;
@@ -533,8 +534,14 @@ constexpr bool seventh_corners_found() {
 }
 static_assert(seventh_corners_found());
 
+// Whether the heavy pieces' traps are tested (by the game phase) or some file is pawnless: when
+// neither, the queen's terms, the traps of the queen and rooks and the minor pieces' open-file
+// rule all come to nothing.
+inline bool placement_full() { return (board_state().phase_flags & 0x02) || eval_state.pawnless_files != 0; }
+
 // In line in its callers: the term then saves and restores its registers once for both sides.
-template <class C>
+// kFull: placement_full(), chosen once for both sides.
+template <class C, bool kFull>
 [[gnu::always_inline]] inline int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights,
                                             int flag, uint64_t quiet) {
   constexpr int us = C::us, them = C::them;
@@ -543,7 +550,7 @@ template <class C>
   int r = 0;
 
   // 1. The queen: nothing to add unless its trap is tested or some file is pawnless.
-  if (queens && ((board_state().phase_flags & 0x02) || E.pawnless_files != 0)) {
+  if (kFull && queens) {
     const int queen = lowest_bit(queens);
     const uint16_t q = cell_of_piece(us, queen);
     if (board_state().phase_flags & 0x02) r += trapped_slider<C, kQueen>(q, queen, quiet, enemy_king);
@@ -572,7 +579,7 @@ template <class C>
   int rook_count = 0;
   const auto rook_terms = [&](int rook_bit) __attribute__((always_inline)) {
     const uint16_t rook = cell_of_piece(us, rook_bit);
-    if (board_state().phase_flags & 0x02) r += trapped_slider<C, kRook>(rook, rook_bit, quiet, enemy_king);
+    if (kFull && (board_state().phase_flags & 0x02)) r += trapped_slider<C, kRook>(rook, rook_bit, quiet, enemy_king);
     const int file = cell_file(rook);
     if (!file_free_of_own_pawns<C>(rook)) {
       r += rook_file_access<C>(rook, rook_bit, files_walked);
@@ -676,7 +683,7 @@ template <class C>
   }
 
   // 5. Bishops.
-  const uint8_t minor_files = minor_rule_files<C>();
+  const uint8_t minor_files = kFull ? minor_rule_files<C>() : 0;  // no pawnless file: 0
   const auto bishop_terms = [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
     r += trapped_slider<C, kBishop>(b, bishop, quiet, enemy_king);
@@ -729,23 +736,30 @@ template <class C>
   return r;
 }
 
+// The mover's placement minus the side to move's.
+template <class C, bool kFull>
+[[gnu::always_inline]] inline int placement_term() {
+  const EvalState& E = eval_state;
+  const PieceSet m = E.surviving_pieces;
+  constexpr int us = C::us, them = C::them;
+  return placement<C, kFull>(static_cast<PieceSet>(queens_of(us) & m), static_cast<PieceSet>(rooks_of(us) & m),
+                             static_cast<PieceSet>(bishops_of(us) & m), static_cast<PieceSet>(knights_of(us) & m),
+                             0, E.quiet_cells[us]) -
+         placement<typename C::Other, kFull>(queens_of(them), rooks_of(them), bishops_of(them), knights_of(them), 1,
+                                             E.quiet_cells[them]);
+}
+
 }  // namespace
 
 template <class C>
 int trapped_pieces(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights, int flag) {
-  return placement<C>(queens, rooks, bishops, knights, flag, 0);
+  return placement_full() ? placement<C, true>(queens, rooks, bishops, knights, flag, 0)
+                          : placement<C, false>(queens, rooks, bishops, knights, flag, 0);
 }
 
 template <class C>
 int trapped_pieces_term() {
-  const EvalState& E = eval_state;
-  const PieceSet m = E.surviving_pieces;
-  constexpr int us = C::us, them = C::them;
-  return placement<C>(static_cast<PieceSet>(queens_of(us) & m), static_cast<PieceSet>(rooks_of(us) & m),
-                      static_cast<PieceSet>(bishops_of(us) & m), static_cast<PieceSet>(knights_of(us) & m), 0,
-                      E.quiet_cells[us]) -
-         placement<typename C::Other>(queens_of(them), rooks_of(them), bishops_of(them), knights_of(them), 1,
-                                      E.quiet_cells[them]);
+  return placement_full() ? placement_term<C, true>() : placement_term<C, false>();
 }
 
 #define INSTANTIATE_PLACEMENT(C)                                                          \
