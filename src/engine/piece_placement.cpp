@@ -534,10 +534,14 @@ constexpr bool seventh_corners_found() {
 }
 static_assert(seventh_corners_found());
 
-// Whether the heavy pieces' traps are tested (by the game phase) or some file is pawnless: when
-// neither, the queen's terms, the traps of the queen and rooks and the minor pieces' open-file
-// rule all come to nothing.
-inline bool placement_full() { return (board_state().phase_flags & 0x02) || eval_state.pawnless_files != 0; }
+// Whether the heavy pieces' traps are tested (by the game phase), some file is pawnless, or the
+// rooks' file access is walked: when none, the queen's terms, the traps of the queen and rooks,
+// the rooks' file access and the minor pieces' open-file rule all come to nothing.
+inline bool placement_full() {
+  const EvalState& E = eval_state;
+  return (board_state().phase_flags & 0x02) || E.pawnless_files != 0 || E.pawnless_file_count == 1 ||
+         E.pawnless_file_count == 2;
+}
 
 // In line in its callers: the term then saves and restores its registers once for both sides.
 // kFull: placement_full(), chosen once for both sides.
@@ -550,7 +554,7 @@ template <class C, bool kFull>
   int r = 0;
 
   // 1. The queen: nothing to add unless its trap is tested or some file is pawnless.
-  if (kFull && queens) {
+  if (kFull && queens && ((board_state().phase_flags & 0x02) || E.pawnless_files != 0)) {
     const int queen = lowest_bit(queens);
     const uint16_t q = cell_of_piece(us, queen);
     if (board_state().phase_flags & 0x02) r += trapped_slider<C, kQueen>(q, queen, quiet, enemy_king);
@@ -574,7 +578,7 @@ template <class C, bool kFull>
   }
 
   // 2. Each rook.
-  const bool files_walked = E.pawnless_file_count == 1 || E.pawnless_file_count == 2;
+  const bool files_walked = kFull && (E.pawnless_file_count == 1 || E.pawnless_file_count == 2);
   uint16_t rook_cells[2] = {0, 0};
   int rook_count = 0;
   const auto rook_terms = [&](int rook_bit) __attribute__((always_inline)) {
