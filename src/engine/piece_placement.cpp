@@ -152,42 +152,6 @@ inline KnightCells knight_cells(uint16_t n) {
                      _mm_unpackhi_epi64(w45_low, w45_high)};
 }
 
-// The knight's forward cells on the board (square bits) and how many of its four forward cells
-// are off the board, by cell / 16, for White ([0]) and Black ([1]).
-struct KnightForwardByCell {
-  uint64_t cells[256];
-  uint8_t off_board[256];
-};
-constexpr KnightForwardByCell make_knight_forward(bool white) {
-  KnightForwardByCell t{};
-  constexpr int kRankSteps[4] = {2, 1, 1, 2}, kFileSteps[4] = {1, 2, -2, -1};
-  for (int s = 0; s < 64; ++s) {
-    const int i = (kFirstCell >> 4) + (s >> 3) * 16 + (s & 7);
-    for (int k = 0; k < 4; ++k) {
-      const int rank = (s >> 3) + (white ? kRankSteps[k] : -kRankSteps[k]), file = (s & 7) + kFileSteps[k];
-      if (rank < 0 || rank > 7 || file < 0 || file > 7)
-        ++t.off_board[i];
-      else
-        t.cells[i] |= uint64_t{1} << (rank * 8 + file);
-    }
-  }
-  return t;
-}
-constexpr KnightForwardByCell kKnightForward[2] = {make_knight_forward(true), make_knight_forward(false)};
-// Each board cell's four forward cells are on the board or counted off it, and White's forward
-// cells from a cell are Black's from the cell mirrored by rank.
-constexpr bool knight_forward_consistent() {
-  for (int s = 0; s < 64; ++s) {
-    const int i = (kFirstCell >> 4) + (s >> 3) * 16 + (s & 7);
-    const int m = (kFirstCell >> 4) + (7 - (s >> 3)) * 16 + (s & 7);
-    for (int colour = 0; colour < 2; ++colour)
-      if (std::popcount(kKnightForward[colour].cells[i]) + kKnightForward[colour].off_board[i] != 4) return false;
-    if (__builtin_bswap64(kKnightForward[0].cells[i]) != kKnightForward[1].cells[m]) return false;
-  }
-  return true;
-}
-static_assert(knight_forward_consistent());
-
 // Lanes (two mask bits each) of the knight's forward cells for C.
 template <class C>
 constexpr unsigned kKnightForwardLanes = C::us == kWhite ? 0xF00Fu : 0x0FF0u;
@@ -717,13 +681,6 @@ template <class C, bool kFull>
     const uint64_t sure = quiet & centre_masks_detail::kLeapersByCell.knight[n >> 4];
     int blocked;  // the penalty of the blocked forward cells
     if (sure & (sure - 1)) {
-      // Quiet cells are empty and out of the enemy pawns' reach: only the board's edge blocks them.
-      const KnightForwardByCell& forward = kKnightForward[us];
-      if (!(forward.cells[n >> 4] & ~quiet)) {
-        if (minor_files) r += minor_on_pawnless_file<C>(n, minor_files);
-        r -= kKnightForwardTable[forward.off_board[n >> 4]];
-        return;
-      }
       __m128i code, attackers;
       knight_forward_cells<C>(n, code, attackers);
       blocked = knight_blocked_forward<C, 0x00FFu>(code, attackers);
