@@ -395,7 +395,8 @@ template <class C, int kind>
 
 template <class C, int kind>
 [[gnu::always_inline]] inline int trapped_slider(uint16_t cell, int b, uint64_t quiet, uint64_t enemy_king) {
-  uint64_t reach = slider_covers()[b + C::number_base].direct;
+  // C's row of covers first: its offset then joins the address's constant part.
+  uint64_t reach = (slider_covers() + C::number_base)[unsigned(b)].direct;
   if (reach & enemy_king) [[unlikely]] {
     const int square = static_cast<int>(square_of_cell(cell));
     const uint64_t occupancy = board_state().occupancy;
