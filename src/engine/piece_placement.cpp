@@ -252,10 +252,10 @@ static_assert(knight_forward_penalty_by_lanes<0x00FFu>() && knight_forward_penal
 
 // kKnightForwardTable of the number of the knight's forward cells (the lanes of `lane_mask`, two
 // bits each, of `code` and the enemy's `attackers`) that are off the board, hold an own pawn, or
-// are attacked by an enemy pawn without an enemy piece (not a pawn) to take.
+// are attacked by an enemy pawn without an enemy piece (not a pawn) to take. `enemy_pawns`:
+// pawns_of(C::them) in every lane.
 template <class C, unsigned lane_mask>
-int knight_blocked_forward(__m128i code, __m128i attackers) {
-  constexpr int them = C::them;
+int knight_blocked_forward(__m128i code, __m128i attackers, __m128i enemy_pawns) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i kind = _mm_and_si128(code, _mm_set1_epi16(static_cast<short>(kBorderCode | kPcPawn | kPcBlack)));
   const __m128i border = _mm_cmpeq_epi16(code, _mm_set1_epi16(static_cast<short>(kBorderCode)));
@@ -265,8 +265,7 @@ int knight_blocked_forward(__m128i code, __m128i attackers) {
   const __m128i enemy_kind = _mm_cmpeq_epi16(kind, _mm_set1_epi16(static_cast<short>(C::Other::colour_bit)));
   const __m128i enemy_piece = C::Other::colour_bit != 0 ? enemy_kind
                                                         : _mm_andnot_si128(_mm_cmpeq_epi16(code, zero), enemy_kind);
-  const __m128i pawn_free = _mm_cmpeq_epi16(
-      _mm_and_si128(attackers, _mm_set1_epi16(static_cast<short>(pawns_of(them)))), zero);
+  const __m128i pawn_free = _mm_cmpeq_epi16(_mm_and_si128(attackers, enemy_pawns), zero);
   // The cells not blocked.
   const __m128i open = _mm_andnot_si128(_mm_or_si128(border, own_pawn), _mm_or_si128(pawn_free, enemy_piece));
   return kKnightForwardPenalty.of[fold_lanes<lane_mask>(static_cast<unsigned>(_mm_movemask_epi8(open)))];
@@ -676,6 +675,7 @@ template <class C, bool kFull>
   each_of_squares(bishops, bishop_terms);  // 64 bits: no widening of the indexes
 
   // 6. Knights.
+  const __m128i enemy_pawns = _mm_set1_epi16(static_cast<short>(pawns_of(them)));  // read once for all
   const auto knight_terms = [&](int knight) __attribute__((always_inline)) {
     const uint16_t n = cell_of_piece(us, knight);
     // Two quiet cells are two safe moves: then only the forward cells are read.
@@ -684,12 +684,12 @@ template <class C, bool kFull>
     if (sure & (sure - 1)) {
       __m128i code, attackers;
       knight_forward_cells<C>(n, code, attackers);
-      blocked = knight_blocked_forward<C, 0x00FFu>(code, attackers);
+      blocked = knight_blocked_forward<C, 0x00FFu>(code, attackers, enemy_pawns);
     } else {
       const KnightCells cells = knight_cells(n);
       r += trapped_knight<C>(n, cells);
       blocked = knight_blocked_forward<C, kKnightForwardLanes<C>>(
-          cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers);
+          cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers, enemy_pawns);
     }
     if (minor_files) r += minor_on_pawnless_file<C>(n, minor_files);
     r -= blocked;
