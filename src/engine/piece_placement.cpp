@@ -503,8 +503,9 @@ static_assert(seventh_corners_found());
 // the rooks' file access and the minor pieces' open-file rule all come to nothing.
 inline bool placement_full() {
   const EvalState& E = eval_state;
-  return (board_state().phase_flags & 0x02) || E.pawnless_files != 0 || E.pawnless_file_count == 1 ||
-         E.pawnless_file_count == 2;
+  // The count 1 or 2 by one unsigned comparison.
+  return (board_state().phase_flags & 0x02) || E.pawnless_files != 0 ||
+         static_cast<unsigned>(E.pawnless_file_count) - 1u < 2u;
 }
 
 // In line in its callers: the term then saves and restores its registers once for both sides.
