@@ -152,42 +152,6 @@ inline KnightCells knight_cells(uint16_t n) {
                      _mm_unpackhi_epi64(w45_low, w45_high)};
 }
 
-// The knight's forward cells on the board (square bits) and how many of its four forward cells
-// are off the board, by cell / 16, for White ([0]) and Black ([1]).
-struct KnightForwardByCell {
-  uint64_t cells[256];
-  uint8_t off_board[256];
-};
-constexpr KnightForwardByCell make_knight_forward(bool white) {
-  KnightForwardByCell t{};
-  constexpr int kRankSteps[4] = {2, 1, 1, 2}, kFileSteps[4] = {1, 2, -2, -1};
-  for (int s = 0; s < 64; ++s) {
-    const int i = (kFirstCell >> 4) + (s >> 3) * 16 + (s & 7);
-    for (int k = 0; k < 4; ++k) {
-      const int rank = (s >> 3) + (white ? kRankSteps[k] : -kRankSteps[k]), file = (s & 7) + kFileSteps[k];
-      if (rank < 0 || rank > 7 || file < 0 || file > 7)
-        ++t.off_board[i];
-      else
-        t.cells[i] |= uint64_t{1} << (rank * 8 + file);
-    }
-  }
-  return t;
-}
-constexpr KnightForwardByCell kKnightForward[2] = {make_knight_forward(true), make_knight_forward(false)};
-// Each board cell's four forward cells are on the board or counted off it, and White's forward
-// cells from a cell are Black's from the cell mirrored by rank.
-constexpr bool knight_forward_consistent() {
-  for (int s = 0; s < 64; ++s) {
-    const int i = (kFirstCell >> 4) + (s >> 3) * 16 + (s & 7);
-    const int m = (kFirstCell >> 4) + (7 - (s >> 3)) * 16 + (s & 7);
-    for (int colour = 0; colour < 2; ++colour)
-      if (std::popcount(kKnightForward[colour].cells[i]) + kKnightForward[colour].off_board[i] != 4) return false;
-    if (__builtin_bswap64(kKnightForward[0].cells[i]) != kKnightForward[1].cells[m]) return false;
-  }
-  return true;
-}
-static_assert(knight_forward_consistent());
-
 // Lanes (two mask bits each) of the knight's forward cells for C.
 template <class C>
 constexpr unsigned kKnightForwardLanes = C::us == kWhite ? 0xF00Fu : 0x0FF0u;
@@ -288,10 +252,10 @@ static_assert(knight_forward_penalty_by_lanes<0x00FFu>() && knight_forward_penal
 
 // kKnightForwardTable of the number of the knight's forward cells (the lanes of `lane_mask`, two
 // bits each, of `code` and the enemy's `attackers`) that are off the board, hold an own pawn, or
-// are attacked by an enemy pawn without an enemy piece (not a pawn) to take.
+// are attacked by an enemy pawn without an enemy piece (not a pawn) to take. `enemy_pawns`:
+// pawns_of(C::them) in every lane.
 template <class C, unsigned lane_mask>
-int knight_blocked_forward(__m128i code, __m128i attackers) {
-  constexpr int them = C::them;
+int knight_blocked_forward(__m128i code, __m128i attackers, __m128i enemy_pawns) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i kind = _mm_and_si128(code, _mm_set1_epi16(static_cast<short>(kBorderCode | kPcPawn | kPcBlack)));
   const __m128i border = _mm_cmpeq_epi16(code, _mm_set1_epi16(static_cast<short>(kBorderCode)));
@@ -301,8 +265,7 @@ int knight_blocked_forward(__m128i code, __m128i attackers) {
   const __m128i enemy_kind = _mm_cmpeq_epi16(kind, _mm_set1_epi16(static_cast<short>(C::Other::colour_bit)));
   const __m128i enemy_piece = C::Other::colour_bit != 0 ? enemy_kind
                                                         : _mm_andnot_si128(_mm_cmpeq_epi16(code, zero), enemy_kind);
-  const __m128i pawn_free = _mm_cmpeq_epi16(
-      _mm_and_si128(attackers, _mm_set1_epi16(static_cast<short>(pawns_of(them)))), zero);
+  const __m128i pawn_free = _mm_cmpeq_epi16(_mm_and_si128(attackers, enemy_pawns), zero);
   // The cells not blocked.
   const __m128i open = _mm_andnot_si128(_mm_or_si128(border, own_pawn), _mm_or_si128(pawn_free, enemy_piece));
   return kKnightForwardPenalty.of[fold_lanes<lane_mask>(static_cast<unsigned>(_mm_movemask_epi8(open)))];
@@ -431,7 +394,8 @@ template <class C, int kind>
 
 template <class C, int kind>
 [[gnu::always_inline]] inline int trapped_slider(uint16_t cell, int b, uint64_t quiet, uint64_t enemy_king) {
-  uint64_t reach = slider_covers()[b + C::number_base].direct;
+  // C's row of covers first: its offset then joins the address's constant part.
+  uint64_t reach = (slider_covers() + C::number_base)[unsigned(b)].direct;
   if (reach & enemy_king) [[unlikely]] {
     const int square = static_cast<int>(square_of_cell(cell));
     const uint64_t occupancy = board_state().occupancy;
@@ -507,14 +471,39 @@ int rook_file_access(uint16_t rook, int b, bool walked) {
   return walked ? file_access<C>(rook, b) : -kFileAccess;
 }
 
-// trapped_piece of a knight, from its cells read at once.
+// trapped_piece of a knight, from its cells read at once. In line: the term's two forms would
+// otherwise call it with the cells in memory.
 template <class C>
-int trapped_knight(uint16_t n, const KnightCells& cells) {
+[[gnu::always_inline]] inline int trapped_knight(uint16_t n, const KnightCells& cells) {
   // The low bit of each safe lane: two or more of them are two safe moves.
   const unsigned low = knight_safe_lanes<C>(cells, cell_word(n, kCellPieceBit)) & 0x5555u;
   if (low & (low - 1)) return 0;
   return few_moves_penalty<C, true>(n, low != 0, false);
 }
+
+// Rank tests on the rank's bits of the cells in place (rank r at 0x800 + r * 0x100), without
+// taking 0x800 off first: cell_rank(a) == cell_rank(b), and whether a cell is on C's relative
+// rank `rel`.
+constexpr bool same_rank(uint16_t a, uint16_t b) { return ((a ^ b) & 0xF00) == 0; }
+template <class C>
+constexpr bool on_rel_rank(uint16_t cell, int rel) {
+  return (cell & 0xF00) == (((C::abs_rank(rel) + 8) << 8) & 0xF00);
+}
+constexpr bool rank_tests_found() {
+  for (int a = 0; a < 64; ++a) {
+    const uint16_t x = cell_offset(a & 7, a >> 3);
+    for (int b = 0; b < 64; ++b) {
+      const uint16_t y = cell_offset(b & 7, b >> 3);
+      if (same_rank(x, y) != (cell_rank(x) == cell_rank(y))) return false;
+    }
+    for (int rel = 0; rel < 8; ++rel)
+      if (on_rel_rank<WhiteSide>(x, rel) != (WhiteSide::rel_rank(cell_rank(x)) == rel) ||
+          on_rel_rank<BlackSide>(x, rel) != (BlackSide::rel_rank(cell_rank(x)) == rel))
+        return false;
+  }
+  return true;
+}
+static_assert(rank_tests_found());
 
 // Whether board cell b is a7 or h7 for the side whose a7 is `a7`: from the cell before a7, only
 // those two lie 0x10 or 0x80 away, the only offsets with no bit of 0xFF6F.
@@ -533,8 +522,19 @@ constexpr bool seventh_corners_found() {
 }
 static_assert(seventh_corners_found());
 
+// Whether the heavy pieces' traps are tested (by the game phase), some file is pawnless, or the
+// rooks' file access is walked: when none, the queen's terms, the traps of the queen and rooks,
+// the rooks' file access and the minor pieces' open-file rule all come to nothing.
+inline bool placement_full() {
+  const EvalState& E = eval_state;
+  // The count 1 or 2 by one unsigned comparison.
+  return (board_state().phase_flags & 0x02) || E.pawnless_files != 0 ||
+         static_cast<unsigned>(E.pawnless_file_count) - 1u < 2u;
+}
+
 // In line in its callers: the term then saves and restores its registers once for both sides.
-template <class C>
+// kFull: placement_full(), chosen once for both sides.
+template <class C, bool kFull>
 [[gnu::always_inline]] inline int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights,
                                             int flag, uint64_t quiet) {
   constexpr int us = C::us, them = C::them;
@@ -543,7 +543,7 @@ template <class C>
   int r = 0;
 
   // 1. The queen: nothing to add unless its trap is tested or some file is pawnless.
-  if (queens && ((board_state().phase_flags & 0x02) || E.pawnless_files != 0)) {
+  if (kFull && queens && ((board_state().phase_flags & 0x02) || E.pawnless_files != 0)) {
     const int queen = lowest_bit(queens);
     const uint16_t q = cell_of_piece(us, queen);
     if (board_state().phase_flags & 0x02) r += trapped_slider<C, kQueen>(q, queen, quiet, enemy_king);
@@ -567,12 +567,12 @@ template <class C>
   }
 
   // 2. Each rook.
-  const bool files_walked = E.pawnless_file_count == 1 || E.pawnless_file_count == 2;
+  const bool files_walked = kFull && (E.pawnless_file_count == 1 || E.pawnless_file_count == 2);
   uint16_t rook_cells[2] = {0, 0};
   int rook_count = 0;
   const auto rook_terms = [&](int rook_bit) __attribute__((always_inline)) {
     const uint16_t rook = cell_of_piece(us, rook_bit);
-    if (board_state().phase_flags & 0x02) r += trapped_slider<C, kRook>(rook, rook_bit, quiet, enemy_king);
+    if (kFull && (board_state().phase_flags & 0x02)) r += trapped_slider<C, kRook>(rook, rook_bit, quiet, enemy_king);
     const int file = cell_file(rook);
     if (!file_free_of_own_pawns<C>(rook)) {
       r += rook_file_access<C>(rook, rook_bit, files_walked);
@@ -592,7 +592,7 @@ template <class C>
         r += kHalfOpen;
       r += rook_file_access<C>(rook, rook_bit, files_walked);
     } else {
-      if (rel_rank_of<C>(rook) == 6) {
+      if (on_rel_rank<C>(rook, 6)) {
         r += kOpenSeventh;
       } else {
         const uint16_t seventh = rel_cell<C>(file, 6);
@@ -653,7 +653,7 @@ template <class C>
       r += kRooksDefend;
       if (cell_file(rook_cells[0]) == cell_file(rook_cells[1])) r += kRooksSameFile;
     } else if (cell_file(rook_cells[0]) == cell_file(rook_cells[1]) ||
-               cell_rank(rook_cells[0]) == cell_rank(rook_cells[1]) ||
+               same_rank(rook_cells[0], rook_cells[1]) ||
                !rooks_can_connect<C>(rook_cells[0], rook_cells[1])) {
       r -= kRooksApart;
     }
@@ -661,8 +661,8 @@ template <class C>
 
   // 4. The seventh rank.
   if (rook_count >= 1) {
-    const bool first = rel_rank_of<C>(rook_cells[0]) == 6;
-    const bool second = rook_count >= 2 && rel_rank_of<C>(rook_cells[1]) == 6;
+    const bool first = on_rel_rank<C>(rook_cells[0], 6);
+    const bool second = rook_count >= 2 && on_rel_rank<C>(rook_cells[1], 6);
     const bool helpers = (queens | knights | bishops) != 0;
     if (first) {
       r += kSeventh;
@@ -676,7 +676,7 @@ template <class C>
   }
 
   // 5. Bishops.
-  const uint8_t minor_files = minor_rule_files<C>();
+  const uint8_t minor_files = kFull ? minor_rule_files<C>() : 0;  // no pawnless file: 0
   const auto bishop_terms = [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
     r += trapped_slider<C, kBishop>(b, bishop, quiet, enemy_king);
@@ -700,27 +700,21 @@ template <class C>
   each_of_squares(bishops, bishop_terms);  // 64 bits: no widening of the indexes
 
   // 6. Knights.
+  const __m128i enemy_pawns = _mm_set1_epi16(static_cast<short>(pawns_of(them)));  // read once for all
   const auto knight_terms = [&](int knight) __attribute__((always_inline)) {
     const uint16_t n = cell_of_piece(us, knight);
     // Two quiet cells are two safe moves: then only the forward cells are read.
     const uint64_t sure = quiet & centre_masks_detail::kLeapersByCell.knight[n >> 4];
     int blocked;  // the penalty of the blocked forward cells
     if (sure & (sure - 1)) {
-      // Quiet cells are empty and out of the enemy pawns' reach: only the board's edge blocks them.
-      const KnightForwardByCell& forward = kKnightForward[us];
-      if (!(forward.cells[n >> 4] & ~quiet)) {
-        if (minor_files) r += minor_on_pawnless_file<C>(n, minor_files);
-        r -= kKnightForwardTable[forward.off_board[n >> 4]];
-        return;
-      }
       __m128i code, attackers;
       knight_forward_cells<C>(n, code, attackers);
-      blocked = knight_blocked_forward<C, 0x00FFu>(code, attackers);
+      blocked = knight_blocked_forward<C, 0x00FFu>(code, attackers, enemy_pawns);
     } else {
       const KnightCells cells = knight_cells(n);
       r += trapped_knight<C>(n, cells);
       blocked = knight_blocked_forward<C, kKnightForwardLanes<C>>(
-          cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers);
+          cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers, enemy_pawns);
     }
     if (minor_files) r += minor_on_pawnless_file<C>(n, minor_files);
     r -= blocked;
@@ -729,23 +723,30 @@ template <class C>
   return r;
 }
 
+// The mover's placement minus the side to move's.
+template <class C, bool kFull>
+[[gnu::always_inline]] inline int placement_term() {
+  const EvalState& E = eval_state;
+  const PieceSet m = E.surviving_pieces;
+  constexpr int us = C::us, them = C::them;
+  return placement<C, kFull>(static_cast<PieceSet>(queens_of(us) & m), static_cast<PieceSet>(rooks_of(us) & m),
+                             static_cast<PieceSet>(bishops_of(us) & m), static_cast<PieceSet>(knights_of(us) & m),
+                             0, E.quiet_cells[us]) -
+         placement<typename C::Other, kFull>(queens_of(them), rooks_of(them), bishops_of(them), knights_of(them), 1,
+                                             E.quiet_cells[them]);
+}
+
 }  // namespace
 
 template <class C>
 int trapped_pieces(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights, int flag) {
-  return placement<C>(queens, rooks, bishops, knights, flag, 0);
+  return placement_full() ? placement<C, true>(queens, rooks, bishops, knights, flag, 0)
+                          : placement<C, false>(queens, rooks, bishops, knights, flag, 0);
 }
 
 template <class C>
 int trapped_pieces_term() {
-  const EvalState& E = eval_state;
-  const PieceSet m = E.surviving_pieces;
-  constexpr int us = C::us, them = C::them;
-  return placement<C>(static_cast<PieceSet>(queens_of(us) & m), static_cast<PieceSet>(rooks_of(us) & m),
-                      static_cast<PieceSet>(bishops_of(us) & m), static_cast<PieceSet>(knights_of(us) & m), 0,
-                      E.quiet_cells[us]) -
-         placement<typename C::Other>(queens_of(them), rooks_of(them), bishops_of(them), knights_of(them), 1,
-                                      E.quiet_cells[them]);
+  return placement_full() ? placement_term<C, true>() : placement_term<C, false>();
 }
 
 #define INSTANTIATE_PLACEMENT(C)                                                          \
