@@ -535,8 +535,11 @@ int development_term() {
   return v;
 }
 
-template <class C>
-int centre_control() {
+namespace {
+// centre_control, with kBothByNumber: both sides' pieces numbered by value (a set's cheapest
+// piece is its lowest).
+template <class C, bool kBothByNumber>
+[[gnu::always_inline]] inline int centre_control_of() {
   constexpr int us = C::us, them = C::them;
   const EvalState& E = eval_state;
   const PieceSet m = E.surviving_pieces;
@@ -544,8 +547,7 @@ int centre_control() {
   // The centre squares, when found with the space count.
   bool centre_done = false;
 
-  // Both sides' pieces numbered by value: a set's cheapest piece is its lowest.
-  const bool both_by_number = both_numbered_by_value();
+  constexpr bool both_by_number = kBothByNumber;
   if (!(board_state().phase_flags & 0x04)) {
     const unsigned by_number = both_by_number ? 3u : numbered_by_value_both();
     const bool us_by_number = (by_number >> us) & 1, them_by_number = (by_number >> them) & 1;
@@ -696,24 +698,42 @@ int centre_control() {
     const int b = __builtin_ctz(s);
     total += outpost_value<C>(cell_of_piece(us, b), b, E.lost_set[0], E.even_set[0], false, both_by_number);
   }
-  for (PieceSet s = static_cast<PieceSet>(own_kept & ~0x0F00); s; s &= static_cast<PieceSet>(s - 1)) [[unlikely]] {
-    const int b = __builtin_ctz(s);
-    const uint16_t cell = cell_of_piece(us, b);
-    if (on_outpost(cell, true)) total += outpost_value<C>(cell, b, E.lost_set[0], E.even_set[0], false, both_by_number);
-  }
+  // Both numbered by value: no knight or bishop off numbers 8-11.
+  if (!both_by_number)
+    for (PieceSet s = static_cast<PieceSet>(own_kept & ~0x0F00); s; s &= static_cast<PieceSet>(s - 1)) [[unlikely]] {
+      const int b = __builtin_ctz(s);
+      const uint16_t cell = cell_of_piece(us, b);
+      if (on_outpost(cell, true))
+        total += outpost_value<C>(cell, b, E.lost_set[0], E.even_set[0], false, both_by_number);
+    }
   const PieceSet enemy_minors = static_cast<PieceSet>(knights_of(them) | bishops_of(them));
   for (PieceSet s = static_cast<PieceSet>(enemy_minors & outposts.enemy); s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     total -= outpost_value<typename C::Other>(cell_of_piece(them, b), b, E.lost_set[1], E.even_set[1], true,
                                               both_by_number);
   }
-  for (PieceSet s = static_cast<PieceSet>(enemy_minors & ~0x0F00); s; s &= static_cast<PieceSet>(s - 1)) [[unlikely]] {
-    const int b = __builtin_ctz(s);
-    const uint16_t cell = cell_of_piece(them, b);
-    if (on_outpost(cell, false))
-      total -= outpost_value<typename C::Other>(cell, b, E.lost_set[1], E.even_set[1], true, both_by_number);
-  }
+  if (!both_by_number)
+    for (PieceSet s = static_cast<PieceSet>(enemy_minors & ~0x0F00); s; s &= static_cast<PieceSet>(s - 1))
+        [[unlikely]] {
+      const int b = __builtin_ctz(s);
+      const uint16_t cell = cell_of_piece(them, b);
+      if (on_outpost(cell, false))
+        total -= outpost_value<typename C::Other>(cell, b, E.lost_set[1], E.even_set[1], true, both_by_number);
+    }
   return total;
+}
+
+// Mostly both sides are numbered by value: the other case out of line.
+template <class C>
+[[gnu::noinline]] int centre_control_any() {
+  return centre_control_of<C, false>();
+}
+}  // namespace
+
+template <class C>
+int centre_control() {
+  if (both_numbered_by_value()) return centre_control_of<C, true>();
+  return centre_control_any<C>();
 }
 
 #define INSTANTIATE_DEVELOPMENT(C)         \
