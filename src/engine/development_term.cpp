@@ -261,6 +261,11 @@ inline uint64_t high_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128
 inline __m128i pair_of(uint64_t own, uint64_t enemy) {
   return _mm_set_epi64x(static_cast<int64_t>(enemy), static_cast<int64_t>(own));
 }
+// pair_of the 64-bit words at `own` and `enemy`, the second loaded straight into the high half.
+inline __m128i pair_at(const void* own, const void* enemy) {
+  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(static_cast<const __m128i*>(own))),
+                                       static_cast<const double*>(enemy)));
+}
 // The pairs of class_reach_by_number of both colours (both numbered by value; the mover's pieces
 // of `keep`, every piece when kAll; every piece of the other side), each step made for both
 // colours at once. A piece's cells are the same masks, and the sets are unions, so they come
@@ -287,15 +292,15 @@ template <class C, bool kAll>
   }
   r.upto[0] = r.of_class[0] = reach;
   const auto knight = [&](int b) {
-    return pair_of(kLeapersByCell.knight[own[b] >> 4], kLeapersByCell.knight[enemy[b] >> 4]);
+    return pair_at(&kLeapersByCell.knight[own[b] >> 4], &kLeapersByCell.knight[enemy[b] >> 4]);
   };
   const auto cover = [&](int b) {
-    const __m128i o = load(&covers[16 * us + b]), e = load(&covers[16 * them + b]);
-    return _mm_or_si128(_mm_unpacklo_epi64(o, e), _mm_unpackhi_epi64(o, e));
+    const SliderCover &o = covers[16 * us + b], &e = covers[16 * them + b];
+    return _mm_or_si128(pair_at(&o.direct, &e.direct), pair_at(&o.xray, &e.xray));
   };
   const __m128i n0_all = knight(8), n1_all = knight(9), b0_all = cover(10), b1_all = cover(11);
   const __m128i r0_all = cover(12), r1_all = cover(13), q_all = cover(14);
-  const __m128i k_all = pair_of(kLeapersByCell.king[own[15] >> 4], kLeapersByCell.king[enemy[15] >> 4]);
+  const __m128i k_all = pair_at(&kLeapersByCell.king[own[15] >> 4], &kLeapersByCell.king[enemy[15] >> 4]);
   // The mover's knights' centre weights, 0 for a knight not kept.
   int own_knight[2] = {kLeapersByCell.knight_centre[us][own[8] >> 4], kLeapersByCell.knight_centre[us][own[9] >> 4]};
   __m128i n0 = n0_all, n1 = n1_all, b0 = b0_all, b1 = b1_all, r0 = r0_all, r1 = r1_all, q = q_all, k = k_all;
