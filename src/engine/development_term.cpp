@@ -138,6 +138,11 @@ template <class S>
     v += kOutpostPawnInFront;
   return v;
 }
+// The 64-bit words at `own` and `enemy`, the second loaded straight into the high half.
+inline __m128i pair_at(const void* own, const void* enemy) {
+  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(static_cast<const __m128i*>(own))),
+                                       static_cast<const double*>(enemy)));
+}
 // Of pieces 8-11 of each side (the minors, when numbered by value), those whose cells pass the
 // outpost test of their side (relative rank 3 or more, files c-f), as piece bits: C's four cells
 // and the other side's read at once, a 16-bit lane each.
@@ -147,8 +152,7 @@ struct OutpostNumbers {
 template <class C>
 OutpostNumbers outpost_numbers_both() {
   const uint16_t* cells = board_state().piece_cells;
-  __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + 16 * C::us + 8)),
-                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + 16 * C::them + 8)));
+  __m128i v = pair_at(cells + 16 * C::us + 8, cells + 16 * C::them + 8);
   // Files c-f: the cell less two files has neither bit 6 nor bit 7 set (files a and b borrow
   // from the rank, setting both; files g and h set bit 6). An absent piece's cell 0 fails.
   const __m128i file_ok = _mm_cmpeq_epi16(_mm_and_si128(_mm_sub_epi16(v, _mm_set1_epi16(0x20)), _mm_set1_epi16(0xC0)),
@@ -260,11 +264,6 @@ inline uint64_t low_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_
 inline uint64_t high_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
 inline __m128i pair_of(uint64_t own, uint64_t enemy) {
   return _mm_set_epi64x(static_cast<int64_t>(enemy), static_cast<int64_t>(own));
-}
-// pair_of the 64-bit words at `own` and `enemy`, the second loaded straight into the high half.
-inline __m128i pair_at(const void* own, const void* enemy) {
-  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(static_cast<const __m128i*>(own))),
-                                       static_cast<const double*>(enemy)));
 }
 // The pairs of class_reach_by_number of both colours (both numbered by value; the mover's pieces
 // of `keep`, every piece when kAll; every piece of the other side), each step made for both
