@@ -515,8 +515,8 @@ int development_count_kept() {
   words = _mm_insert_epi16(words, attackers_of(rel_cell<C>(3, 0), us), 2);
   // An absent king (cell 0, among the cells) reads the area's first word: its count reads none.
   words = _mm_insert_epi16(words, cell_piece(king_cell(us)), 3);
-  words = _mm_insert_epi16(words, current_ply, 4);
-  words = _mm_insert_epi16(words, current_ply >> 16, 5);
+  // The ply and the unused words (0) in the high half.
+  words = _mm_unpacklo_epi64(words, _mm_cvtsi32_si128(current_ply));
   _mm_store_si128(reinterpret_cast<__m128i*>(in.words), words);
   DevelopmentMemo& memo = g_development_memo[us];
   const auto block = [](const DevelopmentInputs& x, int i) {
