@@ -510,8 +510,12 @@ int development_count_kept() {
   std::memcpy(in.kinds, S.kind_sets, sizeof in.kinds);
   // The words, the ply and the unused words as one block, each word put in its place.
   static_assert(offsetof(DevelopmentInputs, words) == 48 && offsetof(DevelopmentInputs, ply) == 56);
-  __m128i words = _mm_cvtsi32_si128(static_cast<int>(attackers_of(rel_cell<C>(0, 0), us) |
-                                                     uint32_t{attackers_of(rel_cell<C>(7, 0), us)} << 16));
+  // The first corner's attackers read with the word after them, that word then replaced by the
+  // second corner's attackers.
+  uint32_t corner;
+  std::memcpy(&corner, board_base() + unsigned{rel_cell<C>(0, 0)} + attackers_word(us), sizeof corner);
+  __m128i words =
+      _mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int>(corner)), attackers_of(rel_cell<C>(7, 0), us), 1);
   words = _mm_insert_epi16(words, attackers_of(rel_cell<C>(3, 0), us), 2);
   // An absent king (cell 0, among the cells) reads the area's first word: its count reads none.
   words = _mm_insert_epi16(words, cell_piece(king_cell(us)), 3);
