@@ -390,10 +390,15 @@ int development_count() {
   const uint16_t king = king_cell(us);
   const int not_castled = (king == 0 || !(cell_piece(king) & kPcCastled)) ? 1 : 0;
   sum = 2 * not_castled;
-  const auto centre_file = [](uint16_t cell) {
-    const int f = cell_file(cell);
-    return f >= 2 && f <= 4;
-  };
+  // Files c-e of a board cell: less two files, files a and b borrow from the rank.
+  constexpr auto centre_file = [](uint16_t cell) { return ((cell - 0x20) & 0xF0) < 0x30; };
+  static_assert([&] {
+    for (int rank = 0; rank < 8; ++rank)
+      for (int file = 0; file < 8; ++file)
+        if (centre_file(static_cast<uint16_t>(kFirstCell + rank * 0x100 + file * 0x10)) != (file >= 2 && file <= 4))
+          return false;
+    return true;
+  }());
   each_of_kind<8>(knights_of(us), [&](int knight) __attribute__((always_inline)) {
     const uint16_t n = cell_of_piece(us, knight);
     const uint32_t terms = kKnightCellFlags<C>.of[n >> 4];
