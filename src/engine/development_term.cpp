@@ -601,9 +601,14 @@ template <class C, bool kBothByNumber>
     const __m128i held = _mm_and_si128(reach, _mm_set1_epi64x(static_cast<int64_t>(empty)));
     const __m128i held_other = _mm_shuffle_epi32(held, _MM_SHUFFLE(1, 0, 3, 2));
     // For the trapped-pieces term: the mover's set here may leave out pieces found lost.
-    const uint64_t empty_cells = ~board_state().occupancy;
-    eval_state.quiet_cells[us] = empty_cells & ~high_half(reach);
-    eval_state.quiet_cells[them] = empty_cells & ~own_reach;
+    // Both colours' at once, out of the reach given for each in colour order: the mover's out of the
+    // other side's (the high half of reach), the other side's out of own_reach.
+    const __m128d reach_pd = _mm_castsi128_pd(reach);
+    const __m128d own_pd = _mm_castsi128_pd(_mm_cvtsi64_si128(static_cast<int64_t>(own_reach)));
+    const __m128i out_of = _mm_castpd_si128(us == kWhite ? _mm_shuffle_pd(reach_pd, own_pd, 1)
+                                                         : _mm_shuffle_pd(own_pd, reach_pd, 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(eval_state.quiet_cells),
+                     _mm_andnot_si128(out_of, _mm_set1_epi64x(static_cast<int64_t>(~board_state().occupancy))));
     if (both_by_number) {
       total += pairs.centre;
       centre_done = true;
