@@ -382,8 +382,9 @@ template <int kFirst, class F>
     f(__builtin_ctz(rest));
 }
 
+// development_count, inline in the term.
 template <class C>
-int development_count() {
+[[gnu::always_inline]] inline int development_count_of() {
   constexpr int us = C::us, them = C::them;
   // The count, the undeveloped pieces and the bishops at home, summed in one word up to the queen.
   uint32_t sum = 0;
@@ -472,6 +473,11 @@ int development_count() {
   return k;
 }
 
+template <class C>
+int development_count() {
+  return development_count_of<C>();
+}
+
 namespace {
 // Everything a colour's development count reads, when its pieces 0-7 are all pawns: both
 // colours' pawn files (its own as they are, the other colour's as 1 for a file holding a pawn:
@@ -541,7 +547,7 @@ int development_count_kept() {
 
 template <class C>
 int development_term() {
-  int index = development_count_kept<typename C::Other>() - development_count<C>() + 36;
+  int index = development_count_kept<typename C::Other>() - development_count_of<C>() + 36;
   // One test for the usual index, inside the table.
   if (static_cast<unsigned>(index) > 72u) [[unlikely]]
     index = index < 0 ? 0 : 72;
