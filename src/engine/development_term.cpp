@@ -722,7 +722,10 @@ template <class C, bool kBothByNumber>
     const int rel = own_side ? rel_rank_of<C>(cell) : rel_rank_of<typename C::Other>(cell);
     return rel >= 3 && f >= 2 && f <= 5;
   };
-  for (PieceSet s = static_cast<PieceSet>(own_kept & outposts.own); s; s &= static_cast<PieceSet>(s - 1)) {
+  // Both numbered by value, a piece 8-11 on the board (a cell found above) is a knight or a bishop.
+  const PieceSet own_on = both_by_number ? static_cast<PieceSet>(outposts.own & ~E.lost_set[0])
+                                         : static_cast<PieceSet>(own_kept & outposts.own);
+  for (PieceSet s = own_on; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     total += outpost_value<C>(cell_of_piece(us, b), b, E.lost_set[0], E.even_set[0], false, both_by_number);
   }
@@ -735,7 +738,8 @@ template <class C, bool kBothByNumber>
         total += outpost_value<C>(cell, b, E.lost_set[0], E.even_set[0], false, both_by_number);
     }
   const PieceSet enemy_minors = static_cast<PieceSet>(knights_of(them) | bishops_of(them));
-  for (PieceSet s = static_cast<PieceSet>(enemy_minors & outposts.enemy); s; s &= static_cast<PieceSet>(s - 1)) {
+  const PieceSet enemy_on = both_by_number ? outposts.enemy : static_cast<PieceSet>(enemy_minors & outposts.enemy);
+  for (PieceSet s = enemy_on; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     total -= outpost_value<typename C::Other>(cell_of_piece(them, b), b, E.lost_set[1], E.even_set[1], true,
                                               both_by_number);
