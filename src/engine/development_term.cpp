@@ -436,8 +436,9 @@ template <class C>
   const uint16_t a1 = rel_cell<C>(0, 0), h1 = rel_cell<C>(7, 0);
   if (rooks_of(us) == 0x3000) {
     // The two first rooks: their cells, read together.
-    const uint16_t r0 = cell_of_piece(us, 12), r1 = cell_of_piece(us, 13);
-    const uint32_t pair = r0 | uint32_t{r1} << 16;
+    uint32_t pair;
+    std::memcpy(&pair, board_state().piece_cells + 16 * us + 12, sizeof pair);
+    const uint16_t r0 = static_cast<uint16_t>(pair), r1 = static_cast<uint16_t>(pair >> 16);
     if (pair == (a1 | uint32_t{h1} << 16) || pair == (h1 | uint32_t{a1} << 16)) sum += 1;
     sum += pawn_on_file(r0) + pawn_on_file(r1);
   } else {
