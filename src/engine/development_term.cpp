@@ -130,9 +130,11 @@ template <class S>
       firm = attackers == 0 || coarse_of(them, cheapest_piece(them, attackers, by_number)) > cheapest_defender;
     }
     v = firm ? kOutpost : kOutpostLoose;
-    if (!(even & set_bit_of_number(b))) v += v / 2;
+    if (!((even >> b) & 1)) v += v / 2;
   }
-  if (rel_rank_of<S>(cell) >= 4) v *= 2;
+  // Relative rank 4 or more: White's cells from its fifth rank on, Black's below it.
+  constexpr uint16_t kFifthRank = kFirstCell + 4 * 0x100;
+  if (us == kWhite ? cell >= kFifthRank : cell < kFifthRank) v *= 2;
   if ((read_u16(x + S::up + kCellPiece) & (kBorderCode | kPcPawn | kPcBlack)) ==
       (kPcPawn | (them == kBlack ? kPcBlack : 0)))
     v += kOutpostPawnInFront;
