@@ -179,12 +179,11 @@ int bishop_term() {
   eval_state.opposite_bishops = false;
   const PieceSet wb = static_cast<PieceSet>(bishops_of(us) & eval_state.surviving_pieces);
   const PieceSet bb = bishops_of(them);
-  const bool pair_w = (wb & kPairBits) == kPairBits, pair_b = (bb & kPairBits) == kPairBits;
-  if (pair_w || pair_b) {
-    if (pair_w && pair_b) return 0;
-    if (pair_w) return row_at(bb ? kPairAgainstOne : kPairAgainstNone, count_bits(pawns_of(us)));
+  // Mostly both sides have the pair: that case told first, by one test.
+  if ((wb & bb & kPairBits) == kPairBits) return 0;
+  if ((wb & kPairBits) == kPairBits) return row_at(bb ? kPairAgainstOne : kPairAgainstNone, count_bits(pawns_of(us)));
+  if ((bb & kPairBits) == kPairBits)
     return -row_at(wb ? kPairAgainstOne : kPairAgainstNone, count_bits(pawns_of(them)));
-  }
   return bishops_without_pair<C>(wb, bb);
 }
 

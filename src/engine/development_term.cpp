@@ -46,25 +46,29 @@ constexpr uint64_t rank_squares(uint8_t rel_ranks) {
 // The own cells counted by the own weights less the enemy cells counted by the enemy weights:
 // both sets side by side in one register (the own cells in the low half), the count of each rank
 // (a byte each, at most 8) taken once for each weight set the rank is in, then the bytes (at most
-// 24 each) of each set summed.
+// 24 each) of each set summed. The cells are space cells, whose ranks are all in the first set:
+// every count is taken once, and the byte counts' nibble mask serves as that set's mask.
 // The sets' squares are constants of the template, never worked out at run time.
 template <class C>
 inline int weighted_balance(__m128i v) {
-  constexpr uint64_t own[3] = {rank_squares<C>(kOwnSpaceRanks.sets[0]), rank_squares<C>(kOwnSpaceRanks.sets[1]),
-                               rank_squares<C>(kOwnSpaceRanks.sets[2])};
-  constexpr uint64_t enemy[3] = {rank_squares<C>(kEnemySpaceRanks.sets[0]),
-                                 rank_squares<C>(kEnemySpaceRanks.sets[1]),
-                                 rank_squares<C>(kEnemySpaceRanks.sets[2])};
-  const auto squares = [&](int i) {
+  static_assert((rank_squares<C>(kOwnSpaceRanks.sets[0]) & kSpaceCells) == kSpaceCells &&
+                (rank_squares<C>(kEnemySpaceRanks.sets[0]) & kSpaceCells) == kSpaceCells);
+  constexpr uint64_t kNibbles = 0x0F0F0F0F0F0F0F0Full;
+  constexpr uint64_t own[2] = {rank_squares<C>(kOwnSpaceRanks.sets[1]) & kNibbles,
+                               rank_squares<C>(kOwnSpaceRanks.sets[2]) & kNibbles};
+  constexpr uint64_t enemy[2] = {rank_squares<C>(kEnemySpaceRanks.sets[1]) & kNibbles,
+                                 rank_squares<C>(kEnemySpaceRanks.sets[2]) & kNibbles};
+  const auto counts = [&](int i) {
     return _mm_set_epi64x(static_cast<int64_t>(enemy[i]), static_cast<int64_t>(own[i]));
   };
   v = _mm_sub_epi8(v, _mm_and_si128(_mm_srli_epi64(v, 1), _mm_set1_epi8(0x55)));
   v = _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x33)), _mm_and_si128(_mm_srli_epi64(v, 2), _mm_set1_epi8(0x33)));
-  v = _mm_and_si128(_mm_add_epi8(v, _mm_srli_epi64(v, 4)), _mm_set1_epi8(0x0F));
-  v = _mm_add_epi8(_mm_add_epi8(_mm_and_si128(v, squares(0)), _mm_and_si128(v, squares(1))),
-                   _mm_and_si128(v, squares(2)));
+  // Each byte's count in its low nibble (the high nibble left unmasked, each mask below clears it).
+  v = _mm_add_epi8(v, _mm_srli_epi64(v, 4));
+  v = _mm_add_epi8(_mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x0F)), _mm_and_si128(v, counts(0))),
+                   _mm_and_si128(v, counts(1)));
   const __m128i sums = _mm_sad_epu8(v, _mm_setzero_si128());
-  return _mm_cvtsi128_si32(sums) - _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+  return _mm_cvtsi128_si32(_mm_sub_epi32(sums, _mm_unpackhi_epi64(sums, sums)));
 }
 
 // With the pieces numbered by value: the value class of each piece number (pawn, knight or
@@ -126,13 +130,20 @@ template <class S>
       firm = attackers == 0 || coarse_of(them, cheapest_piece(them, attackers, by_number)) > cheapest_defender;
     }
     v = firm ? kOutpost : kOutpostLoose;
-    if (!(even & set_bit_of_number(b))) v += v / 2;
+    if (!((even >> b) & 1)) v += v / 2;
   }
-  if (rel_rank_of<S>(cell) >= 4) v *= 2;
+  // Relative rank 4 or more: White's cells from its fifth rank on, Black's below it.
+  constexpr uint16_t kFifthRank = kFirstCell + 4 * 0x100;
+  if (us == kWhite ? cell >= kFifthRank : cell < kFifthRank) v *= 2;
   if ((read_u16(x + S::up + kCellPiece) & (kBorderCode | kPcPawn | kPcBlack)) ==
       (kPcPawn | (them == kBlack ? kPcBlack : 0)))
     v += kOutpostPawnInFront;
   return v;
+}
+// The 64-bit words at `own` and `enemy`, the second loaded straight into the high half.
+inline __m128i pair_at(const void* own, const void* enemy) {
+  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(static_cast<const __m128i*>(own))),
+                                       static_cast<const double*>(enemy)));
 }
 // Of pieces 8-11 of each side (the minors, when numbered by value), those whose cells pass the
 // outpost test of their side (relative rank 3 or more, files c-f), as piece bits: C's four cells
@@ -143,8 +154,7 @@ struct OutpostNumbers {
 template <class C>
 OutpostNumbers outpost_numbers_both() {
   const uint16_t* cells = board_state().piece_cells;
-  __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + 16 * C::us + 8)),
-                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cells + 16 * C::them + 8)));
+  __m128i v = pair_at(cells + 16 * C::us + 8, cells + 16 * C::them + 8);
   // Files c-f: the cell less two files has neither bit 6 nor bit 7 set (files a and b borrow
   // from the rank, setting both; files g and h set bit 6). An absent piece's cell 0 fails.
   const __m128i file_ok = _mm_cmpeq_epi16(_mm_and_si128(_mm_sub_epi16(v, _mm_set1_epi16(0x20)), _mm_set1_epi16(0xC0)),
@@ -283,15 +293,15 @@ template <class C, bool kAll>
   }
   r.upto[0] = r.of_class[0] = reach;
   const auto knight = [&](int b) {
-    return pair_of(kLeapersByCell.knight[own[b] >> 4], kLeapersByCell.knight[enemy[b] >> 4]);
+    return pair_at(&kLeapersByCell.knight[own[b] >> 4], &kLeapersByCell.knight[enemy[b] >> 4]);
   };
   const auto cover = [&](int b) {
-    const __m128i o = load(&covers[16 * us + b]), e = load(&covers[16 * them + b]);
-    return _mm_or_si128(_mm_unpacklo_epi64(o, e), _mm_unpackhi_epi64(o, e));
+    const SliderCover &o = covers[16 * us + b], &e = covers[16 * them + b];
+    return _mm_or_si128(pair_at(&o.direct, &e.direct), pair_at(&o.xray, &e.xray));
   };
   const __m128i n0_all = knight(8), n1_all = knight(9), b0_all = cover(10), b1_all = cover(11);
   const __m128i r0_all = cover(12), r1_all = cover(13), q_all = cover(14);
-  const __m128i k_all = pair_of(kLeapersByCell.king[own[15] >> 4], kLeapersByCell.king[enemy[15] >> 4]);
+  const __m128i k_all = pair_at(&kLeapersByCell.king[own[15] >> 4], &kLeapersByCell.king[enemy[15] >> 4]);
   // The mover's knights' centre weights, 0 for a knight not kept.
   int own_knight[2] = {kLeapersByCell.knight_centre[us][own[8] >> 4], kLeapersByCell.knight_centre[us][own[9] >> 4]};
   __m128i n0 = n0_all, n1 = n1_all, b0 = b0_all, b1 = b1_all, r0 = r0_all, r1 = r1_all, q = q_all, k = k_all;
@@ -374,18 +384,24 @@ template <int kFirst, class F>
     f(__builtin_ctz(rest));
 }
 
+// development_count, inline in the term.
 template <class C>
-int development_count() {
+[[gnu::always_inline]] inline int development_count_of() {
   constexpr int us = C::us, them = C::them;
   // The count, the undeveloped pieces and the bishops at home, summed in one word up to the queen.
   uint32_t sum = 0;
   const uint16_t king = king_cell(us);
   const int not_castled = (king == 0 || !(cell_piece(king) & kPcCastled)) ? 1 : 0;
   sum = 2 * not_castled;
-  const auto centre_file = [](uint16_t cell) {
-    const int f = cell_file(cell);
-    return f >= 2 && f <= 4;
-  };
+  // Files c-e of a board cell: less two files, files a and b borrow from the rank.
+  constexpr auto centre_file = [](uint16_t cell) { return ((cell - 0x20) & 0xF0) < 0x30; };
+  static_assert([&] {
+    for (int rank = 0; rank < 8; ++rank)
+      for (int file = 0; file < 8; ++file)
+        if (centre_file(static_cast<uint16_t>(kFirstCell + rank * 0x100 + file * 0x10)) != (file >= 2 && file <= 4))
+          return false;
+    return true;
+  }());
   each_of_kind<8>(knights_of(us), [&](int knight) __attribute__((always_inline)) {
     const uint16_t n = cell_of_piece(us, knight);
     const uint32_t terms = kKnightCellFlags<C>.of[n >> 4];
@@ -422,8 +438,9 @@ int development_count() {
   const uint16_t a1 = rel_cell<C>(0, 0), h1 = rel_cell<C>(7, 0);
   if (rooks_of(us) == 0x3000) {
     // The two first rooks: their cells, read together.
-    const uint16_t r0 = cell_of_piece(us, 12), r1 = cell_of_piece(us, 13);
-    const uint32_t pair = r0 | uint32_t{r1} << 16;
+    uint32_t pair;
+    std::memcpy(&pair, board_state().piece_cells + 16 * us + 12, sizeof pair);
+    const uint16_t r0 = static_cast<uint16_t>(pair), r1 = static_cast<uint16_t>(pair >> 16);
     if (pair == (a1 | uint32_t{h1} << 16) || pair == (h1 | uint32_t{a1} << 16)) sum += 1;
     sum += pawn_on_file(r0) + pawn_on_file(r1);
   } else {
@@ -457,6 +474,11 @@ int development_count() {
   const int n = u_and_h - 1;
   if (n > 0) k += n;
   return k;
+}
+
+template <class C>
+int development_count() {
+  return development_count_of<C>();
 }
 
 namespace {
@@ -502,13 +524,17 @@ int development_count_kept() {
   std::memcpy(in.kinds, S.kind_sets, sizeof in.kinds);
   // The words, the ply and the unused words as one block, each word put in its place.
   static_assert(offsetof(DevelopmentInputs, words) == 48 && offsetof(DevelopmentInputs, ply) == 56);
-  __m128i words = _mm_cvtsi32_si128(static_cast<int>(attackers_of(rel_cell<C>(0, 0), us) |
-                                                     uint32_t{attackers_of(rel_cell<C>(7, 0), us)} << 16));
+  // The first corner's attackers read with the word after them, that word then replaced by the
+  // second corner's attackers.
+  uint32_t corner;
+  std::memcpy(&corner, board_base() + unsigned{rel_cell<C>(0, 0)} + attackers_word(us), sizeof corner);
+  __m128i words =
+      _mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int>(corner)), attackers_of(rel_cell<C>(7, 0), us), 1);
   words = _mm_insert_epi16(words, attackers_of(rel_cell<C>(3, 0), us), 2);
   // An absent king (cell 0, among the cells) reads the area's first word: its count reads none.
   words = _mm_insert_epi16(words, cell_piece(king_cell(us)), 3);
-  words = _mm_insert_epi16(words, current_ply, 4);
-  words = _mm_insert_epi16(words, current_ply >> 16, 5);
+  // The ply and the unused words (0) in the high half.
+  words = _mm_unpacklo_epi64(words, _mm_cvtsi32_si128(current_ply));
   _mm_store_si128(reinterpret_cast<__m128i*>(in.words), words);
   DevelopmentMemo& memo = g_development_memo[us];
   const auto block = [](const DevelopmentInputs& x, int i) {
@@ -524,7 +550,7 @@ int development_count_kept() {
 
 template <class C>
 int development_term() {
-  int index = development_count_kept<typename C::Other>() - development_count<C>() + 36;
+  int index = development_count_kept<typename C::Other>() - development_count_of<C>() + 36;
   // One test for the usual index, inside the table.
   if (static_cast<unsigned>(index) > 72u) [[unlikely]]
     index = index < 0 ? 0 : 72;
@@ -535,8 +561,11 @@ int development_term() {
   return v;
 }
 
-template <class C>
-int centre_control() {
+namespace {
+// centre_control, with kBothByNumber: both sides' pieces numbered by value (a set's cheapest
+// piece is its lowest).
+template <class C, bool kBothByNumber>
+[[gnu::always_inline]] inline int centre_control_of() {
   constexpr int us = C::us, them = C::them;
   const EvalState& E = eval_state;
   const PieceSet m = E.surviving_pieces;
@@ -544,8 +573,7 @@ int centre_control() {
   // The centre squares, when found with the space count.
   bool centre_done = false;
 
-  // Both sides' pieces numbered by value: a set's cheapest piece is its lowest.
-  const bool both_by_number = both_numbered_by_value();
+  constexpr bool both_by_number = kBothByNumber;
   if (!(board_state().phase_flags & 0x04)) {
     const unsigned by_number = both_by_number ? 3u : numbered_by_value_both();
     const bool us_by_number = (by_number >> us) & 1, them_by_number = (by_number >> them) & 1;
@@ -582,9 +610,14 @@ int centre_control() {
     const __m128i held = _mm_and_si128(reach, _mm_set1_epi64x(static_cast<int64_t>(empty)));
     const __m128i held_other = _mm_shuffle_epi32(held, _MM_SHUFFLE(1, 0, 3, 2));
     // For the trapped-pieces term: the mover's set here may leave out pieces found lost.
-    const uint64_t empty_cells = ~board_state().occupancy;
-    eval_state.quiet_cells[us] = empty_cells & ~high_half(reach);
-    eval_state.quiet_cells[them] = empty_cells & ~own_reach;
+    // Both colours' at once, out of the reach given for each in colour order: the mover's out of the
+    // other side's (the high half of reach), the other side's out of own_reach.
+    const __m128d reach_pd = _mm_castsi128_pd(reach);
+    const __m128d own_pd = _mm_castsi128_pd(_mm_cvtsi64_si128(static_cast<int64_t>(own_reach)));
+    const __m128i out_of = _mm_castpd_si128(us == kWhite ? _mm_shuffle_pd(reach_pd, own_pd, 1)
+                                                         : _mm_shuffle_pd(own_pd, reach_pd, 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(eval_state.quiet_cells),
+                     _mm_andnot_si128(out_of, _mm_set1_epi64x(static_cast<int64_t>(~board_state().occupancy))));
     if (both_by_number) {
       total += pairs.centre;
       centre_done = true;
@@ -692,28 +725,50 @@ int centre_control() {
     const int rel = own_side ? rel_rank_of<C>(cell) : rel_rank_of<typename C::Other>(cell);
     return rel >= 3 && f >= 2 && f <= 5;
   };
-  for (PieceSet s = static_cast<PieceSet>(own_kept & outposts.own); s; s &= static_cast<PieceSet>(s - 1)) {
+  // Both numbered by value, a piece 8-11 on the board (a cell found above) is a knight or a bishop.
+  const PieceSet own_on = both_by_number ? static_cast<PieceSet>(outposts.own & ~E.lost_set[0])
+                                         : static_cast<PieceSet>(own_kept & outposts.own);
+  for (PieceSet s = own_on; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     total += outpost_value<C>(cell_of_piece(us, b), b, E.lost_set[0], E.even_set[0], false, both_by_number);
   }
-  for (PieceSet s = static_cast<PieceSet>(own_kept & ~0x0F00); s; s &= static_cast<PieceSet>(s - 1)) [[unlikely]] {
-    const int b = __builtin_ctz(s);
-    const uint16_t cell = cell_of_piece(us, b);
-    if (on_outpost(cell, true)) total += outpost_value<C>(cell, b, E.lost_set[0], E.even_set[0], false, both_by_number);
-  }
+  // Both numbered by value: no knight or bishop off numbers 8-11.
+  if (!both_by_number)
+    for (PieceSet s = static_cast<PieceSet>(own_kept & ~0x0F00); s; s &= static_cast<PieceSet>(s - 1)) [[unlikely]] {
+      const int b = __builtin_ctz(s);
+      const uint16_t cell = cell_of_piece(us, b);
+      if (on_outpost(cell, true))
+        total += outpost_value<C>(cell, b, E.lost_set[0], E.even_set[0], false, both_by_number);
+    }
   const PieceSet enemy_minors = static_cast<PieceSet>(knights_of(them) | bishops_of(them));
-  for (PieceSet s = static_cast<PieceSet>(enemy_minors & outposts.enemy); s; s &= static_cast<PieceSet>(s - 1)) {
+  const PieceSet enemy_on = both_by_number ? outposts.enemy : static_cast<PieceSet>(enemy_minors & outposts.enemy);
+  for (PieceSet s = enemy_on; s; s &= static_cast<PieceSet>(s - 1)) {
     const int b = __builtin_ctz(s);
     total -= outpost_value<typename C::Other>(cell_of_piece(them, b), b, E.lost_set[1], E.even_set[1], true,
                                               both_by_number);
   }
-  for (PieceSet s = static_cast<PieceSet>(enemy_minors & ~0x0F00); s; s &= static_cast<PieceSet>(s - 1)) [[unlikely]] {
-    const int b = __builtin_ctz(s);
-    const uint16_t cell = cell_of_piece(them, b);
-    if (on_outpost(cell, false))
-      total -= outpost_value<typename C::Other>(cell, b, E.lost_set[1], E.even_set[1], true, both_by_number);
-  }
+  if (!both_by_number)
+    for (PieceSet s = static_cast<PieceSet>(enemy_minors & ~0x0F00); s; s &= static_cast<PieceSet>(s - 1))
+        [[unlikely]] {
+      const int b = __builtin_ctz(s);
+      const uint16_t cell = cell_of_piece(them, b);
+      if (on_outpost(cell, false))
+        total -= outpost_value<typename C::Other>(cell, b, E.lost_set[1], E.even_set[1], true, both_by_number);
+    }
   return total;
+}
+
+// Mostly both sides are numbered by value: the other case out of line.
+template <class C>
+[[gnu::noinline]] int centre_control_any() {
+  return centre_control_of<C, false>();
+}
+}  // namespace
+
+template <class C>
+int centre_control() {
+  if (both_numbered_by_value()) return centre_control_of<C, true>();
+  return centre_control_any<C>();
 }
 
 #define INSTANTIATE_DEVELOPMENT(C)         \
