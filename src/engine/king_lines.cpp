@@ -1225,6 +1225,31 @@ int battery_value(uint16_t k, uint16_t p, uint16_t s, int dir) {
 
 // ---------------------------------------------------------------- the eight lines
 namespace {
+// The directions (bit dir) whose neighbour of the king's cell k is on the board, by bits 4-11
+// of k: they alone tell it (a step is a multiple of 0x10, and the board test reads bits 7 and
+// 11 of the sum).
+template <class K>
+constexpr std::array<uint8_t, 256> kNeighboursOnBoard = [] {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i)
+    for (int dir = 0; dir < 8; ++dir)
+      if (!cell_off_board(static_cast<uint16_t>((i << 4) + line_step<K>(dir))))
+        t[i] = static_cast<uint8_t>(t[i] | (1u << dir));
+  return t;
+}();
+// The table against the board test for every cell number up to 0x2000 (the higher bits of k
+// play no part; its bits 0-3 neither, a step's being 0).
+template <class K>
+constexpr bool neighbours_table_exact() {
+  for (int k = 0; k < 0x2000; k += 0x10)
+    for (int dir = 0; dir < 8; ++dir)
+      if (((kNeighboursOnBoard<K>[(k >> 4) & 0xFF] >> dir) & 1) !=
+          !cell_off_board(static_cast<uint16_t>(k + line_step<K>(dir))))
+        return false;
+  return true;
+}
+static_assert(neighbours_table_exact<WhiteSide>() && neighbours_table_exact<BlackSide>());
+
 template <class K, bool kEnemy>
 int lines_of_king(uint16_t k) {
   constexpr int them = K::them;
@@ -1249,12 +1274,15 @@ int lines_of_king(uint16_t k) {
   const uint8_t* board = board_base();
   __asm__("" : "+r"(board));  // a cell's number is the difference of two addresses, not bits of one
   int sum = 0;
+  // The neighbours on the board, told by one read for the eight lines.
+  const unsigned on_board_dirs = kNeighboursOnBoard<K>[(k >> 4) & 0xFF];
   // Unrolled: each direction's step and kind of line fixed.
 #pragma GCC unroll 8
   for (int dir = 0; dir < 8; ++dir) {
     const int step = line_step<K>(dir);
     const int n = k + step;
-    if (!on_board(static_cast<uint16_t>(n))) continue;
+    if (!(on_board_dirs & (1u << dir))) continue;
+    if (!on_board(static_cast<uint16_t>(n))) __builtin_unreachable();  // told by the table
     // The cell next to the king is the walk's first: its words read once, for both (the zone
     // cell's valuation writes no board word). The piece word is read after it, as the zone
     // cell's last read of it.
