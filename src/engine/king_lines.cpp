@@ -1303,10 +1303,9 @@ int lines_of_king(uint16_t k) {
     // empty asm keeps the compiler from stepping the number beside it).
     const uint8_t* at = board + n;
     PieceSet attackers = first_attackers;  // the enemy's attackers of `at`
+    // The walk from an empty first cell.
     auto walk = [&](auto with_pawns) -> uint16_t {
-      uint16_t code = first_code;
       for (;;) {
-        if (code != 0) return code;
         PieceSet a = static_cast<PieceSet>(attackers & free_line_sliders);
         const auto x = [&] { return static_cast<uint16_t>(at - board); };
         if constexpr (decltype(with_pawns)::value) {
@@ -1319,11 +1318,15 @@ int lines_of_king(uint16_t k) {
         if (a) sum += cell_check_threats<K, kEnemy>(k, x(), dir, a);
         at += step;
         __asm__("" : "+r"(at));
-        code = read_u16(at);
+        const uint16_t code = read_u16(at);
         attackers = read_u16(at + attackers_word(them));
+        if (code != 0) return code;
       }
     };
-    const uint16_t code = pawn_checks ? walk(std::true_type{}) : walk(std::false_type{});
+    // (The walk's form is chosen only when the first cell is empty.)
+    const uint16_t code = first_code != 0 ? first_code
+                          : pawn_checks   ? walk(std::true_type{})
+                                          : walk(std::false_type{});
     static_assert(kBorderCode == 0x8000);  // the border's bit is the word's sign
     if (static_cast<int16_t>(code) < 0) continue;
     const int xi = static_cast<int>(at - board);
