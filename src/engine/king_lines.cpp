@@ -1355,7 +1355,8 @@ int lines_of_king(uint16_t k) {
         PieceSet a = static_cast<PieceSet>(x_attackers & line_sliders);
         if ((a & enemy_pinned) && !(piece_bit_at(x) & pinners_against(them)))
           a &= static_cast<PieceSet>(~enemy_pinned);
-        if (pawns_on_second && rel_rank_of<K>(x) == 0) {
+        // (Never on a rising line: x is above the king.)
+        if (rise <= 0 && pawns_on_second && rel_rank_of<K>(x) == 0) {
           for (int f = -1; f <= 1; f += 2) {
             const uint16_t c = cell_add(x, K::up + f * 0x10);
             if (on_board(c) && holds_pawn(c, them)) a |= piece_bit_at(c);
