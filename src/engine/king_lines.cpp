@@ -1225,27 +1225,34 @@ int battery_value(uint16_t k, uint16_t p, uint16_t s, int dir) {
 
 // ---------------------------------------------------------------- the eight lines
 namespace {
-// The directions (bit dir) whose neighbour of the king's cell k is on the board, by bits 4-11
-// of k: they alone tell it (a step is a multiple of 0x10, and the board test reads bits 7 and
-// 11 of the sum).
+// The directions (bit dir) whose neighbour of the king's cell k is on the board, and bit 8: k
+// on K's first rank; by bits 4-11 of k, which alone tell both (a step is a multiple of 0x10, the
+// board test reads bits 7 and 11 of the sum, the rank bits 8-11 of k).
+constexpr unsigned kKingOnFirstRank = 0x100;
 template <class K>
-constexpr std::array<uint8_t, 256> kNeighboursOnBoard = [] {
-  std::array<uint8_t, 256> t{};
-  for (int i = 0; i < 256; ++i)
+constexpr std::array<uint16_t, 256> kNeighboursOnBoard = [] {
+  std::array<uint16_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
     for (int dir = 0; dir < 8; ++dir)
       if (!cell_off_board(static_cast<uint16_t>((i << 4) + line_step<K>(dir))))
-        t[i] = static_cast<uint8_t>(t[i] | (1u << dir));
+        t[i] = static_cast<uint16_t>(t[i] | (1u << dir));
+    if (K::rel_rank(cell_rank(static_cast<uint16_t>(i << 4))) == 0)
+      t[i] = static_cast<uint16_t>(t[i] | kKingOnFirstRank);
+  }
   return t;
 }();
-// The table against the board test for every cell number up to 0x2000 (the higher bits of k
-// play no part; its bits 0-3 neither, a step's being 0).
+// The table against the tests for every cell number up to 0x2000 (the higher bits of k play
+// no part; its bits 0-3 neither, a step's being 0).
 template <class K>
 constexpr bool neighbours_table_exact() {
-  for (int k = 0; k < 0x2000; k += 0x10)
+  for (int k = 0; k < 0x2000; k += 0x10) {
+    const unsigned e = kNeighboursOnBoard<K>[(k >> 4) & 0xFF];
     for (int dir = 0; dir < 8; ++dir)
-      if (((kNeighboursOnBoard<K>[(k >> 4) & 0xFF] >> dir) & 1) !=
-          !cell_off_board(static_cast<uint16_t>(k + line_step<K>(dir))))
+      if (((e >> dir) & 1) != !cell_off_board(static_cast<uint16_t>(k + line_step<K>(dir))))
         return false;
+    if (((e & kKingOnFirstRank) != 0) != (K::rel_rank(cell_rank(static_cast<uint16_t>(k))) == 0))
+      return false;
+  }
   return true;
 }
 static_assert(neighbours_table_exact<WhiteSide>() && neighbours_table_exact<BlackSide>());
@@ -1263,7 +1270,6 @@ int lines_of_king(uint16_t k) {
   PieceSet free_diagonal_sliders = static_cast<PieceSet>(diagonal_sliders & ~enemy_pinned);
   // Kept as made, not made anew at every line.
   __asm__("" : "+r"(free_straight_sliders), "+r"(free_diagonal_sliders));
-  const bool king_on_first_rank = rel_rank_of<K>(k) == 0;
   // Only an enemy pawn on K's second rank checks from a cell of K's first rank.
   uint64_t enemy_pawn_files;  // byte f: the enemy pawns of file f, bit r for rank r
   std::memcpy(&enemy_pawn_files, board_state().pawn_files[them], sizeof enemy_pawn_files);
@@ -1274,8 +1280,9 @@ int lines_of_king(uint16_t k) {
   const uint8_t* board = board_base();
   __asm__("" : "+r"(board));  // a cell's number is the difference of two addresses, not bits of one
   int sum = 0;
-  // The neighbours on the board, told by one read for the eight lines.
+  // The neighbours on the board and the king's rank, told by one read for the eight lines.
   const unsigned on_board_dirs = kNeighboursOnBoard<K>[(k >> 4) & 0xFF];
+  const bool king_on_first_rank = (on_board_dirs & kKingOnFirstRank) != 0;
   // Unrolled: each direction's step and kind of line fixed.
 #pragma GCC unroll 8
   for (int dir = 0; dir < 8; ++dir) {
