@@ -1283,6 +1283,8 @@ int lines_of_king(uint16_t k) {
   // The neighbours on the board and the king's rank, told by one read for the eight lines.
   const unsigned on_board_dirs = kNeighboursOnBoard<K>[(k >> 4) & 0xFF];
   const bool king_on_first_rank = (on_board_dirs & kKingOnFirstRank) != 0;
+  // The king's words: each line's first cell is read at a fixed distance from them.
+  const uint8_t* const king_words = board + k;
   // Unrolled: each direction's step and kind of line fixed.
 #pragma GCC unroll 8
   for (int dir = 0; dir < 8; ++dir) {
@@ -1293,9 +1295,10 @@ int lines_of_king(uint16_t k) {
     // The cell next to the king is the walk's first: its words read once, for both (the zone
     // cell's valuation writes no board word). The piece word is read after it, as the zone
     // cell's last read of it.
-    const PieceSet first_attackers = read_u16(board + n + attackers_word(them));
-    sum += zone_cell<K>(static_cast<uint16_t>(n), board + n, enemy_pinned);
-    const uint16_t first_code = read_u16(board + n);
+    const uint8_t* const first = king_words + step;
+    const PieceSet first_attackers = read_u16(first + attackers_word(them));
+    sum += zone_cell<K>(static_cast<uint16_t>(n), first, enemy_pinned);
+    const uint16_t first_code = read_u16(first);
     const PieceSet line_sliders = straight_direction(dir) ? straight_sliders : diagonal_sliders;
     const PieceSet free_line_sliders =
         straight_direction(dir) ? free_straight_sliders : free_diagonal_sliders;
@@ -1308,7 +1311,7 @@ int lines_of_king(uint16_t k) {
     // walk's end and its first piece are told by one word.
     // One pointer steps along the line, the cell's number taken from it only where used (the
     // empty asm keeps the compiler from stepping the number beside it).
-    const uint8_t* at = board + n;
+    const uint8_t* at = first;
     PieceSet attackers = first_attackers;  // the enemy's attackers of `at`
     // The walk from an empty first cell.
     auto walk = [&](auto with_pawns) -> uint16_t {
