@@ -1273,8 +1273,8 @@ int lines_of_king(uint16_t k) {
   // Only an enemy pawn on K's second rank checks from a cell of K's first rank.
   uint64_t enemy_pawn_files;  // byte f: the enemy pawns of file f, bit r for rank r
   std::memcpy(&enemy_pawn_files, board_state().pawn_files[them], sizeof enemy_pawn_files);
-  const bool pawns_on_second =
-      (enemy_pawn_files & (0x0101010101010101ull << K::abs_rank(1))) != 0;
+  bool pawns_on_second = (enemy_pawn_files & (0x0101010101010101ull << K::abs_rank(1))) != 0;
+  __asm__("" : "+r"(pawns_on_second));  // told once, not tested anew at every line
   // The walks read the cells' words through the area's address: cells stay far below the
   // 16-bit offsets' end.
   const uint8_t* board = board_base();
