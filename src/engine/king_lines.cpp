@@ -1377,7 +1377,7 @@ int lines_of_king(uint16_t k) {
     }
     // An own piece other than a pawn, not lost.
     if (free_line_sliders && !kEnemy && (code & (kPcPawn | kPcBlack)) == K::colour_bit &&
-        !(eval_state.lost_set[0] & read_u16(board + xi + kCellPieceBit)))
+        !(eval_state.lost_set[0] & read_u16(at + kCellPieceBit)))
       sum += follow_beyond<K>(x, dir, free_line_sliders, enemy_pinned);
   }
   return sum;
