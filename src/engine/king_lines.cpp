@@ -1297,7 +1297,7 @@ int lines_of_king(uint16_t k) {
     // cell's last read of it.
     const uint8_t* const first = king_words + step;
     const PieceSet first_attackers = read_u16(first + attackers_word(them));
-    sum += zone_cell<K>(static_cast<uint16_t>(n), first, enemy_pinned);
+    zone_cell_into<K>(sum, static_cast<uint16_t>(n), first, enemy_pinned);
     const uint16_t first_code = read_u16(first);
     const PieceSet line_sliders = straight_direction(dir) ? straight_sliders : diagonal_sliders;
     const PieceSet free_line_sliders =
