@@ -516,9 +516,11 @@ template <class K>
 }
 
 // `free_line_sliders` are the enemy's queens and sliders of the line's kind, not pinned (the
-// caller's, not empty); `enemy_pinned` the enemy's pinned pieces.
+// caller's, not empty); `enemy_pinned` the enemy's pinned pieces. The costs are taken from `sum`
+// as they are found (mostly none: the common path leaves the sum alone).
 template <class K>
-int follow_beyond(uint16_t p, int dir, PieceSet free_line_sliders, PieceSet enemy_pinned) {
+void follow_beyond(int& sum, uint16_t p, int dir, PieceSet free_line_sliders,
+                   PieceSet enemy_pinned) {
   constexpr int us = K::us, them = K::them;
   const int step = line_step<K>(dir);
   const bool defended = (attackers_at(p, us) & ~pinned_of(us)) != 0;
@@ -534,8 +536,7 @@ int follow_beyond(uint16_t p, int dir, PieceSet free_line_sliders, PieceSet enem
       followed = 0;
     }
   }
-  if (!followed) return 0;
-  int cost = 0;
+  if (!followed) return;
   // The cell past the board's edge holds the border's word: one word tells the walk's end, an
   // enemy piece (which ends it too) and an own piece (whose cell is the last one taken).
   const uint8_t* const board = board_base();
@@ -543,10 +544,9 @@ int follow_beyond(uint16_t p, int dir, PieceSet free_line_sliders, PieceSet enem
     const uint16_t code = read_u16(board + y);
     if (code != 0 && (code & (kBorderCode | kPcBlack)) != K::colour_bit) break;
     const PieceSet s = static_cast<PieceSet>(read_u16(board + y + attackers_word(them)) & followed);
-    if (s && follow_to_cell<K>(p, static_cast<uint16_t>(y), s)) cost += kFollowCost;
+    if (s && follow_to_cell<K>(p, static_cast<uint16_t>(y), s)) sum -= kFollowCost;
     if (code != 0) break;
   }
-  return -cost;
 }
 
 }  // namespace
@@ -1378,7 +1378,7 @@ int lines_of_king(uint16_t k) {
     // An own piece other than a pawn, not lost.
     if (free_line_sliders && !kEnemy && (code & (kPcPawn | kPcBlack)) == K::colour_bit &&
         !(eval_state.lost_set[0] & read_u16(at + kCellPieceBit)))
-      sum += follow_beyond<K>(x, dir, free_line_sliders, enemy_pinned);
+      follow_beyond<K>(sum, x, dir, free_line_sliders, enemy_pinned);
   }
   return sum;
 }
