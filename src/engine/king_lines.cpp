@@ -1375,8 +1375,8 @@ int lines_of_king(uint16_t k) {
         if (a) sum += cell_check_threats<K, kEnemy>(k, x, dir, a);
       }
     }
-    // An own piece other than a pawn, not lost.
-    if (free_line_sliders && !kEnemy && (code & (kPcPawn | kPcBlack)) == K::colour_bit &&
+    // An own piece other than a pawn (mostly a pawn: told first), not lost.
+    if (!kEnemy && (code & (kPcPawn | kPcBlack)) == K::colour_bit && free_line_sliders &&
         !(eval_state.lost_set[0] & read_u16(at + kCellPieceBit)))
       follow_beyond<K>(sum, x, dir, free_line_sliders, enemy_pinned);
   }
