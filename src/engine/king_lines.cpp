@@ -1347,8 +1347,7 @@ int lines_of_king(uint16_t k) {
     if (x_attackers) {
       if (enemy_piece) {
         // A slider of the line's kind behind the piece attacks its cell.
-        const PieceSet pb = piece_bit_at(x);
-        if (!(enemy_pinned & pb) && (x_attackers & line_sliders)) {
+        if ((x_attackers & line_sliders) && !(enemy_pinned & piece_bit_at(x))) {
           uint16_t sc = cell_add(x, step);
           while (on_board(sc) && cell_empty(sc)) sc = cell_add(sc, step);
           if (on_board(sc) && holds_colour(sc, them) && (piece_bit_at(sc) & line_sliders)) {
