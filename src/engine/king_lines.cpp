@@ -516,9 +516,11 @@ template <class K>
 }
 
 // `free_line_sliders` are the enemy's queens and sliders of the line's kind, not pinned (the
-// caller's, not empty); `enemy_pinned` the enemy's pinned pieces.
+// caller's, not empty); `enemy_pinned` the enemy's pinned pieces. The costs are taken from `sum`
+// as they are found (mostly none: the common path leaves the sum alone).
 template <class K>
-int follow_beyond(uint16_t p, int dir, PieceSet free_line_sliders, PieceSet enemy_pinned) {
+void follow_beyond(int& sum, uint16_t p, int dir, PieceSet free_line_sliders,
+                   PieceSet enemy_pinned) {
   constexpr int us = K::us, them = K::them;
   const int step = line_step<K>(dir);
   const bool defended = (attackers_at(p, us) & ~pinned_of(us)) != 0;
@@ -534,8 +536,7 @@ int follow_beyond(uint16_t p, int dir, PieceSet free_line_sliders, PieceSet enem
       followed = 0;
     }
   }
-  if (!followed) return 0;
-  int cost = 0;
+  if (!followed) return;
   // The cell past the board's edge holds the border's word: one word tells the walk's end, an
   // enemy piece (which ends it too) and an own piece (whose cell is the last one taken).
   const uint8_t* const board = board_base();
@@ -543,10 +544,9 @@ int follow_beyond(uint16_t p, int dir, PieceSet free_line_sliders, PieceSet enem
     const uint16_t code = read_u16(board + y);
     if (code != 0 && (code & (kBorderCode | kPcBlack)) != K::colour_bit) break;
     const PieceSet s = static_cast<PieceSet>(read_u16(board + y + attackers_word(them)) & followed);
-    if (s && follow_to_cell<K>(p, static_cast<uint16_t>(y), s)) cost += kFollowCost;
+    if (s && follow_to_cell<K>(p, static_cast<uint16_t>(y), s)) sum -= kFollowCost;
     if (code != 0) break;
   }
-  return -cost;
 }
 
 }  // namespace
@@ -1225,6 +1225,38 @@ int battery_value(uint16_t k, uint16_t p, uint16_t s, int dir) {
 
 // ---------------------------------------------------------------- the eight lines
 namespace {
+// The directions (bit dir) whose neighbour of the king's cell k is on the board, and bit 8: k
+// on K's first rank; by bits 4-11 of k, which alone tell both (a step is a multiple of 0x10, the
+// board test reads bits 7 and 11 of the sum, the rank bits 8-11 of k).
+constexpr unsigned kKingOnFirstRank = 0x100;
+template <class K>
+constexpr std::array<uint16_t, 256> kNeighboursOnBoard = [] {
+  std::array<uint16_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    for (int dir = 0; dir < 8; ++dir)
+      if (!cell_off_board(static_cast<uint16_t>((i << 4) + line_step<K>(dir))))
+        t[i] = static_cast<uint16_t>(t[i] | (1u << dir));
+    if (K::rel_rank(cell_rank(static_cast<uint16_t>(i << 4))) == 0)
+      t[i] = static_cast<uint16_t>(t[i] | kKingOnFirstRank);
+  }
+  return t;
+}();
+// The table against the tests for every cell number up to 0x2000 (the higher bits of k play
+// no part; its bits 0-3 neither, a step's being 0).
+template <class K>
+constexpr bool neighbours_table_exact() {
+  for (int k = 0; k < 0x2000; k += 0x10) {
+    const unsigned e = kNeighboursOnBoard<K>[(k >> 4) & 0xFF];
+    for (int dir = 0; dir < 8; ++dir)
+      if (((e >> dir) & 1) != !cell_off_board(static_cast<uint16_t>(k + line_step<K>(dir))))
+        return false;
+    if (((e & kKingOnFirstRank) != 0) != (K::rel_rank(cell_rank(static_cast<uint16_t>(k))) == 0))
+      return false;
+  }
+  return true;
+}
+static_assert(neighbours_table_exact<WhiteSide>() && neighbours_table_exact<BlackSide>());
+
 template <class K, bool kEnemy>
 int lines_of_king(uint16_t k) {
   constexpr int them = K::them;
@@ -1238,29 +1270,35 @@ int lines_of_king(uint16_t k) {
   PieceSet free_diagonal_sliders = static_cast<PieceSet>(diagonal_sliders & ~enemy_pinned);
   // Kept as made, not made anew at every line.
   __asm__("" : "+r"(free_straight_sliders), "+r"(free_diagonal_sliders));
-  const bool king_on_first_rank = rel_rank_of<K>(k) == 0;
   // Only an enemy pawn on K's second rank checks from a cell of K's first rank.
   uint64_t enemy_pawn_files;  // byte f: the enemy pawns of file f, bit r for rank r
   std::memcpy(&enemy_pawn_files, board_state().pawn_files[them], sizeof enemy_pawn_files);
-  const bool pawns_on_second =
-      (enemy_pawn_files & (0x0101010101010101ull << K::abs_rank(1))) != 0;
+  bool pawns_on_second = (enemy_pawn_files & (0x0101010101010101ull << K::abs_rank(1))) != 0;
+  __asm__("" : "+r"(pawns_on_second));  // told once, not tested anew at every line
   // The walks read the cells' words through the area's address: cells stay far below the
   // 16-bit offsets' end.
   const uint8_t* board = board_base();
   __asm__("" : "+r"(board));  // a cell's number is the difference of two addresses, not bits of one
   int sum = 0;
+  // The neighbours on the board and the king's rank, told by one read for the eight lines.
+  const unsigned on_board_dirs = kNeighboursOnBoard<K>[(k >> 4) & 0xFF];
+  const bool king_on_first_rank = (on_board_dirs & kKingOnFirstRank) != 0;
+  // The king's words: each line's first cell is read at a fixed distance from them.
+  const uint8_t* const king_words = board + k;
   // Unrolled: each direction's step and kind of line fixed.
 #pragma GCC unroll 8
   for (int dir = 0; dir < 8; ++dir) {
     const int step = line_step<K>(dir);
     const int n = k + step;
-    if (!on_board(static_cast<uint16_t>(n))) continue;
+    if (!(on_board_dirs & (1u << dir))) continue;
+    if (!on_board(static_cast<uint16_t>(n))) __builtin_unreachable();  // told by the table
     // The cell next to the king is the walk's first: its words read once, for both (the zone
     // cell's valuation writes no board word). The piece word is read after it, as the zone
     // cell's last read of it.
-    const PieceSet first_attackers = read_u16(board + n + attackers_word(them));
-    sum += zone_cell<K>(static_cast<uint16_t>(n), board + n, enemy_pinned);
-    const uint16_t first_code = read_u16(board + n);
+    const uint8_t* const first = king_words + step;
+    const PieceSet first_attackers = read_u16(first + attackers_word(them));
+    zone_cell_into<K>(sum, static_cast<uint16_t>(n), first, enemy_pinned);
+    const uint16_t first_code = read_u16(first);
     const PieceSet line_sliders = straight_direction(dir) ? straight_sliders : diagonal_sliders;
     const PieceSet free_line_sliders =
         straight_direction(dir) ? free_straight_sliders : free_diagonal_sliders;
@@ -1273,12 +1311,11 @@ int lines_of_king(uint16_t k) {
     // walk's end and its first piece are told by one word.
     // One pointer steps along the line, the cell's number taken from it only where used (the
     // empty asm keeps the compiler from stepping the number beside it).
-    const uint8_t* at = board + n;
+    const uint8_t* at = first;
     PieceSet attackers = first_attackers;  // the enemy's attackers of `at`
+    // The walk from an empty first cell.
     auto walk = [&](auto with_pawns) -> uint16_t {
-      uint16_t code = first_code;
       for (;;) {
-        if (code != 0) return code;
         PieceSet a = static_cast<PieceSet>(attackers & free_line_sliders);
         const auto x = [&] { return static_cast<uint16_t>(at - board); };
         if constexpr (decltype(with_pawns)::value) {
@@ -1291,11 +1328,15 @@ int lines_of_king(uint16_t k) {
         if (a) sum += cell_check_threats<K, kEnemy>(k, x(), dir, a);
         at += step;
         __asm__("" : "+r"(at));
-        code = read_u16(at);
+        const uint16_t code = read_u16(at);
         attackers = read_u16(at + attackers_word(them));
+        if (code != 0) return code;
       }
     };
-    const uint16_t code = pawn_checks ? walk(std::true_type{}) : walk(std::false_type{});
+    // (The walk's form is chosen only when the first cell is empty.)
+    const uint16_t code = first_code != 0 ? first_code
+                          : pawn_checks   ? walk(std::true_type{})
+                                          : walk(std::false_type{});
     static_assert(kBorderCode == 0x8000);  // the border's bit is the word's sign
     if (static_cast<int16_t>(code) < 0) continue;
     const int xi = static_cast<int>(at - board);
@@ -1306,8 +1347,7 @@ int lines_of_king(uint16_t k) {
     if (x_attackers) {
       if (enemy_piece) {
         // A slider of the line's kind behind the piece attacks its cell.
-        const PieceSet pb = piece_bit_at(x);
-        if (!(enemy_pinned & pb) && (x_attackers & line_sliders)) {
+        if ((x_attackers & line_sliders) && !(enemy_pinned & piece_bit_at(x))) {
           uint16_t sc = cell_add(x, step);
           while (on_board(sc) && cell_empty(sc)) sc = cell_add(sc, step);
           if (on_board(sc) && holds_colour(sc, them) && (piece_bit_at(sc) & line_sliders)) {
@@ -1324,7 +1364,8 @@ int lines_of_king(uint16_t k) {
         PieceSet a = static_cast<PieceSet>(x_attackers & line_sliders);
         if ((a & enemy_pinned) && !(piece_bit_at(x) & pinners_against(them)))
           a &= static_cast<PieceSet>(~enemy_pinned);
-        if (pawns_on_second && rel_rank_of<K>(x) == 0) {
+        // (Never on a rising line: x is above the king.)
+        if (rise <= 0 && pawns_on_second && rel_rank_of<K>(x) == 0) {
           for (int f = -1; f <= 1; f += 2) {
             const uint16_t c = cell_add(x, K::up + f * 0x10);
             if (on_board(c) && holds_pawn(c, them)) a |= piece_bit_at(c);
@@ -1333,10 +1374,10 @@ int lines_of_king(uint16_t k) {
         if (a) sum += cell_check_threats<K, kEnemy>(k, x, dir, a);
       }
     }
-    // An own piece other than a pawn, not lost.
-    if (free_line_sliders && !kEnemy && (code & (kPcPawn | kPcBlack)) == K::colour_bit &&
-        !(eval_state.lost_set[0] & read_u16(board + xi + kCellPieceBit)))
-      sum += follow_beyond<K>(x, dir, free_line_sliders, enemy_pinned);
+    // An own piece other than a pawn (mostly a pawn: told first), not lost.
+    if (!kEnemy && (code & (kPcPawn | kPcBlack)) == K::colour_bit && free_line_sliders &&
+        !(eval_state.lost_set[0] & read_u16(at + kCellPieceBit)))
+      follow_beyond<K>(sum, x, dir, free_line_sliders, enemy_pinned);
   }
   return sum;
 }

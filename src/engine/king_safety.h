@@ -156,3 +156,30 @@ template <class K>
   }
   return -cost;
 }
+
+// zone_cell with its cost taken from `sum` where it is formed: the common path (no contest)
+// leaves the sum alone. For the king lines' walk, which adds the eight cells in line.
+template <class K>
+[[gnu::always_inline]] inline void zone_cell_into(int& sum, uint16_t n, const uint8_t* words,
+                                                  PieceSet enemy_pinned) {
+  constexpr int us = K::us, them = K::them;
+  KingSafetyScratch& S = king_scratch;
+  if (!on_board(n)) return;
+  const PieceSet a = static_cast<PieceSet>(read_u16(words + attackers_word(them)) & ~enemy_pinned);
+  if (a != 0) {
+    const PieceSet own = static_cast<PieceSet>(read_u16(words + attackers_word(us)) & ~kKingBit &
+                                               ~pinned_of(us));
+    if (own != 0) {
+      S.backed_attackers |= a;
+    } else {
+      S.direct_attackers |= a;
+      if (!S.in_check) sum -= zone_cell_contest<K>(n, a);
+    }
+  }
+  // A free cell: empty or holding an enemy piece.
+  const unsigned code = read_u16(words + kCellPiece);
+  if (code == 0 || (code & (kBorderCode | kPcBlack)) == unsigned{K::Other::colour_bit}) {
+    ++S.free_cells;
+    if (a != 0) ++S.attacked_free_cells;
+  }
+}
