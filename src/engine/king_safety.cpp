@@ -824,7 +824,8 @@ template <class C>
   }
   if (S.attacked_free_cells != 0 && S.free_cells - S.attacked_free_cells <= 2)
     s += king_escape_value<C>(k);
-  if (knights_of(them)) s += knight_check_threats<C>(k);
+  // (Without enemy knights the knight checks find no knight and give 0.)
+  s += knight_check_threats<C>(k);
   s += pawn_storm<C>(k);
   const int r = scale_king_safety(s, enemy_pieces_set<C>());
   king_danger_white = static_cast<int16_t>(S.danger);
@@ -867,7 +868,7 @@ template <class C>
     }
     if (S.attacked_free_cells != 0 && S.free_cells - S.attacked_free_cells <= 2)
       s -= king_escape_value<O>(b);
-    if (knights_of(us)) s -= knight_check_threats<O>(b);
+    s -= knight_check_threats<O>(b);
     s -= pawn_storm<O>(b);
   }
   king_zone_attackers<O>();
