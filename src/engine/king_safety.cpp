@@ -655,9 +655,10 @@ template <class K>
   const uint16_t* const cells = board_state().piece_cells + 16 * them;
   // The address of the route words at k, as a number: each knight's entry lies its cell below.
   const uintptr_t at_k = reinterpret_cast<uintptr_t>(delta_table) + static_cast<unsigned>(routes_at_k);
+  // A knight of the enemy's set is on the board (the sets and the cells change together): its
+  // cell is never 0.
   const auto routed_bit = [at_k, cells](unsigned b) -> unsigned {
     const uint16_t from = cells[b];
-    if (!from) return 0;
     uint32_t routes;
     std::memcpy(&routes, reinterpret_cast<const void*>(at_k - from), sizeof routes);
     return routes ? 1u << b : 0u;
