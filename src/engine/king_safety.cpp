@@ -1092,8 +1092,25 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
   return query ? PieceSet{0} : found;
 }
 
+namespace {
+// slider_comes_to_attack for a slider that does not attack the enemy king. A cover runs on past
+// no piece but that king, whose cell it then holds: here nothing stands between the slider and a
+// cell of its cover, so only the path on to the target is tested.
 template <class C>
-bool can_come_to_attack(uint16_t target, PieceSet pieces) {
+inline bool slider_clear_comes_to_attack(int b, int t, uint64_t lines, uint64_t occupancy, SafeForm form) {
+  for (uint64_t cells = slider_covers()[16 * C::us + b].direct & lines; cells; cells &= cells - 1) {
+    const int square = __builtin_ctzll(cells);
+    const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
+    if (holds_colour(to, C::us)) continue;
+    if (kBetweenMasks.mask[square][t] & occupancy) continue;
+    if (safe_square<C>(to, form)) return true;
+  }
+  return false;
+}
+
+// can_come_to_attack; kPastKing: some slider of `pieces` attacks the enemy king.
+template <class C, bool kPastKing>
+[[gnu::noinline]] bool comes_to_attack(uint16_t target, PieceSet pieces) {
   constexpr int us = C::us;
   // The target is a board cell: its words by full-width offsets.
   const uint8_t* const target_words = board_base() + unsigned{target};
@@ -1107,7 +1124,9 @@ bool can_come_to_attack(uint16_t target, PieceSet pieces) {
   const uint64_t diagonal = kLineMasks.diagonal[target_square];
   const auto scan = [&](PieceSet group, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
     for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
-      if (slider_comes_to_attack<C>(__builtin_ctz(s), target_square, lines, occupancy, form)) return true;
+      if (kPastKing ? slider_comes_to_attack<C>(__builtin_ctz(s), target_square, lines, occupancy, form)
+                    : slider_clear_comes_to_attack<C>(__builtin_ctz(s), target_square, lines, occupancy, form))
+        return true;
     return false;
   };
   // The tests only read, so the answer does not depend on their order: the queens first, whose
@@ -1135,6 +1154,16 @@ bool can_come_to_attack(uint16_t target, PieceSet pieces) {
   }
   return scan(static_cast<PieceSet>(sliders & rooks_of(us)), straight, SafeForm::Rook) ||
          scan(static_cast<PieceSet>(sliders & bishops_of(us)), diagonal, SafeForm::Minor);
+}
+}  // namespace
+
+template <class C>
+bool can_come_to_attack(uint16_t target, PieceSet pieces) {
+  // The own sliders that attack the enemy king: its cell's attackers word. (With no enemy king,
+  // cell 0, no cover runs past one and either form gives the answer.)
+  const PieceSet past = read_u16(board_base() + unsigned{king_cell(C::them)} + attackers_word(C::us));
+  return (past & pieces & sliders_of(C::us)) ? comes_to_attack<C, true>(target, pieces)
+                                             : comes_to_attack<C, false>(target, pieces);
 }
 
 template <class C>
