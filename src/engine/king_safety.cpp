@@ -1108,9 +1108,18 @@ inline bool slider_clear_comes_to_attack(int b, int t, uint64_t lines, uint64_t 
   return false;
 }
 
+template <class C, bool kPastKing>
+bool comes_to_attack(uint16_t target, PieceSet pieces);
+// can_come_to_attack when some slider of `pieces` attacks the enemy king. Out of line: few
+// calls have one.
+template <class C>
+[[gnu::noinline]] bool comes_to_attack_past_king(uint16_t target, PieceSet pieces) {
+  return comes_to_attack<C, true>(target, pieces);
+}
+
 // can_come_to_attack; kPastKing: some slider of `pieces` attacks the enemy king.
 template <class C, bool kPastKing>
-[[gnu::noinline]] bool comes_to_attack(uint16_t target, PieceSet pieces) {
+[[gnu::always_inline]] inline bool comes_to_attack(uint16_t target, PieceSet pieces) {
   constexpr int us = C::us;
   // The target is a board cell: its words by full-width offsets.
   const uint8_t* const target_words = board_base() + unsigned{target};
@@ -1120,6 +1129,12 @@ template <class C, bool kPastKing>
   // Sliders: the cells each one attacks (its cover) on a line of the target of its kind, with
   // nothing between them and the target, and not beyond the enemy king on the slider's line.
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
+  if constexpr (!kPastKing) {
+    // The own sliders that attack the enemy king: its cell's attackers word. (With no enemy
+    // king, cell 0, no cover runs past one and either form gives the answer.)
+    if (read_u16(board_base() + unsigned{king_cell(C::them)} + attackers_word(us)) & sliders)
+      return comes_to_attack_past_king<C>(target, pieces);
+  }
   const uint64_t straight = kLineMasks.straight[target_square];
   const uint64_t diagonal = kLineMasks.diagonal[target_square];
   const auto scan = [&](PieceSet group, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
@@ -1159,11 +1174,7 @@ template <class C, bool kPastKing>
 
 template <class C>
 bool can_come_to_attack(uint16_t target, PieceSet pieces) {
-  // The own sliders that attack the enemy king: its cell's attackers word. (With no enemy king,
-  // cell 0, no cover runs past one and either form gives the answer.)
-  const PieceSet past = read_u16(board_base() + unsigned{king_cell(C::them)} + attackers_word(C::us));
-  return (past & pieces & sliders_of(C::us)) ? comes_to_attack<C, true>(target, pieces)
-                                             : comes_to_attack<C, false>(target, pieces);
+  return comes_to_attack<C, false>(target, pieces);
 }
 
 template <class C>
