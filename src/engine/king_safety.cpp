@@ -163,6 +163,21 @@ constexpr bool near_pawn_cells_match() {
   return true;
 }
 static_assert(near_pawn_cells_match<WhiteSide>() && near_pawn_cells_match<BlackSide>());
+// A board cell's entry of a table by board index (entries a multiple of 16 bytes long): cells
+// are multiples of 16, so the index times 16 is the cell less the first cell.
+template <class T>
+const T& board_entry(const T* table, unsigned cell) {
+  static_assert(sizeof(T) % 16 == 0);
+  return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(table) +
+                                     (cell - kFirstCell) * (sizeof(T) / 16));
+}
+static_assert([] {
+  for (int square = 0; square < 64; ++square) {
+    const unsigned cell = square_to_cell(square);
+    if ((cell - kFirstCell) % 16 != 0 || (cell - kFirstCell) / 16 != board_index(cell)) return false;
+  }
+  return true;
+}());
 // Bit 0 of every file's byte (pawn_files layout).
 constexpr uint64_t kEveryFile = 0x0101010101010101ull;
 // The pawns' first rank of K, in the pawn_files layout.
@@ -376,7 +391,7 @@ int king_escape_value(uint16_t k) {
   const KingSafetyScratch& S = king_scratch;
   int e = S.free_cells - S.attacked_free_cells;
   // The pawns of either side in front of the king: one bit per file's byte, summed.
-  const FrontCells& fc = kFrontCells<K>[board_index(k)];
+  const FrontCells& fc = board_entry(kFrontCells<K>.data(), k);
   uint64_t white_pawns, black_pawns;
   std::memcpy(&white_pawns, board_state().pawn_files[kWhite], sizeof white_pawns);
   std::memcpy(&black_pawns, board_state().pawn_files[kBlack], sizeof black_pawns);
@@ -501,7 +516,7 @@ int shelter_with_queen(uint16_t k) {
     q = (phase & 0x02) ? 3 : (phase & 0x01) ? 2 : 1;
   } else {
     const unsigned index = board_index(k);
-    const ShelterData& sd = kShelterData<K>[index];
+    const ShelterData& sd = board_entry(kShelterData<K>.data(), k);
     uint64_t own_pawns, enemy_pawns;
     std::memcpy(&own_pawns, board_state().pawn_files[us], sizeof own_pawns);
     std::memcpy(&enemy_pawns, board_state().pawn_files[them], sizeof enemy_pawns);
@@ -765,7 +780,7 @@ int pawn_storm(uint16_t k) {
   }();
   uint64_t pawns;  // byte f: the enemy pawns of file f, bit r for rank r
   std::memcpy(&pawns, board_state().pawn_files[K::them], sizeof pawns);
-  const std::array<uint64_t, 2>& cells = kStormCells[board_index(k)];
+  const std::array<uint64_t, 2>& cells = board_entry(kStormCells.data(), k);
   // The cells in this order: both may write candidates.
   const int v = (pawns & cells[0]) ? pawn_storm_cell<K>(cell_add(k, K::up - 0x10)) : 0;
   return (pawns & cells[1]) ? v + pawn_storm_cell<K>(cell_add(k, K::up + 0x10)) : v;
