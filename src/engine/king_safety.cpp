@@ -511,8 +511,10 @@ int shelter_with_queen(uint16_t k) {
   const PieceSet zone = kFresh ? find_king_zone_attackers<K>() : king_zone_attackers<K>();
   const uint8_t phase = board_state().phase_flags;
   int r = 0, n = 0, q = 0;
-  const uint16_t code = cell_piece(k);
-  if (!(phase & 0x04) && !(code & (kPcCastled | kPcMoved))) {
+  // The castled and moved flags lie in the king's word's high byte: that byte alone is read.
+  static_assert(((kPcCastled | kPcMoved) & 0xFF) == 0);
+  const uint8_t flags = board_base()[unsigned{k} + kCellPiece + 1];
+  if (!(phase & 0x04) && !(flags & ((kPcCastled | kPcMoved) >> 8))) {
     q = (phase & 0x02) ? 3 : (phase & 0x01) ? 2 : 1;
   } else {
     const unsigned index = board_index(k);
