@@ -251,7 +251,7 @@ static_assert([] {
   return true;
 }());
 // The sum of the attack values of a colour's pieces of a set; n receives their number.
-inline int summed_pair_values(int colour, PieceSet set, int& n) {
+inline int summed_pair_values(int colour, unsigned set, int& n) {
   const int8_t* const kinds = board_state().piece_kind + 16 * colour;
   uint32_t sum = 0;
   // Walked in 32 bits: the bit indexes need no widening.
@@ -276,7 +276,7 @@ int attackers_pair_value(int colour, PieceSet set, int* count) {
 namespace {
 // attackers_pair_value of a set without a queen: with no queen the pair rules halve the value
 // of one to three pieces alike.
-int pair_value_without_queen(int colour, PieceSet set) {
+int pair_value_without_queen(int colour, unsigned set) {
   int n = 0;
   int v = summed_pair_values(colour, set, n);
   return n <= 3 ? v >> 1 : v;
@@ -563,13 +563,14 @@ int shelter_with_queen(uint16_t k) {
   }
 zone_attack:
   {
-    PieceSet z = zone;
+    // In 32 bits: the sets need no widening.
+    unsigned z = zone;
     if (enemy_flag) {
-      const PieceSet lost = static_cast<PieceSet>(eval_state.lost_set[0] | eval_state.even_set[0]);
-      if (lost & z) z &= static_cast<PieceSet>(~(1u << (31 - __builtin_clz(static_cast<unsigned>(lost & z)))));
+      const unsigned lost = eval_state.lost_set[0] | eval_state.even_set[0];
+      if (lost & z) z &= ~(1u << (31 - __builtin_clz(lost & z)));
     }
     if (z) {
-      int v = 5 * pair_value_without_queen(them, static_cast<PieceSet>(z & ~queens_of(them)));
+      int v = 5 * pair_value_without_queen(them, z & ~unsigned{queens_of(them)});
       if (z & queens_of(them)) {
         v *= 2;
         if (q > 2) v += v / 4;
