@@ -515,7 +515,9 @@ int shelter_with_queen(uint16_t k) {
   static_assert(((kPcCastled | kPcMoved) & 0xFF) == 0);
   const uint8_t flags = board_base()[unsigned{k} + kCellPiece + 1];
   if (!(phase & 0x04) && !(flags & ((kPcCastled | kPcMoved) >> 8))) {
-    q = (phase & 0x02) ? 3 : (phase & 0x01) ? 2 : 1;
+    // (phase & 0x02) ? 3 : (phase & 0x01) ? 2 : 1, by the two bits.
+    static constexpr int8_t kUnmovedQ[4] = {1, 2, 3, 3};
+    q = kUnmovedQ[phase & 0x03];
   } else {
     const unsigned index = board_index(k);
     const ShelterData& sd = board_entry(kShelterData<K>.data(), k);
