@@ -1144,7 +1144,7 @@ template <class C, bool kPastKing>
   // The target is a board cell: its words by full-width offsets.
   const uint8_t* const target_words = board_base() + unsigned{target};
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~read_u16(target_words + kCellPieceBit));
-  const int target_square = cell_to_square(target);
+  const int target_square = static_cast<int>(square_of_cell(target));  // a board cell: by the table
   const uint64_t occupancy = board_state().occupancy;
   // Sliders: the cells each one attacks (its cover) on a line of the target of its kind, with
   // nothing between them and the target, and not beyond the enemy king on the slider's line.
