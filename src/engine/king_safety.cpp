@@ -677,20 +677,22 @@ template <class K>
   const uintptr_t at_k = reinterpret_cast<uintptr_t>(delta_table) + static_cast<unsigned>(routes_at_k);
   // A knight of the enemy's set is on the board (the sets and the cells change together): its
   // cell is never 0.
-  const auto routed_bit = [at_k, cells](unsigned b) -> unsigned {
+  // Few knights have a route: a knight's bit is set in a branch, not made for every knight.
+  unsigned routed = 0;
+  const auto test_routes = [at_k, cells, &routed](unsigned b) {
     const uint16_t from = cells[b];
     uint32_t routes;
     std::memcpy(&routes, reinterpret_cast<const void*>(at_k - from), sizeof routes);
-    return routes ? 1u << b : 0u;
+    if (__builtin_expect(routes != 0, 0)) routed |= 1u << b;
   };
   unsigned ns = knights_of(them) & ~unsigned{pinned_of(them)};
   if (!ns) return 0;
   // One or two knights mostly: those two are tested without the loop.
-  unsigned routed = routed_bit(static_cast<unsigned>(__builtin_ctz(ns)));
+  test_routes(static_cast<unsigned>(__builtin_ctz(ns)));
   ns &= ns - 1;
   if (ns) {
-    routed |= routed_bit(static_cast<unsigned>(__builtin_ctz(ns)));
-    for (ns &= ns - 1; ns; ns &= ns - 1) routed |= routed_bit(static_cast<unsigned>(__builtin_ctz(ns)));
+    test_routes(static_cast<unsigned>(__builtin_ctz(ns)));
+    for (ns &= ns - 1; ns; ns &= ns - 1) test_routes(static_cast<unsigned>(__builtin_ctz(ns)));
   }
   return routed ? knight_route_threats<K>(k, static_cast<PieceSet>(routed)) : 0;
 }
