@@ -840,9 +840,10 @@ template <class C>
   }
   s += king_line_threats<C>(k);
   // The zone's value, halved in the endgame or without an enemy queen (0 when nothing bears on it).
+  // (Halved in a branch, not by a select: fewer instructions either way.)
   if (king_scratch.direct_attackers | king_scratch.backed_attackers) {
     int a = zone_attack_value<C>();
-    if ((board_state().phase_flags & 0x08) || !queens_of(them)) a = asr(a, 1);
+    if (__builtin_expect((board_state().phase_flags & 0x08) || !queens_of(them), 0)) a = asr(a, 1);
     s += a;
   }
   if (S.attacked_free_cells != 0 && S.free_cells - S.attacked_free_cells <= 2)
@@ -880,7 +881,7 @@ template <class C>
     s -= king_line_threats<O>(b);
     if (S.direct_attackers | S.backed_attackers) {
       int a = zone_attack_value<O>();
-      if ((board_state().phase_flags & 0x08) || !queens_of(us)) a = asr(a, 1);
+      if (__builtin_expect((board_state().phase_flags & 0x08) || !queens_of(us), 0)) a = asr(a, 1);
       s -= a;
     }
     // The test's first condition without the call: a free zone cell that the enemy does not
