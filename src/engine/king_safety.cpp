@@ -345,9 +345,10 @@ template <class K>
   const int8_t* const kinds = board_state().piece_kind + 16 * them;
   const PieceSet weighed = static_cast<PieceSet>(knights_of(them) | bishops_of(them) | rooks_of(them));
   const PieceSet b = static_cast<PieceSet>(S.backed_attackers & ~d);
+  // Branches, not selects: fewer instructions either way.
   int v = 0;
-  v -= (d & queens_of(them)) ? 133 : 0;
-  v -= (b & queens_of(them)) ? 43 : 0;
+  if (__builtin_expect((d & queens_of(them)) != 0, 0)) v -= 133;
+  if (__builtin_expect((b & queens_of(them)) != 0, 0)) v -= 43;
   for (PieceSet s = static_cast<PieceSet>(d & weighed); s; s &= static_cast<PieceSet>(s - 1))
     v -= kDirect[kinds[__builtin_ctz(s)]];
   for (PieceSet s = static_cast<PieceSet>(b & weighed); s; s &= static_cast<PieceSet>(s - 1))
