@@ -353,7 +353,7 @@ template <class K>
     v -= kDirect[kinds[__builtin_ctz(s)]];
   for (PieceSet s = static_cast<PieceSet>(b & weighed); s; s &= static_cast<PieceSet>(s - 1))
     v -= kBacked[kinds[__builtin_ctz(s)]];
-  if (!S.full_scale) v = asr(v, 2);
+  if (__builtin_expect(!S.full_scale, 0)) v = asr(v, 2);
   return v;
 }
 }  // namespace
