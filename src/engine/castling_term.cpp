@@ -219,14 +219,14 @@ int castling_balance() {
       const int f = cell_file(own_king);
       if (pawn_file_byte(them, f) == 0 && rooks_of(them) && queens_of(them)) {
         r -= kOpenKingFile;
-        if (pawn_file_byte(us, f) == 0) r -= kOpenKingFile;
+        if (__builtin_expect(pawn_file_byte(us, f) == 0, 0)) r -= kOpenKingFile;  // a branch, not a select
       }
     }
     if (enemy_king) {
       const int f = cell_file(enemy_king);
       if (pawn_file_byte(us, f) == 0 && rooks_of(us) && queens_of(us)) {
         r += kOpenKingFile;
-        if (pawn_file_byte(them, f) == 0) r += kOpenKingFile;
+        if (__builtin_expect(pawn_file_byte(them, f) == 0, 0)) r += kOpenKingFile;
       }
     }
   }

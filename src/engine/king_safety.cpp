@@ -562,7 +562,7 @@ int shelter_with_queen(uint16_t k) {
     }
     n += m.pattern_value;
     q = n;
-    if (n > 0) r = (!kFresh && (zone & queens_of(them) & S.direct_attackers)) ? -60 * n : -30 * n;
+    if (__builtin_expect(n > 0, 0)) r = (!kFresh && (zone & queens_of(them) & S.direct_attackers)) ? -60 * n : -30 * n;
   }
 zone_attack:
   {
