@@ -617,10 +617,14 @@ template <class K>
   KingSafetyScratch& S = king_scratch;
   int sum = 0;
   int free_ring = -1;  // read at the first checking cell
-  for (PieceSet ns = routed; ns; ns &= static_cast<PieceSet>(ns - 1)) {
+  // delta_entry(k, from) by its byte offset: the cells' difference is a multiple of 16, the
+  // entry's size.
+  static_assert(sizeof(DeltaEntry) == 16);
+  const char* const entries_at_k = reinterpret_cast<const char*>(delta_table + kDeltaMiddle) + k;
+  for (unsigned ns = routed; ns; ns &= ns - 1) {
     const int b = __builtin_ctz(ns);
     const uint16_t from = cell_of_piece(them, b);
-    const DeltaEntry& e = delta_entry(k, from);
+    const DeltaEntry& e = *reinterpret_cast<const DeltaEntry*>(entries_at_k - from);
     for (int slot = 0; slot < 2; ++slot) {
       if (e.knight_route[slot] == 0) continue;
       const uint16_t x = cell_add(from, e.knight_route[slot] * 16);
