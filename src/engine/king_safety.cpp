@@ -576,7 +576,7 @@ zone_attack:
       int v = 5 * pair_value_without_queen(them, z & ~unsigned{queens_of(them)});
       if (z & queens_of(them)) {
         v *= 2;
-        if (q > 2) v += v / 4;
+        if (__builtin_expect(q > 2, 0)) v += v / 4;
         if (q > 5) v += v / 4;
       }
       if (S.danger < v) S.danger = v;
@@ -879,7 +879,7 @@ template <class C>
       sh = shelter_with_queen<O, true, true>(b);
     else
       S.half_all = true;
-    if (in_check) sh = asr(sh, 1);
+    if (__builtin_expect(in_check, 0)) sh = asr(sh, 1);
     s = -sh;
   }
   if (!in_check) {
