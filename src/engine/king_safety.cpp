@@ -537,9 +537,9 @@ int shelter_with_queen(uint16_t k) {
       const uint8_t* const words = board_base() + unsigned{k} + sd.front;
       const uint16_t front = read_u16(words + kCellPiece);
       const bool own = front != 0 && (front & (kBorderCode | kPcBlack)) == (us == kBlack ? kPcBlack : 0);
-      if (own && kind_of_index(board_state().piece_kind[piece_number_of(front)]) == kBishop)
+      if (__builtin_expect(own && kind_of_index(board_state().piece_kind[piece_number_of(front)]) == kBishop, 0))
         n -= 2;
-      else if (front == 0 && (read_u16(words + attackers_word(us)) & bishops_of(us)))
+      else if (__builtin_expect(front == 0 && (read_u16(words + attackers_word(us)) & bishops_of(us)), 0))
         n -= 1;
     }
     n += m.hits;
