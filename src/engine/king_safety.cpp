@@ -401,8 +401,8 @@ int king_escape_value(uint16_t k) {
   e /= 2;
   if (e > 2) return 0;
   int v = e == 0 ? -162 : e == 1 ? -105 : -64;
-  if (!queens_of(K::them)) v /= 2;
-  if (!S.full_scale) v = asr(v, 2);
+  if (__builtin_expect(!queens_of(K::them), 0)) v /= 2;  // branches, not selects
+  if (__builtin_expect(!S.full_scale, 0)) v = asr(v, 2);
   return v;
 }
 
