@@ -143,14 +143,15 @@ template <class C>
   return v;
 }
 
-// castling_side for a king at home or castled. Kept out of line: the common case, a king that
-// moved without castling, then needs no saved registers.
+// castling_side for a king at home or castled (`flags`: the moved and castled flags of its word,
+// shifted down 8). Kept out of line: the common case, a king that moved without castling, then
+// needs no saved registers.
 template <class C>
-[[gnu::noinline]] int castling_side_unmoved(uint16_t king, uint16_t code) {
+[[gnu::noinline]] int castling_side_unmoved(uint16_t king, unsigned flags) {
   constexpr int them = C::them;
   const bool q = queens_of(them) != 0;
   int r;
-  if (!(code & kPcMoved)) {
+  if (!(flags & (kPcMoved >> 8))) {
     const uint16_t f1 = rel_cell<C>(5, 0), g1 = rel_cell<C>(6, 0), h1 = rel_cell<C>(7, 0);
     const uint16_t d1 = rel_cell<C>(3, 0), c1 = rel_cell<C>(2, 0), b1 = rel_cell<C>(1, 0);
     const uint16_t a1 = rel_cell<C>(0, 0);
@@ -197,12 +198,14 @@ int castling_side() {
   constexpr int us = C::us, them = C::them;
   const uint16_t king = king_cell(us);
   if (king == 0) return 0;
-  const uint16_t code = cell_piece(king);
-  if ((code & (kPcMoved | kPcCastled)) == kPcMoved) {
+  // The king's moved and castled flags, from the high byte of its word, which holds both.
+  static_assert(((kPcMoved | kPcCastled) & 0xFF) == 0);
+  const unsigned flags = board_base()[unsigned{king} + kCellPiece + 1] & ((kPcMoved | kPcCastled) >> 8);
+  if (flags == kPcMoved >> 8) {
     const int n = count_bits(minors_and_sliders_of(them));
     return kMovedKing.value[board_state().phase_flags & 7][queens_of(them) != 0][n];
   }
-  return castling_side_unmoved<C>(king, code);
+  return castling_side_unmoved<C>(king, flags);
 }
 
 template <class C>
@@ -216,14 +219,14 @@ int castling_balance() {
       const int f = cell_file(own_king);
       if (pawn_file_byte(them, f) == 0 && rooks_of(them) && queens_of(them)) {
         r -= kOpenKingFile;
-        if (pawn_file_byte(us, f) == 0) r -= kOpenKingFile;
+        if (__builtin_expect(pawn_file_byte(us, f) == 0, 0)) r -= kOpenKingFile;  // a branch, not a select
       }
     }
     if (enemy_king) {
       const int f = cell_file(enemy_king);
       if (pawn_file_byte(us, f) == 0 && rooks_of(us) && queens_of(us)) {
         r += kOpenKingFile;
-        if (pawn_file_byte(them, f) == 0) r += kOpenKingFile;
+        if (__builtin_expect(pawn_file_byte(them, f) == 0, 0)) r += kOpenKingFile;
       }
     }
   }

@@ -163,6 +163,21 @@ constexpr bool near_pawn_cells_match() {
   return true;
 }
 static_assert(near_pawn_cells_match<WhiteSide>() && near_pawn_cells_match<BlackSide>());
+// A board cell's entry of a table by board index (entries a multiple of 16 bytes long): cells
+// are multiples of 16, so the index times 16 is the cell less the first cell.
+template <class T>
+const T& board_entry(const T* table, unsigned cell) {
+  static_assert(sizeof(T) % 16 == 0);
+  return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(table) +
+                                     (cell - kFirstCell) * (sizeof(T) / 16));
+}
+static_assert([] {
+  for (int square = 0; square < 64; ++square) {
+    const unsigned cell = square_to_cell(square);
+    if ((cell - kFirstCell) % 16 != 0 || (cell - kFirstCell) / 16 != board_index(cell)) return false;
+  }
+  return true;
+}());
 // Bit 0 of every file's byte (pawn_files layout).
 constexpr uint64_t kEveryFile = 0x0101010101010101ull;
 // The pawns' first rank of K, in the pawn_files layout.
@@ -236,7 +251,7 @@ static_assert([] {
   return true;
 }());
 // The sum of the attack values of a colour's pieces of a set; n receives their number.
-inline int summed_pair_values(int colour, PieceSet set, int& n) {
+inline int summed_pair_values(int colour, unsigned set, int& n) {
   const int8_t* const kinds = board_state().piece_kind + 16 * colour;
   uint32_t sum = 0;
   // Walked in 32 bits: the bit indexes need no widening.
@@ -261,7 +276,7 @@ int attackers_pair_value(int colour, PieceSet set, int* count) {
 namespace {
 // attackers_pair_value of a set without a queen: with no queen the pair rules halve the value
 // of one to three pieces alike.
-int pair_value_without_queen(int colour, PieceSet set) {
+int pair_value_without_queen(int colour, unsigned set) {
   int n = 0;
   int v = summed_pair_values(colour, set, n);
   return n <= 3 ? v >> 1 : v;
@@ -330,14 +345,15 @@ template <class K>
   const int8_t* const kinds = board_state().piece_kind + 16 * them;
   const PieceSet weighed = static_cast<PieceSet>(knights_of(them) | bishops_of(them) | rooks_of(them));
   const PieceSet b = static_cast<PieceSet>(S.backed_attackers & ~d);
+  // Branches, not selects: fewer instructions either way.
   int v = 0;
-  v -= (d & queens_of(them)) ? 133 : 0;
-  v -= (b & queens_of(them)) ? 43 : 0;
+  if (__builtin_expect((d & queens_of(them)) != 0, 0)) v -= 133;
+  if (__builtin_expect((b & queens_of(them)) != 0, 0)) v -= 43;
   for (PieceSet s = static_cast<PieceSet>(d & weighed); s; s &= static_cast<PieceSet>(s - 1))
     v -= kDirect[kinds[__builtin_ctz(s)]];
   for (PieceSet s = static_cast<PieceSet>(b & weighed); s; s &= static_cast<PieceSet>(s - 1))
     v -= kBacked[kinds[__builtin_ctz(s)]];
-  if (!S.full_scale) v = asr(v, 2);
+  if (__builtin_expect(!S.full_scale, 0)) v = asr(v, 2);
   return v;
 }
 }  // namespace
@@ -376,7 +392,7 @@ int king_escape_value(uint16_t k) {
   const KingSafetyScratch& S = king_scratch;
   int e = S.free_cells - S.attacked_free_cells;
   // The pawns of either side in front of the king: one bit per file's byte, summed.
-  const FrontCells& fc = kFrontCells<K>[board_index(k)];
+  const FrontCells& fc = board_entry(kFrontCells<K>.data(), k);
   uint64_t white_pawns, black_pawns;
   std::memcpy(&white_pawns, board_state().pawn_files[kWhite], sizeof white_pawns);
   std::memcpy(&black_pawns, board_state().pawn_files[kBlack], sizeof black_pawns);
@@ -385,8 +401,8 @@ int king_escape_value(uint16_t k) {
   e /= 2;
   if (e > 2) return 0;
   int v = e == 0 ? -162 : e == 1 ? -105 : -64;
-  if (!queens_of(K::them)) v /= 2;
-  if (!S.full_scale) v = asr(v, 2);
+  if (__builtin_expect(!queens_of(K::them), 0)) v /= 2;  // branches, not selects
+  if (__builtin_expect(!S.full_scale, 0)) v = asr(v, 2);
   return v;
 }
 
@@ -496,12 +512,16 @@ int shelter_with_queen(uint16_t k) {
   const PieceSet zone = kFresh ? find_king_zone_attackers<K>() : king_zone_attackers<K>();
   const uint8_t phase = board_state().phase_flags;
   int r = 0, n = 0, q = 0;
-  const uint16_t code = cell_piece(k);
-  if (!(phase & 0x04) && !(code & (kPcCastled | kPcMoved))) {
-    q = (phase & 0x02) ? 3 : (phase & 0x01) ? 2 : 1;
+  // The castled and moved flags lie in the king's word's high byte: that byte alone is read.
+  static_assert(((kPcCastled | kPcMoved) & 0xFF) == 0);
+  const uint8_t flags = board_base()[unsigned{k} + kCellPiece + 1];
+  if (!(phase & 0x04) && !(flags & ((kPcCastled | kPcMoved) >> 8))) {
+    // (phase & 0x02) ? 3 : (phase & 0x01) ? 2 : 1, by the two bits.
+    static constexpr int8_t kUnmovedQ[4] = {1, 2, 3, 3};
+    q = kUnmovedQ[phase & 0x03];
   } else {
     const unsigned index = board_index(k);
-    const ShelterData& sd = kShelterData<K>[index];
+    const ShelterData& sd = board_entry(kShelterData<K>.data(), k);
     uint64_t own_pawns, enemy_pawns;
     std::memcpy(&own_pawns, board_state().pawn_files[us], sizeof own_pawns);
     std::memcpy(&enemy_pawns, board_state().pawn_files[them], sizeof enemy_pawns);
@@ -517,9 +537,9 @@ int shelter_with_queen(uint16_t k) {
       const uint8_t* const words = board_base() + unsigned{k} + sd.front;
       const uint16_t front = read_u16(words + kCellPiece);
       const bool own = front != 0 && (front & (kBorderCode | kPcBlack)) == (us == kBlack ? kPcBlack : 0);
-      if (own && kind_of_index(board_state().piece_kind[piece_number_of(front)]) == kBishop)
+      if (__builtin_expect(own && kind_of_index(board_state().piece_kind[piece_number_of(front)]) == kBishop, 0))
         n -= 2;
-      else if (front == 0 && (read_u16(words + attackers_word(us)) & bishops_of(us)))
+      else if (__builtin_expect(front == 0 && (read_u16(words + attackers_word(us)) & bishops_of(us)), 0))
         n -= 1;
     }
     n += m.hits;
@@ -542,20 +562,21 @@ int shelter_with_queen(uint16_t k) {
     }
     n += m.pattern_value;
     q = n;
-    if (n > 0) r = (!kFresh && (zone & queens_of(them) & S.direct_attackers)) ? -60 * n : -30 * n;
+    if (__builtin_expect(n > 0, 0)) r = (!kFresh && (zone & queens_of(them) & S.direct_attackers)) ? -60 * n : -30 * n;
   }
 zone_attack:
   {
-    PieceSet z = zone;
+    // In 32 bits: the sets need no widening.
+    unsigned z = zone;
     if (enemy_flag) {
-      const PieceSet lost = static_cast<PieceSet>(eval_state.lost_set[0] | eval_state.even_set[0]);
-      if (lost & z) z &= static_cast<PieceSet>(~(1u << (31 - __builtin_clz(static_cast<unsigned>(lost & z)))));
+      const unsigned lost = eval_state.lost_set[0] | eval_state.even_set[0];
+      if (lost & z) z &= ~(1u << (31 - __builtin_clz(lost & z)));
     }
     if (z) {
-      int v = 5 * pair_value_without_queen(them, static_cast<PieceSet>(z & ~queens_of(them)));
+      int v = 5 * pair_value_without_queen(them, z & ~unsigned{queens_of(them)});
       if (z & queens_of(them)) {
         v *= 2;
-        if (q > 2) v += v / 4;
+        if (__builtin_expect(q > 2, 0)) v += v / 4;
         if (q > 5) v += v / 4;
       }
       if (S.danger < v) S.danger = v;
@@ -596,10 +617,14 @@ template <class K>
   KingSafetyScratch& S = king_scratch;
   int sum = 0;
   int free_ring = -1;  // read at the first checking cell
-  for (PieceSet ns = routed; ns; ns &= static_cast<PieceSet>(ns - 1)) {
+  // delta_entry(k, from) by its byte offset: the cells' difference is a multiple of 16, the
+  // entry's size.
+  static_assert(sizeof(DeltaEntry) == 16);
+  const char* const entries_at_k = reinterpret_cast<const char*>(delta_table + kDeltaMiddle) + k;
+  for (unsigned ns = routed; ns; ns &= ns - 1) {
     const int b = __builtin_ctz(ns);
     const uint16_t from = cell_of_piece(them, b);
-    const DeltaEntry& e = delta_entry(k, from);
+    const DeltaEntry& e = *reinterpret_cast<const DeltaEntry*>(entries_at_k - from);
     for (int slot = 0; slot < 2; ++slot) {
       if (e.knight_route[slot] == 0) continue;
       const uint16_t x = cell_add(from, e.knight_route[slot] * 16);
@@ -655,21 +680,24 @@ template <class K>
   const uint16_t* const cells = board_state().piece_cells + 16 * them;
   // The address of the route words at k, as a number: each knight's entry lies its cell below.
   const uintptr_t at_k = reinterpret_cast<uintptr_t>(delta_table) + static_cast<unsigned>(routes_at_k);
-  const auto routed_bit = [at_k, cells](unsigned b) -> unsigned {
+  // A knight of the enemy's set is on the board (the sets and the cells change together): its
+  // cell is never 0.
+  // Few knights have a route: a knight's bit is set in a branch, not made for every knight.
+  unsigned routed = 0;
+  const auto test_routes = [at_k, cells, &routed](unsigned b) {
     const uint16_t from = cells[b];
-    if (!from) return 0;
     uint32_t routes;
     std::memcpy(&routes, reinterpret_cast<const void*>(at_k - from), sizeof routes);
-    return routes ? 1u << b : 0u;
+    if (__builtin_expect(routes != 0, 0)) routed |= 1u << b;
   };
   unsigned ns = knights_of(them) & ~unsigned{pinned_of(them)};
   if (!ns) return 0;
   // One or two knights mostly: those two are tested without the loop.
-  unsigned routed = routed_bit(static_cast<unsigned>(__builtin_ctz(ns)));
+  test_routes(static_cast<unsigned>(__builtin_ctz(ns)));
   ns &= ns - 1;
   if (ns) {
-    routed |= routed_bit(static_cast<unsigned>(__builtin_ctz(ns)));
-    for (ns &= ns - 1; ns; ns &= ns - 1) routed |= routed_bit(static_cast<unsigned>(__builtin_ctz(ns)));
+    test_routes(static_cast<unsigned>(__builtin_ctz(ns)));
+    for (ns &= ns - 1; ns; ns &= ns - 1) test_routes(static_cast<unsigned>(__builtin_ctz(ns)));
   }
   return routed ? knight_route_threats<K>(k, static_cast<PieceSet>(routed)) : 0;
 }
@@ -764,7 +792,7 @@ int pawn_storm(uint16_t k) {
   }();
   uint64_t pawns;  // byte f: the enemy pawns of file f, bit r for rank r
   std::memcpy(&pawns, board_state().pawn_files[K::them], sizeof pawns);
-  const std::array<uint64_t, 2>& cells = kStormCells[board_index(k)];
+  const std::array<uint64_t, 2>& cells = board_entry(kStormCells.data(), k);
   // The cells in this order: both may write candidates.
   const int v = (pawns & cells[0]) ? pawn_storm_cell<K>(cell_add(k, K::up - 0x10)) : 0;
   return (pawns & cells[1]) ? v + pawn_storm_cell<K>(cell_add(k, K::up + 0x10)) : v;
@@ -817,14 +845,16 @@ template <class C>
   }
   s += king_line_threats<C>(k);
   // The zone's value, halved in the endgame or without an enemy queen (0 when nothing bears on it).
+  // (Halved in a branch, not by a select: fewer instructions either way.)
   if (king_scratch.direct_attackers | king_scratch.backed_attackers) {
     int a = zone_attack_value<C>();
-    if ((board_state().phase_flags & 0x08) || !queens_of(them)) a = asr(a, 1);
+    if (__builtin_expect((board_state().phase_flags & 0x08) || !queens_of(them), 0)) a = asr(a, 1);
     s += a;
   }
   if (S.attacked_free_cells != 0 && S.free_cells - S.attacked_free_cells <= 2)
     s += king_escape_value<C>(k);
-  if (knights_of(them)) s += knight_check_threats<C>(k);
+  // (Without enemy knights the knight checks find no knight and give 0.)
+  s += knight_check_threats<C>(k);
   s += pawn_storm<C>(k);
   const int r = scale_king_safety(s, enemy_pieces_set<C>());
   king_danger_white = static_cast<int16_t>(S.danger);
@@ -849,14 +879,14 @@ template <class C>
       sh = shelter_with_queen<O, true, true>(b);
     else
       S.half_all = true;
-    if (in_check) sh = asr(sh, 1);
+    if (__builtin_expect(in_check, 0)) sh = asr(sh, 1);
     s = -sh;
   }
   if (!in_check) {
     s -= king_line_threats<O>(b);
     if (S.direct_attackers | S.backed_attackers) {
       int a = zone_attack_value<O>();
-      if ((board_state().phase_flags & 0x08) || !queens_of(us)) a = asr(a, 1);
+      if (__builtin_expect((board_state().phase_flags & 0x08) || !queens_of(us), 0)) a = asr(a, 1);
       s -= a;
     }
     // The test's first condition without the call: a free zone cell that the enemy does not
@@ -867,7 +897,7 @@ template <class C>
     }
     if (S.attacked_free_cells != 0 && S.free_cells - S.attacked_free_cells <= 2)
       s -= king_escape_value<O>(b);
-    if (knights_of(us)) s -= knight_check_threats<O>(b);
+    s -= knight_check_threats<O>(b);
     s -= pawn_storm<O>(b);
   }
   king_zone_attackers<O>();
@@ -1090,22 +1120,56 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
   return query ? PieceSet{0} : found;
 }
 
+namespace {
+// slider_comes_to_attack for a slider that does not attack the enemy king. A cover runs on past
+// no piece but that king, whose cell it then holds: here nothing stands between the slider and a
+// cell of its cover, so only the path on to the target is tested.
 template <class C>
-bool can_come_to_attack(uint16_t target, PieceSet pieces) {
+inline bool slider_clear_comes_to_attack(int b, int t, uint64_t lines, uint64_t occupancy, SafeForm form) {
+  for (uint64_t cells = slider_covers()[16 * C::us + b].direct & lines; cells; cells &= cells - 1) {
+    const int square = __builtin_ctzll(cells);
+    const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
+    if (holds_colour(to, C::us)) continue;
+    if (kBetweenMasks.mask[square][t] & occupancy) continue;
+    if (safe_square<C>(to, form)) return true;
+  }
+  return false;
+}
+
+template <class C, bool kPastKing>
+bool comes_to_attack(uint16_t target, PieceSet pieces);
+// can_come_to_attack when some slider of `pieces` attacks the enemy king. Out of line: few
+// calls have one.
+template <class C>
+[[gnu::noinline]] bool comes_to_attack_past_king(uint16_t target, PieceSet pieces) {
+  return comes_to_attack<C, true>(target, pieces);
+}
+
+// can_come_to_attack; kPastKing: some slider of `pieces` attacks the enemy king.
+template <class C, bool kPastKing>
+[[gnu::always_inline]] inline bool comes_to_attack(uint16_t target, PieceSet pieces) {
   constexpr int us = C::us;
   // The target is a board cell: its words by full-width offsets.
   const uint8_t* const target_words = board_base() + unsigned{target};
   if (holds_colour(target, us)) pieces &= static_cast<PieceSet>(~read_u16(target_words + kCellPieceBit));
-  const int target_square = cell_to_square(target);
+  const int target_square = static_cast<int>(square_of_cell(target));  // a board cell: by the table
   const uint64_t occupancy = board_state().occupancy;
   // Sliders: the cells each one attacks (its cover) on a line of the target of its kind, with
   // nothing between them and the target, and not beyond the enemy king on the slider's line.
   const PieceSet sliders = static_cast<PieceSet>(pieces & sliders_of(us));
+  if constexpr (!kPastKing) {
+    // The own sliders that attack the enemy king: its cell's attackers word. (With no enemy
+    // king, cell 0, no cover runs past one and either form gives the answer.)
+    if (read_u16(board_base() + unsigned{king_cell(C::them)} + attackers_word(us)) & sliders)
+      return comes_to_attack_past_king<C>(target, pieces);
+  }
   const uint64_t straight = kLineMasks.straight[target_square];
   const uint64_t diagonal = kLineMasks.diagonal[target_square];
   const auto scan = [&](PieceSet group, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
     for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
-      if (slider_comes_to_attack<C>(__builtin_ctz(s), target_square, lines, occupancy, form)) return true;
+      if (kPastKing ? slider_comes_to_attack<C>(__builtin_ctz(s), target_square, lines, occupancy, form)
+                    : slider_clear_comes_to_attack<C>(__builtin_ctz(s), target_square, lines, occupancy, form))
+        return true;
     return false;
   };
   // The tests only read, so the answer does not depend on their order: the queens first, whose
@@ -1133,6 +1197,12 @@ bool can_come_to_attack(uint16_t target, PieceSet pieces) {
   }
   return scan(static_cast<PieceSet>(sliders & rooks_of(us)), straight, SafeForm::Rook) ||
          scan(static_cast<PieceSet>(sliders & bishops_of(us)), diagonal, SafeForm::Minor);
+}
+}  // namespace
+
+template <class C>
+bool can_come_to_attack(uint16_t target, PieceSet pieces) {
+  return comes_to_attack<C, false>(target, pieces);
 }
 
 template <class C>
