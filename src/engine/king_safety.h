@@ -68,10 +68,6 @@ inline PieceSet king_zone_attackers() {
   const KingSafetyScratch& S = king_scratch;
   return S.zone_reach_set >= 0 ? S.zone_attack_set : find_king_zone_attackers<K>();
 }
-// One cell n of K's king zone, its words at `words`; `enemy_pinned` is pinned_of(K::them), read
-// once by the caller (defined below, inline: the king lines call it for every line).
-template <class K>
-inline int zone_cell(uint16_t n, const uint8_t* words, PieceSet enemy_pinned);
 template <class K>
 int zone_attack_value();
 template <class K>
@@ -131,34 +127,9 @@ template <class K>
   return king_scratch.enemy_flag ? 64 : 129;
 }
 
-template <class K>
-[[gnu::always_inline]] inline int zone_cell(uint16_t n, const uint8_t* words, PieceSet enemy_pinned) {
-  constexpr int us = K::us, them = K::them;
-  KingSafetyScratch& S = king_scratch;
-  if (!on_board(n)) return 0;
-  const PieceSet a = static_cast<PieceSet>(read_u16(words + attackers_word(them)) & ~enemy_pinned);
-  int cost = 0;
-  if (a != 0) {
-    const PieceSet own = static_cast<PieceSet>(read_u16(words + attackers_word(us)) & ~kKingBit &
-                                               ~pinned_of(us));
-    if (own != 0) {
-      S.backed_attackers |= a;
-    } else {
-      S.direct_attackers |= a;
-      if (!S.in_check) cost = zone_cell_contest<K>(n, a);
-    }
-  }
-  // A free cell: empty or holding an enemy piece.
-  const uint16_t code = read_u16(words + kCellPiece);
-  if (code == 0 || (code & (kBorderCode | kPcBlack)) == K::Other::colour_bit) {
-    ++S.free_cells;
-    if (a != 0) ++S.attacked_free_cells;
-  }
-  return -cost;
-}
-
-// zone_cell with its cost taken from `sum` where it is formed: the common path (no contest)
-// leaves the sum alone. For the king lines' walk, which adds the eight cells in line.
+// One cell n of K's king zone, its words at `words`; `enemy_pinned` is pinned_of(K::them), read
+// once by the caller. Its cost is taken from `sum` where it is formed: the common path (no
+// contest) leaves the sum alone. Inline: the king lines' walk adds the eight cells in line.
 template <class K>
 [[gnu::always_inline]] inline void zone_cell_into(int& sum, uint16_t n, const uint8_t* words,
                                                   PieceSet enemy_pinned) {
