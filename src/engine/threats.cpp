@@ -504,19 +504,19 @@ template <class C>
 
 // The exchange-list entry and overload test for a balanced exchange on x (C's piece), with the
 // enemy's x-rays of x; `role` 0 for the mover's pieces, 1 for the side to move's; `check` as in
-// the analysis. Inlined where the analysis calls it.
-template <class C, bool check>
+// the analysis. Inlined where the analysis calls it. `lone`: a lone attacker without x-rays and
+// a lone defender, the counts already tested by the caller.
+template <class C, bool check, bool lone = false>
 [[gnu::always_inline]] inline int exchange_entry(uint16_t x, PieceSet a, PieceSet d,
                                                  PieceSet enemy_xray, int role) {
   constexpr int us = C::us, them = C::them;
   PieceThreatSummary& S = threat_summary[role];
-  // (a is not empty: a lone attacker without x-rays, the most frequent case, counts one.)
-  const PieceSet all_attackers = static_cast<PieceSet>(a | enemy_xray);
-  if (count_bits(d) > (!(a & (a - 1)) && !enemy_xray ? 1 : count_bits(all_attackers))) return 0;
+  // (Else the attackers, more than a lone one without x-rays, are counted with their x-rays.)
+  if (!lone && count_bits(d) > count_bits(static_cast<PieceSet>(a | enemy_xray))) return 0;
   const int value = coarse_value_at(x);
   // The defenders needed to hold x.
   PieceSet needed = 0;
-  if (count_bits(d) < 3) {
+  if (lone || count_bits(d) < 3) {
     needed = d;
   } else {
     PieceSet att = static_cast<PieceSet>(a | enemy_xray), def = d;
@@ -692,12 +692,18 @@ int analyse_pieces(PieceSet mask) {
       if (d == 0) {
         ex = value();
       } else {
-        // A lone attacker without x-rays behind it: its capture ends the exchange.
-        ex = !(a & (a - 1)) && !enemy_xray ? lone_attacker_exchange<C>(cell(), value(), d, __builtin_ctz(a))
-                                           : static_exchange_here<C>(cell(), value(), d, a);
-        const int limit = (check && a == kKingBit) ? 1 : 2;
-        if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == limit)))
-          score += exchange_entry<C, check>(cell(), a, d, enemy_xray, role);
+        if (!(a & (a - 1)) && !enemy_xray) {
+          // A lone attacker without x-rays behind it: its capture ends the exchange. Its entry
+          // needs a lone defender (with more the exchange is not balanced), and then every
+          // value below the even band's top counts.
+          ex = lone_attacker_exchange<C>(cell(), value(), d, __builtin_ctz(a));
+          if (ex < kEvenBand && at_most_one(d)) score += exchange_entry<C, check, true>(cell(), a, d, 0, role);
+        } else {
+          ex = static_exchange_here<C>(cell(), value(), d, a);
+          const int limit = (check && a == kKingBit) ? 1 : 2;
+          if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == limit)))
+            score += exchange_entry<C, check>(cell(), a, d, enemy_xray, role);
+        }
       }
     }
     // 3. Lost and even pieces.
