@@ -378,19 +378,27 @@ template <class C, bool enemy_target = false>
   uint64_t safe_cells[16];
   PieceSet slider_movers = 0;
   const SliderCover* const covers = slider_covers() + 16 * us;
+  // A slider's cover stops at the first piece but the enemy king: only a slider whose cover
+  // holds that king can have something between it and a cell of its cover.
+  const int16_t enemy_king = board_state().piece_squares[16 * C::them + 15];
+  const uint64_t king_square =
+      enemy_king >= 0 ? uint64_t{1} << square_of_cell(static_cast<uint16_t>(enemy_king)) : 0;
   const auto look = [&](PieceSet set, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
     for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
       const int b = __builtin_ctz(s);
       uint64_t cells = covers[b].direct & lines;
       if (!cells) continue;
-      const int from = static_cast<int>(square_of_cell(places[b]));
+      if (covers[b].direct & king_square) [[unlikely]] {
+        const int from = static_cast<int>(square_of_cell(places[b]));
+        for (uint64_t c = cells; c; c &= c - 1)
+          if (kBetweenMasks.mask[from][__builtin_ctzll(c)] & occupancy) cells &= ~(c & (0 - c));
+        if (!cells) continue;
+      }
       uint64_t safe = 0;
       for (; cells; cells &= cells - 1) {
         const int square = __builtin_ctzll(cells);
         const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
-        if (holds_colour(to, us) ||
-            ((kBetweenMasks.mask[from][square] | kBetweenMasks.mask[square][t]) & occupancy))
-          continue;
+        if (holds_colour(to, us) || (kBetweenMasks.mask[square][t] & occupancy)) continue;
         if (safe_square<C>(to, form)) safe |= uint64_t{1} << square;
       }
       if (!safe) continue;
