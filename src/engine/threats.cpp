@@ -323,8 +323,9 @@ constexpr std::array<int, 8> kLineSquareDirections = [] {
 // are looked for (its most frequent callers).
 // (Found as movers_attacking finds them; the routes appended in the move finder's order: pawns,
 // knights, then the sliders by number, each one's directions in line order, nearest cell first.)
-// `enemy_target`: the target holds a piece of C's enemy (none of `pieces` stands there).
-template <class C, bool enemy_target = false>
+// `enemy_target`: the target holds a piece of C's enemy (none of `pieces` stands there); `open`:
+// the target's open lines worked out first, which pays where many sliders are looked at.
+template <class C, bool enemy_target = false, bool open = false>
 [[gnu::always_inline]] inline PieceSet attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) {
   constexpr int us = C::us;
   if (!enemy_target && holds_colour(target, us)) pieces &= static_cast<PieceSet>(~piece_bit_at(target));
@@ -372,7 +373,10 @@ template <class C, bool enemy_target = false>
   const PieceSet queens = static_cast<PieceSet>(sliders & queens_of(us));
   const PieceSet rooks = static_cast<PieceSet>(sliders & rooks_of(us));
   const PieceSet bishops = static_cast<PieceSet>(sliders & bishops_of(us));
-  const uint64_t diagonal_lines = kLineMasks.diagonal[t], straight_lines = kLineMasks.straight[t];
+  // With `open`, only the open cells of the target's lines (those that see it with nothing
+  // between).
+  const uint64_t diagonal_lines = !open ? kLineMasks.diagonal[t] : (bishops | queens) ? open_diagonal_of(t, occupancy) : 0;
+  const uint64_t straight_lines = !open ? kLineMasks.straight[t] : (rooks | queens) ? open_straight_of(t, occupancy) : 0;
   // By kind, each slider's safe cells kept; then the movers' routes by number. A cell it covers
   // on the target's lines counts when nothing stands between it and either.
   uint64_t safe_cells[16];
@@ -398,7 +402,7 @@ template <class C, bool enemy_target = false>
       for (; cells; cells &= cells - 1) {
         const int square = __builtin_ctzll(cells);
         const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
-        if (holds_colour(to, us) || (kBetweenMasks.mask[square][t] & occupancy)) continue;
+        if (holds_colour(to, us) || (!open && (kBetweenMasks.mask[square][t] & occupancy))) continue;
         if (safe_square<C>(to, form)) safe |= uint64_t{1} << square;
       }
       if (!safe) continue;
@@ -923,7 +927,7 @@ template <class C, int flag>
       if (x == 0) continue;
       // Only the pieces that have a route give candidates.
       MoveListEntry* start = candidate_mark();
-      if (!attacking_moves<E, true>(x, raiders, 3)) continue;
+      if (!attacking_moves<E, true, true>(x, raiders, 3)) continue;
       // A piece stepping onto the pin line between x and the pinner blocks its own pin.
       const uint16_t pinner = first_beyond(k, x);
       if (pinner == 0) continue;
@@ -959,7 +963,7 @@ template <class C, int flag>
       if (!generate && !may_score) continue;
       MoveListEntry* start = candidate_mark();
       const PieceSet comers = static_cast<PieceSet>(raiders & ~struck_back<C>(x));
-      const PieceSet movers = generate ? attacking_moves<E>(x, comers, 3)
+      const PieceSet movers = generate ? attacking_moves<E, false, true>(x, comers, 3)
                                        : movers_attacking<E>(x, comers);
       int moves = count_bits(movers);
       if (generate && movers) ++moves;
