@@ -768,23 +768,23 @@ int analyse_pieces(PieceSet mask) {
     }
     // 5. The defence score.
     if (ex < kBigThreat) {
-      // (Added unless the cheapest attacker is a pawn: only then worked out.)
       const PieceSet cheapest = static_cast<PieceSet>(a & -a);
-      if (!(pawns_of(them) & cheapest)) {
+      // (Most pieces have one attacker: it alone is counted.)
+      const int attackers = a & (a - 1) ? count_bits(a) : 1;
+      if (pawns_of(them) & cheapest) {
+        // The cheapest attacker a pawn: no defence counts, and no pawn holds the piece against
+        // no pawn.
+        score -= kAttackUnits[late()][0] * attackers;
+      } else {
         const bool minor = ((knights_of(them) | bishops_of(them)) & cheapest) != 0;
         const PieceSet cheaper =
             static_cast<PieceSet>(pawns_of(us) | (minor ? 0 : knights_of(us) | bishops_of(us)));
         // (At most one such defender counts one unit.)
         const PieceSet counted = static_cast<PieceSet>(direct & cheaper);
         score += counted & (counted - 1) ? kDefenceByCount[count_bits(counted)] : kDefenceUnit;
-      }
-      // (Most pieces have one attacker, and then the pawn test needs only the cheapest.)
-      if (a & (a - 1)) {
-        const bool pawn_held = (direct & pawns_of(us)) && !(a & pawns_of(them));
-        score -= kAttackUnits[late()][pawn_held] * count_bits(a);
-      } else {
-        const bool pawn_held = (direct & pawns_of(us)) && !(cheapest & pawns_of(them));
-        score -= kAttackUnits[late()][pawn_held];
+        // (A lone attacker, the cheapest, is no pawn.)
+        const bool pawn_held = (direct & pawns_of(us)) && (attackers == 1 || !(a & pawns_of(them)));
+        score -= kAttackUnits[late()][pawn_held] * attackers;
       }
     }
     // 6. Skewers: the first piece behind x on each enemy slider's line.
