@@ -573,7 +573,10 @@ template <class C, bool check, bool lone = false>
     if (needed & rooks_of(us)) score += kRookNeeded;
   }
   if (S.entry_count < kExchangeEntries) {
-    S.entries[S.entry_count++] = ExchangeEntry{x, needed, a, value};
+    // (Of the side to move's entries only the needed defenders and the value are read.)
+    ExchangeEntry& entry = S.entries[S.entry_count++];
+    if (role == 0) entry = ExchangeEntry{x, needed, a, value};
+    else entry.needed = needed, entry.value = value;
     S.needed_union |= needed;
   }
   return score;
