@@ -402,7 +402,8 @@ template <class C, bool enemy_target = false, bool open = false>
       for (; cells; cells &= cells - 1) {
         const int square = __builtin_ctzll(cells);
         const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
-        if (holds_colour(to, us) || (!open && (kBetweenMasks.mask[square][t] & occupancy))) continue;
+        // (The path to the target first: it rules out most cells.)
+        if ((!open && (kBetweenMasks.mask[square][t] & occupancy)) || holds_colour(to, us)) continue;
         if (safe_square<C>(to, form)) safe |= uint64_t{1} << square;
       }
       if (!safe) continue;
