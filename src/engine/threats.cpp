@@ -383,16 +383,16 @@ template <class C, bool enemy_target = false, bool open = false>
   PieceSet slider_movers = 0;
   const SliderCover* const covers = slider_covers() + 16 * us;
   // A slider's cover stops at the first piece but the enemy king: only a slider whose cover
-  // holds that king can have something between it and a cell of its cover.
-  const int16_t enemy_king = board_state().piece_squares[16 * C::them + 15];
-  const uint64_t king_square =
-      enemy_king >= 0 ? uint64_t{1} << square_of_cell(static_cast<uint16_t>(enemy_king)) : 0;
+  // holds that king (one that attacks it) can have something between it and a cell of its
+  // cover. (Without a king the cell's word read is no board cell's: any slider it holds is
+  // only tested in full.)
+  const PieceSet king_attackers = attackers_at(king_cell(C::them), us);
   const auto look = [&](PieceSet set, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
     for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
       const int b = __builtin_ctz(s);
       uint64_t cells = covers[b].direct & lines;
       if (!cells) continue;
-      if (covers[b].direct & king_square) [[unlikely]] {
+      if (king_attackers & bit_of(b)) [[unlikely]] {
         const int from = static_cast<int>(square_of_cell(places[b]));
         for (uint64_t c = cells; c; c &= c - 1)
           if (kBetweenMasks.mask[from][__builtin_ctzll(c)] & occupancy) cells &= ~(c & (0 - c));
