@@ -387,9 +387,10 @@ template <class C, bool enemy_target = false, bool open = false>
   // cover. (Without a king the cell's word read is no board cell's: any slider it holds is
   // only tested in full.)
   const PieceSet king_attackers = attackers_at(king_cell(C::them), us);
+  // (Each set walked in 64 bits: its bit numbers need no widening.)
   const auto look = [&](PieceSet set, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
-    for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
-      const int b = __builtin_ctz(s);
+    for (uint64_t s = set; s; s &= s - 1) {
+      const int b = __builtin_ctzll(s);
       uint64_t cells = covers[b].direct & lines;
       if (!cells) continue;
       if (king_attackers & bit_of(b)) [[unlikely]] {
