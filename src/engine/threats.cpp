@@ -347,8 +347,8 @@ template <class C, bool enemy_target = false, bool open = false>
     }
   }
   // Knights: onto a cell a jump away from both; a knight that has one gives each of its routes.
-  for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
+  for (uint64_t s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= s - 1) {
+    const int b = __builtin_ctzll(s);
     const uint16_t from = places[b];
     bool comes = false;
     for (uint64_t cells = kSquareTables.knight[square_of_cell(from)] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
@@ -416,8 +416,8 @@ template <class C, bool enemy_target = false, bool open = false>
   look(rooks, straight_lines, SafeForm::Rook);
   look(queens, straight_lines | diagonal_lines, SafeForm::Queen);
   found |= slider_movers;
-  for (PieceSet s = slider_movers; s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
+  for (uint64_t s = slider_movers; s; s &= s - 1) {
+    const int b = __builtin_ctzll(s);
     const uint16_t from = places[b];
     const uint64_t safe = safe_cells[b];
     if (!(safe & (safe - 1))) {
