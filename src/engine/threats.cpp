@@ -1131,8 +1131,8 @@ template <class C>
     // The enemy pieces that could come to attack a needed defender.
     for (int i = 0; i < M.entry_count; ++i) {
       const ExchangeEntry& e = M.entries[i];
-      for (PieceSet n = e.needed; n;) {
-        const int d = pop_lowest(n);
+      for (uint64_t n = e.needed; n; n &= n - 1) {
+        const int d = __builtin_ctzll(n);
         const uint16_t dc = cell_of_bit(us, d);
         if (dc == 0) continue;
         s -= kThreatenedDefender * (raiders_of_defender<C>(e, d, dc) != 0);
