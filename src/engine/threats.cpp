@@ -545,8 +545,8 @@ template <class C, bool check, bool lone = false>
   }
   const bool candidates = role == 0 && !check;
   // (The side to move's overloads are never read: for it only the needed knights count.)
-  for (PieceSet s = role == 0 ? needed : static_cast<PieceSet>(needed & knights_of(us)); s;) {
-    const int b = pop_lowest(s);
+  for (uint64_t s = role == 0 ? needed : static_cast<PieceSet>(needed & knights_of(us)); s; s &= s - 1) {
+    const int b = __builtin_ctzll(s);
     const uint16_t dc = cell_of_bit(us, b);
     // A needed knight that an enemy pawn can attack by a safe pawn move.
     // (One look: with candidates they are appended as the pawns are found.)
