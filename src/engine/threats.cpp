@@ -653,11 +653,12 @@ int analyse_pieces(PieceSet mask) {
   _mm_store_si128(reinterpret_cast<__m128i*>(hit_by + 8), high);
   const __m128i zero = _mm_setzero_si128();
   const __m128i unhit = _mm_packs_epi16(_mm_cmpeq_epi16(low, zero), _mm_cmpeq_epi16(high, zero));
-  PieceSet attacked = static_cast<PieceSet>(~_mm_movemask_epi8(unhit));
+  // (Walked in 64 bits: its bit numbers need no widening.)
+  uint64_t attacked = static_cast<PieceSet>(~_mm_movemask_epi8(unhit));
   attacked &= static_cast<PieceSet>(pawns_of(us) | minors_and_sliders_of(us));
   const uint16_t answered = answered_threat_cell;
   if (answered != 0 && holds_colour(answered, us))
-    attacked &= static_cast<PieceSet>(~piece_bit_at(answered));
+    attacked &= ~uint64_t{piece_bit_at(answered)};
   // The skewers' context: only the second half reads the mover's sets, which are final by then.
   // (Filled where a piece stands behind: most analyses have none.)
   HangingContext ctx{};
@@ -666,8 +667,8 @@ int analyse_pieces(PieceSet mask) {
   const uint16_t* const own_values = state.piece_coarse_values + 16 * us;
   const uint16_t* const enemy_cells = state.piece_cells + 16 * them;
   while (attacked) {
-    const int b = 31 - __builtin_clz(attacked);
-    attacked &= static_cast<PieceSet>(~bit_of(b));
+    const int b = 63 - __builtin_clzll(attacked);
+    attacked ^= uint64_t{1} << b;
     // (The piece's cell is read where it is used.)
     const auto cell = [b, own_cells] { return own_cells[b]; };
     // 1. Attackers and defenders.
