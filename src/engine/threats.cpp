@@ -779,13 +779,18 @@ int analyse_pieces(PieceSet mask) {
       } else if (ex > 0 && cheapest_value(them, a) < value()) {
         if (E.node) E.node->threatened_pieces |= bit_of(b);
       }
+      // The two largest threats (keep_largest written out: the threat cell goes with the first).
       // (Only the mover's threat cell is read.)
-      if (role == 0 &&
-          (ex > S.threats[0] ||
-           (ex == S.threats[0] && S.threat_cell && ranks_before<C>(b, lowest_bit(piece_bit_at(S.threat_cell))))))
-        S.threat_cell = cell();
-      // (Only the two largest are read: the third is left at zero.)
-      keep_largest(S.threats, 2, ex);
+      if (ex > S.threats[0]) {
+        if (role == 0) S.threat_cell = cell();
+        S.threats[1] = S.threats[0];
+        S.threats[0] = ex;
+      } else {
+        if (role == 0 && ex == S.threats[0] && S.threat_cell &&
+            ranks_before<C>(b, lowest_bit(piece_bit_at(S.threat_cell))))
+          S.threat_cell = cell();
+        if (ex > S.threats[1]) S.threats[1] = ex;
+      }
     }
     // 5. The defence score.
     if (ex < kBigThreat) {
