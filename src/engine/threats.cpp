@@ -1253,8 +1253,8 @@ int threat_defence() {
   auto attackers_taken = [&](uint16_t x) {
     return (attackers_at(x, us) & mover_taken) != 0;
   };
-  for (PieceSet p = S.lost; p;) {
-    const int b = pop_lowest(p);
+  for (uint64_t p = S.lost; p; p &= p - 1) {
+    const int b = __builtin_ctzll(p);
     const uint16_t x = cell_of_bit(them, b);
     if (x == 0 || attackers_taken(x)) continue;
     const PieceSet a = attackers_at(x, us);
@@ -1270,8 +1270,8 @@ int threat_defence() {
   // 4. Two lost pieces cannot both be saved when each is hit by something cheaper.
   if (S.lost & (S.lost - 1)) {
     int first = -1, second = -1;
-    for (PieceSet p = S.lost; p;) {
-      const int b = pop_lowest(p);
+    for (uint64_t p = S.lost; p; p &= p - 1) {
+      const int b = __builtin_ctzll(p);
       auto above = [&](int o) {
         return o < 0 || S.exchange_value[b] > S.exchange_value[o] ||
                (S.exchange_value[b] == S.exchange_value[o] && ranks_before<O>(b, o));
