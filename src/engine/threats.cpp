@@ -96,8 +96,8 @@ bool check_given() { return (eval_state.check_word & kFlagGivesCheck) != 0; }
 
 // Appends candidates: every piece of `pieces` (colour) moving to cell `to`.
 void add_captures(int colour, PieceSet pieces, uint16_t to, int score, int sub_kind, int value) {
-  while (pieces) {
-    const int b = pop_lowest(pieces);
+  for (uint64_t s = pieces; s; s &= s - 1) {
+    const int b = __builtin_ctzll(s);
     add_move_entry(cell_of_bit(colour, b), to, score, score, 0, sub_kind, 2, value);
   }
 }
@@ -519,8 +519,8 @@ template <class C>
 [[gnu::noinline]] void overloads(PieceSet hitters, int b, uint16_t dc, int value, int role) {
   constexpr int us = C::us, them = C::them;
   PieceThreatSummary& S = threat_summary[role];
-  while (hitters) {
-    const int h = pop_lowest(hitters);
+  for (uint64_t s = hitters; s; s &= s - 1) {
+    const int h = __builtin_ctzll(s);
     const uint16_t hc = cell_of_bit(them, h);
     const int diff = value_of_bit(us, b) - value_of_bit(them, h);
     const int gain = diff + value;
@@ -947,8 +947,8 @@ template <class C, int flag>
   // be taken). They score nothing, so without candidates there is nothing to do.
   if (generate && !(pinners_against(us) & (T.lost | T.even))) {
     const uint16_t k = king_cell(us);
-    for (PieceSet p = static_cast<PieceSet>(pinned_of(us) & ~S.lost); p;) {
-      const int b = pop_lowest(p);
+    for (uint64_t p = static_cast<PieceSet>(pinned_of(us) & ~S.lost); p; p &= p - 1) {
+      const int b = __builtin_ctzll(p);
       const uint16_t x = cell_of_bit(us, b);
       if (x == 0) continue;
       // Only the pieces that have a route give candidates.
@@ -972,8 +972,8 @@ template <class C, int flag>
   // 2. Skewered pieces, while none of the sliders doing it can be taken itself (the enemy's own
   // lost and even sets decide).
   if (S.skewered && !(S.skewer_sliders & (T.lost | T.even))) {
-    for (PieceSet p = static_cast<PieceSet>(S.skewered & ~S.lost & ~pinned_of(us)); p;) {
-      const int b = pop_lowest(p);
+    for (uint64_t p = static_cast<PieceSet>(S.skewered & ~S.lost & ~pinned_of(us)); p; p &= p - 1) {
+      const int b = __builtin_ctzll(p);
       const uint16_t x = cell_of_bit(us, b);
       if (x == 0) continue;
       const int v = value_of_bit(us, b);
@@ -1216,8 +1216,8 @@ int threat_defence() {
   int s = 0;
   // 1-2. Lost pieces held by a pin or a skewer: `holders` are C's sliders doing it.
   auto held = [&](PieceSet pieces, PieceSet holders) {
-    for (; pieces;) {
-      const int b = pop_lowest(pieces);
+    for (uint64_t p = pieces; p; p &= p - 1) {
+      const int b = __builtin_ctzll(p);
       const uint16_t x = cell_of_bit(them, b);
       if (x == 0) continue;
       const PieceSet a = static_cast<PieceSet>(attackers_at(x, us) & ~pinned_of(us));
