@@ -91,6 +91,8 @@ template <class C>
   }
   const PieceSet direct = static_cast<PieceSet>(enemy_words);
   bool xrays_joined = false, reserve_tried = false;
+  // (The defenders walked in 64 bits: their bit numbers need no widening.)
+  uint64_t def = d;
   for (;;) {
     if (!xrays_joined && static_cast<int16_t>(a) <= 0 && xb) {
       a |= joined_xrays(them, x, xb, direct);
@@ -98,17 +100,18 @@ template <class C>
       xrays_joined = true;
     }
     if (a == 0) return alpha;
-    bal += value_of_bit(us, pop_lowest(d));
+    bal += value_of_bit(us, __builtin_ctzll(def));
+    def &= def - 1;
     if (bal < beta) {
       if (bal < alpha) return alpha;
       beta = bal;
     }
-    if (d == 0) {
+    if (def == 0) {
       if (!reserve_tried) {
         reserve_tried = true;
-        if (const PieceSet own_xray = xrays_at(x, us)) d = reserve_defender(us, x, own_xray);
+        if (const PieceSet own_xray = xrays_at(x, us)) def = reserve_defender(us, x, own_xray);
       }
-      if (d == 0) return beta;
+      if (def == 0) return beta;
     }
     bal -= value_of_bit(them, pop_lowest(a));
     if (bal < alpha) continue;

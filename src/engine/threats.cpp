@@ -96,8 +96,8 @@ bool check_given() { return (eval_state.check_word & kFlagGivesCheck) != 0; }
 
 // Appends candidates: every piece of `pieces` (colour) moving to cell `to`.
 void add_captures(int colour, PieceSet pieces, uint16_t to, int score, int sub_kind, int value) {
-  while (pieces) {
-    const int b = pop_lowest(pieces);
+  for (uint64_t s = pieces; s; s &= s - 1) {
+    const int b = __builtin_ctzll(s);
     add_move_entry(cell_of_bit(colour, b), to, score, score, 0, sub_kind, 2, value);
   }
 }
@@ -319,12 +319,28 @@ constexpr std::array<int, 8> kLineSquareDirections = [] {
   return dirs;
 }();
 
+// A knight's jump squares by its cell's row in the area (cell >> 4; 0 off the board): read without
+// the cell's square.
+constexpr auto kKnightJumpsByCell = [] {
+  std::array<uint64_t, 0x100> t{};
+  for (int square = 0; square < 64; ++square) t[square_to_cell(square) >> 4] = kSquareTables.knight[square];
+  return t;
+}();
+static_assert([] {
+  for (int square = 0; square < 64; ++square) {
+    const uint16_t cell = square_to_cell(square);
+    if (kKnightJumpsByCell[cell >> 4] != kSquareTables.knight[kSquaresOfCells[board_index(cell)]]) return false;
+  }
+  return true;
+}());
+
 // append_attacking_moves, inlined where the defenders' raiders and the pinned pieces' attackers
 // are looked for (its most frequent callers).
 // (Found as movers_attacking finds them; the routes appended in the move finder's order: pawns,
 // knights, then the sliders by number, each one's directions in line order, nearest cell first.)
-// `enemy_target`: the target holds a piece of C's enemy (none of `pieces` stands there).
-template <class C, bool enemy_target = false>
+// `enemy_target`: the target holds a piece of C's enemy (none of `pieces` stands there); `open`:
+// the target's open lines worked out first, which pays where many sliders are looked at.
+template <class C, bool enemy_target = false, bool open = false>
 [[gnu::always_inline]] inline PieceSet attacking_moves(uint16_t target, PieceSet pieces, int sub_kind) {
   constexpr int us = C::us;
   if (!enemy_target && holds_colour(target, us)) pieces &= static_cast<PieceSet>(~piece_bit_at(target));
@@ -346,11 +362,11 @@ template <class C, bool enemy_target = false>
     }
   }
   // Knights: onto a cell a jump away from both; a knight that has one gives each of its routes.
-  for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
+  for (uint64_t s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= s - 1) {
+    const int b = __builtin_ctzll(s);
     const uint16_t from = places[b];
     bool comes = false;
-    for (uint64_t cells = kSquareTables.knight[square_of_cell(from)] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
+    for (uint64_t cells = kKnightJumpsByCell[from >> 4] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
       const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
       if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
       comes = true;
@@ -372,25 +388,38 @@ template <class C, bool enemy_target = false>
   const PieceSet queens = static_cast<PieceSet>(sliders & queens_of(us));
   const PieceSet rooks = static_cast<PieceSet>(sliders & rooks_of(us));
   const PieceSet bishops = static_cast<PieceSet>(sliders & bishops_of(us));
-  const uint64_t diagonal_lines = kLineMasks.diagonal[t], straight_lines = kLineMasks.straight[t];
+  // With `open`, only the open cells of the target's lines (those that see it with nothing
+  // between).
+  const uint64_t diagonal_lines = !open ? kLineMasks.diagonal[t] : (bishops | queens) ? open_diagonal_of(t, occupancy) : 0;
+  const uint64_t straight_lines = !open ? kLineMasks.straight[t] : (rooks | queens) ? open_straight_of(t, occupancy) : 0;
   // By kind, each slider's safe cells kept; then the movers' routes by number. A cell it covers
   // on the target's lines counts when nothing stands between it and either.
   uint64_t safe_cells[16];
   PieceSet slider_movers = 0;
   const SliderCover* const covers = slider_covers() + 16 * us;
+  // A slider's cover stops at the first piece but the enemy king: only a slider whose cover
+  // holds that king (one that attacks it) can have something between it and a cell of its
+  // cover. (Without a king the cell's word read is no board cell's: any slider it holds is
+  // only tested in full.)
+  const PieceSet king_attackers = attackers_at(king_cell(C::them), us);
+  // (Each set walked in 64 bits: its bit numbers need no widening.)
   const auto look = [&](PieceSet set, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
-    for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) {
-      const int b = __builtin_ctz(s);
+    for (uint64_t s = set; s; s &= s - 1) {
+      const int b = __builtin_ctzll(s);
       uint64_t cells = covers[b].direct & lines;
       if (!cells) continue;
-      const int from = static_cast<int>(square_of_cell(places[b]));
+      if (king_attackers & bit_of(b)) [[unlikely]] {
+        const int from = static_cast<int>(square_of_cell(places[b]));
+        for (uint64_t c = cells; c; c &= c - 1)
+          if (kBetweenMasks.mask[from][__builtin_ctzll(c)] & occupancy) cells &= ~(c & (0 - c));
+        if (!cells) continue;
+      }
       uint64_t safe = 0;
       for (; cells; cells &= cells - 1) {
         const int square = __builtin_ctzll(cells);
         const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
-        if (holds_colour(to, us) ||
-            ((kBetweenMasks.mask[from][square] | kBetweenMasks.mask[square][t]) & occupancy))
-          continue;
+        // (The path to the target first: it rules out most cells.)
+        if ((!open && (kBetweenMasks.mask[square][t] & occupancy)) || holds_colour(to, us)) continue;
         if (safe_square<C>(to, form)) safe |= uint64_t{1} << square;
       }
       if (!safe) continue;
@@ -402,8 +431,8 @@ template <class C, bool enemy_target = false>
   look(rooks, straight_lines, SafeForm::Rook);
   look(queens, straight_lines | diagonal_lines, SafeForm::Queen);
   found |= slider_movers;
-  for (PieceSet s = slider_movers; s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
+  for (uint64_t s = slider_movers; s; s &= s - 1) {
+    const int b = __builtin_ctzll(s);
     const uint16_t from = places[b];
     const uint64_t safe = safe_cells[b];
     if (!(safe & (safe - 1))) {
@@ -490,8 +519,8 @@ template <class C>
 [[gnu::noinline]] void overloads(PieceSet hitters, int b, uint16_t dc, int value, int role) {
   constexpr int us = C::us, them = C::them;
   PieceThreatSummary& S = threat_summary[role];
-  while (hitters) {
-    const int h = pop_lowest(hitters);
+  for (uint64_t s = hitters; s; s &= s - 1) {
+    const int h = __builtin_ctzll(s);
     const uint16_t hc = cell_of_bit(them, h);
     const int diff = value_of_bit(us, b) - value_of_bit(them, h);
     const int gain = diff + value;
@@ -504,19 +533,19 @@ template <class C>
 
 // The exchange-list entry and overload test for a balanced exchange on x (C's piece), with the
 // enemy's x-rays of x; `role` 0 for the mover's pieces, 1 for the side to move's; `check` as in
-// the analysis. Inlined where the analysis calls it.
-template <class C, bool check>
+// the analysis. Inlined where the analysis calls it. `lone`: a lone attacker without x-rays and
+// a lone defender, the counts already tested by the caller.
+template <class C, bool check, bool lone = false>
 [[gnu::always_inline]] inline int exchange_entry(uint16_t x, PieceSet a, PieceSet d,
                                                  PieceSet enemy_xray, int role) {
   constexpr int us = C::us, them = C::them;
   PieceThreatSummary& S = threat_summary[role];
-  // (a is not empty: a lone attacker without x-rays, the most frequent case, counts one.)
-  const PieceSet all_attackers = static_cast<PieceSet>(a | enemy_xray);
-  if (count_bits(d) > (!(a & (a - 1)) && !enemy_xray ? 1 : count_bits(all_attackers))) return 0;
+  // (Else the attackers, more than a lone one without x-rays, are counted with their x-rays.)
+  if (!lone && count_bits(d) > count_bits(static_cast<PieceSet>(a | enemy_xray))) return 0;
   const int value = coarse_value_at(x);
   // The defenders needed to hold x.
   PieceSet needed = 0;
-  if (count_bits(d) < 3) {
+  if (lone || count_bits(d) < 3) {
     needed = d;
   } else {
     PieceSet att = static_cast<PieceSet>(a | enemy_xray), def = d;
@@ -531,8 +560,8 @@ template <class C, bool check>
   }
   const bool candidates = role == 0 && !check;
   // (The side to move's overloads are never read: for it only the needed knights count.)
-  for (PieceSet s = role == 0 ? needed : static_cast<PieceSet>(needed & knights_of(us)); s;) {
-    const int b = pop_lowest(s);
+  for (uint64_t s = role == 0 ? needed : static_cast<PieceSet>(needed & knights_of(us)); s; s &= s - 1) {
+    const int b = __builtin_ctzll(s);
     const uint16_t dc = cell_of_bit(us, b);
     // A needed knight that an enemy pawn can attack by a safe pawn move.
     // (One look: with candidates they are appended as the pawns are found.)
@@ -561,7 +590,10 @@ template <class C, bool check>
     if (needed & rooks_of(us)) score += kRookNeeded;
   }
   if (S.entry_count < kExchangeEntries) {
-    S.entries[S.entry_count++] = ExchangeEntry{x, needed, a, value};
+    // (Of the side to move's entries only the needed defenders and the value are read.)
+    ExchangeEntry& entry = S.entries[S.entry_count++];
+    if (role == 0) entry = ExchangeEntry{x, needed, a, value};
+    else entry.needed = needed, entry.value = value;
     S.needed_union |= needed;
   }
   return score;
@@ -636,11 +668,12 @@ int analyse_pieces(PieceSet mask) {
   _mm_store_si128(reinterpret_cast<__m128i*>(hit_by + 8), high);
   const __m128i zero = _mm_setzero_si128();
   const __m128i unhit = _mm_packs_epi16(_mm_cmpeq_epi16(low, zero), _mm_cmpeq_epi16(high, zero));
-  PieceSet attacked = static_cast<PieceSet>(~_mm_movemask_epi8(unhit));
+  // (Walked in 64 bits: its bit numbers need no widening.)
+  uint64_t attacked = static_cast<PieceSet>(~_mm_movemask_epi8(unhit));
   attacked &= static_cast<PieceSet>(pawns_of(us) | minors_and_sliders_of(us));
   const uint16_t answered = answered_threat_cell;
   if (answered != 0 && holds_colour(answered, us))
-    attacked &= static_cast<PieceSet>(~piece_bit_at(answered));
+    attacked &= ~uint64_t{piece_bit_at(answered)};
   // The skewers' context: only the second half reads the mover's sets, which are final by then.
   // (Filled where a piece stands behind: most analyses have none.)
   HangingContext ctx{};
@@ -649,8 +682,8 @@ int analyse_pieces(PieceSet mask) {
   const uint16_t* const own_values = state.piece_coarse_values + 16 * us;
   const uint16_t* const enemy_cells = state.piece_cells + 16 * them;
   while (attacked) {
-    const int b = 31 - __builtin_clz(attacked);
-    attacked &= static_cast<PieceSet>(~bit_of(b));
+    const int b = 63 - __builtin_clzll(attacked);
+    attacked ^= uint64_t{1} << b;
     // (The piece's cell is read where it is used.)
     const auto cell = [b, own_cells] { return own_cells[b]; };
     // 1. Attackers and defenders.
@@ -692,12 +725,18 @@ int analyse_pieces(PieceSet mask) {
       if (d == 0) {
         ex = value();
       } else {
-        // A lone attacker without x-rays behind it: its capture ends the exchange.
-        ex = !(a & (a - 1)) && !enemy_xray ? lone_attacker_exchange<C>(cell(), value(), d, __builtin_ctz(a))
-                                           : static_exchange_here<C>(cell(), value(), d, a);
-        const int limit = (check && a == kKingBit) ? 1 : 2;
-        if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == limit)))
-          score += exchange_entry<C, check>(cell(), a, d, enemy_xray, role);
+        if (!(a & (a - 1)) && !enemy_xray) {
+          // A lone attacker without x-rays behind it: its capture ends the exchange. Its entry
+          // needs a lone defender (with more the exchange is not balanced), and then every
+          // value below the even band's top counts.
+          ex = lone_attacker_exchange<C>(cell(), value(), d, __builtin_ctz(a));
+          if (ex < kEvenBand && at_most_one(d)) score += exchange_entry<C, check, true>(cell(), a, d, 0, role);
+        } else {
+          ex = static_exchange_here<C>(cell(), value(), d, a);
+          const int limit = (check && a == kKingBit) ? 1 : 2;
+          if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == limit)))
+            score += exchange_entry<C, check>(cell(), a, d, enemy_xray, role);
+        }
       }
     }
     // 3. Lost and even pieces.
@@ -740,33 +779,38 @@ int analyse_pieces(PieceSet mask) {
       } else if (ex > 0 && cheapest_value(them, a) < value()) {
         if (E.node) E.node->threatened_pieces |= bit_of(b);
       }
+      // The two largest threats (keep_largest written out: the threat cell goes with the first).
       // (Only the mover's threat cell is read.)
-      if (role == 0 &&
-          (ex > S.threats[0] ||
-           (ex == S.threats[0] && S.threat_cell && ranks_before<C>(b, lowest_bit(piece_bit_at(S.threat_cell))))))
-        S.threat_cell = cell();
-      // (Only the two largest are read: the third is left at zero.)
-      keep_largest(S.threats, 2, ex);
+      if (ex > S.threats[0]) {
+        if (role == 0) S.threat_cell = cell();
+        S.threats[1] = S.threats[0];
+        S.threats[0] = ex;
+      } else {
+        if (role == 0 && ex == S.threats[0] && S.threat_cell &&
+            ranks_before<C>(b, lowest_bit(piece_bit_at(S.threat_cell))))
+          S.threat_cell = cell();
+        if (ex > S.threats[1]) S.threats[1] = ex;
+      }
     }
     // 5. The defence score.
     if (ex < kBigThreat) {
-      // (Added unless the cheapest attacker is a pawn: only then worked out.)
       const PieceSet cheapest = static_cast<PieceSet>(a & -a);
-      if (!(pawns_of(them) & cheapest)) {
+      // (Most pieces have one attacker: it alone is counted.)
+      const int attackers = a & (a - 1) ? count_bits(a) : 1;
+      if (pawns_of(them) & cheapest) {
+        // The cheapest attacker a pawn: no defence counts, and no pawn holds the piece against
+        // no pawn.
+        score -= kAttackUnits[late()][0] * attackers;
+      } else {
         const bool minor = ((knights_of(them) | bishops_of(them)) & cheapest) != 0;
         const PieceSet cheaper =
             static_cast<PieceSet>(pawns_of(us) | (minor ? 0 : knights_of(us) | bishops_of(us)));
         // (At most one such defender counts one unit.)
         const PieceSet counted = static_cast<PieceSet>(direct & cheaper);
         score += counted & (counted - 1) ? kDefenceByCount[count_bits(counted)] : kDefenceUnit;
-      }
-      // (Most pieces have one attacker, and then the pawn test needs only the cheapest.)
-      if (a & (a - 1)) {
-        const bool pawn_held = (direct & pawns_of(us)) && !(a & pawns_of(them));
-        score -= kAttackUnits[late()][pawn_held] * count_bits(a);
-      } else {
-        const bool pawn_held = (direct & pawns_of(us)) && !(cheapest & pawns_of(them));
-        score -= kAttackUnits[late()][pawn_held];
+        // (A lone attacker, the cheapest, is no pawn.)
+        const bool pawn_held = (direct & pawns_of(us)) && (attackers == 1 || !(a & pawns_of(them)));
+        score -= kAttackUnits[late()][pawn_held] * attackers;
       }
     }
     // 6. Skewers: the first piece behind x on each enemy slider's line.
@@ -903,13 +947,13 @@ template <class C, int flag>
   // be taken). They score nothing, so without candidates there is nothing to do.
   if (generate && !(pinners_against(us) & (T.lost | T.even))) {
     const uint16_t k = king_cell(us);
-    for (PieceSet p = static_cast<PieceSet>(pinned_of(us) & ~S.lost); p;) {
-      const int b = pop_lowest(p);
+    for (uint64_t p = static_cast<PieceSet>(pinned_of(us) & ~S.lost); p; p &= p - 1) {
+      const int b = __builtin_ctzll(p);
       const uint16_t x = cell_of_bit(us, b);
       if (x == 0) continue;
       // Only the pieces that have a route give candidates.
       MoveListEntry* start = candidate_mark();
-      if (!attacking_moves<E, true>(x, raiders, 3)) continue;
+      if (!attacking_moves<E, true, true>(x, raiders, 3)) continue;
       // A piece stepping onto the pin line between x and the pinner blocks its own pin.
       const uint16_t pinner = first_beyond(k, x);
       if (pinner == 0) continue;
@@ -928,8 +972,8 @@ template <class C, int flag>
   // 2. Skewered pieces, while none of the sliders doing it can be taken itself (the enemy's own
   // lost and even sets decide).
   if (S.skewered && !(S.skewer_sliders & (T.lost | T.even))) {
-    for (PieceSet p = static_cast<PieceSet>(S.skewered & ~S.lost & ~pinned_of(us)); p;) {
-      const int b = pop_lowest(p);
+    for (uint64_t p = static_cast<PieceSet>(S.skewered & ~S.lost & ~pinned_of(us)); p; p &= p - 1) {
+      const int b = __builtin_ctzll(p);
       const uint16_t x = cell_of_bit(us, b);
       if (x == 0) continue;
       const int v = value_of_bit(us, b);
@@ -945,7 +989,7 @@ template <class C, int flag>
       if (!generate && !may_score) continue;
       MoveListEntry* start = candidate_mark();
       const PieceSet comers = static_cast<PieceSet>(raiders & ~struck_back<C>(x));
-      const PieceSet movers = generate ? attacking_moves<E>(x, comers, 3)
+      const PieceSet movers = generate ? attacking_moves<E, false, true>(x, comers, 3)
                                        : movers_attacking<E>(x, comers);
       int moves = count_bits(movers);
       if (generate && movers) ++moves;
@@ -1108,8 +1152,8 @@ template <class C>
     // The enemy pieces that could come to attack a needed defender.
     for (int i = 0; i < M.entry_count; ++i) {
       const ExchangeEntry& e = M.entries[i];
-      for (PieceSet n = e.needed; n;) {
-        const int d = pop_lowest(n);
+      for (uint64_t n = e.needed; n; n &= n - 1) {
+        const int d = __builtin_ctzll(n);
         const uint16_t dc = cell_of_bit(us, d);
         if (dc == 0) continue;
         s -= kThreatenedDefender * (raiders_of_defender<C>(e, d, dc) != 0);
@@ -1172,8 +1216,8 @@ int threat_defence() {
   int s = 0;
   // 1-2. Lost pieces held by a pin or a skewer: `holders` are C's sliders doing it.
   auto held = [&](PieceSet pieces, PieceSet holders) {
-    for (; pieces;) {
-      const int b = pop_lowest(pieces);
+    for (uint64_t p = pieces; p; p &= p - 1) {
+      const int b = __builtin_ctzll(p);
       const uint16_t x = cell_of_bit(them, b);
       if (x == 0) continue;
       const PieceSet a = static_cast<PieceSet>(attackers_at(x, us) & ~pinned_of(us));
@@ -1209,8 +1253,8 @@ int threat_defence() {
   auto attackers_taken = [&](uint16_t x) {
     return (attackers_at(x, us) & mover_taken) != 0;
   };
-  for (PieceSet p = S.lost; p;) {
-    const int b = pop_lowest(p);
+  for (uint64_t p = S.lost; p; p &= p - 1) {
+    const int b = __builtin_ctzll(p);
     const uint16_t x = cell_of_bit(them, b);
     if (x == 0 || attackers_taken(x)) continue;
     const PieceSet a = attackers_at(x, us);
@@ -1226,8 +1270,8 @@ int threat_defence() {
   // 4. Two lost pieces cannot both be saved when each is hit by something cheaper.
   if (S.lost & (S.lost - 1)) {
     int first = -1, second = -1;
-    for (PieceSet p = S.lost; p;) {
-      const int b = pop_lowest(p);
+    for (uint64_t p = S.lost; p; p &= p - 1) {
+      const int b = __builtin_ctzll(p);
       auto above = [&](int o) {
         return o < 0 || S.exchange_value[b] > S.exchange_value[o] ||
                (S.exchange_value[b] == S.exchange_value[o] && ranks_before<O>(b, o));
