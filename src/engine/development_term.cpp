@@ -132,9 +132,7 @@ template <class S>
     v = firm ? kOutpost : kOutpostLoose;
     if (!((even >> b) & 1)) v += v / 2;
   }
-  // Relative rank 4 or more: White's cells from its fifth rank on, Black's below it.
-  constexpr uint16_t kFifthRank = kFirstCell + 4 * 0x100;
-  if (us == kWhite ? cell >= kFifthRank : cell < kFifthRank) v *= 2;
+  if (at_or_beyond_rel_rank<S>(cell, 4)) v *= 2;
   if ((read_u16(x + S::up + kCellPiece) & (kBorderCode | kPcPawn | kPcBlack)) ==
       (kPcPawn | (them == kBlack ? kPcBlack : 0)))
     v += kOutpostPawnInFront;

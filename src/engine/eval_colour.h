@@ -62,6 +62,28 @@ template <class C>
 inline int rel_rank_of(uint16_t cell) {
   return C::rel_rank(cell_rank(cell));
 }
+// Relative-rank tests on a board cell's bits, the rank not worked out: on C's relative rank
+// `rel`, and on it or beyond it (towards the other side).
+template <class C>
+constexpr bool on_rel_rank(uint16_t cell, int rel) {
+  return (cell & 0xF00) == (cell_offset(0, C::abs_rank(rel)) & 0xF00);
+}
+template <class C>
+constexpr bool at_or_beyond_rel_rank(uint16_t cell, int rel) {
+  return C::us == kWhite ? cell >= cell_offset(0, C::abs_rank(rel)) : cell <= cell_offset(7, C::abs_rank(rel));
+}
+template <class C>
+constexpr bool rel_rank_tests_hold() {
+  for (int square = 0; square < 64; ++square) {
+    const uint16_t cell = cell_offset(square & 7, square >> 3);
+    for (int rel = 0; rel < 8; ++rel)
+      if (on_rel_rank<C>(cell, rel) != (C::rel_rank(cell_rank(cell)) == rel) ||
+          at_or_beyond_rel_rank<C>(cell, rel) != (C::rel_rank(cell_rank(cell)) >= rel))
+        return false;
+  }
+  return true;
+}
+static_assert(rel_rank_tests_hold<WhiteSide>() && rel_rank_tests_hold<BlackSide>());
 inline int king_distance(uint16_t a, uint16_t b) { return delta_entry(a, b).king_distance; }
 inline int file_distance(uint16_t a, uint16_t b) { return std::abs(cell_file(a) - cell_file(b)); }
 // Distance of a cell to the nearest edge of the board (file or rank).

@@ -1096,20 +1096,15 @@ int advance_king_penalty(const PawnHashEntry& entry, uint16_t cell, uint16_t sto
 }
 
 namespace {
-// The advance term's rank and file tests on the cell agree with the ranks and files.
-template <class C>
-constexpr bool advance_rank_tests_hold() {
+// The advance term's file test on the cell agrees with the files.
+constexpr bool advance_file_test_holds() {
   for (int square = 0; square < 64; ++square) {
     const uint16_t cell = square_to_cell(square);
-    const int r = C::rel_rank(cell_rank(cell));
-    if (advance_detail::on_second_rank<C>(cell) != (r == 1) ||
-        advance_detail::on_fourth_rank_or_beyond<C>(cell) != (r >= 3) ||
-        advance_detail::on_wing_file(cell) != (cell_file(cell) <= 1 || cell_file(cell) >= 6))
-      return false;
+    if (advance_detail::on_wing_file(cell) != (cell_file(cell) <= 1 || cell_file(cell) >= 6)) return false;
   }
   return true;
 }
-static_assert(advance_rank_tests_hold<WhiteSide>() && advance_rank_tests_hold<BlackSide>());
+static_assert(advance_file_test_holds());
 }  // namespace
 
 template <class C>

@@ -158,15 +158,6 @@ inline constexpr auto kCoverByByte = [] {
 }();
 inline int cover_value(PieceSet s) { return kCoverByByte[s & 0xFF] + kCoverByByte[s >> 8]; }
 
-// The pawn's relative rank tested on its (board) cell, without working it out.
-template <class C>
-constexpr bool on_second_rank(uint16_t cell) {
-  return (cell & 0xF00) == (cell_offset(0, C::abs_rank(1)) & 0xF00);
-}
-template <class C>
-constexpr bool on_fourth_rank_or_beyond(uint16_t cell) {
-  return C::us == kWhite ? cell >= cell_offset(0, C::abs_rank(3)) : cell <= cell_offset(7, C::abs_rank(3));
-}
 // A cell on the files a, b, g or h: its file plus 2 has no bit 2.
 constexpr bool on_wing_file(uint16_t cell) { return ((cell + 0x20) & 0x40) == 0; }
 
@@ -192,8 +183,8 @@ template <class C, int flag>
       if ((read_u16(at + kCellPiece) & (kBorderCode | kPcPawn | kPcBlack)) != (kPcPawn | C::colour_bit))
         return;
       const bool wing = on_wing_file(cell);
-      const bool second_rank = on_second_rank<C>(cell);
-      const bool fourth_or_beyond = on_fourth_rank_or_beyond<C>(cell);
+      const bool second_rank = on_rel_rank<C>(cell, 1);
+      const bool fourth_or_beyond = at_or_beyond_rel_rank<C>(cell, 3);
       const uint16_t stop = cell_add(cell, C::up);
       int v = -base;
       if (!(read_u16(at + attackers_word(them)) & pawns_of(them))) {

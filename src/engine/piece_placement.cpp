@@ -481,29 +481,18 @@ template <class C>
   return few_moves_penalty<C, true>(n, low != 0, false);
 }
 
-// Rank tests on the rank's bits of the cells in place (rank r at 0x800 + r * 0x100), without
-// taking 0x800 off first: cell_rank(a) == cell_rank(b), and whether a cell is on C's relative
-// rank `rel`.
+// cell_rank(a) == cell_rank(b), told on the rank's bits of the cells in place (rank r at 0x800 +
+// r * 0x100), without taking 0x800 off first.
 constexpr bool same_rank(uint16_t a, uint16_t b) { return ((a ^ b) & 0xF00) == 0; }
-template <class C>
-constexpr bool on_rel_rank(uint16_t cell, int rel) {
-  return (cell & 0xF00) == (((C::abs_rank(rel) + 8) << 8) & 0xF00);
-}
-constexpr bool rank_tests_found() {
-  for (int a = 0; a < 64; ++a) {
-    const uint16_t x = cell_offset(a & 7, a >> 3);
+constexpr bool same_rank_holds() {
+  for (int a = 0; a < 64; ++a)
     for (int b = 0; b < 64; ++b) {
-      const uint16_t y = cell_offset(b & 7, b >> 3);
+      const uint16_t x = cell_offset(a & 7, a >> 3), y = cell_offset(b & 7, b >> 3);
       if (same_rank(x, y) != (cell_rank(x) == cell_rank(y))) return false;
     }
-    for (int rel = 0; rel < 8; ++rel)
-      if (on_rel_rank<WhiteSide>(x, rel) != (WhiteSide::rel_rank(cell_rank(x)) == rel) ||
-          on_rel_rank<BlackSide>(x, rel) != (BlackSide::rel_rank(cell_rank(x)) == rel))
-        return false;
-  }
   return true;
 }
-static_assert(rank_tests_found());
+static_assert(same_rank_holds());
 
 // Whether board cell b is a7 or h7 for the side whose a7 is `a7`: from the cell before a7, only
 // those two lie 0x10 or 0x80 away, the only offsets with no bit of 0xFF6F.
