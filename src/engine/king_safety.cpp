@@ -1121,21 +1121,6 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
 }
 
 namespace {
-// slider_comes_to_attack for a slider that does not attack the enemy king. A cover runs on past
-// no piece but that king, whose cell it then holds: here nothing stands between the slider and a
-// cell of its cover, so only the path on to the target is tested.
-template <class C>
-inline bool slider_clear_comes_to_attack(int b, int t, uint64_t lines, uint64_t occupancy, SafeForm form) {
-  for (uint64_t cells = slider_covers()[16 * C::us + b].direct & lines; cells; cells &= cells - 1) {
-    const int square = __builtin_ctzll(cells);
-    const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
-    if (holds_colour(to, C::us)) continue;
-    if (kBetweenMasks.mask[square][t] & occupancy) continue;
-    if (safe_square<C>(to, form)) return true;
-  }
-  return false;
-}
-
 template <class C, bool kPastKing>
 bool comes_to_attack(uint16_t target, PieceSet pieces);
 // can_come_to_attack when some slider of `pieces` attacks the enemy king. Out of line: few
@@ -1167,8 +1152,7 @@ template <class C, bool kPastKing>
   const uint64_t diagonal = kLineMasks.diagonal[target_square];
   const auto scan = [&](PieceSet group, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
     for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
-      if (kPastKing ? slider_comes_to_attack<C>(__builtin_ctz(s), target_square, lines, occupancy, form)
-                    : slider_clear_comes_to_attack<C>(__builtin_ctz(s), target_square, lines, occupancy, form))
+      if (slider_comes_to_attack<C, kPastKing>(__builtin_ctz(s), target_square, lines, occupancy, form))
         return true;
     return false;
   };

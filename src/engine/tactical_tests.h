@@ -141,16 +141,20 @@ inline bool safe_square(uint16_t x, SafeForm form, PieceSet mover = 0) {
 // Can C's slider (piece bit b) move to a cell it attacks on `lines` (the target's lines of its
 // kind) from which it sees the target square `t` with nothing between, and that is safe for
 // `form`? The slider's cover runs on through the enemy king, so both paths are tested against
-// `occupancy`.
-template <class C>
+// `occupancy`. Without `kPastKing` the caller knows the slider does not attack the enemy king:
+// its cover then runs past no piece, and only the path on to the target is tested.
+template <class C, bool kPastKing = true>
 inline bool slider_comes_to_attack(int b, int t, uint64_t lines, uint64_t occupancy,
                                    SafeForm form) {
-  const int from = static_cast<int>(square_of_cell(cell_of_piece(C::us, b)));
+  int from = 0;
+  if constexpr (kPastKing) from = static_cast<int>(square_of_cell(cell_of_piece(C::us, b)));
   for (uint64_t cells = slider_covers()[16 * C::us + b].direct & lines; cells; cells &= cells - 1) {
     const int square = __builtin_ctzll(cells);
     const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(square)));
     if (holds_colour(to, C::us)) continue;
-    if ((kBetweenMasks.mask[from][square] | kBetweenMasks.mask[square][t]) & occupancy) continue;
+    uint64_t between = kBetweenMasks.mask[square][t];
+    if constexpr (kPastKing) between |= kBetweenMasks.mask[from][square];
+    if (between & occupancy) continue;
     if (safe_square<C>(to, form)) return true;
   }
   return false;
