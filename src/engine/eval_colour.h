@@ -156,6 +156,26 @@ inline PieceSet attackers_and_xrays(uint16_t cell, int colour) {
 inline PieceSet pawn_attackers(uint16_t cell, int colour) {
   return static_cast<PieceSet>(cell_attackers(cell, colour) & pawns_of(colour));
 }
+// The same words read through the area's address, the cell a full-width offset: for a board
+// cell, a border cell near one or 0, whose words lie far below 0x10000, so the sum needs no
+// 16-bit wrap.
+inline PieceSet attackers_at(uint16_t cell, int colour) { return read_u16(board_base() + cell + attackers_word(colour)); }
+inline PieceSet xrays_at(uint16_t cell, int colour) { return read_u16(board_base() + cell + xray_word(colour)); }
+inline PieceSet pawn_attackers_at(uint16_t cell, int colour) {
+  return static_cast<PieceSet>(attackers_at(cell, colour) & pawns_of(colour));
+}
+// And at a cell's words (board_base() + such a cell).
+inline PieceSet pawn_attackers_at(const uint8_t* words, int colour) {
+  return static_cast<PieceSet>(read_u16(words + attackers_word(colour)) & pawns_of(colour));
+}
+inline bool holds_pawn_at(const uint8_t* words, int colour) {
+  return (read_u16(words + kCellPiece) & (kBorderCode | kPcPawn | kPcBlack)) ==
+         (kPcPawn | (colour == kBlack ? kPcBlack : 0));
+}
+// cell_of_piece and the coarse value of piece b by the colour's row: the row's offset folds into
+// the address.
+inline uint16_t cell_of_bit(int colour, int b) { return (board_state().piece_cells + 16 * colour)[b]; }
+inline int value_of_bit(int colour, int b) { return (board_state().piece_coarse_values + 16 * colour)[b]; }
 // Sum of the coarse values of a colour's pieces in a set.
 inline int coarse_sum(int colour, PieceSet s) {
   int sum = 0;

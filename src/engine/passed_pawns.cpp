@@ -671,11 +671,7 @@ template <class C>
 bool pawn_supported(uint16_t cell) {
   // The words at their places in the area (the pawn's cell a full-width offset).
   const uint8_t* const w = board_base() + unsigned{cell};
-  const auto own_pawn = [](const uint8_t* x) __attribute__((always_inline)) {
-    return (read_u16(x + kCellPiece) & (kBorderCode | kPcPawn | kPcBlack)) == (kPcPawn | C::colour_bit);
-  };
-  return (read_u16(w + attackers_word(C::us)) & pawns_of(C::us)) != 0 || own_pawn(w - 0x10) ||
-         own_pawn(w + 0x10);
+  return pawn_attackers_at(w, C::us) != 0 || holds_pawn_at(w - 0x10, C::us) || holds_pawn_at(w + 0x10, C::us);
 }
 
 namespace {
@@ -847,9 +843,6 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
     // offset: a board cell, the stop cell at most a border row beyond).
     const uint8_t* const cw = board_base() + unsigned{cell};
     const uint8_t* const sw = cw + C::up;
-    const auto pawn_attackers_of = [](const uint8_t* w, int colour) __attribute__((always_inline)) {
-      return static_cast<PieceSet>(read_u16(w + attackers_word(colour)) & pawns_of(colour));
-    };
     const PieceSet bit = read_u16(cw + kCellPieceBit);
     const int r = rel_rank_of<C>(cell);
     const uint16_t stop = cell_add(cell, C::up);
@@ -861,8 +854,8 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
       if (bit & lost) {
         skipped = true;
       } else if (bit & e.even_set[0]) {
-        const PieceSet att = static_cast<PieceSet>(pawn_attackers_of(cw, them) & ~pinned_of(them));
-        const PieceSet def = static_cast<PieceSet>(pawn_attackers_of(cw, us) & ~pinned_of(us));
+        const PieceSet att = static_cast<PieceSet>(pawn_attackers_at(cw, them) & ~pinned_of(them));
+        const PieceSet def = static_cast<PieceSet>(pawn_attackers_at(cw, us) & ~pinned_of(us));
         skipped = att != 0 && (def == 0 || count_bits(def) < count_bits(att));
       }
     }
@@ -880,10 +873,10 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
         const bool barrier = r >= 5 && barrier_against_king<C>(cell, t_cell);
         if (barrier) s += kBarrier;
         const PieceSet enemy_pawn_att =
-            static_cast<PieceSet>(pawn_attackers_of(cw, them) & ~pinned_of(them));
+            static_cast<PieceSet>(pawn_attackers_at(cw, them) & ~pinned_of(them));
         const bool path = flag == 0 && minors_and_sliders_of(us) != 0 &&
                           (enemy_pawn_att == 0 ||
-                           count_bits(static_cast<PieceSet>(pawn_attackers_of(cw, us) & ~pinned_of(us))) >=
+                           count_bits(static_cast<PieceSet>(pawn_attackers_at(cw, us) & ~pinned_of(us))) >=
                                count_bits(enemy_pawn_att));
         if (path) {
           PieceSet w = 0;
@@ -1011,7 +1004,7 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
     }
 
     // 8. A pawn whose stop cell an enemy pawn attacks counts half.
-    if (pawn_attackers_of(sw, them)) s = asr(s, 1);
+    if (pawn_attackers_at(sw, them)) s = asr(s, 1);
     total += s;
   }
 
@@ -1058,14 +1051,11 @@ int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
     // Where no slider of a side attacks the other king (as after a move of that other side), the
     // side's covers pass through no king.
     // The kings' words read with the cell a full-width offset (a board cell, or 0 without a king).
-    const auto king_attackers = [](int colour, int by) __attribute__((always_inline)) {
-      return read_u16(board_base() + unsigned{king_cell(colour)} + attackers_word(by));
-    };
-    att = attacked + ((king_attackers(us, them) & sliders_of(them))
+    att = attacked + ((attackers_at(king_cell(us), them) & sliders_of(them))
                           ? count_movers<O, false, true, true>(cell, enemy_pieces, 16, lines)
                           : count_movers<O, false, false, true>(cell, enemy_pieces, 16, lines));
     if (att == 0) return 0;
-    def = held + ((king_attackers(them, us) & sliders_of(us))
+    def = held + ((attackers_at(king_cell(them), us) & sliders_of(us))
                       ? count_movers<C, true, true, true>(cell, own_pieces, att - held + 1, lines)
                       : count_movers<C, true, false, true>(cell, own_pieces, att - held + 1, lines));
   }

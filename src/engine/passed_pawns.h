@@ -180,14 +180,13 @@ template <class C, int flag>
       // the cell a full-width offset (a board cell: the stop cell is at most a border row beyond).
       const uint8_t* const at = board_base() + unsigned{cell};
       const uint8_t* const ahead = at + C::up;
-      if ((read_u16(at + kCellPiece) & (kBorderCode | kPcPawn | kPcBlack)) != (kPcPawn | C::colour_bit))
-        return;
+      if (!holds_pawn_at(at, us)) return;
       const bool wing = on_wing_file(cell);
       const bool second_rank = on_rel_rank<C>(cell, 1);
       const bool fourth_or_beyond = at_or_beyond_rel_rank<C>(cell, 3);
       const uint16_t stop = cell_add(cell, C::up);
       int v = -base;
-      if (!(read_u16(at + attackers_word(them)) & pawns_of(them))) {
+      if (!pawn_attackers_at(at, them)) {
         // 1. The enemy king in the late endgame.
         if constexpr (decltype(late)::value) v -= advance_king_penalty<C>(entry, cell, stop, p, flag);
         // 2. A pawn that cannot step forward safely and is not held: who wins it in one move.

@@ -38,15 +38,6 @@ template <class C>
 bool pawn_beside(uint16_t cell) {
   return holds_pawn(cell_add(cell, -0x10), C::us) || holds_pawn(cell_add(cell, 0x10), C::us);
 }
-// The same tests on a cell's words at its place in the area (board_base() + the cell as a
-// full-width offset: a board cell, or a border cell beside or ahead of one).
-PieceSet pawn_attackers_at(const uint8_t* w, int colour) {
-  return static_cast<PieceSet>(read_u16(w + attackers_word(colour)) & pawns_of(colour));
-}
-bool holds_pawn_at(const uint8_t* w, int colour) {
-  return (read_u16(w + kCellPiece) & (kBorderCode | kPcPawn | kPcBlack)) ==
-         (kPcPawn | (colour == kBlack ? kPcBlack : 0));
-}
 // Both colours' pawns of each file as sets by relative rank counted from C's side (bit i: a
 // pawn on relative rank i), at index file + 1, with an empty file beside each edge.
 template <class C>

@@ -71,11 +71,6 @@ inline bool occupied_by(uint16_t cell, int colour) {
 // A word of a cell (its byte offset in the cell), read through the area's address with the cell
 // a full-width offset: no 16-bit wrap to work out.
 inline uint16_t cell_word(uint16_t cell, uint16_t offset) { return read_u16(board_base() + unsigned{cell} + offset); }
-// attackers_of and pawn_attackers so read.
-inline PieceSet attackers_at(uint16_t cell, int colour) { return cell_word(cell, attackers_word(colour)); }
-inline PieceSet pawn_attackers_at(uint16_t cell, int colour) {
-  return static_cast<PieceSet>(attackers_at(cell, colour) & pawns_of(colour));
-}
 
 // Can an enemy pawn of S move safely onto cell x (to attack a piece of S diagonally behind it)?
 template <class S>

@@ -16,12 +16,6 @@ inline int pop_lowest(PieceSet& s) {
   s &= static_cast<PieceSet>(s - 1);
   return b;
 }
-// cell_of_piece, coarse_of and attackers_of by the colour's row and without a 16-bit wrap of the
-// cell's offset (a board cell's words lie far below 0x10000).
-inline uint16_t cell_of_bit(int colour, int b) { return (board_state().piece_cells + 16 * colour)[b]; }
-inline int value_of_bit(int colour, int b) { return (board_state().piece_coarse_values + 16 * colour)[b]; }
-inline PieceSet attackers_at(uint16_t cell, int colour) { return read_u16(board_base() + cell + attackers_word(colour)); }
-inline PieceSet xrays_at(uint16_t cell, int colour) { return read_u16(board_base() + cell + xray_word(colour)); }
 // A rook, or a queen standing on a rank or file through x.
 inline bool straight_slider(int colour, int b, uint16_t x) {
   const PieceSet bit = bit_of(b);

@@ -75,13 +75,8 @@ inline int pop_lowest(PieceSet& s) {
   s &= static_cast<PieceSet>(s - 1);
   return b;
 }
-// cell_of_piece and coarse_of by the colour's row: the row's offset folds into the address.
-inline uint16_t cell_of_bit(int colour, int b) { return (board_state().piece_cells + 16 * colour)[b]; }
-inline int value_of_bit(int colour, int b) { return (board_state().piece_coarse_values + 16 * colour)[b]; }
 // A board cell's words, read without a 16-bit wrap of the offset (a board cell's words lie far
 // below 0x10000).
-inline PieceSet attackers_at(uint16_t cell, int colour) { return read_u16(board_base() + cell + attackers_word(colour)); }
-inline PieceSet xrays_at(uint16_t cell, int colour) { return read_u16(board_base() + cell + xray_word(colour)); }
 inline PieceSet piece_bit_at(uint16_t cell) { return read_u16(board_base() + cell + kCellPieceBit); }
 inline int coarse_value_at(uint16_t cell) { return read_u16(board_base() + cell + kCellCoarse); }
 // attackers_and_xrays of a board cell, its two neighbouring words read as one.
