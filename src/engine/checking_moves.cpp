@@ -211,8 +211,9 @@ void count_evasions(uint16_t k) {
   CheckAnalysis& A = check_analysis;
   evasion_count = 0;
 
-  // King moves by the ring walk.
+  // King moves by the ring walk (unrolled: each step a constant).
   A.king_from = k;
+#pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) {
     const uint16_t t = cell_add(k, ring_step<C>(i));
     if (!on_board(t) || holds_colour(t, them) || attackers_of(t, us) != 0) continue;
