@@ -1103,8 +1103,11 @@ template <class K, bool kEnemy>
     return checking_cell_step<K, kEnemy>(k, x, from, a, kind, kEnemy) - cost;
   };
   if (!(set & (set - 1))) return set ? check_by(__builtin_ctz(set)) : 0;
+  // Several pieces (rare): each one's check by a call of its own, the line set made anew (the
+  // valuation changes no piece), so the common path above keeps the only copy of the work.
   int total = 0;
-  for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1)) total += check_by(__builtin_ctz(s));
+  for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1))
+    total += cell_check_threats<K, kEnemy>(k, x, dir, static_cast<PieceSet>(s & -s));
   return total;
 }
 }  // namespace
