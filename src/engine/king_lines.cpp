@@ -903,6 +903,20 @@ namespace {
 // side to move's king; for the mover's own king neither, outside a check series, but the
 // defence count and the discovered attacks. Then only its resets are made, without the call.
 // `wins_ruled_out` as for write_enemy_candidate.
+// The step's resets at such a cell (n: the cover count, `counts`: the flight cells and
+// interpositions counted for it).
+template <class K, bool kEnemy>
+[[gnu::always_inline]] inline int settled_cover_step(uint16_t k, uint16_t x, uint16_t from,
+                                                     PieceSet a, int n, int counts) {
+  KingSafetyScratch& S = king_scratch;
+  line_cell.attack_value = 0;
+  line_cell.strong = false;
+  line_cell.defence_count = kEnemy ? 0 : raise_in_endgame<K>(counts + n);
+  deferred_counts.pending = false;
+  king_zone_attackers<K>();
+  S.mate_threat = 0;
+  return kEnemy ? 0 : discovered_attacks<K>(k, x, from, a, n);
+}
 template <class K, bool kEnemy>
 [[gnu::always_inline]] inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from,
                                                      PieceSet a, int kind, bool wins_ruled_out) {
@@ -911,18 +925,10 @@ template <class K, bool kEnemy>
   uint16_t doubtful = 0;
   if (n > 0) {
     doubtful = doubtful_cover<K>(x, a);
-    if (doubtful == 0 && (kEnemy || !continues_check_series())) {
-      line_cell.attack_value = 0;
-      line_cell.strong = false;
-      line_cell.defence_count =
-          kEnemy ? 0
-                 : raise_in_endgame<K>(S.route_count + n +
-                                       (S.interposition_count > 0 ? S.interposition_count : 0));
-      deferred_counts.pending = false;
-      king_zone_attackers<K>();
-      S.mate_threat = 0;
-      return kEnemy ? 0 : discovered_attacks<K>(k, x, from, a, n);
-    }
+    if (doubtful == 0 && (kEnemy || !continues_check_series()))
+      return settled_cover_step<K, kEnemy>(
+          k, x, from, a, n,
+          S.route_count + (S.interposition_count > 0 ? S.interposition_count : 0));
   }
   return mate_threat_step_known<K, kEnemy>(k, x, from, a, kind, doubtful, wins_ruled_out);
 }
@@ -1084,8 +1090,13 @@ template <class K, bool kEnemy>
       // A covered cell: the side to move's king's mate-threat step reads neither the flight
       // cells nor the interpositions (no danger, no candidate follows from them); the mover's
       // own king's reads them only when the cover is in doubt, and counts them then.
+      // Nothing has counted the flight cells and interpositions (their counts are 0), and the
+      // step's own test of the series would give the same answer: the step is taken here.
       line_cell.flight_list = list;
+      const uint16_t doubtful = doubtful_cover<K>(x, a);
+      if (doubtful == 0) return settled_cover_step<K, kEnemy>(k, x, from, a, n, 0) - cost;
       if (!kEnemy) deferred_counts = DeferredCounts{true, !king_defends_x, list, dir};
+      return mate_threat_step_known<K, kEnemy>(k, x, from, a, kind, doubtful, kEnemy) - cost;
     } else if (kEnemy && own_side_wins<K>(from, a)) {
       // The side to move wins the checking piece first: its king's step adds no danger and
       // writes nothing; of its work only the full scale is kept (the test fields stay 0).
