@@ -912,8 +912,10 @@ template <class K, bool kEnemy>
   line_cell.attack_value = 0;
   line_cell.strong = false;
   line_cell.defence_count = kEnemy ? 0 : raise_in_endgame<K>(counts + n);
-  deferred_counts.pending = false;
-  king_zone_attackers<K>();
+  // (The deferred counts are pending only from the cover's test to the step that takes them.)
+  // The own king's measurement reads the zone's attackers as the step leaves them; the side
+  // to move's works them out at its end.
+  if (!kEnemy) king_zone_attackers<K>();
   S.mate_threat = 0;
   return kEnemy ? 0 : discovered_attacks<K>(k, x, from, a, n);
 }
