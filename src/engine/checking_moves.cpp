@@ -211,15 +211,21 @@ void count_evasions(uint16_t k) {
   CheckAnalysis& A = check_analysis;
   evasion_count = 0;
 
-  // King moves by the ring walk (unrolled: each step a constant).
+  // King moves by the ring walk (unrolled: each step a constant). The moves to empty cells
+  // share the window of the checking sequence and the key after the move but the term of the
+  // new cell.
   A.king_from = k;
+  const CheckSequenceWindow window = check_sequence_window<C>(0);
+  const auto king_kind = static_cast<PieceIndex>(board_state().piece_kind[piece_number_of(cell_piece(k))]);
+  const uint32_t king_key = key_after_move(board_state().position_key[0], k, k) ^
+                            key_random_dword(piece_key_offset(king_kind, k));
 #pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) {
     const uint16_t t = cell_add(k, ring_step<C>(i));
     if (!on_board(t) || holds_colour(t, them) || attackers_of(t, us) != 0) continue;
     const bool repeats =
         cell_empty(t) &&
-        repeats_in_check_sequence<C>(key_after_move(board_state().position_key[0], k, t));
+        repeats_in_window(window, king_key ^ key_random_dword(piece_key_offset(king_kind, t)));
     A.king_to[A.king_moves] = t;
     A.king_move_repeats[A.king_moves] = repeats;
     ++A.king_moves;
