@@ -944,12 +944,14 @@ int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
 }
 
 namespace {
-// The checks' valuation for the measurement's king, known (kEnemy: the side to move's).
-template <class K, bool kEnemy>
+// The checks' valuation for the measurement's king, known (kEnemy: the side to move's), and
+// the kind of line known (kStraight: straight_direction(dir)).
+template <class K, bool kEnemy, bool kStraight>
 [[gnu::noinline]] int cell_check_threats(uint16_t k, uint16_t x, int dir, PieceSet set) {
   constexpr int us = K::us, them = K::them;
   KingSafetyScratch& S = king_scratch;
-  const PieceSet line_set = line_attackers<K>(x, dir);
+  if (straight_direction(dir) != kStraight) __builtin_unreachable();
+  const PieceSet line_set = line_attackers<K>(x, kStraight ? kLineUp : kLineUpLeft);
   set &= line_set;
   // The check of the piece of bit b. Mostly one piece checks from a cell: the cell's facts are
   // read in it, where they are used, rather than kept across the pieces.
@@ -1049,10 +1051,10 @@ template <class K, bool kEnemy>
       } else if (kind == kQueen) {
         add(237, 23);
         S.threat_flags |= 0x0220;
-      } else if (kind == kRook && straight_direction(dir)) {
+      } else if (kind == kRook && kStraight) {
         cost += 228;
         S.threat_flags |= 0x0820;
-      } else if (kind == kBishop && !straight_direction(dir)) {
+      } else if (kind == kBishop && !kStraight) {
         cost += 97;
         S.threat_flags |= 0x0800;
       }
@@ -1086,7 +1088,7 @@ template <class K, bool kEnemy>
       list = 1;
     else if (!king_defends_x && queen_or_pawn && king_on_next())
       list = 2;
-    else if (kind == kRook && straight_direction(dir) && king_defends_x)
+    else if (kind == kRook && kStraight && king_defends_x)
       list = 3;
     if (n > 0 && (kEnemy || !continues_check_series())) {
       // A covered cell: the side to move's king's mate-threat step reads neither the flight
@@ -1120,15 +1122,18 @@ template <class K, bool kEnemy>
   // valuation changes no piece), so the common path above keeps the only copy of the work.
   int total = 0;
   for (PieceSet s = set; s; s &= static_cast<PieceSet>(s - 1))
-    total += cell_check_threats<K, kEnemy>(k, x, dir, static_cast<PieceSet>(s & -s));
+    total += cell_check_threats<K, kEnemy, kStraight>(k, x, dir, static_cast<PieceSet>(s & -s));
   return total;
 }
 }  // namespace
 
 template <class K>
 int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
-  return king_scratch.enemy_flag ? cell_check_threats<K, true>(k, x, dir, set)
-                                 : cell_check_threats<K, false>(k, x, dir, set);
+  if (straight_direction(dir))
+    return king_scratch.enemy_flag ? cell_check_threats<K, true, true>(k, x, dir, set)
+                                   : cell_check_threats<K, false, true>(k, x, dir, set);
+  return king_scratch.enemy_flag ? cell_check_threats<K, true, false>(k, x, dir, set)
+                                 : cell_check_threats<K, false, false>(k, x, dir, set);
 }
 
 // ---------------------------------------------------------------- battery valuation
@@ -1325,6 +1330,11 @@ int lines_of_king(uint16_t k) {
     // empty asm keeps the compiler from stepping the number beside it).
     const uint8_t* at = first;
     PieceSet attackers = first_attackers;  // the enemy's attackers of `at`
+    // The checks from cell x by the pieces of `a`, in the form for the line's kind.
+    const auto check_threats = [&](uint16_t x, PieceSet a) {
+      return straight_direction(dir) ? cell_check_threats<K, kEnemy, true>(k, x, dir, a)
+                                     : cell_check_threats<K, kEnemy, false>(k, x, dir, a);
+    };
     // The walk from an empty first cell.
     auto walk = [&](auto with_pawns) -> uint16_t {
       for (;;) {
@@ -1337,7 +1347,7 @@ int lines_of_king(uint16_t k) {
               a |= piece_bit_at(above);
           }
         }
-        if (a) sum += cell_check_threats<K, kEnemy>(k, x(), dir, a);
+        if (a) sum += check_threats(x(), a);
         at += step;
         __asm__("" : "+r"(at));
         const uint16_t code = read_u16(at);
@@ -1383,7 +1393,7 @@ int lines_of_king(uint16_t k) {
             if (on_board(c) && holds_pawn(c, them)) a |= piece_bit_at(c);
           }
         }
-        if (a) sum += cell_check_threats<K, kEnemy>(k, x, dir, a);
+        if (a) sum += check_threats(x, a);
       }
     }
     // An own piece other than a pawn (mostly a pawn: told first), not lost.
