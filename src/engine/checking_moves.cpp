@@ -516,9 +516,10 @@ template <class C>
   int best = 0;
   uint16_t target = 0;
   bool free_target = false;
+  // (A piece's cell is a board cell: its words are read at full width.)
   for (int b = 0; b < 15; ++b) {
     const uint16_t c = cell_of_piece(them, b);
-    if (c == 0 || !(attackers_of(c, us) & bit)) continue;
+    if (c == 0 || !(attackers_at(c, us) & bit)) continue;
     const int v = cell_coarse_value(c);
     const bool undefended = attackers_of(c, them) == 0;
     if ((undefended || v > checker_value) && v > best) {
@@ -570,10 +571,12 @@ template <class C>
     const int deduction = kPieceValues[ck];
     // A bishop's lines are the last four, a rook's the first four. Every cell next to a board
     // cell holds a piece word (the border's off the board): the walk stops at the first word.
+    // (x is a board cell: the walk's cells are full-width offsets from the board's address.)
+    const uint8_t* const board = board_base();
     for (int d = ck == kBishop ? 4 : 0, end = ck == kRook ? 4 : 8; d < end; ++d) {
-      uint16_t c = cell_add(x, kDirSteps[d]);
-      while (cell_empty(c)) c = cell_add(c, kDirSteps[d]);
-      if (on_board(c)) keep(target_value(c, deduction));
+      unsigned c = x + kDirSteps[d];
+      while (read_u16(board + c) == 0) c += kDirSteps[d];
+      if (on_board(static_cast<uint16_t>(c))) keep(target_value(static_cast<uint16_t>(c), deduction));
     }
   }
   return best;
