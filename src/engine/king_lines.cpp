@@ -280,9 +280,22 @@ int raise_in_endgame(int h) {
   return h;
 }
 
+// find_check_series' test of the records from three plies back, the node's own record giving
+// check. Out of line: mostly the node's record stops the test first.
+[[gnu::noinline]] bool check_series_in_records(const PlyRecord* node, const Move* move) {
+  for (int back = 2; back <= 6; back += 2)
+    if (!((node - back)->flags & kFlagGivesCheck)) return false;
+  int differ = (move_to(*move) & 0x0F70) != (move_to(node->move) & 0x0F70);
+  for (int pair = 1; pair < 4; ++pair) {
+    const PlyRecord* a = node - (2 * pair - 1);
+    const PlyRecord* b = node - 2 * pair;
+    differ += (move_to(a->move) & 0x0F70) != (move_to(b->move) & 0x0F70);
+  }
+  return differ >= 3;
+}
 // The checking side continues a series of checks: its moves one, three, five and seven plies
 // back all gave check, and at least three of the four move pairs went to different cells.
-[[gnu::noinline]] bool find_check_series() {
+inline bool find_check_series() {
   if (!switch_on(0, kSwCheckSeries)) return false;
   const PlyRecord* node = eval_state.node;
   const Move* move = eval_state.move;
@@ -293,15 +306,8 @@ int raise_in_endgame(int h) {
       at >= reinterpret_cast<std::uintptr_t>(ply_base + kPlyRecordCount))
     return false;
   // node is the record of the side to move's last move; the records before it hold the line.
-  for (int back = 0; back <= 6; back += 2)
-    if (!((node - back)->flags & kFlagGivesCheck)) return false;
-  int differ = (move_to(*move) & 0x0F70) != (move_to(node->move) & 0x0F70);
-  for (int pair = 1; pair < 4; ++pair) {
-    const PlyRecord* a = node - (2 * pair - 1);
-    const PlyRecord* b = node - 2 * pair;
-    differ += (move_to(a->move) & 0x0F70) != (move_to(b->move) & 0x0F70);
-  }
-  return differ >= 3;
+  if (!(node->flags & kFlagGivesCheck)) return false;
+  return check_series_in_records(node, move);
 }
 // The answer holds for the whole measurement: found once, at the first cell that asks.
 bool continues_check_series() {
