@@ -925,7 +925,8 @@ template <class K, bool kEnemy>
   S.mate_threat = 0;
   return kEnemy ? 0 : discovered_attacks<K>(k, x, from, a, n);
 }
-template <class K, bool kEnemy>
+// (kKindGiven false: `kind` is not given, and A's is read where the step needs it.)
+template <class K, bool kEnemy, bool kKindGiven = true>
 [[gnu::always_inline]] inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from,
                                                      PieceSet a, int kind, bool wins_ruled_out) {
   KingSafetyScratch& S = king_scratch;
@@ -938,15 +939,15 @@ template <class K, bool kEnemy>
           k, x, from, a, n,
           S.route_count + (S.interposition_count > 0 ? S.interposition_count : 0));
   }
-  return mate_threat_step_known<K, kEnemy>(k, x, from, a, kind, doubtful, wins_ruled_out);
+  return mate_threat_step_known<K, kEnemy>(k, x, from, a, kKindGiven ? kind : enemy_kind<K>(a),
+                                           doubtful, wins_ruled_out);
 }
 }  // namespace
 
 template <class K>
 int mate_threat_step(uint16_t k, uint16_t x, uint16_t from, PieceSet a) {
-  const int kind = enemy_kind<K>(a);
-  return king_scratch.enemy_flag ? checking_cell_step<K, true>(k, x, from, a, kind, false)
-                                 : checking_cell_step<K, false>(k, x, from, a, kind, false);
+  return king_scratch.enemy_flag ? checking_cell_step<K, true, false>(k, x, from, a, 0, false)
+                                 : checking_cell_step<K, false, false>(k, x, from, a, 0, false);
 }
 
 namespace {
