@@ -658,16 +658,17 @@ template <class K>
       failed = true;
       continue;
     }
+    // (The sets walked in 64 bits: their bit indexes need no widening.)
     int cheapest = 0x7FFF;
-    for (PieceSet e = enemies; e; e &= static_cast<PieceSet>(e - 1)) {
-      const int v = coarse_of(them, __builtin_ctz(e));
+    for (uint64_t e = enemies; e; e &= e - 1) {
+      const int v = value_of_bit(them, __builtin_ctzll(e));
       if (v < cheapest) cheapest = v;
     }
-    for (PieceSet c = cand; c; c &= static_cast<PieceSet>(c - 1)) {
-      const int b = __builtin_ctz(c);
-      if (coarse_of(us, b) > cheapest)
+    for (uint64_t c = cand; c; c &= c - 1) {
+      const int b = __builtin_ctzll(c);
+      if (value_of_bit(us, b) > cheapest)
         failed = true;
-      else if (answer_repeats(cell_of_piece(us, b), y))
+      else if (answer_repeats(cell_of_bit(us, b), y))
         ++king_scratch.other_route_count;
       else
         ++counted;
