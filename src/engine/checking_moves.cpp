@@ -259,8 +259,8 @@ void count_evasions(uint16_t k) {
     add_evasion(Evasion{from, to, captured, EvasionType::Capture, static_cast<uint8_t>(kind), bit,
                         fails});
   };
-  for (PieceSet s = attackers_of(x, them); s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t from = cell_of_piece(them, __builtin_ctz(s));
+  for (uint64_t s = attackers_of(x, them); s; s &= s - 1) {
+    const uint16_t from = cell_of_bit(them, __builtin_ctzll(s));
     if (from) capture(from, x, x);
   }
   // En passant: the checker is the pawn that has just made a double step.
@@ -301,8 +301,8 @@ void count_evasions(uint16_t k) {
   };
   for (uint16_t y = cell_add(k, step); y != x; y = cell_add(y, step)) {
     const PieceSet movers = static_cast<PieceSet>(attackers_of(y, them) & ~kKingBit & ~pawns_of(them));
-    for (PieceSet s = movers; s; s &= static_cast<PieceSet>(s - 1)) {
-      const uint16_t from = cell_of_piece(them, __builtin_ctz(s));
+    for (uint64_t s = movers; s; s &= s - 1) {
+      const uint16_t from = cell_of_bit(them, __builtin_ctzll(s));
       if (from) interpose(from, y);
     }
     // Pawn pushes: one step, or the double step from the pawn's initial rank.

@@ -989,8 +989,8 @@ template <class K, bool kEnemy, bool kStraight>
       d |= xr;
     } else {
       const int a_line = line_step_cells(from, x);
-      for (PieceSet r = xr; r; r &= static_cast<PieceSet>(r - 1)) {
-        const uint16_t rc = cell_of_piece(us, __builtin_ctz(r));
+      for (uint64_t r = xr; r; r &= r - 1) {
+        const uint16_t rc = cell_of_bit(us, __builtin_ctzll(r));
         if (a_line != 0 && line_step_cells(x, rc) == a_line) d |= static_cast<PieceSet>(r & -r);
       }
     }
@@ -1036,9 +1036,9 @@ template <class K, bool kEnemy, bool kStraight>
         if (cv > av) {
           const int diff = cv - av;
           bool cheap_support = false;
-          for (PieceSet o = static_cast<PieceSet>(e & ~a); o; o &= static_cast<PieceSet>(o - 1)) {
-            const int ob = __builtin_ctz(o);
-            if ((pawns_of(them) & (1u << ob)) || coarse_of(them, ob) < diff) cheap_support = true;
+          for (uint64_t o = static_cast<PieceSet>(e & ~a); o; o &= o - 1) {
+            const int ob = __builtin_ctzll(o);
+            if ((pawns_of(them) & (1u << ob)) || value_of_bit(them, ob) < diff) cheap_support = true;
           }
           if (cheap_support) n = -1;
         }
@@ -1047,9 +1047,8 @@ template <class K, bool kEnemy, bool kStraight>
       // Only the king defends x: enemy support directly or from behind A on its line.
       PieceSet support = static_cast<PieceSet>(attackers_at(x, them) & ~a);
       const int a_line = line_step_cells(x, from);
-      for (PieceSet r = static_cast<PieceSet>(xrays_at(x, them) & ~a); r;
-           r &= static_cast<PieceSet>(r - 1)) {
-        const uint16_t rc = cell_of_piece(them, __builtin_ctz(r));
+      for (uint64_t r = static_cast<PieceSet>(xrays_at(x, them) & ~a); r; r &= r - 1) {
+        const uint16_t rc = cell_of_bit(them, __builtin_ctzll(r));
         if (a_line != 0 && line_step_cells(x, rc) == a_line &&
             king_distance(x, rc) > king_distance(x, from))
           support |= static_cast<PieceSet>(r & -r);
