@@ -426,7 +426,7 @@ int eval_check() {
   }
   const uint16_t k = king_cell(them);
   if (k == 0) return 0;
-  const PieceSet w = attackers_of(k, us);
+  const PieceSet w = attackers_at(k, us);  // (a king's cell is a board cell)
   if (w == 0) return 0;
   return eval_given_check<C>(w);
 }
