@@ -222,7 +222,7 @@ void count_evasions(uint16_t k) {
 #pragma GCC unroll 8
   for (int i = 0; i < 8; ++i) {
     const uint16_t t = cell_add(k, ring_step<C>(i));
-    if (!on_board(t) || holds_colour(t, them) || attackers_of(t, us) != 0) continue;
+    if (!on_board(t) || holds_colour(t, them) || attackers_at(t, us) != 0) continue;
     const bool repeats =
         cell_empty(t) &&
         repeats_in_window(window, king_key ^ key_random_dword(piece_key_offset(king_kind, t)));

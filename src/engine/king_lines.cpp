@@ -255,9 +255,10 @@ PieceSet excluded_for_candidates(uint16_t cell, PieceSet a) {
 template <class K>
 [[gnu::always_inline]] inline bool own_side_wins(uint16_t cell, PieceSet a) {
   constexpr int us = K::us, them = K::them;
-  PieceSet capturers = static_cast<PieceSet>(attackers_of(cell, us) &
+  // (`cell` holds the piece: a board cell, its words read at full width.)
+  PieceSet capturers = static_cast<PieceSet>(attackers_at(cell, us) &
                                              ~excluded_for_candidates<K>(cell, a));
-  const bool defended = attackers_of(cell, them) != 0;
+  const bool defended = attackers_at(cell, them) != 0;
   if (defended) capturers &= static_cast<PieceSet>(~kKingBit);
   if (!capturers) return false;
   if (!defended) return true;
@@ -333,12 +334,13 @@ class AnswerRepeats {
   AnswerRepeats(uint16_t a_from, uint16_t x)
       : a_from_(a_from),
         x_(x),
-        possible_(!king_scratch.enemy_flag && king_scratch.cover_count <= 0 && cell_empty(x) &&
-                  occupant_kind(a_from) != kPawn) {}
+        possible_(!king_scratch.enemy_flag && king_scratch.cover_count <= 0 &&
+                  piece_word_at(x) == 0 && occupant_kind(a_from) != kPawn) {}
+  // (The cells are board cells: their words are read at full width.)
   bool operator()(uint16_t from, uint16_t to) {
-    if (!possible_ || !cell_empty(to)) return false;
+    if (!possible_ || piece_word_at(to) != 0) return false;
     // The occupant's kind read once, for the pawn test and for the key.
-    const uint16_t code = cell_piece(from);
+    const uint16_t code = piece_word_at(from);
     if (code == 0 || (code & kBorderCode)) return test(from, to);
     const int8_t index = board_state().piece_kind[piece_number_of(code)];
     if (kind_of_index(index) == kPawn) return false;
@@ -346,7 +348,7 @@ class AnswerRepeats {
   }
   // The same for an answer by the king (on `from`, the same for every call).
   bool by_king(uint16_t from, uint16_t to) {
-    if (!possible_ || !cell_empty(to)) return false;
+    if (!possible_ || piece_word_at(to) != 0) return false;
     return test_king(from, to);
   }
 
