@@ -88,7 +88,7 @@ template <class C>
   constexpr int us = C::us;
   const uint8_t* B = board_base();
   const PieceSet sliders = sliders_of(us);
-  PieceSet s = static_cast<PieceSet>(attackers_of(t, us) & ~sliders & ~exclude);
+  PieceSet s = static_cast<PieceSet>(attackers_at(t, us) & ~sliders & ~exclude);
   const PieceSet wanted = static_cast<PieceSet>(sliders & ~exclude);
   auto square_bit = [](uint16_t c) {
     return on_board(c) ? uint64_t{1} << square_of_cell(c) : uint64_t{0};
@@ -192,7 +192,7 @@ template <class C>
                                                                  PieceSet captured_bit) {
   constexpr int us = C::us;
   const PieceSet exclude = static_cast<PieceSet>(captured_bit | pinned_of(us));
-  PieceSet s = static_cast<PieceSet>(attackers_of(to, us) & ~exclude);
+  PieceSet s = static_cast<PieceSet>(attackers_at(to, us) & ~exclude);
   if (const int step = line_step_cells(to, from); step != 0) {
     uint16_t c = to;
     do c = static_cast<uint16_t>(c + step * 16);
@@ -244,7 +244,7 @@ void count_evasions(uint16_t k) {
     // checker on its cell uncovers the king exactly when the taker is pinned (the evaluation's
     // pins of this board); en passant empties a second cell and is looked at in full.
     if (kind == kKing) {
-      if (attackers_of(to, us) != 0) return;
+      if (attackers_at(to, us) != 0) return;
     } else if (captured == to ? (pinned_of(them) & bit) != 0
                               : attackers_after<C>(k, from, captured, to, checker_bit) != 0) {
       return;
@@ -259,7 +259,7 @@ void count_evasions(uint16_t k) {
     add_evasion(Evasion{from, to, captured, EvasionType::Capture, static_cast<uint8_t>(kind), bit,
                         fails});
   };
-  for (uint64_t s = attackers_of(x, them); s; s &= s - 1) {
+  for (uint64_t s = attackers_at(x, them); s; s &= s - 1) {
     const uint16_t from = cell_of_bit(them, __builtin_ctzll(s));
     if (from) capture(from, x, x);
   }
@@ -288,7 +288,7 @@ void count_evasions(uint16_t k) {
     const PieceSet att = landing_attackers_on_line<C>(from, y, 0);
     ++A.interpositions;
     if (att != 0) {
-      const PieceSet defenders = static_cast<PieceSet>(attackers_of(y, them) & ~bit);
+      const PieceSet defenders = static_cast<PieceSet>(attackers_at(y, them) & ~bit);
       const int cheapest = cheapest_piece(us, att);
       if (defenders == 0 || coarse_of(us, cheapest) < cell_coarse_value(from))
         ++A.losing_interpositions;
@@ -300,7 +300,7 @@ void count_evasions(uint16_t k) {
                         att != 0});
   };
   for (uint16_t y = cell_add(k, step); y != x; y = cell_add(y, step)) {
-    const PieceSet movers = static_cast<PieceSet>(attackers_of(y, them) & ~kKingBit & ~pawns_of(them));
+    const PieceSet movers = static_cast<PieceSet>(attackers_at(y, them) & ~kKingBit & ~pawns_of(them));
     for (uint64_t s = movers; s; s &= s - 1) {
       const uint16_t from = cell_of_bit(them, __builtin_ctzll(s));
       if (from) interpose(from, y);
@@ -392,7 +392,7 @@ template <class C>
     pending_win_test<C>(d);
     if (A.captures != 0) {
       // The cheapest defender that can take the checker limits what the checker threatens.
-      const PieceSet takers = static_cast<PieceSet>(attackers_of(A.checker, them) & ~pinned_of(them));
+      const PieceSet takers = static_cast<PieceSet>(attackers_at(A.checker, them) & ~pinned_of(them));
       const int cheapest = cheapest_piece(them, takers);
       if (cheapest >= 0) {
         const int t = (coarse_of(them, cheapest) - cell_coarse_value(A.checker)) * 64;
@@ -459,11 +459,11 @@ template <class C>
       A.safe_flag = false;
     }
     const int value = cell_coarse_value(e.from);
-    const PieceSet threats = attackers_of(e.from, us);
+    const PieceSet threats = attackers_at(e.from, us);
     if (threats != 0 &&
-        (attackers_of(e.from, them) == 0 || coarse_of(us, cheapest_piece(us, threats)) < value))
+        (attackers_at(e.from, them) == 0 || coarse_of(us, cheapest_piece(us, threats)) < value))
       score += value / 2;
-    if (attackers_of(e.to, them) & kKingBit) score += 2;
+    if (attackers_at(e.to, them) & kKingBit) score += 2;
     const int step = line_step(k, x);
     const bool straight = straight_line(k, x);
     const bool fits = straight ? (e.kind == kRook || e.kind == kQueen)
@@ -521,7 +521,7 @@ template <class C>
     const uint16_t c = cell_of_piece(them, b);
     if (c == 0 || !(attackers_at(c, us) & bit)) continue;
     const int v = cell_coarse_value(c);
-    const bool undefended = attackers_of(c, them) == 0;
+    const bool undefended = attackers_at(c, them) == 0;
     if ((undefended || v > checker_value) && v > best) {
       best = v;
       target = c;
@@ -530,7 +530,7 @@ template <class C>
   }
   int diff = best - checker_value;
   if (target == 0 || diff <= 0) return 0;
-  if (count_bits(attackers_of(x, them)) > 1 && diff >= kForkThreshold) diff -= kForkDeduction;
+  if (count_bits(attackers_at(x, them)) > 1 && diff >= kForkThreshold) diff -= kForkDeduction;
   const int16_t score = free_target ? kForkScoreFree : kForkScoreBigger;
   add_move_entry(x, target, score, score, 0, 1, kThreatKind, diff);
   return diff * 64;
@@ -548,9 +548,9 @@ template <class C>
   // Defended after the check is answered: by a defender other than the king and not pinned, or
   // by the king when nothing but the checker bears on the target.
   auto defended = [&](uint16_t t) {
-    const PieceSet d = attackers_of(t, them);
+    const PieceSet d = attackers_at(t, them);
     if (d & static_cast<PieceSet>(~kKingBit & ~pinned_of(them))) return true;
-    return (d & kKingBit) && (attackers_of(t, us) & ~bit) == 0;
+    return (d & kKingBit) && (attackers_at(t, us) & ~bit) == 0;
   };
   auto target_value = [&](uint16_t t, int deduction) {
     if (!on_board(t) || !holds_colour(t, them) || occupant_kind(t) == kKing) return 0;
@@ -609,7 +609,7 @@ template <class C>
     for (int r : rows) {
       const uint16_t c = cell_add(k, ring_step<C>(r));
       if (!on_board(c) || !holds_colour(c, them)) continue;
-      if ((attackers_of(c, them) & ~kKingBit) == 0) sum += cell_coarse_value(c);
+      if ((attackers_at(c, them) & ~kKingBit) == 0) sum += cell_coarse_value(c);
     }
     if (smallest < 0 || sum < smallest) smallest = sum;
     if (smallest == 0) break;
@@ -629,7 +629,7 @@ template <class C>
   const uint16_t k = A.king_from;
   PieceSet z = 0;
   auto add = [&](uint16_t c) {
-    if (on_board(c)) z |= attackers_and_xrays(c, us);
+    if (on_board(c)) z |= static_cast<PieceSet>(attackers_at(c, us) | xrays_at(c, us));
   };
   for (int i = 0; i < 8; ++i) add(cell_add(k, ring_step<C>(i)));
   for (int f = -1; f <= 1; ++f) add(cell_add(k, 2 * O::up + f * 0x10));
@@ -640,7 +640,7 @@ template <class C>
     for (PieceSet s = z; s; s &= static_cast<PieceSet>(s - 1)) {
       const int b = __builtin_ctz(s);
       const uint16_t c = cell_of_piece(us, b);
-      if (c && king_distance(c, k) == 1 && attackers_of(c, us) == 0) {
+      if (c && king_distance(c, k) == 1 && attackers_at(c, us) == 0) {
         z &= static_cast<PieceSet>(~(1u << b));
         break;
       }
@@ -668,7 +668,7 @@ template <class C>
     if (A.interpositions != 0) v -= kBlockable;
     if (x != 0 && occupant_kind(x) == kBishop && king_distance(x, k) == 1) {
       bool backed = false;
-      for (PieceSet s = static_cast<PieceSet>(attackers_of(x, us) & (rooks_of(us) | queens_of(us)));
+      for (PieceSet s = static_cast<PieceSet>(attackers_at(x, us) & (rooks_of(us) | queens_of(us)));
            s; s &= static_cast<PieceSet>(s - 1)) {
         const uint16_t c = cell_of_piece(us, __builtin_ctz(s));
         if (c && cell_file(c) == cell_file(x)) backed = true;
@@ -715,8 +715,8 @@ template <class C>
   const uint16_t to = move_to(m);
   const bool series_capture = node != nullptr && current_ply >= 1 &&
                               ((node - 1)->flags & kFlagGivesCheck) && (move_from(m) & kMoveCapture) &&
-                              is_board_cell(to) && (attackers_of(to, them) & kKingBit) &&
-                              attackers_of(to, us) == 0;
+                              is_board_cell(to) && (attackers_at(to, them) & kKingBit) &&
+                              attackers_at(to, us) == 0;
   if (discovered || series_capture || A.king_moves <= 3) {
     if (switch_on(kSwForcingChecks))
       E.check_word |= 0x10002800;
@@ -725,9 +725,9 @@ template <class C>
   }
   if (A.captures == 0 && rel_rank_of<O>(k) == 0 && switch_on(kSwForcingChecks)) {
     const uint16_t p = cell_add(k, O::up);
-    if (on_board(p) && holds_pawn(p, us) && attackers_of(p, us) != 0) {
-      const int attackers = count_bits(static_cast<PieceSet>(attackers_of(p, us) | heavy_piece_behind_pawn<C>(p)));
-      if (attackers > count_bits(attackers_of(p, them))) E.check_word |= 0x10002800;
+    if (on_board(p) && holds_pawn(p, us) && attackers_at(p, us) != 0) {
+      const int attackers = count_bits(static_cast<PieceSet>(attackers_at(p, us) | heavy_piece_behind_pawn<C>(p)));
+      if (attackers > count_bits(attackers_at(p, them))) E.check_word |= 0x10002800;
     }
   }
 
