@@ -183,7 +183,7 @@ bool single_piece(PieceSet s) { return s != 0 && (s & (s - 1)) == 0; }
 // A board cell's words read through the area's address, the cell a full-width offset (a board
 // cell is far below the 16-bit offsets' end): the reads need no wrap of their sums.
 uint16_t piece_word_at(unsigned cell) { return read_u16(board_base() + cell); }
-PieceSet piece_bit_at(uint16_t cell) { return cell_piece_bit(cell); }
+PieceSet piece_bit_at(unsigned cell) { return read_u16(board_base() + cell + kCellPieceBit); }
 // kind_of_piece without its test for an absent piece: an absent piece's kind word is -1, which
 // kind_of_index leaves as it is.
 int kind_of_piece_word(int colour, int b) { return kind_of_index(bs().piece_kind[b + 16 * colour]); }
