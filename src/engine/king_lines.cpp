@@ -331,11 +331,13 @@ int enemy_kind(PieceSet a) {
 template <class K>
 class AnswerRepeats {
  public:
-  AnswerRepeats(uint16_t a_from, uint16_t x)
+  // `a_kind`: the kind of A, the piece on `a_from`.
+  AnswerRepeats(uint16_t a_from, uint16_t x, int a_kind)
       : a_from_(a_from),
         x_(x),
         possible_(!king_scratch.enemy_flag && king_scratch.cover_count <= 0 &&
-                  piece_word_at(x) == 0 && occupant_kind(a_from) != kPawn) {}
+                  piece_word_at(x) == 0 && a_kind != kPawn) {}
+  AnswerRepeats(uint16_t a_from, uint16_t x) : AnswerRepeats(a_from, x, occupant_kind(a_from)) {}
   // (The cells are board cells: their words are read at full width.)
   bool operator()(uint16_t from, uint16_t to) {
     if (!possible_ || piece_word_at(to) != 0) return false;
@@ -687,7 +689,7 @@ template <class K>
 [[gnu::always_inline]] inline void count_check_answers(uint16_t k, uint16_t x, uint16_t from, PieceSet a,
                                                        int kind, int dir, int list,
                                                        bool with_interpositions) {
-  AnswerRepeats<K> answer_repeats(from, x);
+  AnswerRepeats<K> answer_repeats(from, x, kind);
   flight_cells<K>(k, x, from, a, kind, dir, list, answer_repeats);
   if (with_interpositions)
     king_scratch.interposition_count = interpositions<K>(k, x, dir, a, kind, answer_repeats);
