@@ -407,10 +407,11 @@ class AnswerRepeats {
   uint32_t kept_[2];  // a single key is kept twice
   bool keyed_ = false;
   bool king_keyed_ = false;
-  PieceIndex king_kind_{};
-  uint32_t after_check_ = 0;
-  uint32_t after_king_ = 0;  // the king's terms but that of its new cell, less the check's key
-  CheckSequenceWindow window_{};
+  // Written by the keying before anything reads them.
+  PieceIndex king_kind_;
+  uint32_t after_check_;
+  uint32_t after_king_;  // the king's terms but that of its new cell, less the check's key
+  CheckSequenceWindow window_;
 };
 
 // ---------------------------------------------------------------- candidate writing
