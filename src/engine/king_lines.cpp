@@ -331,13 +331,14 @@ int enemy_kind(PieceSet a) {
 template <class K>
 class AnswerRepeats {
  public:
-  // `a_kind`: the kind of A, the piece on `a_from`.
-  AnswerRepeats(uint16_t a_from, uint16_t x, int a_kind)
+  // `a_kind`: the kind of A, the piece on `a_from`; `enemy_flag`: king_scratch's.
+  AnswerRepeats(uint16_t a_from, uint16_t x, int a_kind, bool enemy_flag)
       : a_from_(a_from),
         x_(x),
-        possible_(!king_scratch.enemy_flag && king_scratch.cover_count <= 0 &&
-                  piece_word_at(x) == 0 && a_kind != kPawn) {}
-  AnswerRepeats(uint16_t a_from, uint16_t x) : AnswerRepeats(a_from, x, occupant_kind(a_from)) {}
+        possible_(!enemy_flag && king_scratch.cover_count <= 0 && piece_word_at(x) == 0 &&
+                  a_kind != kPawn) {}
+  AnswerRepeats(uint16_t a_from, uint16_t x)
+      : AnswerRepeats(a_from, x, occupant_kind(a_from), king_scratch.enemy_flag) {}
   // (The cells are board cells: their words are read at full width.)
   bool operator()(uint16_t from, uint16_t to) {
     if (!possible_ || piece_word_at(to) != 0) return false;
@@ -685,12 +686,12 @@ template <class K>
 }  // namespace
 
 // A check's flight cells and, when asked, its interpositions, sharing the repetition test
-// (`kind` is A's, enemy_kind<K>(a)).
-template <class K>
+// (`kind` is A's, enemy_kind<K>(a); kEnemy the measurement's enemy flag, known to the caller).
+template <class K, bool kEnemy>
 [[gnu::always_inline]] inline void count_check_answers(uint16_t k, uint16_t x, uint16_t from, PieceSet a,
                                                        int kind, int dir, int list,
                                                        bool with_interpositions) {
-  AnswerRepeats<K> answer_repeats(from, x, kind);
+  AnswerRepeats<K> answer_repeats(from, x, kind, kEnemy);
   flight_cells<K>(k, x, from, a, kind, dir, list, answer_repeats);
   if (with_interpositions)
     king_scratch.interposition_count = interpositions<K>(k, x, dir, a, kind, answer_repeats);
@@ -793,7 +794,7 @@ template <class K, bool kEnemy>
         if (deferred_pending) {
           // Nothing before the candidate writing reads the counts of a covered cell.
           const DeferredCounts deferred = deferred_counts;
-          count_check_answers<K>(k, x, from, a, kind, deferred.dir, deferred.list,
+          count_check_answers<K, kEnemy>(k, x, from, a, kind, deferred.dir, deferred.list,
                                  deferred.interpositions);
         }
         if (!kEnemy) {
@@ -1124,7 +1125,7 @@ template <class K, bool kEnemy, bool kStraight>
       S.full_scale = true;
       return -cost;
     } else {
-      count_check_answers<K>(k, x, from, a, kind, dir, list, !king_defends_x);
+      count_check_answers<K, kEnemy>(k, x, from, a, kind, dir, list, !king_defends_x);
     }
     // (The side to move's king comes here with an uncovered cell only when it does not win A.)
     return checking_cell_step<K, kEnemy>(k, x, from, a, kind, kEnemy) - cost;
