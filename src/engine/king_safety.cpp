@@ -219,10 +219,12 @@ constexpr SquareMasks kSquareMasks = make_square_masks();
 
 void reset_king_scratch(bool enemy_flag) {
   KingSafetyScratch& S = king_scratch;
-  const bool own_step_ran = enemy_flag && S.own_step_ran;
+  // The own step's flag kept as its byte (with the enemy flag): no bool to normalise.
+  uint8_t own_step_ran = 0;
+  if (enemy_flag) std::memcpy(&own_step_ran, &S.own_step_ran, 1);
   static_cast<KingMeasurement&>(S) = KingMeasurement{};
   S.enemy_flag = enemy_flag;
-  S.own_step_ran = own_step_ran;
+  std::memcpy(&S.own_step_ran, &own_step_ran, 1);
   S.route_count = 0;  // the knight checks' flight count stays 0 when no knight has a route
 }
 
@@ -913,8 +915,11 @@ int king_safety_terms() {
   const uint32_t own_bit = C::us == kWhite ? kSwWhiteKingSafety : kSwBlackKingSafety;
   const uint32_t other_bit = C::us == kWhite ? kSwBlackKingSafety : kSwWhiteKingSafety;
   int p = 0;
-  king_scratch.own_step_ran = false;
-  if (switch_on(0, own_bit)) p += king_safety<C>();
+  // The own measurement's reset clears the own step's flag; without it, it is cleared here.
+  if (switch_on(0, own_bit))
+    p += king_safety<C>();
+  else
+    king_scratch.own_step_ran = false;
   if (switch_on(0, other_bit)) p += enemy_king_safety<C>();
   return p;
 }
