@@ -295,7 +295,7 @@ int scale_king_safety(int v, PieceSet enemy_pieces) {
   if (!S.full_scale) S.attack_bonus = asr(S.attack_bonus, 2);
   // Quarters of zeros change nothing.
   if (!(v | S.danger | S.attack_bonus)) return v;
-  const int n = count_bits(enemy_pieces);
+  const int n = count_bits_of_bytes(enemy_pieces);
   for (int i = n; i < 5; ++i) {
     v -= asr(v, 2);
     S.danger -= asr(S.danger, 2);
