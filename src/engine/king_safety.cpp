@@ -309,10 +309,10 @@ PieceSet find_king_zone_attackers() {
   KingSafetyScratch& S = king_scratch;
   constexpr int them = K::them;
   const uint16_t k = king_cell(K::us);
-  // A colour's attackers word and x-ray word lie side by side: one 32-bit read per cell gives
-  // both. Border cells never carry attacks, so the zone's cells off the board need no test.
-  // The zone's cells lie within 0x210 bytes of the king's cell (0x800-0xF70): fixed offsets
-  // from one pointer.
+  // Border cells never carry attacks, so the zone's cells off the board need no test. The
+  // zone's cells lie within 0x210 bytes of the king's cell (0x800-0xF70): fixed offsets from
+  // one pointer. Read 32 bits at a time (the attackers word and the x-ray word beside it):
+  // fewer instructions than 16-bit reads; the low half is the attackers.
   uint32_t words = 0;
   if (k) {
     const uint8_t* B = board_base() + attackers_word(them) + k;
@@ -324,11 +324,11 @@ PieceSet find_king_zone_attackers() {
     for (int i = 0; i < 8; ++i) words |= at(neighbour_step<K>(i));
     for (int f = -1; f <= 1; ++f) words |= at(2 * K::up + f * 0x10);
   }
-  const PieceSet direct = static_cast<PieceSet>(words);
-  const PieceSet reach = static_cast<PieceSet>(direct | (words >> 16));
   const PieceSet keep = static_cast<PieceSet>(~pinned_of(them) & ~kKingBit);
-  S.zone_attack_set = static_cast<PieceSet>(direct & keep);
-  S.zone_reach_set = static_cast<PieceSet>(reach & keep);
+  S.zone_attack_set = static_cast<PieceSet>(words & keep);
+  // The reach word is read only for its sign, the mark that the zone's attackers are worked
+  // out: it is given their set (the x-rays it once added are read nowhere).
+  S.zone_reach_set = S.zone_attack_set;
   return S.zone_attack_set;
 }
 
