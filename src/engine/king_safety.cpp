@@ -214,6 +214,12 @@ constexpr SquareMasks make_square_masks() {
   return m;
 }
 constexpr SquareMasks kSquareMasks = make_square_masks();
+// A square's rays together are its lines of both kinds.
+static_assert([] {
+  for (int sq = 0; sq < 64; ++sq)
+    if (kSquareMasks.any_ray[sq] != (kLineMasks.straight[sq] | kLineMasks.diagonal[sq])) return false;
+  return true;
+}());
 
 }  // namespace
 
@@ -1153,8 +1159,6 @@ template <class C, bool kPastKing>
     if (read_u16(board_base() + unsigned{king_cell(C::them)} + attackers_word(us)) & sliders)
       return comes_to_attack_past_king<C>(target, pieces);
   }
-  const uint64_t straight = kLineMasks.straight[target_square];
-  const uint64_t diagonal = kLineMasks.diagonal[target_square];
   const auto scan = [&](PieceSet group, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
     for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
       if (slider_comes_to_attack<C, kPastKing>(__builtin_ctz(s), target_square, lines, occupancy, form))
@@ -1162,8 +1166,12 @@ template <class C, bool kPastKing>
     return false;
   };
   // The tests only read, so the answer does not depend on their order: the queens first, whose
-  // lines are widest and which most often come.
-  if (scan(static_cast<PieceSet>(sliders & queens_of(us)), straight | diagonal, SafeForm::Queen)) return true;
+  // lines are widest and which most often come. (Both kinds of lines by one table word: most
+  // calls end here, and the kinds' own words are read only after it.)
+  if (scan(static_cast<PieceSet>(sliders & queens_of(us)), kSquareMasks.any_ray[target_square], SafeForm::Queen))
+    return true;
+  const uint64_t straight = kLineMasks.straight[target_square];
+  const uint64_t diagonal = kLineMasks.diagonal[target_square];
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step.
   if (pieces & pawns_of(us)) {
     const uint64_t pawns = pawns_by_file(us);
