@@ -455,7 +455,7 @@ namespace {
 // the last cell and pawns of each side (most evaluations repeat them).
 struct ShelterPawns {
   uint64_t own = 0, enemy = 0;  // the pawns (pawn_files layout)
-  unsigned index = ~0u;         // the king's board index; ~0: nothing kept
+  unsigned cell = 0;            // the king's cell; 0: nothing kept
   int u = 0;                    // the own shelter pawns on their first rank
   int hits = 0;                 // twice the own shelter pawns that an enemy pawn attacks
   int pattern_value = 0;        // the value of the own pawns' pattern on the three files
@@ -469,20 +469,20 @@ ShelterPawns shelter_pawns_kept[2];  // the last one first
 // The kept entry for the king's cell and the pawns: the first, or the second moved to the front, or one
 // worked out (the first then moves back).
 template <class K>
-[[gnu::noinline]] void work_out_shelter_pawns(unsigned index, uint64_t own_pawns, uint64_t enemy_pawns) {
+[[gnu::noinline]] void work_out_shelter_pawns(unsigned cell, uint64_t own_pawns, uint64_t enemy_pawns) {
   ShelterPawns* const kept = shelter_pawns_kept<K>;
   const ShelterPawns first = kept[0];
   ShelterPawns& m = kept[0];
-  if (kept[1].index == index && kept[1].own == own_pawns && kept[1].enemy == enemy_pawns) {
+  if (kept[1].cell == cell && kept[1].own == own_pawns && kept[1].enemy == enemy_pawns) {
     m = kept[1];
     kept[1] = first;
     return;
   }
   kept[1] = first;
-  const ShelterData& sd = kShelterData<K>[index];
+  const ShelterData& sd = board_entry(kShelterData<K>.data(), cell);
   m.own = own_pawns;
   m.enemy = enemy_pawns;
-  m.index = index;
+  m.cell = cell;
   // The own pawns of the shelter's cells: those not yet moved (on their first rank), and
   // those an enemy pawn attacks.
   const uint64_t shelter = own_pawns & sd.cells;
@@ -528,7 +528,6 @@ int shelter_with_queen(uint16_t k) {
     static constexpr int8_t kUnmovedQ[4] = {1, 2, 3, 3};
     q = kUnmovedQ[phase & 0x03];
   } else {
-    const unsigned index = board_index(k);
     const ShelterData& sd = board_entry(kShelterData<K>.data(), k);
     uint64_t own_pawns, enemy_pawns;
     std::memcpy(&own_pawns, board_state().pawn_files[us], sizeof own_pawns);
@@ -536,8 +535,9 @@ int shelter_with_queen(uint16_t k) {
     own_pawns &= sd.own_mask;
     enemy_pawns &= sd.enemy_mask;
     const ShelterPawns& m = shelter_pawns_kept<K>[0];
-    if (m.index != index || m.own != own_pawns || m.enemy != enemy_pawns)
-      work_out_shelter_pawns<K>(index, own_pawns, enemy_pawns);
+    // Kept by the king's cell itself: no board index to work out.
+    if (m.cell != k || m.own != own_pawns || m.enemy != enemy_pawns)
+      work_out_shelter_pawns<K>(k, own_pawns, enemy_pawns);
     const int u = m.u;
     // Three unmoved shelter pawns end the count whatever the front cell holds.
     if (u != 3 && sd.front != 0) {
