@@ -168,8 +168,9 @@ static_assert(near_pawn_cells_match<WhiteSide>() && near_pawn_cells_match<BlackS
 template <class T>
 const T& board_entry(const T* table, unsigned cell) {
   static_assert(sizeof(T) % 16 == 0);
+  // In full width: a board cell is at least the first, and the product then needs no wrap.
   return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(table) +
-                                     (cell - kFirstCell) * (sizeof(T) / 16));
+                                     (uintptr_t{cell} - kFirstCell) * (sizeof(T) / 16));
 }
 static_assert([] {
   for (int square = 0; square < 64; ++square) {
