@@ -779,10 +779,10 @@ int pawn_storm_cell(uint16_t x) {
 // and nothing is written.
 template <class K>
 int pawn_storm(uint16_t k) {
-  // By the king's board index: those cells (pawn_files layout) for the cell on the king's left
-  // and the one on its right.
-  static constexpr std::array<std::array<uint64_t, 2>, 0x78> kStormCells = [] {
-    std::array<std::array<uint64_t, 2>, 0x78> t{};
+  // By the king's board index: those cells (pawn_files layout) for the cell on the king's left,
+  // the one on its right, and both (then a fourth word, 0: entries of 32 bytes).
+  static constexpr std::array<std::array<uint64_t, 4>, 0x78> kStormCells = [] {
+    std::array<std::array<uint64_t, 4>, 0x78> t{};
     for (int sq = 0; sq < 64; ++sq) {
       const int file = sq & 7, rel = K::rel_rank(sq >> 3);
       for (int side = 0; side < 2; ++side) {
@@ -797,11 +797,14 @@ int pawn_storm(uint16_t k) {
         add(x, rel + 3);
       }
     }
+    for (auto& e : t) e[2] = e[0] | e[1];
     return t;
   }();
   uint64_t pawns;  // byte f: the enemy pawns of file f, bit r for rank r
   std::memcpy(&pawns, board_state().pawn_files[K::them], sizeof pawns);
-  const std::array<uint64_t, 2>& cells = board_entry(kStormCells.data(), k);
+  const std::array<uint64_t, 4>& cells = board_entry(kStormCells.data(), k);
+  // Mostly no enemy pawn can arrive on either cell: both told by one test.
+  if (!(pawns & cells[2])) return 0;
   // The cells in this order: both may write candidates.
   const int v = (pawns & cells[0]) ? pawn_storm_cell<K>(cell_add(k, K::up - 0x10)) : 0;
   return (pawns & cells[1]) ? v + pawn_storm_cell<K>(cell_add(k, K::up + 0x10)) : v;
