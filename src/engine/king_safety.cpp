@@ -884,17 +884,19 @@ template <class C>
   if (!b) return 0;
   const bool in_check = (eval_state.check_word & kFlagGivesCheck) != 0;
   S.in_check = in_check;
-  int s = 0;
+  int sh = 0;
   if (switch_on(0, kSwKingShelter)) {
-    int sh = 0;
     if (queens_of(us))
       sh = shelter_with_queen<O, true, true>(b);
     else
       S.half_all = true;
-    if (__builtin_expect(in_check, 0)) sh = asr(sh, 1);
-    s = -sh;
   }
-  if (!in_check) {
+  // In check only the shelter counts, halved: the check told once for both.
+  int s;
+  if (__builtin_expect(in_check, 0)) {
+    s = -asr(sh, 1);
+  } else {
+    s = -sh;
     s -= king_line_threats<O>(b);
     if (S.direct_attackers | S.backed_attackers) {
       int a = zone_attack_value<O>();
