@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/candidate_moves.h"
@@ -367,10 +368,24 @@ template <class K>
 }
 }  // namespace
 
+namespace {
+// Whether some piece bears on the zone (directly or backed): the two sets lie side by side in
+// the record, so one 32-bit read of its bytes tells both.
+static_assert(offsetof(KingMeasurement, backed_attackers) ==
+              offsetof(KingMeasurement, direct_attackers) + sizeof(PieceSet));
+bool zone_borne() {
+  const KingMeasurement& S = king_scratch;
+  uint32_t both;
+  std::memcpy(&both, reinterpret_cast<const unsigned char*>(&S) + offsetof(KingMeasurement, direct_attackers),
+              sizeof both);
+  return both != 0;
+}
+}  // namespace
+
 template <class K>
 int zone_attack_value() {
   // No piece bears on the zone: nothing to count.
-  if (!(king_scratch.direct_attackers | king_scratch.backed_attackers)) return 0;
+  if (!zone_borne()) return 0;
   return zone_attackers_value<K>();
 }
 
@@ -858,7 +873,7 @@ template <class C>
   s += king_line_threats<C>(k);
   // The zone's value, halved in the endgame or without an enemy queen (0 when nothing bears on it).
   // (Halved in a branch, not by a select: fewer instructions either way.)
-  if (king_scratch.direct_attackers | king_scratch.backed_attackers) {
+  if (zone_borne()) {
     int a = zone_attack_value<C>();
     if (__builtin_expect((board_state().phase_flags & 0x08) || !queens_of(them), 0)) a = asr(a, 1);
     s += a;
@@ -898,7 +913,7 @@ template <class C>
   } else {
     s = -sh;
     s -= king_line_threats<O>(b);
-    if (S.direct_attackers | S.backed_attackers) {
+    if (zone_borne()) {
       int a = zone_attack_value<O>();
       if (__builtin_expect((board_state().phase_flags & 0x08) || !queens_of(us), 0)) a = asr(a, 1);
       s -= a;
