@@ -104,8 +104,9 @@ int scaled_by_pieces(int r, int them) {
   return r != 0 ? scaled_by_count(r, count_bits(minors_and_sliders_of(them))) : 0;
 }
 
-// castling_side's value of a castled king, before the scaling. Out of line: most kings that have
-// not moved without castling are still at home, and their path then needs no saved registers.
+// castling_side's value of a castled king, scaled. Out of line: most kings that have not moved
+// without castling are still at home, and their path then needs no saved registers (nor, the
+// call being the last step, a frame).
 template <class C>
 [[gnu::noinline]] int castled_king_value(uint16_t king, bool q) {
   constexpr int us = C::us, them = C::them;
@@ -140,7 +141,7 @@ template <class C>
       }
     }
   }
-  return v;
+  return scaled_by_pieces(v, them);
 }
 
 // castling_side for a king at home or castled (`flags`: the moved and castled flags of its word,
@@ -150,21 +151,18 @@ template <class C>
 [[gnu::noinline]] int castling_side_unmoved(uint16_t king, unsigned flags) {
   constexpr int them = C::them;
   const bool q = queens_of(them) != 0;
+  if (flags & (kPcMoved >> 8)) return castled_king_value<C>(king, q);
   int r;
-  if (!(flags & (kPcMoved >> 8))) {
-    const uint16_t f1 = rel_cell<C>(5, 0), g1 = rel_cell<C>(6, 0), h1 = rel_cell<C>(7, 0);
-    const uint16_t d1 = rel_cell<C>(3, 0), c1 = rel_cell<C>(2, 0), b1 = rel_cell<C>(1, 0);
-    const uint16_t a1 = rel_cell<C>(0, 0);
-    if (unmoved_piece(h1) && attackers_of(f1, them) == 0 && attackers_of(g1, them) == 0) {
-      r = (cell_empty(f1) && cell_empty(g1)) ? 0 : -(q ? kCastleBlocked : kCastleBlockedNoQueen);
-    } else {
-      r = -(q ? kNoShortCastle : kNoShortCastleNoQueen);
-      if (unmoved_piece(a1) && attackers_of(d1, them) == 0 && attackers_of(c1, them) == 0 &&
-          cell_empty(d1) && cell_empty(c1) && cell_empty(b1))
-        r += q ? kCastleBlocked : kCastleBlockedNoQueen;
-    }
+  const uint16_t f1 = rel_cell<C>(5, 0), g1 = rel_cell<C>(6, 0), h1 = rel_cell<C>(7, 0);
+  const uint16_t d1 = rel_cell<C>(3, 0), c1 = rel_cell<C>(2, 0), b1 = rel_cell<C>(1, 0);
+  const uint16_t a1 = rel_cell<C>(0, 0);
+  if (unmoved_piece(h1) && attackers_of(f1, them) == 0 && attackers_of(g1, them) == 0) {
+    r = (cell_empty(f1) && cell_empty(g1)) ? 0 : -(q ? kCastleBlocked : kCastleBlockedNoQueen);
   } else {
-    r = castled_king_value<C>(king, q);
+    r = -(q ? kNoShortCastle : kNoShortCastleNoQueen);
+    if (unmoved_piece(a1) && attackers_of(d1, them) == 0 && attackers_of(c1, them) == 0 &&
+        cell_empty(d1) && cell_empty(c1) && cell_empty(b1))
+      r += q ? kCastleBlocked : kCastleBlockedNoQueen;
   }
   return scaled_by_pieces(r, them);
 }

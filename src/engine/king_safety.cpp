@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/candidate_moves.h"
@@ -168,8 +169,9 @@ static_assert(near_pawn_cells_match<WhiteSide>() && near_pawn_cells_match<BlackS
 template <class T>
 const T& board_entry(const T* table, unsigned cell) {
   static_assert(sizeof(T) % 16 == 0);
+  // In full width: a board cell is at least the first, and the product then needs no wrap.
   return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(table) +
-                                     (cell - kFirstCell) * (sizeof(T) / 16));
+                                     (uintptr_t{cell} - kFirstCell) * (sizeof(T) / 16));
 }
 static_assert([] {
   for (int square = 0; square < 64; ++square) {
@@ -214,15 +216,23 @@ constexpr SquareMasks make_square_masks() {
   return m;
 }
 constexpr SquareMasks kSquareMasks = make_square_masks();
+// A square's rays together are its lines of both kinds.
+static_assert([] {
+  for (int sq = 0; sq < 64; ++sq)
+    if (kSquareMasks.any_ray[sq] != (kLineMasks.straight[sq] | kLineMasks.diagonal[sq])) return false;
+  return true;
+}());
 
 }  // namespace
 
 void reset_king_scratch(bool enemy_flag) {
   KingSafetyScratch& S = king_scratch;
-  const bool own_step_ran = enemy_flag && S.own_step_ran;
+  // The own step's flag kept as its byte (with the enemy flag): no bool to normalise.
+  uint8_t own_step_ran = 0;
+  if (enemy_flag) std::memcpy(&own_step_ran, &S.own_step_ran, 1);
   static_cast<KingMeasurement&>(S) = KingMeasurement{};
   S.enemy_flag = enemy_flag;
-  S.own_step_ran = own_step_ran;
+  std::memcpy(&S.own_step_ran, &own_step_ran, 1);
   S.route_count = 0;  // the knight checks' flight count stays 0 when no knight has a route
 }
 
@@ -293,7 +303,7 @@ int scale_king_safety(int v, PieceSet enemy_pieces) {
   if (!S.full_scale) S.attack_bonus = asr(S.attack_bonus, 2);
   // Quarters of zeros change nothing.
   if (!(v | S.danger | S.attack_bonus)) return v;
-  const int n = count_bits(enemy_pieces);
+  const int n = count_bits_of_bytes(enemy_pieces);
   for (int i = n; i < 5; ++i) {
     v -= asr(v, 2);
     S.danger -= asr(S.danger, 2);
@@ -307,10 +317,10 @@ PieceSet find_king_zone_attackers() {
   KingSafetyScratch& S = king_scratch;
   constexpr int them = K::them;
   const uint16_t k = king_cell(K::us);
-  // A colour's attackers word and x-ray word lie side by side: one 32-bit read per cell gives
-  // both. Border cells never carry attacks, so the zone's cells off the board need no test.
-  // The zone's cells lie within 0x210 bytes of the king's cell (0x800-0xF70): fixed offsets
-  // from one pointer.
+  // Border cells never carry attacks, so the zone's cells off the board need no test. The
+  // zone's cells lie within 0x210 bytes of the king's cell (0x800-0xF70): fixed offsets from
+  // one pointer. Read 32 bits at a time (the attackers word and the x-ray word beside it):
+  // fewer instructions than 16-bit reads; the low half is the attackers.
   uint32_t words = 0;
   if (k) {
     const uint8_t* B = board_base() + attackers_word(them) + k;
@@ -322,11 +332,11 @@ PieceSet find_king_zone_attackers() {
     for (int i = 0; i < 8; ++i) words |= at(neighbour_step<K>(i));
     for (int f = -1; f <= 1; ++f) words |= at(2 * K::up + f * 0x10);
   }
-  const PieceSet direct = static_cast<PieceSet>(words);
-  const PieceSet reach = static_cast<PieceSet>(direct | (words >> 16));
   const PieceSet keep = static_cast<PieceSet>(~pinned_of(them) & ~kKingBit);
-  S.zone_attack_set = static_cast<PieceSet>(direct & keep);
-  S.zone_reach_set = static_cast<PieceSet>(reach & keep);
+  S.zone_attack_set = static_cast<PieceSet>(words & keep);
+  // The reach word is read only for its sign, the mark that the zone's attackers are worked
+  // out: it is given their set (the x-rays it once added are read nowhere).
+  S.zone_reach_set = S.zone_attack_set;
   return S.zone_attack_set;
 }
 
@@ -358,10 +368,24 @@ template <class K>
 }
 }  // namespace
 
+namespace {
+// Whether some piece bears on the zone (directly or backed): the two sets lie side by side in
+// the record, so one 32-bit read of its bytes tells both.
+static_assert(offsetof(KingMeasurement, backed_attackers) ==
+              offsetof(KingMeasurement, direct_attackers) + sizeof(PieceSet));
+bool zone_borne() {
+  const KingMeasurement& S = king_scratch;
+  uint32_t both;
+  std::memcpy(&both, reinterpret_cast<const unsigned char*>(&S) + offsetof(KingMeasurement, direct_attackers),
+              sizeof both);
+  return both != 0;
+}
+}  // namespace
+
 template <class K>
 int zone_attack_value() {
   // No piece bears on the zone: nothing to count.
-  if (!(king_scratch.direct_attackers | king_scratch.backed_attackers)) return 0;
+  if (!zone_borne()) return 0;
   return zone_attackers_value<K>();
 }
 
@@ -447,7 +471,7 @@ namespace {
 // the last cell and pawns of each side (most evaluations repeat them).
 struct ShelterPawns {
   uint64_t own = 0, enemy = 0;  // the pawns (pawn_files layout)
-  unsigned index = ~0u;         // the king's board index; ~0: nothing kept
+  unsigned cell = 0;            // the king's cell; 0: nothing kept
   int u = 0;                    // the own shelter pawns on their first rank
   int hits = 0;                 // twice the own shelter pawns that an enemy pawn attacks
   int pattern_value = 0;        // the value of the own pawns' pattern on the three files
@@ -461,20 +485,20 @@ ShelterPawns shelter_pawns_kept[2];  // the last one first
 // The kept entry for the king's cell and the pawns: the first, or the second moved to the front, or one
 // worked out (the first then moves back).
 template <class K>
-[[gnu::noinline]] void work_out_shelter_pawns(unsigned index, uint64_t own_pawns, uint64_t enemy_pawns) {
+[[gnu::noinline]] void work_out_shelter_pawns(unsigned cell, uint64_t own_pawns, uint64_t enemy_pawns) {
   ShelterPawns* const kept = shelter_pawns_kept<K>;
   const ShelterPawns first = kept[0];
   ShelterPawns& m = kept[0];
-  if (kept[1].index == index && kept[1].own == own_pawns && kept[1].enemy == enemy_pawns) {
+  if (kept[1].cell == cell && kept[1].own == own_pawns && kept[1].enemy == enemy_pawns) {
     m = kept[1];
     kept[1] = first;
     return;
   }
   kept[1] = first;
-  const ShelterData& sd = kShelterData<K>[index];
+  const ShelterData& sd = board_entry(kShelterData<K>.data(), cell);
   m.own = own_pawns;
   m.enemy = enemy_pawns;
-  m.index = index;
+  m.cell = cell;
   // The own pawns of the shelter's cells: those not yet moved (on their first rank), and
   // those an enemy pawn attacks.
   const uint64_t shelter = own_pawns & sd.cells;
@@ -520,7 +544,6 @@ int shelter_with_queen(uint16_t k) {
     static constexpr int8_t kUnmovedQ[4] = {1, 2, 3, 3};
     q = kUnmovedQ[phase & 0x03];
   } else {
-    const unsigned index = board_index(k);
     const ShelterData& sd = board_entry(kShelterData<K>.data(), k);
     uint64_t own_pawns, enemy_pawns;
     std::memcpy(&own_pawns, board_state().pawn_files[us], sizeof own_pawns);
@@ -528,8 +551,9 @@ int shelter_with_queen(uint16_t k) {
     own_pawns &= sd.own_mask;
     enemy_pawns &= sd.enemy_mask;
     const ShelterPawns& m = shelter_pawns_kept<K>[0];
-    if (m.index != index || m.own != own_pawns || m.enemy != enemy_pawns)
-      work_out_shelter_pawns<K>(index, own_pawns, enemy_pawns);
+    // Kept by the king's cell itself: no board index to work out.
+    if (m.cell != k || m.own != own_pawns || m.enemy != enemy_pawns)
+      work_out_shelter_pawns<K>(k, own_pawns, enemy_pawns);
     const int u = m.u;
     // Three unmoved shelter pawns end the count whatever the front cell holds.
     if (u != 3 && sd.front != 0) {
@@ -770,10 +794,10 @@ int pawn_storm_cell(uint16_t x) {
 // and nothing is written.
 template <class K>
 int pawn_storm(uint16_t k) {
-  // By the king's board index: those cells (pawn_files layout) for the cell on the king's left
-  // and the one on its right.
-  static constexpr std::array<std::array<uint64_t, 2>, 0x78> kStormCells = [] {
-    std::array<std::array<uint64_t, 2>, 0x78> t{};
+  // By the king's board index: those cells (pawn_files layout) for the cell on the king's left,
+  // the one on its right, and both (then a fourth word, 0: entries of 32 bytes).
+  static constexpr std::array<std::array<uint64_t, 4>, 0x78> kStormCells = [] {
+    std::array<std::array<uint64_t, 4>, 0x78> t{};
     for (int sq = 0; sq < 64; ++sq) {
       const int file = sq & 7, rel = K::rel_rank(sq >> 3);
       for (int side = 0; side < 2; ++side) {
@@ -788,11 +812,14 @@ int pawn_storm(uint16_t k) {
         add(x, rel + 3);
       }
     }
+    for (auto& e : t) e[2] = e[0] | e[1];
     return t;
   }();
   uint64_t pawns;  // byte f: the enemy pawns of file f, bit r for rank r
   std::memcpy(&pawns, board_state().pawn_files[K::them], sizeof pawns);
-  const std::array<uint64_t, 2>& cells = board_entry(kStormCells.data(), k);
+  const std::array<uint64_t, 4>& cells = board_entry(kStormCells.data(), k);
+  // Mostly no enemy pawn can arrive on either cell: both told by one test.
+  if (!(pawns & cells[2])) return 0;
   // The cells in this order: both may write candidates.
   const int v = (pawns & cells[0]) ? pawn_storm_cell<K>(cell_add(k, K::up - 0x10)) : 0;
   return (pawns & cells[1]) ? v + pawn_storm_cell<K>(cell_add(k, K::up + 0x10)) : v;
@@ -846,7 +873,7 @@ template <class C>
   s += king_line_threats<C>(k);
   // The zone's value, halved in the endgame or without an enemy queen (0 when nothing bears on it).
   // (Halved in a branch, not by a select: fewer instructions either way.)
-  if (king_scratch.direct_attackers | king_scratch.backed_attackers) {
+  if (zone_borne()) {
     int a = zone_attack_value<C>();
     if (__builtin_expect((board_state().phase_flags & 0x08) || !queens_of(them), 0)) a = asr(a, 1);
     s += a;
@@ -872,19 +899,21 @@ template <class C>
   if (!b) return 0;
   const bool in_check = (eval_state.check_word & kFlagGivesCheck) != 0;
   S.in_check = in_check;
-  int s = 0;
+  int sh = 0;
   if (switch_on(0, kSwKingShelter)) {
-    int sh = 0;
     if (queens_of(us))
       sh = shelter_with_queen<O, true, true>(b);
     else
       S.half_all = true;
-    if (__builtin_expect(in_check, 0)) sh = asr(sh, 1);
-    s = -sh;
   }
-  if (!in_check) {
+  // In check only the shelter counts, halved: the check told once for both.
+  int s;
+  if (__builtin_expect(in_check, 0)) {
+    s = -asr(sh, 1);
+  } else {
+    s = -sh;
     s -= king_line_threats<O>(b);
-    if (S.direct_attackers | S.backed_attackers) {
+    if (zone_borne()) {
       int a = zone_attack_value<O>();
       if (__builtin_expect((board_state().phase_flags & 0x08) || !queens_of(us), 0)) a = asr(a, 1);
       s -= a;
@@ -913,8 +942,11 @@ int king_safety_terms() {
   const uint32_t own_bit = C::us == kWhite ? kSwWhiteKingSafety : kSwBlackKingSafety;
   const uint32_t other_bit = C::us == kWhite ? kSwBlackKingSafety : kSwWhiteKingSafety;
   int p = 0;
-  king_scratch.own_step_ran = false;
-  if (switch_on(0, own_bit)) p += king_safety<C>();
+  // The own measurement's reset clears the own step's flag; without it, it is cleared here.
+  if (switch_on(0, own_bit))
+    p += king_safety<C>();
+  else
+    king_scratch.own_step_ran = false;
   if (switch_on(0, other_bit)) p += enemy_king_safety<C>();
   return p;
 }
@@ -1148,8 +1180,6 @@ template <class C, bool kPastKing>
     if (read_u16(board_base() + unsigned{king_cell(C::them)} + attackers_word(us)) & sliders)
       return comes_to_attack_past_king<C>(target, pieces);
   }
-  const uint64_t straight = kLineMasks.straight[target_square];
-  const uint64_t diagonal = kLineMasks.diagonal[target_square];
   const auto scan = [&](PieceSet group, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
     for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
       if (slider_comes_to_attack<C, kPastKing>(__builtin_ctz(s), target_square, lines, occupancy, form))
@@ -1157,8 +1187,12 @@ template <class C, bool kPastKing>
     return false;
   };
   // The tests only read, so the answer does not depend on their order: the queens first, whose
-  // lines are widest and which most often come.
-  if (scan(static_cast<PieceSet>(sliders & queens_of(us)), straight | diagonal, SafeForm::Queen)) return true;
+  // lines are widest and which most often come. (Both kinds of lines by one table word: most
+  // calls end here, and the kinds' own words are read only after it.)
+  if (scan(static_cast<PieceSet>(sliders & queens_of(us)), kSquareMasks.any_ray[target_square], SafeForm::Queen))
+    return true;
+  const uint64_t straight = kLineMasks.straight[target_square];
+  const uint64_t diagonal = kLineMasks.diagonal[target_square];
   // Pawns: onto an empty cell from which they attack the target, by a step or a double step.
   if (pieces & pawns_of(us)) {
     const uint64_t pawns = pawns_by_file(us);
