@@ -99,6 +99,17 @@ void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size
     const __m128i any =
         _mm_or_si128(_mm_or_si128(load(i), load(i + 16)), _mm_or_si128(load(i + 32), load(i + 48)));
     if (!owing_of(any)) continue;
+    // A bit owed by all four marks of each column: every line owes (a new table, or a whole
+    // clearing after a search that wrote it all), and the 4 KB are cleared at once.
+    const __m128i all =
+        _mm_and_si128(_mm_and_si128(load(i), load(i + 16)), _mm_and_si128(load(i + 32), load(i + 48)));
+    if (owing_of(all) == 0xFFFFu) {
+      clear(table + size_t{i} * kLineBytes, 64 * kLineBytes);
+      const __m128i keep = _mm_set1_epi8(static_cast<char>(~owed));
+      for (uint32_t j = i; j < i + 64; j += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(marks + j), _mm_and_si128(load(j), keep));
+      continue;
+    }
     for (uint32_t j = i; j < i + 64; j += 16)
       for (unsigned owing = owing_of(load(j)); owing; owing &= owing - 1)
         visit(j + static_cast<uint32_t>(std::countr_zero(owing)));
@@ -109,7 +120,21 @@ void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size
   for (; i < lines; ++i) visit(i);
 }
 
-void zero_bytes(uint8_t* start, uint32_t bytes) { std::memset(start, 0, bytes); }
+// Zeroes whole lines by 16-byte stores in line (a memset call costs more for a line, and for a
+// 4 KB block takes a string store); the rest of the bytes, if any, by memset.
+constexpr auto zero_bytes = [](uint8_t* start, uint32_t bytes) {
+  const __m128i zero = _mm_setzero_si128();
+  uint32_t k = 0;
+  for (; k + kLineBytes <= bytes; k += kLineBytes) {
+    auto* line = reinterpret_cast<__m128i*>(start + k);
+    _mm_storeu_si128(line, zero);
+    _mm_storeu_si128(line + 1, zero);
+    _mm_storeu_si128(line + 2, zero);
+    _mm_storeu_si128(line + 3, zero);
+    asm("" : "+r"(k));  // kept a loop of stores, not made a memset call
+  }
+  if (k < bytes) std::memset(start + k, 0, bytes - k);
+};
 
 void clear_pawn_table() {
   if (pawn_hash_table.table)
