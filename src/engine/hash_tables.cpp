@@ -125,6 +125,11 @@ void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size
 constexpr auto zero_bytes = [](uint8_t* start, uint32_t bytes) {
   const __m128i zero = _mm_setzero_si128();
   uint32_t k = 0;
+  for (; k + 4 * kLineBytes <= bytes; k += 4 * kLineBytes) {  // a block: four lines a round
+    auto* lines = reinterpret_cast<__m128i*>(start + k);
+    for (int w = 0; w < 16; ++w) _mm_storeu_si128(lines + w, zero);
+    asm("" : "+r"(k));
+  }
   for (; k + kLineBytes <= bytes; k += kLineBytes) {
     auto* line = reinterpret_cast<__m128i*>(start + k);
     _mm_storeu_si128(line, zero);
