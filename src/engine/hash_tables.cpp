@@ -96,23 +96,29 @@ void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size
   };
   uint32_t i = 0;
   for (; i + 64 <= lines; i += 64) {
-    const __m128i any =
-        _mm_or_si128(_mm_or_si128(load(i), load(i + 16)), _mm_or_si128(load(i + 32), load(i + 48)));
-    if (!owing_of(any)) continue;
-    // A bit owed by all four marks of each column: every line owes (a new table, or a whole
-    // clearing after a search that wrote it all), and the 4 KB are cleared at once.
-    const __m128i all =
-        _mm_and_si128(_mm_and_si128(load(i), load(i + 16)), _mm_and_si128(load(i + 32), load(i + 48)));
-    if (owing_of(all) == 0xFFFFu) {
+    const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
+    if (!owing_of(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) continue;
+    // The sixty-four lines that owe, by the marks as loaded (a line's clearing changes only its
+    // own mark).
+    const uint64_t owing = uint64_t{owing_of(a)} | uint64_t{owing_of(b)} << 16 |
+                           uint64_t{owing_of(c)} << 32 | uint64_t{owing_of(d)} << 48;
+    if (owing == ~uint64_t{0}) {
+      // Every line owes (a new table, or a whole clearing after a search that wrote it all):
+      // the 4 KB at once.
       clear(table + size_t{i} * kLineBytes, 64 * kLineBytes);
       const __m128i keep = _mm_set1_epi8(static_cast<char>(~owed));
-      for (uint32_t j = i; j < i + 64; j += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(marks + j), _mm_and_si128(load(j), keep));
+      auto* const row = reinterpret_cast<__m128i*>(marks + i);
+      _mm_storeu_si128(row, _mm_and_si128(a, keep));
+      _mm_storeu_si128(row + 1, _mm_and_si128(b, keep));
+      _mm_storeu_si128(row + 2, _mm_and_si128(c, keep));
+      _mm_storeu_si128(row + 3, _mm_and_si128(d, keep));
       continue;
     }
-    for (uint32_t j = i; j < i + 64; j += 16)
-      for (unsigned owing = owing_of(load(j)); owing; owing &= owing - 1)
-        visit(j + static_cast<uint32_t>(std::countr_zero(owing)));
+    for (uint64_t rest = owing; rest; rest &= rest - 1) {
+      const uint32_t j = i + static_cast<uint32_t>(std::countr_zero(rest));
+      clear(table + size_t{j} * kLineBytes, kLineBytes);
+      marks[j] = static_cast<uint8_t>(marks[j] & ~owed);
+    }
   }
   for (; i + 16 <= lines; i += 16)
     for (unsigned owing = owing_of(load(i)); owing; owing &= owing - 1)
