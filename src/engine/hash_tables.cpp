@@ -86,18 +86,21 @@ void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size
   // Sixty-four marks at a time, then sixteen: most lines owe nothing, and only the owing ones
   // are visited.
   const __m128i pattern = _mm_set1_epi8(static_cast<char>(owed));
-  auto load = [marks](uint32_t at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + at));
+  auto load_at = [](const uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   };
+  auto load = [marks, load_at](uint32_t at) { return load_at(marks + at); };
   auto owing_of = [&pattern](__m128i word) {
     return ~static_cast<unsigned>(_mm_movemask_epi8(
                _mm_cmpeq_epi8(_mm_and_si128(word, pattern), _mm_setzero_si128()))) &
            0xFFFFu;
   };
-  uint32_t i = 0;
-  for (; i + 64 <= lines; i += 64) {
-    const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
+  // The marks walked by address: the lines' number is worked out only where some owe.
+  uint8_t* m = marks;
+  for (const uint8_t* const last = marks + (lines & ~63u); m != last; m += 64) {
+    const __m128i a = load_at(m), b = load_at(m + 16), c = load_at(m + 32), d = load_at(m + 48);
     if (!owing_of(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) continue;
+    const auto i = static_cast<uint32_t>(m - marks);
     // The sixty-four lines that owe, by the marks as loaded (a line's clearing changes only its
     // own mark).
     const uint64_t owing = uint64_t{owing_of(a)} | uint64_t{owing_of(b)} << 16 |
@@ -107,7 +110,7 @@ void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size
       // the 4 KB at once.
       clear(table + size_t{i} * kLineBytes, 64 * kLineBytes);
       const __m128i keep = _mm_set1_epi8(static_cast<char>(~owed));
-      auto* const row = reinterpret_cast<__m128i*>(marks + i);
+      auto* const row = reinterpret_cast<__m128i*>(m);
       _mm_storeu_si128(row, _mm_and_si128(a, keep));
       _mm_storeu_si128(row + 1, _mm_and_si128(b, keep));
       _mm_storeu_si128(row + 2, _mm_and_si128(c, keep));
@@ -120,6 +123,7 @@ void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size
       marks[j] = static_cast<uint8_t>(marks[j] & ~owed);
     }
   }
+  auto i = static_cast<uint32_t>(m - marks);
   for (; i + 16 <= lines; i += 16)
     for (unsigned owing = owing_of(load(i)); owing; owing &= owing - 1)
       visit(i + static_cast<uint32_t>(std::countr_zero(owing)));
