@@ -90,11 +90,12 @@ void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   };
   auto load = [marks, load_at](uint32_t at) { return load_at(marks + at); };
-  auto owing_of = [&pattern](__m128i word) {
-    return ~static_cast<unsigned>(_mm_movemask_epi8(
-               _mm_cmpeq_epi8(_mm_and_si128(word, pattern), _mm_setzero_si128()))) &
-           0xFFFFu;
+  // The marks of sixteen lines that owe nothing, and those that owe.
+  auto clear_of = [&pattern](__m128i word) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(word, pattern), _mm_setzero_si128())));
   };
+  auto owing_of = [&clear_of](__m128i word) { return ~clear_of(word) & 0xFFFFu; };
   // The marks walked by address: the lines' number is worked out only where some owe.
   uint8_t* m = marks;
   for (const uint8_t* const last = marks + (lines & ~63u); m != last; m += 64) {
@@ -103,8 +104,8 @@ void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size
     const auto i = static_cast<uint32_t>(m - marks);
     // The sixty-four lines that owe, by the marks as loaded (a line's clearing changes only its
     // own mark).
-    const uint64_t owing = uint64_t{owing_of(a)} | uint64_t{owing_of(b)} << 16 |
-                           uint64_t{owing_of(c)} << 32 | uint64_t{owing_of(d)} << 48;
+    const uint64_t owing = ~(uint64_t{clear_of(a)} | uint64_t{clear_of(b)} << 16 |
+                             uint64_t{clear_of(c)} << 32 | uint64_t{clear_of(d)} << 48);
     if (owing == ~uint64_t{0}) {
       // Every line owes (a new table, or a whole clearing after a search that wrote it all):
       // the 4 KB at once.
