@@ -96,11 +96,21 @@ void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(word, pattern), _mm_setzero_si128())));
   };
   auto owing_of = [&clear_of](__m128i word) { return ~clear_of(word) & 0xFFFFu; };
-  // The marks walked by address: the lines' number is worked out only where some owe.
+  // The marks walked by address: the lines' number is worked out only where some owe. They
+  // start on 16 bytes (operator new's alignment), so that the test's loads are aligned ones,
+  // which the ORs take from memory.
+  static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16);
+  auto load_aligned = [](const uint8_t* at) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+  };
   uint8_t* m = marks;
   for (const uint8_t* const last = marks + (lines & ~63u); m != last; m += 64) {
+    if (!owing_of(_mm_or_si128(_mm_or_si128(load_aligned(m), load_aligned(m + 16)),
+                               _mm_or_si128(load_aligned(m + 32), load_aligned(m + 48)))))
+      continue;
+    // Loaded again: kept from the test, they would take registers and copies there.
+    asm volatile("" ::: "memory");
     const __m128i a = load_at(m), b = load_at(m + 16), c = load_at(m + 32), d = load_at(m + 48);
-    if (!owing_of(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) continue;
     const auto i = static_cast<uint32_t>(m - marks);
     // The sixty-four lines that owe, by the marks as loaded (a line's clearing changes only its
     // own mark).
