@@ -199,7 +199,8 @@ ScoreComponents scale_score_components(ScoreComponents c) {
 namespace {
 // evaluate_node; `Search` for the search's move step, whose node and move are always given
 // (the check flag is not: the step reads it from the check word) and whose move (made, or a
-// null move from the king's cell) left the mover's piece on its to-cell.
+// null move from the king's cell) left the mover's piece on its to-cell, the mover being the
+// side to move.
 template <bool Search>
 [[gnu::always_inline]] inline uint16_t evaluate_node_of(PlyRecord* node, Move* move,
                                                         bool* gives_check_out, MakeResult made) {
@@ -213,10 +214,14 @@ template <bool Search>
   E.node = node;
   E.move = move;
   const uint16_t to = move_to(*move);
-  if (Search || (*move != 0 && is_board_cell(to) && cell_piece(to) != 0))
+  if constexpr (Search) {
+    // The search flips the side to move on entering a node, not at the move.
+    E.mover = side_to_move();
+  } else if (*move != 0 && is_board_cell(to) && cell_piece(to) != 0) {
     E.mover = colour_of(cell_piece(to));
-  else
+  } else {
     E.mover = 1 - side_to_move();
+  }
   begin_candidates(node);
   int s;
   if constexpr (Search) {
