@@ -222,7 +222,7 @@ template <bool Search>
   } else {
     E.mover = 1 - side_to_move();
   }
-  begin_candidates(node);
+  begin_candidates<Search>(node);
   int s;
   if constexpr (Search) {
     // The illegal move marked here, before the evaluation: then the move is known unmarked
