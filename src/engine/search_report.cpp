@@ -173,7 +173,11 @@ namespace {
 // then saves no registers.
 [[gnu::noinline]] void append_line_below(PvRow& row, int ply) {
   const int count = std::min<int>(row.length[ply + 1], kPvRowMoves - 1);
-  std::memcpy(&row.line[ply][1], row.line[ply + 1], sizeof(Move) * static_cast<std::size_t>(count));
+  // A loop, not a memcpy call: the lines are short.
+  for (int i = 0; i < count; ++i) {
+    row.line[ply][1 + i] = row.line[ply + 1][i];
+    asm("" : "+r"(i));
+  }
   row.length[ply] = static_cast<uint8_t>(1 + count);
   row.length[ply + 1] = 0;
 }
