@@ -35,7 +35,9 @@ extern int candidate_count;
 extern uint32_t candidates_dropped;
 
 // Starts the next ply's candidate list right after this ply's: called by the evaluation driver
-// before the terms run.
+// before the terms run. `EndSet` for a node whose write end is set (a search node: its move's
+// evaluation set it), and so within the area.
+template <bool EndSet = false>
 inline void begin_candidates(PlyRecord* node) {
   candidate_count = 0;
   if (node == nullptr) {
@@ -43,7 +45,9 @@ inline void begin_candidates(PlyRecord* node) {
     return;
   }
   MoveListEntry* start = node->candidate_end;
-  if (start == nullptr || start < candidate_area || start > candidate_area_end()) start = candidate_area;
+  if (!EndSet &&
+      (start == nullptr || start < candidate_area || start > candidate_area_end()))
+    start = candidate_area;
   candidate_ply = node + 1;
   candidate_ply->candidate_end = start;
 }

@@ -102,8 +102,16 @@ int draw_pressure() {
   return v;
 }
 
-template <class C>
+// The evaluation of a move of C; `KingTested` when the caller has found C's king not attacked.
+template <class C, bool KingTested = false>
 [[gnu::always_inline]] inline int evaluate_side_impl();
+
+// C's king attacked after C's move (the king's cell, a board cell or 0 without a king, read as
+// a full-width offset): the move is illegal.
+template <class C>
+bool mover_king_attacked() {
+  return read_u16(board_base() + unsigned{king_cell(C::us)} + attackers_word(C::them)) != 0;
+}
 
 }  // namespace
 
@@ -191,7 +199,8 @@ ScoreComponents scale_score_components(ScoreComponents c) {
 namespace {
 // evaluate_node; `Search` for the search's move step, whose node and move are always given
 // (the check flag is not: the step reads it from the check word) and whose move (made, or a
-// null move from the king's cell) left the mover's piece on its to-cell.
+// null move from the king's cell) left the mover's piece on its to-cell, the mover being the
+// side to move.
 template <bool Search>
 [[gnu::always_inline]] inline uint16_t evaluate_node_of(PlyRecord* node, Move* move,
                                                         bool* gives_check_out, MakeResult made) {
@@ -205,24 +214,34 @@ template <bool Search>
   E.node = node;
   E.move = move;
   const uint16_t to = move_to(*move);
-  if (Search || (*move != 0 && is_board_cell(to) && cell_piece(to) != 0))
-    E.mover = colour_of(cell_piece(to));
-  else
-    E.mover = 1 - side_to_move();
-  begin_candidates(node);
-  int s;
-  if constexpr (Search)  // in line: one call fewer per evaluation
-    s = E.mover == kWhite ? evaluate_side_impl<WhiteSide>() : evaluate_side_impl<BlackSide>();
-  else
-    s = E.mover == kWhite ? evaluate_side<WhiteSide>() : evaluate_side<BlackSide>();
   if constexpr (Search) {
+    // The search flips the side to move on entering a node, not at the move.
+    E.mover = side_to_move();
+  } else if (*move != 0 && is_board_cell(to) && cell_piece(to) != 0) {
+    E.mover = colour_of(cell_piece(to));
+  } else {
+    E.mover = 1 - side_to_move();
+  }
+  begin_candidates<Search>(node);
+  int s;
+  if constexpr (Search) {
+    // The illegal move marked here, before the evaluation: then the move is known unmarked
+    // after it (the search passes only unmarked moves, and only this test marks one).
+    const bool white = E.mover == kWhite;
+    if (white ? mover_king_attacked<WhiteSide>() : mover_king_attacked<BlackSide>()) {
+      *move |= kMoveMarked;
+      return 0;
+    }
+    // In line: one call fewer per evaluation.
+    s = white ? evaluate_side_impl<WhiteSide, true>() : evaluate_side_impl<BlackSide, true>();
     // Read again rather than kept in registers across the call.
     node = E.node;
-    move = E.move;
-  }
-  if (*move & kMoveMarked) {
-    if (gives_check_out) *gives_check_out = false;
-    return 0;
+  } else {
+    s = E.mover == kWhite ? evaluate_side<WhiteSide>() : evaluate_side<BlackSide>();
+    if (*move & kMoveMarked) {
+      if (gives_check_out) *gives_check_out = false;
+      return 0;
+    }
   }
   // The score for the side to move, bit 0 cleared.
   uint16_t e = static_cast<uint16_t>(clamp_range(kScoreLevel - s, 2, 0xFFFE) & ~1);
@@ -302,18 +321,19 @@ int evaluate_side() {
 }
 
 namespace {
-template <class C>
+template <class C, bool KingTested>
 [[gnu::always_inline]] inline int evaluate_side_impl() {
   constexpr int us = C::us, them = C::them;
   EvalState& E = eval_state;
-  // The king's cell (a board cell, or 0 without a king) read as a full-width offset.
-  if (read_u16(board_base() + unsigned{king_cell(us)} + attackers_word(them)) != 0) {
-    *E.move |= kMoveMarked;
-    return 0;
+  if constexpr (!KingTested) {
+    if (mover_king_attacked<C>()) {
+      *E.move |= kMoveMarked;
+      return 0;
+    }
   }
   reset_eval_state_before_pawns();  // pawn_structure_prepare below sets the pawn outputs
   if (*E.move & kMoveCapture) E.move_word |= kFlagCapture;
-  find_pins_king_safe<C>();  // the test above found the king not attacked
+  find_pins_king_safe<C>();  // the king test (above or the caller's) found the king not attacked
   find_pins<typename C::Other>();
 
   pawn_structure_prepare<C>();

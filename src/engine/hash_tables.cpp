@@ -86,30 +86,81 @@ void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size
   // Sixty-four marks at a time, then sixteen: most lines owe nothing, and only the owing ones
   // are visited.
   const __m128i pattern = _mm_set1_epi8(static_cast<char>(owed));
-  auto load = [marks](uint32_t at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + at));
+  auto load_at = [](const uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   };
-  auto owing_of = [&pattern](__m128i word) {
-    return ~static_cast<unsigned>(_mm_movemask_epi8(
-               _mm_cmpeq_epi8(_mm_and_si128(word, pattern), _mm_setzero_si128()))) &
-           0xFFFFu;
+  auto load = [marks, load_at](uint32_t at) { return load_at(marks + at); };
+  // The marks of sixteen lines that owe nothing, and those that owe.
+  auto clear_of = [&pattern](__m128i word) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(word, pattern), _mm_setzero_si128())));
   };
-  uint32_t i = 0;
-  for (; i + 64 <= lines; i += 64) {
-    const __m128i any =
-        _mm_or_si128(_mm_or_si128(load(i), load(i + 16)), _mm_or_si128(load(i + 32), load(i + 48)));
-    if (!owing_of(any)) continue;
-    for (uint32_t j = i; j < i + 64; j += 16)
-      for (unsigned owing = owing_of(load(j)); owing; owing &= owing - 1)
-        visit(j + static_cast<uint32_t>(std::countr_zero(owing)));
+  auto owing_of = [&clear_of](__m128i word) { return ~clear_of(word) & 0xFFFFu; };
+  // The marks walked by address: the lines' number is worked out only where some owe. They
+  // start on 16 bytes (operator new's alignment), so that the test's loads are aligned ones,
+  // which the ORs take from memory.
+  static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16);
+  auto load_aligned = [](const uint8_t* at) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  uint8_t* m = marks;
+  for (const uint8_t* const last = marks + (lines & ~63u); m != last; m += 64) {
+    if (!owing_of(_mm_or_si128(_mm_or_si128(load_aligned(m), load_aligned(m + 16)),
+                               _mm_or_si128(load_aligned(m + 32), load_aligned(m + 48)))))
+      continue;
+    // Loaded again: kept from the test, they would take registers and copies there.
+    asm volatile("" ::: "memory");
+    const __m128i a = load_at(m), b = load_at(m + 16), c = load_at(m + 32), d = load_at(m + 48);
+    const auto i = static_cast<uint32_t>(m - marks);
+    // The sixty-four lines that owe, by the marks as loaded (a line's clearing changes only its
+    // own mark).
+    const uint64_t owing = ~(uint64_t{clear_of(a)} | uint64_t{clear_of(b)} << 16 |
+                             uint64_t{clear_of(c)} << 32 | uint64_t{clear_of(d)} << 48);
+    if (owing == ~uint64_t{0}) {
+      // Every line owes (a new table, or a whole clearing after a search that wrote it all):
+      // the 4 KB at once.
+      clear(table + size_t{i} * kLineBytes, 64 * kLineBytes);
+      const __m128i keep = _mm_set1_epi8(static_cast<char>(~owed));
+      auto* const row = reinterpret_cast<__m128i*>(m);
+      _mm_storeu_si128(row, _mm_and_si128(a, keep));
+      _mm_storeu_si128(row + 1, _mm_and_si128(b, keep));
+      _mm_storeu_si128(row + 2, _mm_and_si128(c, keep));
+      _mm_storeu_si128(row + 3, _mm_and_si128(d, keep));
+      continue;
+    }
+    for (uint64_t rest = owing; rest; rest &= rest - 1) {
+      const uint32_t j = i + static_cast<uint32_t>(std::countr_zero(rest));
+      clear(table + size_t{j} * kLineBytes, kLineBytes);
+      marks[j] = static_cast<uint8_t>(marks[j] & ~owed);
+    }
   }
+  auto i = static_cast<uint32_t>(m - marks);
   for (; i + 16 <= lines; i += 16)
     for (unsigned owing = owing_of(load(i)); owing; owing &= owing - 1)
       visit(i + static_cast<uint32_t>(std::countr_zero(owing)));
   for (; i < lines; ++i) visit(i);
 }
 
-void zero_bytes(uint8_t* start, uint32_t bytes) { std::memset(start, 0, bytes); }
+// Zeroes whole lines by 16-byte stores in line (a memset call costs more for a line, and for a
+// 4 KB block takes a string store); the rest of the bytes, if any, by memset.
+constexpr auto zero_bytes = [](uint8_t* start, uint32_t bytes) {
+  const __m128i zero = _mm_setzero_si128();
+  uint32_t k = 0;
+  for (; k + 4 * kLineBytes <= bytes; k += 4 * kLineBytes) {  // a block: four lines a round
+    auto* lines = reinterpret_cast<__m128i*>(start + k);
+    for (int w = 0; w < 16; ++w) _mm_storeu_si128(lines + w, zero);
+    asm("" : "+r"(k));
+  }
+  for (; k + kLineBytes <= bytes; k += kLineBytes) {
+    auto* line = reinterpret_cast<__m128i*>(start + k);
+    _mm_storeu_si128(line, zero);
+    _mm_storeu_si128(line + 1, zero);
+    _mm_storeu_si128(line + 2, zero);
+    _mm_storeu_si128(line + 3, zero);
+    asm("" : "+r"(k));  // kept a loop of stores, not made a memset call
+  }
+  if (k < bytes) std::memset(start + k, 0, bytes - k);
+};
 
 void clear_pawn_table() {
   if (pawn_hash_table.table)

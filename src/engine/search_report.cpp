@@ -167,17 +167,29 @@ void clear_pv_table() {
   pv_trace_length = 0;
 }
 
+namespace {
+// The line of the ply below (not empty) appended after the ply's move, as far as the row has
+// room, and taken from the ply below. Out of line: most moves recorded are leaves, whose call
+// then saves no registers.
+[[gnu::noinline]] void append_line_below(PvRow& row, int ply) {
+  const int count = std::min<int>(row.length[ply + 1], kPvRowMoves - 1);
+  // A loop, not a memcpy call: the lines are short.
+  for (int i = 0; i < count; ++i) {
+    row.line[ply][1 + i] = row.line[ply + 1][i];
+    asm("" : "+r"(i));
+  }
+  row.length[ply] = static_cast<uint8_t>(1 + count);
+  row.length[ply + 1] = 0;
+}
+}  // namespace
+
 void record_pv(int ply, Move move, bool last) {
   // Root moves past the table's rows keep no line.
   if (pv_current_row < 0 || pv_current_row >= kPvRows || ply < 0 || ply >= kPvPlies) return;
   PvRow& row = pv_table[pv_current_row];
   row.line[ply][0] = move & ~static_cast<Move>(kMoveMarked);
-  int n = 1;
-  if (!last && ply + 1 < kPvPlies) {
-    const int below = row.length[ply + 1];
-    for (int i = 0; i < below && n < kPvRowMoves; ++i) row.line[ply][n++] = row.line[ply + 1][i];
-  }
-  row.length[ply] = static_cast<uint8_t>(n);
+  if (!last && ply + 1 < kPvPlies && row.length[ply + 1] != 0) return append_line_below(row, ply);
+  row.length[ply] = 1;
   if (ply + 1 < kPvPlies) row.length[ply + 1] = 0;
 }
 
