@@ -1040,17 +1040,23 @@ int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
   // side is counted in full and the other only up to one more than that side (the queries have
   // no side effects). Where the pawn's attackers already outnumber its holders (by two after
   // C's move), the defenders are counted in full: the attackers then seldom need counting far.
+  // Where no slider of a side attacks the other king (as after a move of that other side), the
+  // side's covers pass through no king.
+  // The kings' words read with the cell a full-width offset (a board cell, or 0 without a king).
   int att, def;
   if (attacked - held >= (Flag == 0 ? 2 : 1)) {
-    def = held + count_movers<C, false, true, true>(cell, own_pieces, 16, lines);
+    def = held + ((attackers_at(king_cell(them), us) & sliders_of(us))
+                      ? count_movers<C, false, true, true>(cell, own_pieces, 16, lines)
+                      : count_movers<C, false, false, true>(cell, own_pieces, 16, lines));
     // At least one attacker: none to count when they outnumber the defenders already.
     const int need = def - attacked + 1;
-    att = need > 0 ? attacked + count_movers<O, true, true, true>(cell, enemy_pieces, need, lines)
-                   : attacked;
+    if (need <= 0)
+      att = attacked;
+    else
+      att = attacked + ((attackers_at(king_cell(us), them) & sliders_of(them))
+                            ? count_movers<O, true, true, true>(cell, enemy_pieces, need, lines)
+                            : count_movers<O, true, false, true>(cell, enemy_pieces, need, lines));
   } else {
-    // Where no slider of a side attacks the other king (as after a move of that other side), the
-    // side's covers pass through no king.
-    // The kings' words read with the cell a full-width offset (a board cell, or 0 without a king).
     att = attacked + ((attackers_at(king_cell(us), them) & sliders_of(them))
                           ? count_movers<O, false, true, true>(cell, enemy_pieces, 16, lines)
                           : count_movers<O, false, false, true>(cell, enemy_pieces, 16, lines));
