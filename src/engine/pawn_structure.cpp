@@ -215,7 +215,6 @@ int pawn_structure_for(PawnHashEntry& entry) {
       else
         passed = count_bits(pawn_attackers_at(stop_w, us)) >= count_bits(pawn_attackers_at(stop_w, them));
       if (passed) {
-        sets[kPassed] |= q_bit();
         sets[kPassedByPosition] |= q_bit();
         if (!(phase & 0x04)) r += 29;
       }
@@ -240,7 +239,6 @@ int pawn_structure_for(PawnHashEntry& entry) {
         if (any_at_or_above(ranks.enemy[g + 1], front_rel + 2)) continue;
         const unsigned around = ranks.enemy[g] | ranks.enemy[g + 2];
         if (any_at_or_above(around, front_rel + 3)) continue;
-        sets[kPassed] |= q_bit();
         sets[g < f ? kPassedCaptureLeft : kPassedCaptureRight] |= q_bit();
       }
     }
@@ -277,6 +275,9 @@ int pawn_structure_for(PawnHashEntry& entry) {
       advance |= q_bit();
     }
   }
+  // The passed set: those passed by position or by a capture (each is entered in both).
+  sets[kPassed] = static_cast<PieceSet>(sets[kPassedByPosition] | sets[kPassedCaptureRight] |
+                                        sets[kPassedCaptureLeft]);
   for (int i = 0; i < 4; ++i) entry.passed_sets[us][i] = sets[i];
   entry.advance_set[us] = advance;
   return r;
