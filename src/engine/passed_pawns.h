@@ -206,7 +206,9 @@ template <class C, int flag>
           return second_rank && read_u16(ahead + C::up + kCellPiece) == 0 &&
                  safe_square<C>(cell_add(stop, C::up), SafeForm::Pawn);
         };
-        if ((held_by == 0 || (attacked_by != 0 && held() <= attacked)) && !can_step())
+        // (Marked unlikely, as it holds for about a third of the pawns: the call's register saves
+        // then stay on its own path.)
+        if ((held_by == 0 || (attacked_by != 0 && held() <= attacked)) && !can_step()) [[unlikely]]
           v -= pawn_exchange_penalty<C, flag>(cell, held_by, attacked_by, held(), attacked);
         // 3. The stop cell and the pawn's own cell.
         const uint16_t stop_code = read_u16(ahead + kCellPiece);
