@@ -231,7 +231,7 @@ template <class C, int flag>
         // the stop cell's piece word without the border bit, with the enemy's colour bit.
         const bool blockader = them == kBlack ? (stop_code & (kBorderCode | kPcBlack)) == kPcBlack
                                               : stop_code != 0 && (stop_code & (kBorderCode | kPcBlack)) == 0;
-        if (blockader && !(read_u16(ahead + kCellPieceBit) & e.lost_set[1 - flag])) v -= 74;
+        if (blockader && !(read_u16(ahead + kCellPieceBit) & e.lost_set[1 - flag])) [[unlikely]] v -= 74;
       }
       // 4. Wing pawns.
       if (wing) v -= v / 4;
