@@ -99,6 +99,20 @@ constexpr auto kFileSums = [] {
       if (files & (1 << f)) t[files] = static_cast<uint8_t>(t[files] + f);
   return t;
 }();
+// The support of a front pawn with an own pawn on its right, by its relative rank index (0-7)
+// times 8 plus its file.
+constexpr auto kRightNeighbourSupport = [] {
+  std::array<uint8_t, 64> t{};
+  for (int rel = 0; rel < 8; ++rel)
+    for (int f = 0; f < 8; ++f) {
+      const int rank = rel + 1;  // relative rank 1-8
+      int v = 12;
+      if (rank == 4 && (f == 2 || f == 3)) v += 15;
+      else if (rank >= 5 && f >= 2 && f <= 5) v += 20;
+      t[rel * 8 + f] = static_cast<uint8_t>(v);
+    }
+  return t;
+}();
 // Whether the set (by relative rank) has a pawn at relative rank >= from (0 <= from < 32).
 bool any_at_or_above(unsigned rel_set, int from) { return (rel_set >> from) != 0; }
 }  // namespace
@@ -263,11 +277,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
       }
     }
     // 9. Support.
-    if (right_neighbour) {
-      r += 12;
-      if (rank == 4 && (f == 2 || f == 3)) r += 15;
-      else if (rank >= 5 && f >= 2 && f <= 5) r += 20;
-    }
+    if (right_neighbour) r += kRightNeighbourSupport[front_rel * 8 + f];
     if (defended) r += 8;
     // 10. A front pawn with no pawn beside or behind it.
     if (!right_neighbour && !defended && !left_neighbour()) {
