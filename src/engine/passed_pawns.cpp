@@ -824,8 +824,9 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
   // scores nothing.
   uint16_t cells[16];
   int count = 0;
-  for (PieceSet set = passed; set; set &= static_cast<PieceSet>(set - 1)) {
-    const uint16_t cell = cell_of_piece(us, __builtin_ctz(set));
+  // The set walked in 64 bits, the cells read from C's own row.
+  for (uint64_t set = passed; set; set &= set - 1) {
+    const uint16_t cell = cell_of_bit(us, __builtin_ctzll(set));
     if (cell == 0 || !holds_pawn(cell, us)) return 0;
     int i = count++;
     for (; i > 0 && cell_file(cells[i - 1]) > cell_file(cell); --i) cells[i] = cells[i - 1];
