@@ -824,8 +824,9 @@ int passed_pawns_term_for(const PawnHashEntry& entry) {
   // scores nothing.
   uint16_t cells[16];
   int count = 0;
-  for (PieceSet set = passed; set; set &= static_cast<PieceSet>(set - 1)) {
-    const uint16_t cell = cell_of_piece(us, __builtin_ctz(set));
+  // The set walked in 64 bits, the cells read from C's own row.
+  for (uint64_t set = passed; set; set &= set - 1) {
+    const uint16_t cell = cell_of_bit(us, __builtin_ctzll(set));
     if (cell == 0 || !holds_pawn(cell, us)) return 0;
     int i = count++;
     for (; i > 0 && cell_file(cells[i - 1]) > cell_file(cell); --i) cells[i] = cells[i - 1];
@@ -1040,17 +1041,23 @@ int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
   // side is counted in full and the other only up to one more than that side (the queries have
   // no side effects). Where the pawn's attackers already outnumber its holders (by two after
   // C's move), the defenders are counted in full: the attackers then seldom need counting far.
+  // Where no slider of a side attacks the other king (as after a move of that other side), the
+  // side's covers pass through no king.
+  // The kings' words read with the cell a full-width offset (a board cell, or 0 without a king).
   int att, def;
   if (attacked - held >= (Flag == 0 ? 2 : 1)) {
-    def = held + count_movers<C, false, true, true>(cell, own_pieces, 16, lines);
+    def = held + ((attackers_at(king_cell(them), us) & sliders_of(us))
+                      ? count_movers<C, false, true, true>(cell, own_pieces, 16, lines)
+                      : count_movers<C, false, false, true>(cell, own_pieces, 16, lines));
     // At least one attacker: none to count when they outnumber the defenders already.
     const int need = def - attacked + 1;
-    att = need > 0 ? attacked + count_movers<O, true, true, true>(cell, enemy_pieces, need, lines)
-                   : attacked;
+    if (need <= 0)
+      att = attacked;
+    else
+      att = attacked + ((attackers_at(king_cell(us), them) & sliders_of(them))
+                            ? count_movers<O, true, true, true>(cell, enemy_pieces, need, lines)
+                            : count_movers<O, true, false, true>(cell, enemy_pieces, need, lines));
   } else {
-    // Where no slider of a side attacks the other king (as after a move of that other side), the
-    // side's covers pass through no king.
-    // The kings' words read with the cell a full-width offset (a board cell, or 0 without a king).
     att = attacked + ((attackers_at(king_cell(us), them) & sliders_of(them))
                           ? count_movers<O, false, true, true>(cell, enemy_pieces, 16, lines)
                           : count_movers<O, false, false, true>(cell, enemy_pieces, 16, lines));

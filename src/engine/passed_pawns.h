@@ -195,10 +195,9 @@ template <class C, int flag>
         // The count comparison first: the step test is only needed when it holds.
         const PieceSet held_by = read_u16(at + attackers_word(us));
         const PieceSet attacked_by = read_u16(at + attackers_word(them));
-        // The pawn's attackers counted only when it has some, its defenders only where the
-        // comparison or the penalty needs their count (held <= attacked holds without defenders
-        // and fails without attackers).
-        const int attacked = attacked_by ? count_bits(attacked_by) : 0;
+        // The pawn's attackers and defenders counted only where the comparison or the penalty
+        // needs their count (held <= attacked holds without defenders and fails without attackers).
+        const auto attacked = [&]() __attribute__((always_inline)) { return attacked_by ? count_bits(attacked_by) : 0; };
         const auto held = [&]() __attribute__((always_inline)) { return held_by ? count_bits(held_by) : 0; };
         const auto can_step = [&]() __attribute__((always_inline)) {
           if (read_u16(ahead + kCellPiece) != 0) return false;
@@ -206,8 +205,10 @@ template <class C, int flag>
           return second_rank && read_u16(ahead + C::up + kCellPiece) == 0 &&
                  safe_square<C>(cell_add(stop, C::up), SafeForm::Pawn);
         };
-        if ((held_by == 0 || (attacked_by != 0 && held() <= attacked)) && !can_step())
-          v -= pawn_exchange_penalty<C, flag>(cell, held_by, attacked_by, held(), attacked);
+        // (Marked unlikely, as it holds for about a third of the pawns: the call's register saves
+        // then stay on its own path.)
+        if ((held_by == 0 || (attacked_by != 0 && held() <= attacked())) && !can_step()) [[unlikely]]
+          v -= pawn_exchange_penalty<C, flag>(cell, held_by, attacked_by, held(), attacked());
         // 3. The stop cell and the pawn's own cell.
         const uint16_t stop_code = read_u16(ahead + kCellPiece);
         if ((stop_code & (kBorderCode | kPcPawn)) != kPcPawn) {
@@ -220,16 +221,17 @@ template <class C, int flag>
           const PieceSet enemy_cover = static_cast<PieceSet>(enemy | read_u16(ahead + xray_word(them)));
           if (enemy_cover) v -= cover_value(enemy_cover);
         }
-        // Without x-rays (the usual case) the counts of the pawn's cell are those above.
+        // The pawn's own cell: C's cover there (on the fourth rank or beyond, off the wings) and
+        // the enemy's.
         if (fourth_or_beyond && !wing)
           v += cover_value(static_cast<PieceSet>(held_by | read_u16(at + xray_word(us))));
-        const PieceSet enemy_xr = read_u16(at + xray_word(them));
-        v -= 22 * (enemy_xr ? count_bits(static_cast<PieceSet>(attacked_by | enemy_xr)) : attacked);
+        const PieceSet enemy_cell_cover = static_cast<PieceSet>(attacked_by | read_u16(at + xray_word(them)));
+        if (enemy_cell_cover) v -= cover_value(enemy_cell_cover);
         // A blockader counts unless the threat analysis finds it lost (its own side's lost set):
         // the stop cell's piece word without the border bit, with the enemy's colour bit.
         const bool blockader = them == kBlack ? (stop_code & (kBorderCode | kPcBlack)) == kPcBlack
                                               : stop_code != 0 && (stop_code & (kBorderCode | kPcBlack)) == 0;
-        if (blockader && !(read_u16(ahead + kCellPieceBit) & e.lost_set[1 - flag])) v -= 74;
+        if (blockader && !(read_u16(ahead + kCellPieceBit) & e.lost_set[1 - flag])) [[unlikely]] v -= 74;
       }
       // 4. Wing pawns.
       if (wing) v -= v / 4;

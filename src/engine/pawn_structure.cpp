@@ -99,6 +99,20 @@ constexpr auto kFileSums = [] {
       if (files & (1 << f)) t[files] = static_cast<uint8_t>(t[files] + f);
   return t;
 }();
+// The support of a front pawn with an own pawn on its right, by its relative rank index (0-7)
+// times 8 plus its file.
+constexpr auto kRightNeighbourSupport = [] {
+  std::array<uint8_t, 64> t{};
+  for (int rel = 0; rel < 8; ++rel)
+    for (int f = 0; f < 8; ++f) {
+      const int rank = rel + 1;  // relative rank 1-8
+      int v = 12;
+      if (rank == 4 && (f == 2 || f == 3)) v += 15;
+      else if (rank >= 5 && f >= 2 && f <= 5) v += 20;
+      t[rel * 8 + f] = static_cast<uint8_t>(v);
+    }
+  return t;
+}();
 // Whether the set (by relative rank) has a pawn at relative rank >= from (0 <= from < 32).
 bool any_at_or_above(unsigned rel_set, int from) { return (rel_set >> from) != 0; }
 }  // namespace
@@ -215,7 +229,6 @@ int pawn_structure_for(PawnHashEntry& entry) {
       else
         passed = count_bits(pawn_attackers_at(stop_w, us)) >= count_bits(pawn_attackers_at(stop_w, them));
       if (passed) {
-        sets[kPassed] |= q_bit();
         sets[kPassedByPosition] |= q_bit();
         if (!(phase & 0x04)) r += 29;
       }
@@ -240,7 +253,6 @@ int pawn_structure_for(PawnHashEntry& entry) {
         if (any_at_or_above(ranks.enemy[g + 1], front_rel + 2)) continue;
         const unsigned around = ranks.enemy[g] | ranks.enemy[g + 2];
         if (any_at_or_above(around, front_rel + 3)) continue;
-        sets[kPassed] |= q_bit();
         sets[g < f ? kPassedCaptureLeft : kPassedCaptureRight] |= q_bit();
       }
     }
@@ -265,11 +277,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
       }
     }
     // 9. Support.
-    if (right_neighbour) {
-      r += 12;
-      if (rank == 4 && (f == 2 || f == 3)) r += 15;
-      else if (rank >= 5 && f >= 2 && f <= 5) r += 20;
-    }
+    if (right_neighbour) r += kRightNeighbourSupport[front_rel * 8 + f];
     if (defended) r += 8;
     // 10. A front pawn with no pawn beside or behind it.
     if (!right_neighbour && !defended && !left_neighbour()) {
@@ -277,6 +285,9 @@ int pawn_structure_for(PawnHashEntry& entry) {
       advance |= q_bit();
     }
   }
+  // The passed set: those passed by position or by a capture (each is entered in both).
+  sets[kPassed] = static_cast<PieceSet>(sets[kPassedByPosition] | sets[kPassedCaptureRight] |
+                                        sets[kPassedCaptureLeft]);
   for (int i = 0; i < 4; ++i) entry.passed_sets[us][i] = sets[i];
   entry.advance_set[us] = advance;
   return r;
