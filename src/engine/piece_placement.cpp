@@ -152,8 +152,7 @@ template <class C>
 constexpr unsigned kKnightForwardLanes = C::us == kWhite ? 0xF00Fu : 0x0FF0u;
 
 // The lanes of the knight's cells that are safe moves for C's knight (bit `bit`), as a
-// movemask (two bits a lane): safe_move for each cell on the board; when two are found without
-// the counts of attackers and defenders, only some of them.
+// movemask (two bits a lane): safe_move for each cell on the board.
 template <class C>
 unsigned knight_safe_lanes(const KnightCells& k, PieceSet bit) {
   constexpr int us = C::us, them = C::them;
@@ -168,13 +167,11 @@ unsigned knight_safe_lanes(const KnightCells& k, PieceSet bit) {
   const __m128i enemy = us == kWhite ? _mm_or_si128(k.black_attackers, k.black_xrays)
                                      : _mm_or_si128(k.white_attackers, k.white_xrays);
   const __m128i a = _mm_andnot_si128(_mm_set1_epi16(static_cast<short>(pinned_of(them))), enemy);
-  // Cells no enemy piece that is free to move reaches are safe whatever the counts: two of them
-  // answer the question.
+  // Cells no enemy piece that is free to move reaches are safe whatever the counts (two of them
+  // are rare here: most knights with two quiet cells never come here, so they are not tested
+  // for apart).
   const unsigned free_lanes =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(open, _mm_cmpeq_epi16(a, zero))));
-  // Two lanes or more: the low bits of the lanes, less the lowest, are not empty.
-  const unsigned free_low = free_lanes & 0x5555u;
-  if (free_low & (free_low - 1)) return free_lanes;
   const PieceSet cheaper = static_cast<PieceSet>(pawns_of(them) | knights_of(them) | bishops_of(them));
   const __m128i no_cheaper = _mm_cmpeq_epi16(_mm_and_si128(a, _mm_set1_epi16(static_cast<short>(cheaper))), zero);
   // The other open cells are safe only when no cheaper piece reaches them and the defenders
