@@ -523,7 +523,58 @@ template <class C, bool kFull>
   const uint64_t enemy_king = kSquareBitsByCell.of[king_cell(them) >> 4];
   int r = 0;
 
-  // 1. The queen: nothing to add unless its trap is tested or some file is pawnless.
+  // The minor pieces first: the quiet cells and the sets they read end with their walks, and
+  // the rooks' cells are held only across the rooks' terms. Whether the rooks on the seventh
+  // have helpers (section 6) is taken before them.
+  const bool helpers = (queens | knights | bishops) != 0;
+
+  // 1. Bishops.
+  const uint8_t minor_files = kFull ? minor_rule_files<C>() : 0;  // no pawnless file: 0
+  const auto bishop_terms = [&](int bishop) __attribute__((always_inline)) {
+    const uint16_t b = cell_of_piece(us, bishop);
+    r += trapped_slider<C, kBishop>(b, bishop, quiet, enemy_king);
+    if (minor_files) r += minor_on_pawnless_file<C>(b, minor_files);
+    if (!on_seventh_corner(b, rel_cell<C>(0, 6))) return;
+    for (int side = 0; side < 2; ++side) {
+      const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;
+      if (b != rel_cell<C>(corner, 6)) continue;
+      const uint16_t six = rel_cell<C>(inner, 5), seven = rel_cell<C>(inner, 6);
+      const bool attacked = attackers_of(six, them) != 0;
+      if (holds_pawn(six, them)) {
+        r -= kTrappedPawnDefended + (attacked ? kTrappedPawnDefended : 0);
+      } else if (cell_empty(six) && holds_pawn(seven, them)) {
+        if (flag == 0 && !(E.check_word & 0x80))
+          r -= kTrappedMover + (attacked ? kTrappedAttacked : 0);
+        else
+          r -= kTrappedOther + (attacked ? kTrappedOtherAttacked : 0);
+      }
+    }
+  };
+  each_of_squares(bishops, bishop_terms);  // 64 bits: no widening of the indexes
+
+  // 2. Knights.
+  const __m128i enemy_pawns = _mm_set1_epi16(static_cast<short>(pawns_of(them)));  // read once for all
+  const auto knight_terms = [&](int knight) __attribute__((always_inline)) {
+    const uint16_t n = cell_of_piece(us, knight);
+    // Two quiet cells are two safe moves: then only the forward cells are read.
+    const uint64_t sure = quiet & centre_masks_detail::kLeapersByCell.knight[n >> 4];
+    int blocked;  // the penalty of the blocked forward cells
+    if (sure & (sure - 1)) {
+      __m128i code, attackers;
+      knight_forward_cells<C>(n, code, attackers);
+      blocked = knight_blocked_forward<C, 0x00FFu>(code, attackers, enemy_pawns);
+    } else {
+      const KnightCells cells = knight_cells(n);
+      r += trapped_knight<C>(n, cells);
+      blocked = knight_blocked_forward<C, kKnightForwardLanes<C>>(
+          cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers, enemy_pawns);
+    }
+    if (minor_files) r += minor_on_pawnless_file<C>(n, minor_files);
+    r -= blocked;
+  };
+  each_of_squares(knights, knight_terms);
+
+  // 3. The queen: nothing to add unless its trap is tested or some file is pawnless.
   if (kFull && queens && ((board_state().phase_flags & 0x02) || E.pawnless_files != 0)) {
     const int queen = lowest_bit(queens);
     const uint16_t q = cell_of_piece(us, queen);
@@ -547,7 +598,7 @@ template <class C, bool kFull>
     }
   }
 
-  // 2. Each rook.
+  // 4. Each rook.
   const bool files_walked = kFull && (E.pawnless_file_count == 1 || E.pawnless_file_count == 2);
   uint16_t rook_cells[2] = {0, 0};
   int rook_count = 0;
@@ -619,7 +670,7 @@ template <class C, bool kFull>
     }
   }
 
-  // 3. Two rooks.
+  // 5. Two rooks.
   bool defend_each_other = false;
   if (rook_count == 2) {
     // The cells' words through the area's address, the cells full-width offsets.
@@ -640,11 +691,10 @@ template <class C, bool kFull>
     }
   }
 
-  // 4. The seventh rank.
+  // 6. The seventh rank.
   if (rook_count >= 1) {
     const bool first = on_rel_rank<C>(rook_cells[0], 6);
     const bool second = rook_count >= 2 && on_rel_rank<C>(rook_cells[1], 6);
-    const bool helpers = (queens | knights | bishops) != 0;
     if (first) {
       r += kSeventh;
       if (second && defend_each_other) {
@@ -655,52 +705,6 @@ template <class C, bool kFull>
       r += kSeventh;
     }
   }
-
-  // 5. Bishops.
-  const uint8_t minor_files = kFull ? minor_rule_files<C>() : 0;  // no pawnless file: 0
-  const auto bishop_terms = [&](int bishop) __attribute__((always_inline)) {
-    const uint16_t b = cell_of_piece(us, bishop);
-    r += trapped_slider<C, kBishop>(b, bishop, quiet, enemy_king);
-    if (minor_files) r += minor_on_pawnless_file<C>(b, minor_files);
-    if (!on_seventh_corner(b, rel_cell<C>(0, 6))) return;
-    for (int side = 0; side < 2; ++side) {
-      const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;
-      if (b != rel_cell<C>(corner, 6)) continue;
-      const uint16_t six = rel_cell<C>(inner, 5), seven = rel_cell<C>(inner, 6);
-      const bool attacked = attackers_of(six, them) != 0;
-      if (holds_pawn(six, them)) {
-        r -= kTrappedPawnDefended + (attacked ? kTrappedPawnDefended : 0);
-      } else if (cell_empty(six) && holds_pawn(seven, them)) {
-        if (flag == 0 && !(E.check_word & 0x80))
-          r -= kTrappedMover + (attacked ? kTrappedAttacked : 0);
-        else
-          r -= kTrappedOther + (attacked ? kTrappedOtherAttacked : 0);
-      }
-    }
-  };
-  each_of_squares(bishops, bishop_terms);  // 64 bits: no widening of the indexes
-
-  // 6. Knights.
-  const __m128i enemy_pawns = _mm_set1_epi16(static_cast<short>(pawns_of(them)));  // read once for all
-  const auto knight_terms = [&](int knight) __attribute__((always_inline)) {
-    const uint16_t n = cell_of_piece(us, knight);
-    // Two quiet cells are two safe moves: then only the forward cells are read.
-    const uint64_t sure = quiet & centre_masks_detail::kLeapersByCell.knight[n >> 4];
-    int blocked;  // the penalty of the blocked forward cells
-    if (sure & (sure - 1)) {
-      __m128i code, attackers;
-      knight_forward_cells<C>(n, code, attackers);
-      blocked = knight_blocked_forward<C, 0x00FFu>(code, attackers, enemy_pawns);
-    } else {
-      const KnightCells cells = knight_cells(n);
-      r += trapped_knight<C>(n, cells);
-      blocked = knight_blocked_forward<C, kKnightForwardLanes<C>>(
-          cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers, enemy_pawns);
-    }
-    if (minor_files) r += minor_on_pawnless_file<C>(n, minor_files);
-    r -= blocked;
-  };
-  each_of_squares(knights, knight_terms);
   return r;
 }
 
