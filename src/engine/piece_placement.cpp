@@ -572,7 +572,9 @@ template <class C, bool kFull>
     if (minor_files) r += minor_on_pawnless_file<C>(n, minor_files);
     r -= blocked;
   };
-  each_of_squares(knights, knight_terms);
+  // A plain loop, not each_of_squares: one copy of the knight's large body costs the term less
+  // than two unrolled ones.
+  for (uint64_t s = knights; s; s &= s - 1) knight_terms(__builtin_ctzll(s));
 
   // 3. The queen: nothing to add unless its trap is tested or some file is pawnless.
   if (kFull && queens && ((board_state().phase_flags & 0x02) || E.pawnless_files != 0)) {
