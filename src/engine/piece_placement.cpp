@@ -438,22 +438,23 @@ int trapped_slider_open(uint16_t cell, uint64_t reach, uint64_t sure) {
   const SafeForm form = safe_form_for_kind(kind);
   const SafeSquareEnemy enemy = safe_square_enemy<C>(form);
   int moves = sure != 0;
-  // The empty cells first, the likelier moves; then the pieces it attacks.
+  // The pieces it attacks first (mostly its own, passed without the call; a capture of a dearer
+  // piece is a move at once), then the empty cells: the moves are counted up to two whatever
+  // the order.
   const uint64_t occupancy = board_state().occupancy;
-  for (uint64_t rest = reach & ~sure & ~occupancy; rest; rest &= rest - 1)
-    if (safe_square<C>(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))),
-                       form, bit, enemy) &&
-        ++moves >= 2)
-      return 0;
   for (uint64_t rest = reach & occupancy; rest; rest &= rest - 1) {
     const uint16_t t = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest))));
-    // Mostly its own pieces: those are no moves, found without the call.
     if (occupied_by(t, C::us)) continue;
     // A capture of a piece worth at least the mover's is safe whatever the test says.
     if (cell_word(t, kCellCoarse) >= kCoarseValues[kind] || safe_square<C>(t, form, bit, enemy)) {
       if (++moves >= 2) return 0;
     }
   }
+  for (uint64_t rest = reach & ~sure & ~occupancy; rest; rest &= rest - 1)
+    if (safe_square<C>(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))),
+                       form, bit, enemy) &&
+        ++moves >= 2)
+      return 0;
   return few_moves_penalty<C, true>(cell, moves, kind == kQueen);
 }
 
