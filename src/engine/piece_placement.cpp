@@ -152,8 +152,7 @@ template <class C>
 constexpr unsigned kKnightForwardLanes = C::us == kWhite ? 0xF00Fu : 0x0FF0u;
 
 // The lanes of the knight's cells that are safe moves for C's knight (bit `bit`), as a
-// movemask (two bits a lane): safe_move for each cell on the board; when two are found without
-// the counts of attackers and defenders, only some of them.
+// movemask (two bits a lane): safe_move for each cell on the board.
 template <class C>
 unsigned knight_safe_lanes(const KnightCells& k, PieceSet bit) {
   constexpr int us = C::us, them = C::them;
@@ -168,13 +167,11 @@ unsigned knight_safe_lanes(const KnightCells& k, PieceSet bit) {
   const __m128i enemy = us == kWhite ? _mm_or_si128(k.black_attackers, k.black_xrays)
                                      : _mm_or_si128(k.white_attackers, k.white_xrays);
   const __m128i a = _mm_andnot_si128(_mm_set1_epi16(static_cast<short>(pinned_of(them))), enemy);
-  // Cells no enemy piece that is free to move reaches are safe whatever the counts: two of them
-  // answer the question.
+  // Cells no enemy piece that is free to move reaches are safe whatever the counts (two of them
+  // are rare here: most knights with two quiet cells never come here, so they are not tested
+  // for apart).
   const unsigned free_lanes =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(open, _mm_cmpeq_epi16(a, zero))));
-  // Two lanes or more: the low bits of the lanes, less the lowest, are not empty.
-  const unsigned free_low = free_lanes & 0x5555u;
-  if (free_low & (free_low - 1)) return free_lanes;
   const PieceSet cheaper = static_cast<PieceSet>(pawns_of(them) | knights_of(them) | bishops_of(them));
   const __m128i no_cheaper = _mm_cmpeq_epi16(_mm_and_si128(a, _mm_set1_epi16(static_cast<short>(cheaper))), zero);
   // The other open cells are safe only when no cheaper piece reaches them and the defenders
@@ -441,22 +438,23 @@ int trapped_slider_open(uint16_t cell, uint64_t reach, uint64_t sure) {
   const SafeForm form = safe_form_for_kind(kind);
   const SafeSquareEnemy enemy = safe_square_enemy<C>(form);
   int moves = sure != 0;
-  // The empty cells first, the likelier moves; then the pieces it attacks.
+  // The pieces it attacks first (mostly its own, passed without the call; a capture of a dearer
+  // piece is a move at once), then the empty cells: the moves are counted up to two whatever
+  // the order.
   const uint64_t occupancy = board_state().occupancy;
-  for (uint64_t rest = reach & ~sure & ~occupancy; rest; rest &= rest - 1)
-    if (safe_square<C>(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))),
-                       form, bit, enemy) &&
-        ++moves >= 2)
-      return 0;
   for (uint64_t rest = reach & occupancy; rest; rest &= rest - 1) {
     const uint16_t t = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest))));
-    // Mostly its own pieces: those are no moves, found without the call.
     if (occupied_by(t, C::us)) continue;
     // A capture of a piece worth at least the mover's is safe whatever the test says.
     if (cell_word(t, kCellCoarse) >= kCoarseValues[kind] || safe_square<C>(t, form, bit, enemy)) {
       if (++moves >= 2) return 0;
     }
   }
+  for (uint64_t rest = reach & ~sure & ~occupancy; rest; rest &= rest - 1)
+    if (safe_square<C>(static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(rest)))),
+                       form, bit, enemy) &&
+        ++moves >= 2)
+      return 0;
   return few_moves_penalty<C, true>(cell, moves, kind == kQueen);
 }
 
@@ -526,7 +524,60 @@ template <class C, bool kFull>
   const uint64_t enemy_king = kSquareBitsByCell.of[king_cell(them) >> 4];
   int r = 0;
 
-  // 1. The queen: nothing to add unless its trap is tested or some file is pawnless.
+  // The minor pieces first: the quiet cells and the sets they read end with their walks, and
+  // the rooks' cells are held only across the rooks' terms. Whether the rooks on the seventh
+  // have helpers (section 6) is taken before them.
+  const bool helpers = (queens | knights | bishops) != 0;
+
+  // 1. Bishops.
+  const uint8_t minor_files = kFull ? minor_rule_files<C>() : 0;  // no pawnless file: 0
+  const auto bishop_terms = [&](int bishop) __attribute__((always_inline)) {
+    const uint16_t b = cell_of_piece(us, bishop);
+    r += trapped_slider<C, kBishop>(b, bishop, quiet, enemy_king);
+    if (minor_files) r += minor_on_pawnless_file<C>(b, minor_files);
+    if (!on_seventh_corner(b, rel_cell<C>(0, 6))) return;
+    for (int side = 0; side < 2; ++side) {
+      const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;
+      if (b != rel_cell<C>(corner, 6)) continue;
+      const uint16_t six = rel_cell<C>(inner, 5), seven = rel_cell<C>(inner, 6);
+      const bool attacked = attackers_of(six, them) != 0;
+      if (holds_pawn(six, them)) {
+        r -= kTrappedPawnDefended + (attacked ? kTrappedPawnDefended : 0);
+      } else if (cell_empty(six) && holds_pawn(seven, them)) {
+        if (flag == 0 && !(E.check_word & 0x80))
+          r -= kTrappedMover + (attacked ? kTrappedAttacked : 0);
+        else
+          r -= kTrappedOther + (attacked ? kTrappedOtherAttacked : 0);
+      }
+    }
+  };
+  each_of_squares(bishops, bishop_terms);  // 64 bits: no widening of the indexes
+
+  // 2. Knights.
+  const __m128i enemy_pawns = _mm_set1_epi16(static_cast<short>(pawns_of(them)));  // read once for all
+  const auto knight_terms = [&](int knight) __attribute__((always_inline)) {
+    const uint16_t n = cell_of_piece(us, knight);
+    // Two quiet cells are two safe moves: then only the forward cells are read.
+    const uint64_t sure = quiet & centre_masks_detail::kLeapersByCell.knight[n >> 4];
+    int blocked;  // the penalty of the blocked forward cells
+    if (sure & (sure - 1)) {
+      __m128i code, attackers;
+      knight_forward_cells<C>(n, code, attackers);
+      blocked = knight_blocked_forward<C, 0x00FFu>(code, attackers, enemy_pawns);
+    } else {
+      const KnightCells cells = knight_cells(n);
+      r += trapped_knight<C>(n, cells);
+      blocked = knight_blocked_forward<C, kKnightForwardLanes<C>>(
+          cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers, enemy_pawns);
+    }
+    if (minor_files) r += minor_on_pawnless_file<C>(n, minor_files);
+    r -= blocked;
+  };
+  // A plain loop, not each_of_squares: one copy of the knight's large body costs the term less
+  // than two unrolled ones.
+  for (uint64_t s = knights; s; s &= s - 1) knight_terms(__builtin_ctzll(s));
+
+  // 3. The queen: nothing to add unless its trap is tested or some file is pawnless.
   if (kFull && queens && ((board_state().phase_flags & 0x02) || E.pawnless_files != 0)) {
     const int queen = lowest_bit(queens);
     const uint16_t q = cell_of_piece(us, queen);
@@ -550,7 +601,7 @@ template <class C, bool kFull>
     }
   }
 
-  // 2. Each rook.
+  // 4. Each rook.
   const bool files_walked = kFull && (E.pawnless_file_count == 1 || E.pawnless_file_count == 2);
   uint16_t rook_cells[2] = {0, 0};
   int rook_count = 0;
@@ -622,7 +673,7 @@ template <class C, bool kFull>
     }
   }
 
-  // 3. Two rooks.
+  // 5. Two rooks.
   bool defend_each_other = false;
   if (rook_count == 2) {
     // The cells' words through the area's address, the cells full-width offsets.
@@ -643,11 +694,10 @@ template <class C, bool kFull>
     }
   }
 
-  // 4. The seventh rank.
+  // 6. The seventh rank.
   if (rook_count >= 1) {
     const bool first = on_rel_rank<C>(rook_cells[0], 6);
     const bool second = rook_count >= 2 && on_rel_rank<C>(rook_cells[1], 6);
-    const bool helpers = (queens | knights | bishops) != 0;
     if (first) {
       r += kSeventh;
       if (second && defend_each_other) {
@@ -658,52 +708,6 @@ template <class C, bool kFull>
       r += kSeventh;
     }
   }
-
-  // 5. Bishops.
-  const uint8_t minor_files = kFull ? minor_rule_files<C>() : 0;  // no pawnless file: 0
-  const auto bishop_terms = [&](int bishop) __attribute__((always_inline)) {
-    const uint16_t b = cell_of_piece(us, bishop);
-    r += trapped_slider<C, kBishop>(b, bishop, quiet, enemy_king);
-    if (minor_files) r += minor_on_pawnless_file<C>(b, minor_files);
-    if (!on_seventh_corner(b, rel_cell<C>(0, 6))) return;
-    for (int side = 0; side < 2; ++side) {
-      const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;
-      if (b != rel_cell<C>(corner, 6)) continue;
-      const uint16_t six = rel_cell<C>(inner, 5), seven = rel_cell<C>(inner, 6);
-      const bool attacked = attackers_of(six, them) != 0;
-      if (holds_pawn(six, them)) {
-        r -= kTrappedPawnDefended + (attacked ? kTrappedPawnDefended : 0);
-      } else if (cell_empty(six) && holds_pawn(seven, them)) {
-        if (flag == 0 && !(E.check_word & 0x80))
-          r -= kTrappedMover + (attacked ? kTrappedAttacked : 0);
-        else
-          r -= kTrappedOther + (attacked ? kTrappedOtherAttacked : 0);
-      }
-    }
-  };
-  each_of_squares(bishops, bishop_terms);  // 64 bits: no widening of the indexes
-
-  // 6. Knights.
-  const __m128i enemy_pawns = _mm_set1_epi16(static_cast<short>(pawns_of(them)));  // read once for all
-  const auto knight_terms = [&](int knight) __attribute__((always_inline)) {
-    const uint16_t n = cell_of_piece(us, knight);
-    // Two quiet cells are two safe moves: then only the forward cells are read.
-    const uint64_t sure = quiet & centre_masks_detail::kLeapersByCell.knight[n >> 4];
-    int blocked;  // the penalty of the blocked forward cells
-    if (sure & (sure - 1)) {
-      __m128i code, attackers;
-      knight_forward_cells<C>(n, code, attackers);
-      blocked = knight_blocked_forward<C, 0x00FFu>(code, attackers, enemy_pawns);
-    } else {
-      const KnightCells cells = knight_cells(n);
-      r += trapped_knight<C>(n, cells);
-      blocked = knight_blocked_forward<C, kKnightForwardLanes<C>>(
-          cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers, enemy_pawns);
-    }
-    if (minor_files) r += minor_on_pawnless_file<C>(n, minor_files);
-    r -= blocked;
-  };
-  each_of_squares(knights, knight_terms);
   return r;
 }
 
