@@ -325,8 +325,16 @@ template <class C, bool kAll>
       }
     }
   }
-  add_piece_classes(reach, twice, n0, n1, b0, b1, r0, r1, q, k, r.upto, r.of_class);
-  r.twice = twice;
+  // The classes as add_piece_classes gives them.
+  const __m128i knights = _mm_or_si128(n0, n1);
+  r.of_class[1] = _mm_or_si128(knights, _mm_or_si128(b0, b1));
+  r.of_class[2] = _mm_or_si128(r0, r1);
+  r.of_class[3] = q;
+  r.of_class[4] = k;
+  r.upto[1] = _mm_or_si128(reach, r.of_class[1]);
+  r.upto[2] = _mm_or_si128(r.upto[1], r.of_class[2]);
+  r.upto[3] = _mm_or_si128(r.upto[2], q);
+  r.upto[4] = _mm_or_si128(r.upto[3], k);
   // The sliders' centre weights by their windows (cells >> 26, 12 bits), both halves' windows
   // cut at once; word 0 of a pair's windows is the mover's, word 4 the other side's.
   static_assert(centre_masks_detail::centre_weight(kWhite, uint64_t{0xFFF} << 26) ==
@@ -341,6 +349,14 @@ template <class C, bool kAll>
   const __m128i t1 = _mm_xor_si128(s0, r1), ones = _mm_xor_si128(t1, q);
   const __m128i c1 = _mm_or_si128(_mm_and_si128(s0, r1), _mm_and_si128(t1, q));
   const __m128i twos = _mm_xor_si128(c0, c1), fours = _mm_and_si128(c0, c1);
+  // The cells reached twice, group by group (the pawns, the knights, the sliders, the king): twice
+  // within a group, or once in a group and once in the groups before. The sliders reach a cell
+  // twice where an adder carries, at all where also the odd count holds it.
+  const __m128i sliders_twice = _mm_or_si128(c0, c1), sliders_once = _mm_or_si128(ones, sliders_twice);
+  twice = _mm_or_si128(twice, _mm_or_si128(_mm_and_si128(n0, n1), _mm_and_si128(reach, knights)));
+  twice = _mm_or_si128(twice, _mm_or_si128(sliders_twice, _mm_and_si128(_mm_or_si128(reach, knights), sliders_once)));
+  r.twice = _mm_or_si128(twice, _mm_and_si128(r.upto[3], k));
+  reach = r.upto[4];
   const auto sliders = [&](int lane) {
     const auto weight = [&](__m128i cells) {
       const __m128i w = windows(cells);
