@@ -265,13 +265,36 @@ inline uint64_t high_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128
 inline __m128i pair_of(uint64_t own, uint64_t enemy) {
   return _mm_set_epi64x(static_cast<int64_t>(enemy), static_cast<int64_t>(own));
 }
+// kLeapersByCell by rows of 32 bytes, so that a cell (a board cell, or an absent piece's 0) is
+// its row's byte offset halved: no shift before the reads.
+struct alignas(32) LeaperRow {
+  uint64_t knight, king;
+  int8_t knight_centre[2];
+};
+static_assert(sizeof(LeaperRow) == 32);
+struct LeaperRows {
+  LeaperRow of[256];
+};
+constexpr LeaperRows make_leaper_rows() {
+  using centre_masks_detail::kLeapersByCell;
+  LeaperRows t{};
+  for (int i = 0; i < 256; ++i)
+    t.of[i] = {kLeapersByCell.knight[i], kLeapersByCell.king[i],
+               {kLeapersByCell.knight_centre[kWhite][i], kLeapersByCell.knight_centre[kBlack][i]}};
+  return t;
+}
+constexpr LeaperRows kLeaperRows = make_leaper_rows();
+// The row of a cell: cell / 16 for a board cell (whose low four bits are clear) and for 0.
+inline const LeaperRow& leaper_row(uint16_t cell) {
+  return *reinterpret_cast<const LeaperRow*>(reinterpret_cast<const uint8_t*>(kLeaperRows.of) + 2 * unsigned{cell});
+}
+
 // The pairs of class_reach_by_number of both colours (both numbered by value; the mover's pieces
 // of `keep`, every piece when kAll; every piece of the other side), each step made for both
 // colours at once. A piece's cells are the same masks, and the sets are unions, so they come
 // out the same. `own_every`: the mover's cells reached by any piece, kept or not.
 template <class C, bool kAll>
 [[gnu::always_inline]] inline ReachPairs reach_pairs(const PawnReach& pawn_reach, PieceSet keep, uint64_t& own_every) {
-  using centre_masks_detail::kLeapersByCell;
   constexpr int us = C::us, them = C::them;
   const uint16_t* own = board_state().piece_cells + 16 * us;
   const uint16_t* enemy = board_state().piece_cells + 16 * them;
@@ -290,18 +313,16 @@ template <class C, bool kAll>
     twice = _mm_and_si128(lefts, rights);
   }
   r.upto[0] = r.of_class[0] = reach;
-  const auto knight = [&](int b) {
-    return pair_at(&kLeapersByCell.knight[own[b] >> 4], &kLeapersByCell.knight[enemy[b] >> 4]);
-  };
+  const auto knight = [&](int b) { return pair_at(&leaper_row(own[b]).knight, &leaper_row(enemy[b]).knight); };
   const auto cover = [&](int b) {
     const SliderCover &o = covers[16 * us + b], &e = covers[16 * them + b];
     return _mm_or_si128(pair_at(&o.direct, &e.direct), pair_at(&o.xray, &e.xray));
   };
   const __m128i n0_all = knight(8), n1_all = knight(9), b0_all = cover(10), b1_all = cover(11);
   const __m128i r0_all = cover(12), r1_all = cover(13), q_all = cover(14);
-  const __m128i k_all = pair_at(&kLeapersByCell.king[own[15] >> 4], &kLeapersByCell.king[enemy[15] >> 4]);
+  const __m128i k_all = pair_at(&leaper_row(own[15]).king, &leaper_row(enemy[15]).king);
   // The mover's knights' centre weights, 0 for a knight not kept.
-  int own_knight[2] = {kLeapersByCell.knight_centre[us][own[8] >> 4], kLeapersByCell.knight_centre[us][own[9] >> 4]};
+  int own_knight[2] = {leaper_row(own[8]).knight_centre[us], leaper_row(own[9]).knight_centre[us]};
   __m128i n0 = n0_all, n1 = n1_all, b0 = b0_all, b1 = b1_all, r0 = r0_all, r1 = r1_all, q = q_all, k = k_all;
   // The cells of the mover's pieces not kept, in the low half.
   __m128i lost_cells = _mm_setzero_si128();
@@ -364,7 +385,7 @@ template <class C, bool kAll>
     };
     return weight(ones) + 2 * weight(twos);
   };
-  const auto enemy_knight = [&](int b) { return kLeapersByCell.knight_centre[them][enemy[b] >> 4]; };
+  const auto enemy_knight = [&](int b) { return leaper_row(enemy[b]).knight_centre[them]; };
   r.centre = own_knight[0] + own_knight[1] + sliders(0) - (enemy_knight(8) + enemy_knight(9) + sliders(1));
   // The fours bit: mostly no cell of either window (whose weight is 0).
   const __m128i four_windows = windows(fours);
