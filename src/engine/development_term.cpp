@@ -292,9 +292,9 @@ inline const LeaperRow& leaper_row(uint16_t cell) {
 // The pairs of class_reach_by_number of both colours (both numbered by value; the mover's pieces
 // of `keep`, every piece when kAll; every piece of the other side), each step made for both
 // colours at once. A piece's cells are the same masks, and the sets are unions, so they come
-// out the same. `own_every`: the mover's cells reached by any piece, kept or not.
+// out the same. `own_every`: in its low half, the mover's cells reached by any piece, kept or not.
 template <class C, bool kAll>
-[[gnu::always_inline]] inline ReachPairs reach_pairs(const PawnReach& pawn_reach, PieceSet keep, uint64_t& own_every) {
+[[gnu::always_inline]] inline ReachPairs reach_pairs(const PawnReach& pawn_reach, PieceSet keep, __m128i& own_every) {
   constexpr int us = C::us, them = C::them;
   const uint16_t* own = board_state().piece_cells + 16 * us;
   const uint16_t* enemy = board_state().piece_cells + 16 * them;
@@ -393,10 +393,10 @@ template <class C, bool kAll>
     r.centre += 4 * (weights[us][_mm_extract_epi16(four_windows, 0)] -
                      weights[them][_mm_extract_epi16(four_windows, 4)]);
   if (kAll) {
-    own_every = low_half(reach);
+    own_every = reach;
   } else {
     // The kept pieces' cells and the others': every piece's.
-    own_every = pawn_reach.captures[us].left | pawn_reach.captures[us].right | low_half(reach) | low_half(lost_cells);
+    own_every = _mm_or_si128(pawn_reach.reached[us], _mm_or_si128(reach, lost_cells));
   }
   return r;
 }
@@ -620,7 +620,8 @@ template <class C, bool kBothByNumber>
     ReachPairs pairs;
     // The cells each side reaches, side by side.
     __m128i reach;
-    uint64_t own_reach;
+    // The mover's cells out of which the other side's quiet cells are taken, in the low half.
+    __m128i own_reach;
     if (both_by_number) {
       pairs = m == 0xFFFF ? reach_pairs<C, true>(pawn_reach, m, own_reach)
                           : reach_pairs<C, false>(pawn_reach, m, own_reach);
@@ -639,20 +640,22 @@ template <class C, bool kBothByNumber>
       reach = pair_of(own.upto[4], enemy.upto[4]);
       // The other side's quiet cells are out of reach of every piece of the mover, those left
       // out here too: the by-number pass gives those cells besides.
-      own_reach = m == 0xFFFF ? own.upto[4] : us_by_number ? own.every : ~uint64_t{0};
+      own_reach = _mm_cvtsi64_si128(
+          static_cast<int64_t>(m == 0xFFFF ? own.upto[4] : us_by_number ? own.every : ~uint64_t{0}));
     }
-    const uint64_t empty = kSpaceCells & ~board_state().occupancy;
-    const __m128i held = _mm_and_si128(reach, _mm_set1_epi64x(static_cast<int64_t>(empty)));
+    // The empty cells, and of them the space cells, in both halves.
+    const __m128i empty = _mm_set1_epi64x(static_cast<int64_t>(~board_state().occupancy));
+    const __m128i held = _mm_and_si128(_mm_and_si128(reach, empty), _mm_set1_epi64x(kSpaceCells));
     const __m128i held_other = _mm_shuffle_epi32(held, _MM_SHUFFLE(1, 0, 3, 2));
     // For the trapped-pieces term: the mover's set here may leave out pieces found lost.
     // Both colours' at once, out of the reach given for each in colour order: the mover's out of the
     // other side's (the high half of reach), the other side's out of own_reach.
     const __m128d reach_pd = _mm_castsi128_pd(reach);
-    const __m128d own_pd = _mm_castsi128_pd(_mm_cvtsi64_si128(static_cast<int64_t>(own_reach)));
+    const __m128d own_pd = _mm_castsi128_pd(own_reach);
     const __m128i out_of = _mm_castpd_si128(us == kWhite ? _mm_shuffle_pd(reach_pd, own_pd, 1)
                                                          : _mm_shuffle_pd(own_pd, reach_pd, 2));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(eval_state.quiet_cells),
-                     _mm_andnot_si128(out_of, _mm_set1_epi64x(static_cast<int64_t>(~board_state().occupancy))));
+                     _mm_andnot_si128(out_of, empty));
     if (both_by_number) {
       total += pairs.centre;
       centre_done = true;
