@@ -240,6 +240,31 @@ constexpr bool rook_file_masks_hold() {
 }
 static_assert(rook_file_masks_hold<WhiteSide>() && rook_file_masks_hold<BlackSide>());
 
+// kRookFileMasks and kKnightCellFlags by rows of 16 bytes, so that a board cell is its row's
+// byte offset: no shift before the reads.
+struct alignas(16) DevelopmentRow {
+  uint64_t rook_files;
+  uint32_t knight;
+};
+static_assert(sizeof(DevelopmentRow) == 16);
+struct DevelopmentRows {
+  DevelopmentRow of[256];
+};
+template <class C>
+constexpr DevelopmentRows make_development_rows() {
+  DevelopmentRows t{};
+  for (int i = 0; i < 256; ++i) t.of[i] = {kRookFileMasks<C>.of[i], kKnightCellFlags<C>.of[i]};
+  return t;
+}
+template <class C>
+constexpr DevelopmentRows kDevelopmentRows = make_development_rows<C>();
+// The row of a board cell (cell / 16, its low four bits clear).
+template <class C>
+inline const DevelopmentRow& development_row(uint16_t cell) {
+  return *reinterpret_cast<const DevelopmentRow*>(reinterpret_cast<const uint8_t*>(kDevelopmentRows<C>.of) +
+                                                  unsigned{cell});
+}
+
 // numbered_by_value_both() == 3, in one test: no queen, rook, bishop or knight of either colour
 // off the numbers its kind starts with, no pawn above number 7.
 inline bool both_numbered_by_value() {
@@ -439,7 +464,7 @@ template <class C>
   }());
   each_of_kind<8>(knights_of(us), [&](int knight) __attribute__((always_inline)) {
     const uint16_t n = cell_of_piece(us, knight);
-    const uint32_t terms = kKnightCellFlags<C>.of[n >> 4];
+    const uint32_t terms = development_row<C>(n).knight;
     sum += terms;
     if ((terms & kKnightCentreFile) && own_unmoved_pawn(us, board_base() + unsigned{n} - C::up)) sum += 2;
   });
@@ -468,7 +493,7 @@ template <class C>
   // An own pawn on a rook's file on relative ranks 2-6 (any, for a rook on the seventh rank).
   uint64_t own_files;
   std::memcpy(&own_files, board_state().pawn_files[us], sizeof own_files);
-  const auto pawn_on_file = [&](uint16_t rook) { return (own_files & kRookFileMasks<C>.of[rook >> 4]) != 0; };
+  const auto pawn_on_file = [&](uint16_t rook) { return (own_files & development_row<C>(rook).rook_files) != 0; };
   // Own rooks in both corners: the corners' piece bits among the rooks.
   const uint16_t a1 = rel_cell<C>(0, 0), h1 = rel_cell<C>(7, 0);
   if (rooks_of(us) == 0x3000) {
