@@ -160,20 +160,22 @@ OutpostNumbers outpost_numbers_both() {
   const auto per_side = [](int16_t own, int16_t enemy) {
     return _mm_set_epi16(enemy, enemy, enemy, enemy, own, own, own, own);
   };
-  // Relative rank 3 or more: White's cells from 0xB00 on (rank 3), Black's below 0xD00 (rank 5).
-  constexpr int16_t kAbove[2] = {0xAFF, -1}, kBelow[2] = {0x7FFF, 0xD00};
-  // The three tests against the rule, for every board cell and an absent piece's 0.
+  // Relative rank 3 or more, one comparison: White's cells from 0xB00 on (rank 3), Black's below
+  // 0xD00 (rank 5), Black's cells complemented (~cell > ~0xD00).
+  constexpr int16_t kFlip[2] = {0, -1}, kAbove[2] = {0xAFF, ~0xD00};
+  // The tests against the rule, for every board cell and an absent piece's 0.
   static_assert([&] {
     for (int colour = kWhite; colour <= kBlack; ++colour)
       for (int i = -1; i < 64; ++i) {
         const int rank = i >> 3, file = i & 7, cell = i < 0 ? 0 : kFirstCell + rank * 0x100 + file * 0x10;
         const bool rule = i >= 0 && (colour == kWhite ? rank : 7 - rank) >= 3 && file >= 2 && file <= 5;
-        if (rule != ((((cell - 0x20) & 0xC0) == 0) && cell > kAbove[colour] && cell < kBelow[colour])) return false;
+        if (rule != ((((cell - 0x20) & 0xC0) == 0) && static_cast<int16_t>(cell ^ kFlip[colour]) > kAbove[colour]))
+          return false;
       }
     return true;
   }());
-  const __m128i rank_ok = _mm_and_si128(_mm_cmpgt_epi16(v, per_side(kAbove[C::us], kAbove[C::them])),
-                                        _mm_cmpgt_epi16(per_side(kBelow[C::us], kBelow[C::them]), v));
+  const __m128i rank_ok = _mm_cmpgt_epi16(_mm_xor_si128(v, per_side(kFlip[C::us], kFlip[C::them])),
+                                          per_side(kAbove[C::us], kAbove[C::them]));
   const __m128i ok = _mm_and_si128(file_ok, rank_ok);
   const unsigned lanes = static_cast<unsigned>(
       _mm_movemask_epi8(_mm_packs_epi16(ok, _mm_setzero_si128())));
