@@ -391,12 +391,11 @@ template <class C, bool kAll>
   const auto& weights = centre_masks_detail::kCentreWindowWeights.of;
   // A cell's weight adds up over the cells, so the five sliders' weights are those of their
   // count per cell, taken in bits: the cells reached an odd number of times, plus twice those
-  // of the twos bit, plus four times those of the fours bit (two full adders).
+  // of each adder's carry (two full adders).
   const __m128i t0 = _mm_xor_si128(b0, b1), s0 = _mm_xor_si128(t0, r0);
   const __m128i c0 = _mm_or_si128(_mm_and_si128(b0, b1), _mm_and_si128(t0, r0));
   const __m128i t1 = _mm_xor_si128(s0, r1), ones = _mm_xor_si128(t1, q);
   const __m128i c1 = _mm_or_si128(_mm_and_si128(s0, r1), _mm_and_si128(t1, q));
-  const __m128i twos = _mm_xor_si128(c0, c1), fours = _mm_and_si128(c0, c1);
   // The cells reached twice, group by group (the pawns, the knights, the sliders, the king): twice
   // within a group, or once in a group and once in the groups before. The sliders reach a cell
   // twice where an adder carries, at all where also the odd count holds it.
@@ -410,15 +409,10 @@ template <class C, bool kAll>
       const __m128i w = windows(cells);
       return lane == 0 ? weights[us][_mm_extract_epi16(w, 0)] : weights[them][_mm_extract_epi16(w, 4)];
     };
-    return weight(ones) + 2 * weight(twos);
+    return weight(ones) + 2 * (weight(c0) + weight(c1));
   };
   const auto enemy_knight = [&](int b) { return leaper_row(enemy[b]).knight_centre[them]; };
   r.centre = own_knight[0] + own_knight[1] + sliders(0) - (enemy_knight(8) + enemy_knight(9) + sliders(1));
-  // The fours bit: mostly no cell of either window (whose weight is 0).
-  const __m128i four_windows = windows(fours);
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(four_windows, _mm_setzero_si128())) != 0xFFFF) [[unlikely]]
-    r.centre += 4 * (weights[us][_mm_extract_epi16(four_windows, 0)] -
-                     weights[them][_mm_extract_epi16(four_windows, 4)]);
   if (kAll) {
     own_every = reach;
   } else {
