@@ -177,9 +177,9 @@ OutpostNumbers outpost_numbers_both() {
   const __m128i rank_ok = _mm_cmpgt_epi16(_mm_xor_si128(v, per_side(kFlip[C::us], kFlip[C::them])),
                                           per_side(kAbove[C::us], kAbove[C::them]));
   const __m128i ok = _mm_and_si128(file_ok, rank_ok);
-  const unsigned lanes = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_packs_epi16(ok, _mm_setzero_si128())));
-  return {static_cast<PieceSet>((lanes & 0xF) << 8), static_cast<PieceSet>((lanes & 0xF0) << 4)};
+  // The lanes packed into the high bytes: C's in bits 8-11 of the mask, the other side's in 12-15.
+  const unsigned lanes = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(_mm_setzero_si128(), ok)));
+  return {static_cast<PieceSet>(lanes & 0x0F00), static_cast<PieceSet>((lanes >> 4) & 0x0F00)};
 }
 // The development count sums the count in bits 0-15, the undeveloped pieces from bit 16 and
 // those pieces and the bishops at home together from bit 24 in one word (all only grow; the
