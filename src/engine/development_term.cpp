@@ -273,10 +273,13 @@ inline bool both_numbered_by_value() {
   const uint16_t* sets = board_state().kind_sets;
   static_assert(kSetQueens == 0 && kSetRooks == 2 && kSetBishops == 4 && kSetKnights == 6 && kSetPawns == 8);
   const __m128i others = _mm_setr_epi16(~0x4000, ~0x4000, ~0x3000, ~0x3000, ~0x0C00, ~0x0C00, ~0x0300, ~0x0300);
-  const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sets)), others);
-  uint32_t pawns;
-  std::memcpy(&pawns, sets + kSetPawns, sizeof pawns);
-  return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF && (pawns & 0xFF00FF00u) == 0;
+  // The pawns in the second load's lanes 4 and 5 (its first four lanes are the bishops and
+  // knights again, its last two the sliders: masked out).
+  const __m128i pawns = _mm_setr_epi16(0, 0, 0, 0, static_cast<int16_t>(0xFF00), static_cast<int16_t>(0xFF00), 0, 0);
+  const __m128i v = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sets)), others),
+                                 _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sets + 4)), pawns));
+  // No lane left: the signed packing keeps a lane that is not 0 so.
+  return _mm_cvtsi128_si64(_mm_packs_epi16(v, v)) == 0;
 }
 
 // Both colours' class_reach_by_number side by side: the mover's masks in the low half of each
