@@ -47,28 +47,34 @@ constexpr uint64_t rank_squares(uint8_t rel_ranks) {
 // both sets side by side in one register (the own cells in the low half), the count of each rank
 // (a byte each, at most 8) taken once for each weight set the rank is in, then the bytes (at most
 // 24 each) of each set summed. The cells are space cells, whose ranks are all in the first set:
-// every count is taken once, and the byte counts' nibble mask serves as that set's mask.
+// every count is taken once, and the mask of the counts' bits serves as that set's mask.
 // The sets' squares are constants of the template, never worked out at run time.
 template <class C>
 inline int weighted_balance(__m128i v) {
   static_assert((rank_squares<C>(kOwnSpaceRanks.sets[0]) & kSpaceCells) == kSpaceCells &&
                 (rank_squares<C>(kEnemySpaceRanks.sets[0]) & kSpaceCells) == kSpaceCells);
-  constexpr uint64_t kNibbles = 0x0F0F0F0F0F0F0F0Full;
-  constexpr uint64_t own[2] = {rank_squares<C>(kOwnSpaceRanks.sets[1]) & kNibbles,
-                               rank_squares<C>(kOwnSpaceRanks.sets[2]) & kNibbles};
-  constexpr uint64_t enemy[2] = {rank_squares<C>(kEnemySpaceRanks.sets[1]) & kNibbles,
-                                 rank_squares<C>(kEnemySpaceRanks.sets[2]) & kNibbles};
+  // A space cell is on files b-g: bits 1-6 of its rank's byte, counted as two fields of three
+  // bits (1-3 and 4-6); each byte's count then lands in its bits 1-3, twice the count.
+  static_assert((kSpaceCells & 0x8181818181818181ull) == 0);
+  constexpr uint64_t kCount = 0x0E0E0E0E0E0E0E0Eull;
+  constexpr uint64_t own[2] = {rank_squares<C>(kOwnSpaceRanks.sets[1]) & kCount,
+                               rank_squares<C>(kOwnSpaceRanks.sets[2]) & kCount};
+  constexpr uint64_t enemy[2] = {rank_squares<C>(kEnemySpaceRanks.sets[1]) & kCount,
+                                 rank_squares<C>(kEnemySpaceRanks.sets[2]) & kCount};
   const auto counts = [&](int i) {
     return _mm_set_epi64x(static_cast<int64_t>(enemy[i]), static_cast<int64_t>(own[i]));
   };
-  v = _mm_sub_epi8(v, _mm_and_si128(_mm_srli_epi64(v, 1), _mm_set1_epi8(0x55)));
-  v = _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x33)), _mm_and_si128(_mm_srli_epi64(v, 2), _mm_set1_epi8(0x33)));
-  // Each byte's count in its low nibble (the high nibble left unmasked, each mask below clears it).
-  v = _mm_add_epi8(v, _mm_srli_epi64(v, 4));
-  v = _mm_add_epi8(_mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x0F)), _mm_and_si128(v, counts(0))),
+  // Each field abc (a its top bit) less ab and a: a + b + c, no borrow out of the field.
+  v = _mm_sub_epi8(_mm_sub_epi8(v, _mm_and_si128(_mm_srli_epi64(v, 1), _mm_set1_epi8(0x36))),
+                   _mm_and_si128(_mm_srli_epi64(v, 2), _mm_set1_epi8(0x12)));
+  // The second field's count added to the first's (at most 6: no carry out of bits 1-3; the bits
+  // above left unmasked, each mask below clears them).
+  v = _mm_add_epi8(v, _mm_srli_epi64(v, 3));
+  v = _mm_add_epi8(_mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x0E)), _mm_and_si128(v, counts(0))),
                    _mm_and_si128(v, counts(1)));
   const __m128i sums = _mm_sad_epu8(v, _mm_setzero_si128());
-  return _mm_cvtsi128_si32(_mm_sub_epi32(sums, _mm_unpackhi_epi64(sums, sums)));
+  // Both sums twice the weighted counts: their difference even, halved exactly.
+  return _mm_cvtsi128_si32(_mm_sub_epi32(sums, _mm_unpackhi_epi64(sums, sums))) >> 1;
 }
 
 // With the pieces numbered by value: the value class of each piece number (pawn, knight or
