@@ -47,28 +47,34 @@ constexpr uint64_t rank_squares(uint8_t rel_ranks) {
 // both sets side by side in one register (the own cells in the low half), the count of each rank
 // (a byte each, at most 8) taken once for each weight set the rank is in, then the bytes (at most
 // 24 each) of each set summed. The cells are space cells, whose ranks are all in the first set:
-// every count is taken once, and the byte counts' nibble mask serves as that set's mask.
+// every count is taken once, and the mask of the counts' bits serves as that set's mask.
 // The sets' squares are constants of the template, never worked out at run time.
 template <class C>
 inline int weighted_balance(__m128i v) {
   static_assert((rank_squares<C>(kOwnSpaceRanks.sets[0]) & kSpaceCells) == kSpaceCells &&
                 (rank_squares<C>(kEnemySpaceRanks.sets[0]) & kSpaceCells) == kSpaceCells);
-  constexpr uint64_t kNibbles = 0x0F0F0F0F0F0F0F0Full;
-  constexpr uint64_t own[2] = {rank_squares<C>(kOwnSpaceRanks.sets[1]) & kNibbles,
-                               rank_squares<C>(kOwnSpaceRanks.sets[2]) & kNibbles};
-  constexpr uint64_t enemy[2] = {rank_squares<C>(kEnemySpaceRanks.sets[1]) & kNibbles,
-                                 rank_squares<C>(kEnemySpaceRanks.sets[2]) & kNibbles};
+  // A space cell is on files b-g: bits 1-6 of its rank's byte, counted as two fields of three
+  // bits (1-3 and 4-6); each byte's count then lands in its bits 1-3, twice the count.
+  static_assert((kSpaceCells & 0x8181818181818181ull) == 0);
+  constexpr uint64_t kCount = 0x0E0E0E0E0E0E0E0Eull;
+  constexpr uint64_t own[2] = {rank_squares<C>(kOwnSpaceRanks.sets[1]) & kCount,
+                               rank_squares<C>(kOwnSpaceRanks.sets[2]) & kCount};
+  constexpr uint64_t enemy[2] = {rank_squares<C>(kEnemySpaceRanks.sets[1]) & kCount,
+                                 rank_squares<C>(kEnemySpaceRanks.sets[2]) & kCount};
   const auto counts = [&](int i) {
     return _mm_set_epi64x(static_cast<int64_t>(enemy[i]), static_cast<int64_t>(own[i]));
   };
-  v = _mm_sub_epi8(v, _mm_and_si128(_mm_srli_epi64(v, 1), _mm_set1_epi8(0x55)));
-  v = _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x33)), _mm_and_si128(_mm_srli_epi64(v, 2), _mm_set1_epi8(0x33)));
-  // Each byte's count in its low nibble (the high nibble left unmasked, each mask below clears it).
-  v = _mm_add_epi8(v, _mm_srli_epi64(v, 4));
-  v = _mm_add_epi8(_mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x0F)), _mm_and_si128(v, counts(0))),
+  // Each field abc (a its top bit) less ab and a: a + b + c, no borrow out of the field.
+  v = _mm_sub_epi8(_mm_sub_epi8(v, _mm_and_si128(_mm_srli_epi64(v, 1), _mm_set1_epi8(0x36))),
+                   _mm_and_si128(_mm_srli_epi64(v, 2), _mm_set1_epi8(0x12)));
+  // The second field's count added to the first's (at most 6: no carry out of bits 1-3; the bits
+  // above left unmasked, each mask below clears them).
+  v = _mm_add_epi8(v, _mm_srli_epi64(v, 3));
+  v = _mm_add_epi8(_mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x0E)), _mm_and_si128(v, counts(0))),
                    _mm_and_si128(v, counts(1)));
   const __m128i sums = _mm_sad_epu8(v, _mm_setzero_si128());
-  return _mm_cvtsi128_si32(_mm_sub_epi32(sums, _mm_unpackhi_epi64(sums, sums)));
+  // Both sums twice the weighted counts: their difference even, halved exactly.
+  return _mm_cvtsi128_si32(_mm_sub_epi32(sums, _mm_unpackhi_epi64(sums, sums))) >> 1;
 }
 
 // With the pieces numbered by value: the value class of each piece number (pawn, knight or
@@ -160,24 +166,26 @@ OutpostNumbers outpost_numbers_both() {
   const auto per_side = [](int16_t own, int16_t enemy) {
     return _mm_set_epi16(enemy, enemy, enemy, enemy, own, own, own, own);
   };
-  // Relative rank 3 or more: White's cells from 0xB00 on (rank 3), Black's below 0xD00 (rank 5).
-  constexpr int16_t kAbove[2] = {0xAFF, -1}, kBelow[2] = {0x7FFF, 0xD00};
-  // The three tests against the rule, for every board cell and an absent piece's 0.
+  // Relative rank 3 or more, one comparison: White's cells from 0xB00 on (rank 3), Black's below
+  // 0xD00 (rank 5), Black's cells complemented (~cell > ~0xD00).
+  constexpr int16_t kFlip[2] = {0, -1}, kAbove[2] = {0xAFF, ~0xD00};
+  // The tests against the rule, for every board cell and an absent piece's 0.
   static_assert([&] {
     for (int colour = kWhite; colour <= kBlack; ++colour)
       for (int i = -1; i < 64; ++i) {
         const int rank = i >> 3, file = i & 7, cell = i < 0 ? 0 : kFirstCell + rank * 0x100 + file * 0x10;
         const bool rule = i >= 0 && (colour == kWhite ? rank : 7 - rank) >= 3 && file >= 2 && file <= 5;
-        if (rule != ((((cell - 0x20) & 0xC0) == 0) && cell > kAbove[colour] && cell < kBelow[colour])) return false;
+        if (rule != ((((cell - 0x20) & 0xC0) == 0) && static_cast<int16_t>(cell ^ kFlip[colour]) > kAbove[colour]))
+          return false;
       }
     return true;
   }());
-  const __m128i rank_ok = _mm_and_si128(_mm_cmpgt_epi16(v, per_side(kAbove[C::us], kAbove[C::them])),
-                                        _mm_cmpgt_epi16(per_side(kBelow[C::us], kBelow[C::them]), v));
+  const __m128i rank_ok = _mm_cmpgt_epi16(_mm_xor_si128(v, per_side(kFlip[C::us], kFlip[C::them])),
+                                          per_side(kAbove[C::us], kAbove[C::them]));
   const __m128i ok = _mm_and_si128(file_ok, rank_ok);
-  const unsigned lanes = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_packs_epi16(ok, _mm_setzero_si128())));
-  return {static_cast<PieceSet>((lanes & 0xF) << 8), static_cast<PieceSet>((lanes & 0xF0) << 4)};
+  // The lanes packed into the high bytes: C's in bits 8-11 of the mask, the other side's in 12-15.
+  const unsigned lanes = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(_mm_setzero_si128(), ok)));
+  return {static_cast<PieceSet>(lanes & 0x0F00), static_cast<PieceSet>((lanes >> 4) & 0x0F00)};
 }
 // The development count sums the count in bits 0-15, the undeveloped pieces from bit 16 and
 // those pieces and the bishops at home together from bit 24 in one word (all only grow; the
@@ -240,16 +248,44 @@ constexpr bool rook_file_masks_hold() {
 }
 static_assert(rook_file_masks_hold<WhiteSide>() && rook_file_masks_hold<BlackSide>());
 
+// kRookFileMasks and kKnightCellFlags by rows of 16 bytes, so that a board cell is its row's
+// byte offset: no shift before the reads.
+struct alignas(16) DevelopmentRow {
+  uint64_t rook_files;
+  uint32_t knight;
+};
+static_assert(sizeof(DevelopmentRow) == 16);
+struct DevelopmentRows {
+  DevelopmentRow of[256];
+};
+template <class C>
+constexpr DevelopmentRows make_development_rows() {
+  DevelopmentRows t{};
+  for (int i = 0; i < 256; ++i) t.of[i] = {kRookFileMasks<C>.of[i], kKnightCellFlags<C>.of[i]};
+  return t;
+}
+template <class C>
+constexpr DevelopmentRows kDevelopmentRows = make_development_rows<C>();
+// The row of a board cell (cell / 16, its low four bits clear).
+template <class C>
+inline const DevelopmentRow& development_row(uint16_t cell) {
+  return *reinterpret_cast<const DevelopmentRow*>(reinterpret_cast<const uint8_t*>(kDevelopmentRows<C>.of) +
+                                                  unsigned{cell});
+}
+
 // numbered_by_value_both() == 3, in one test: no queen, rook, bishop or knight of either colour
 // off the numbers its kind starts with, no pawn above number 7.
 inline bool both_numbered_by_value() {
   const uint16_t* sets = board_state().kind_sets;
   static_assert(kSetQueens == 0 && kSetRooks == 2 && kSetBishops == 4 && kSetKnights == 6 && kSetPawns == 8);
   const __m128i others = _mm_setr_epi16(~0x4000, ~0x4000, ~0x3000, ~0x3000, ~0x0C00, ~0x0C00, ~0x0300, ~0x0300);
-  const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sets)), others);
-  uint32_t pawns;
-  std::memcpy(&pawns, sets + kSetPawns, sizeof pawns);
-  return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF && (pawns & 0xFF00FF00u) == 0;
+  // The pawns in the second load's lanes 4 and 5 (its first four lanes are the bishops and
+  // knights again, its last two the sliders: masked out).
+  const __m128i pawns = _mm_setr_epi16(0, 0, 0, 0, static_cast<int16_t>(0xFF00), static_cast<int16_t>(0xFF00), 0, 0);
+  const __m128i v = _mm_or_si128(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sets)), others),
+                                 _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sets + 4)), pawns));
+  // No lane left: the signed packing keeps a lane that is not 0 so.
+  return _mm_cvtsi128_si64(_mm_packs_epi16(v, v)) == 0;
 }
 
 // Both colours' class_reach_by_number side by side: the mover's masks in the low half of each
@@ -265,13 +301,36 @@ inline uint64_t high_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128
 inline __m128i pair_of(uint64_t own, uint64_t enemy) {
   return _mm_set_epi64x(static_cast<int64_t>(enemy), static_cast<int64_t>(own));
 }
+// kLeapersByCell by rows of 32 bytes, so that a cell (a board cell, or an absent piece's 0) is
+// its row's byte offset halved: no shift before the reads.
+struct alignas(32) LeaperRow {
+  uint64_t knight, king;
+  int8_t knight_centre[2];
+};
+static_assert(sizeof(LeaperRow) == 32);
+struct LeaperRows {
+  LeaperRow of[256];
+};
+constexpr LeaperRows make_leaper_rows() {
+  using centre_masks_detail::kLeapersByCell;
+  LeaperRows t{};
+  for (int i = 0; i < 256; ++i)
+    t.of[i] = {kLeapersByCell.knight[i], kLeapersByCell.king[i],
+               {kLeapersByCell.knight_centre[kWhite][i], kLeapersByCell.knight_centre[kBlack][i]}};
+  return t;
+}
+constexpr LeaperRows kLeaperRows = make_leaper_rows();
+// The row of a cell: cell / 16 for a board cell (whose low four bits are clear) and for 0.
+inline const LeaperRow& leaper_row(uint16_t cell) {
+  return *reinterpret_cast<const LeaperRow*>(reinterpret_cast<const uint8_t*>(kLeaperRows.of) + 2 * unsigned{cell});
+}
+
 // The pairs of class_reach_by_number of both colours (both numbered by value; the mover's pieces
 // of `keep`, every piece when kAll; every piece of the other side), each step made for both
 // colours at once. A piece's cells are the same masks, and the sets are unions, so they come
-// out the same. `own_every`: the mover's cells reached by any piece, kept or not.
+// out the same. `own_every`: in its low half, the mover's cells reached by any piece, kept or not.
 template <class C, bool kAll>
-[[gnu::always_inline]] inline ReachPairs reach_pairs(const PawnReach& pawn_reach, PieceSet keep, uint64_t& own_every) {
-  using centre_masks_detail::kLeapersByCell;
+[[gnu::always_inline]] inline ReachPairs reach_pairs(const PawnReach& pawn_reach, PieceSet keep, __m128i& own_every) {
   constexpr int us = C::us, them = C::them;
   const uint16_t* own = board_state().piece_cells + 16 * us;
   const uint16_t* enemy = board_state().piece_cells + 16 * them;
@@ -290,18 +349,16 @@ template <class C, bool kAll>
     twice = _mm_and_si128(lefts, rights);
   }
   r.upto[0] = r.of_class[0] = reach;
-  const auto knight = [&](int b) {
-    return pair_at(&kLeapersByCell.knight[own[b] >> 4], &kLeapersByCell.knight[enemy[b] >> 4]);
-  };
+  const auto knight = [&](int b) { return pair_at(&leaper_row(own[b]).knight, &leaper_row(enemy[b]).knight); };
   const auto cover = [&](int b) {
     const SliderCover &o = covers[16 * us + b], &e = covers[16 * them + b];
     return _mm_or_si128(pair_at(&o.direct, &e.direct), pair_at(&o.xray, &e.xray));
   };
   const __m128i n0_all = knight(8), n1_all = knight(9), b0_all = cover(10), b1_all = cover(11);
   const __m128i r0_all = cover(12), r1_all = cover(13), q_all = cover(14);
-  const __m128i k_all = pair_at(&kLeapersByCell.king[own[15] >> 4], &kLeapersByCell.king[enemy[15] >> 4]);
+  const __m128i k_all = pair_at(&leaper_row(own[15]).king, &leaper_row(enemy[15]).king);
   // The mover's knights' centre weights, 0 for a knight not kept.
-  int own_knight[2] = {kLeapersByCell.knight_centre[us][own[8] >> 4], kLeapersByCell.knight_centre[us][own[9] >> 4]};
+  int own_knight[2] = {leaper_row(own[8]).knight_centre[us], leaper_row(own[9]).knight_centre[us]};
   __m128i n0 = n0_all, n1 = n1_all, b0 = b0_all, b1 = b1_all, r0 = r0_all, r1 = r1_all, q = q_all, k = k_all;
   // The cells of the mover's pieces not kept, in the low half.
   __m128i lost_cells = _mm_setzero_si128();
@@ -325,8 +382,16 @@ template <class C, bool kAll>
       }
     }
   }
-  add_piece_classes(reach, twice, n0, n1, b0, b1, r0, r1, q, k, r.upto, r.of_class);
-  r.twice = twice;
+  // The classes as add_piece_classes gives them.
+  const __m128i knights = _mm_or_si128(n0, n1);
+  r.of_class[1] = _mm_or_si128(knights, _mm_or_si128(b0, b1));
+  r.of_class[2] = _mm_or_si128(r0, r1);
+  r.of_class[3] = q;
+  r.of_class[4] = k;
+  r.upto[1] = _mm_or_si128(reach, r.of_class[1]);
+  r.upto[2] = _mm_or_si128(r.upto[1], r.of_class[2]);
+  r.upto[3] = _mm_or_si128(r.upto[2], q);
+  r.upto[4] = _mm_or_si128(r.upto[3], k);
   // The sliders' centre weights by their windows (cells >> 26, 12 bits), both halves' windows
   // cut at once; word 0 of a pair's windows is the mover's, word 4 the other side's.
   static_assert(centre_masks_detail::centre_weight(kWhite, uint64_t{0xFFF} << 26) ==
@@ -335,31 +400,33 @@ template <class C, bool kAll>
   const auto& weights = centre_masks_detail::kCentreWindowWeights.of;
   // A cell's weight adds up over the cells, so the five sliders' weights are those of their
   // count per cell, taken in bits: the cells reached an odd number of times, plus twice those
-  // of the twos bit, plus four times those of the fours bit (two full adders).
+  // of each adder's carry (two full adders).
   const __m128i t0 = _mm_xor_si128(b0, b1), s0 = _mm_xor_si128(t0, r0);
   const __m128i c0 = _mm_or_si128(_mm_and_si128(b0, b1), _mm_and_si128(t0, r0));
   const __m128i t1 = _mm_xor_si128(s0, r1), ones = _mm_xor_si128(t1, q);
   const __m128i c1 = _mm_or_si128(_mm_and_si128(s0, r1), _mm_and_si128(t1, q));
-  const __m128i twos = _mm_xor_si128(c0, c1), fours = _mm_and_si128(c0, c1);
+  // The cells reached twice, group by group (the pawns, the knights, the sliders, the king): twice
+  // within a group, or once in a group and once in the groups before. The sliders reach a cell
+  // twice where an adder carries, at all where also the odd count holds it.
+  const __m128i sliders_twice = _mm_or_si128(c0, c1), sliders_once = _mm_or_si128(ones, sliders_twice);
+  twice = _mm_or_si128(twice, _mm_or_si128(_mm_and_si128(n0, n1), _mm_and_si128(reach, knights)));
+  twice = _mm_or_si128(twice, _mm_or_si128(sliders_twice, _mm_and_si128(_mm_or_si128(reach, knights), sliders_once)));
+  r.twice = _mm_or_si128(twice, _mm_and_si128(r.upto[3], k));
+  reach = r.upto[4];
   const auto sliders = [&](int lane) {
     const auto weight = [&](__m128i cells) {
       const __m128i w = windows(cells);
       return lane == 0 ? weights[us][_mm_extract_epi16(w, 0)] : weights[them][_mm_extract_epi16(w, 4)];
     };
-    return weight(ones) + 2 * weight(twos);
+    return weight(ones) + 2 * (weight(c0) + weight(c1));
   };
-  const auto enemy_knight = [&](int b) { return kLeapersByCell.knight_centre[them][enemy[b] >> 4]; };
+  const auto enemy_knight = [&](int b) { return leaper_row(enemy[b]).knight_centre[them]; };
   r.centre = own_knight[0] + own_knight[1] + sliders(0) - (enemy_knight(8) + enemy_knight(9) + sliders(1));
-  // The fours bit: mostly no cell of either window (whose weight is 0).
-  const __m128i four_windows = windows(fours);
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(four_windows, _mm_setzero_si128())) != 0xFFFF) [[unlikely]]
-    r.centre += 4 * (weights[us][_mm_extract_epi16(four_windows, 0)] -
-                     weights[them][_mm_extract_epi16(four_windows, 4)]);
   if (kAll) {
-    own_every = low_half(reach);
+    own_every = reach;
   } else {
     // The kept pieces' cells and the others': every piece's.
-    own_every = pawn_reach.captures[us].left | pawn_reach.captures[us].right | low_half(reach) | low_half(lost_cells);
+    own_every = _mm_or_si128(pawn_reach.reached[us], _mm_or_si128(reach, lost_cells));
   }
   return r;
 }
@@ -402,7 +469,7 @@ template <class C>
   }());
   each_of_kind<8>(knights_of(us), [&](int knight) __attribute__((always_inline)) {
     const uint16_t n = cell_of_piece(us, knight);
-    const uint32_t terms = kKnightCellFlags<C>.of[n >> 4];
+    const uint32_t terms = development_row<C>(n).knight;
     sum += terms;
     if ((terms & kKnightCentreFile) && own_unmoved_pawn(us, board_base() + unsigned{n} - C::up)) sum += 2;
   });
@@ -431,7 +498,7 @@ template <class C>
   // An own pawn on a rook's file on relative ranks 2-6 (any, for a rook on the seventh rank).
   uint64_t own_files;
   std::memcpy(&own_files, board_state().pawn_files[us], sizeof own_files);
-  const auto pawn_on_file = [&](uint16_t rook) { return (own_files & kRookFileMasks<C>.of[rook >> 4]) != 0; };
+  const auto pawn_on_file = [&](uint16_t rook) { return (own_files & development_row<C>(rook).rook_files) != 0; };
   // Own rooks in both corners: the corners' piece bits among the rooks.
   const uint16_t a1 = rel_cell<C>(0, 0), h1 = rel_cell<C>(7, 0);
   if (rooks_of(us) == 0x3000) {
@@ -583,7 +650,8 @@ template <class C, bool kBothByNumber>
     ReachPairs pairs;
     // The cells each side reaches, side by side.
     __m128i reach;
-    uint64_t own_reach;
+    // The mover's cells out of which the other side's quiet cells are taken, in the low half.
+    __m128i own_reach;
     if (both_by_number) {
       pairs = m == 0xFFFF ? reach_pairs<C, true>(pawn_reach, m, own_reach)
                           : reach_pairs<C, false>(pawn_reach, m, own_reach);
@@ -602,20 +670,22 @@ template <class C, bool kBothByNumber>
       reach = pair_of(own.upto[4], enemy.upto[4]);
       // The other side's quiet cells are out of reach of every piece of the mover, those left
       // out here too: the by-number pass gives those cells besides.
-      own_reach = m == 0xFFFF ? own.upto[4] : us_by_number ? own.every : ~uint64_t{0};
+      own_reach = _mm_cvtsi64_si128(
+          static_cast<int64_t>(m == 0xFFFF ? own.upto[4] : us_by_number ? own.every : ~uint64_t{0}));
     }
-    const uint64_t empty = kSpaceCells & ~board_state().occupancy;
-    const __m128i held = _mm_and_si128(reach, _mm_set1_epi64x(static_cast<int64_t>(empty)));
+    // The empty cells, and of them the space cells, in both halves.
+    const __m128i empty = _mm_set1_epi64x(static_cast<int64_t>(~board_state().occupancy));
+    const __m128i held = _mm_and_si128(_mm_and_si128(reach, empty), _mm_set1_epi64x(kSpaceCells));
     const __m128i held_other = _mm_shuffle_epi32(held, _MM_SHUFFLE(1, 0, 3, 2));
     // For the trapped-pieces term: the mover's set here may leave out pieces found lost.
     // Both colours' at once, out of the reach given for each in colour order: the mover's out of the
     // other side's (the high half of reach), the other side's out of own_reach.
     const __m128d reach_pd = _mm_castsi128_pd(reach);
-    const __m128d own_pd = _mm_castsi128_pd(_mm_cvtsi64_si128(static_cast<int64_t>(own_reach)));
+    const __m128d own_pd = _mm_castsi128_pd(own_reach);
     const __m128i out_of = _mm_castpd_si128(us == kWhite ? _mm_shuffle_pd(reach_pd, own_pd, 1)
                                                          : _mm_shuffle_pd(own_pd, reach_pd, 2));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(eval_state.quiet_cells),
-                     _mm_andnot_si128(out_of, _mm_set1_epi64x(static_cast<int64_t>(~board_state().occupancy))));
+                     _mm_andnot_si128(out_of, empty));
     if (both_by_number) {
       total += pairs.centre;
       centre_done = true;
