@@ -818,14 +818,13 @@ int analyse_pieces(PieceSet mask) {
       const uint16_t t = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(nearest_square(beyond, dir))));
       if (!holds_colour(t, us)) continue;
       const PieceSet behind = piece_bit_at(t);
-      // (Tested on the set, without its lowest bit's number: the lowest bit is the king's when
-      // the set is the king's bit alone, and above b when the set holds no bit up to b and is
-      // not empty.)
+      // (The king by its set: its bit alone. The number's test on a set that is not empty: a
+      // mask of the bits up to b would be worked out on entering the loop, for every piece.)
       const bool king = behind == kKingBit;
       const bool skewer = !king && !(pawns_of(us) & behind) &&
                           !((queens_of(us) & behind) && (queens_of(them) & bit_of(sb))) &&
                           // more valuable, or of equal value and numbered higher
-                          behind != 0 && !(behind & ((bit_of(b) << 1) - 1)) &&
+                          behind != 0 && __builtin_ctz(behind) > b &&
                           !(attackers_at(t, them) && attackers_at(t, us));
       // (The context is filled only where a penalty reads it.)
       if (!king && !skewer) continue;
