@@ -554,9 +554,8 @@ template <class C, bool check, bool lone = false>
     }
   }
   const bool candidates = role == 0 && !check;
-  // (The side to move's overloads are never read: for it only the needed knights count.)
-  for (uint64_t s = role == 0 ? needed : static_cast<PieceSet>(needed & knights_of(us)); s; s &= s - 1) {
-    const int b = __builtin_ctzll(s);
+  // Each needed defender b.
+  const auto defender = [&](int b) __attribute__((always_inline)) {
     const uint16_t dc = cell_of_bit(us, b);
     // A needed knight that an enemy pawn can attack by a safe pawn move.
     // (One look: with candidates they are appended as the pawns are found.)
@@ -566,9 +565,17 @@ template <class C, bool check, bool lone = false>
                     : pawn_threats_on<typename C::Other, false>(dc, knight_threat)))
       keep_largest(S.pawn_fork, 2, knight_threat);
     // A needed defender hit by another enemy piece: the overload.
-    if (role == 1) continue;
+    if (role == 1) return;
     if (const PieceSet hitters = static_cast<PieceSet>(attackers_at(dc, them) & ~a & ~pinned_of(them)))
       overloads<C>(hitters, b, dc, value, role);
+  };
+  // (The side to move's overloads are never read: for it only the needed knights count. A lone
+  // defender is the one needed: no loop.)
+  if constexpr (lone) {
+    if (role == 0 || (needed & knights_of(us))) defender(__builtin_ctz(needed));
+  } else {
+    for (uint64_t s = role == 0 ? needed : static_cast<PieceSet>(needed & knights_of(us)); s; s &= s - 1)
+      defender(__builtin_ctzll(s));
   }
   // Two threats of the side to move that need the same defender: a double threat. (The union
   // holds the needed defenders of every entry so far.)
