@@ -676,9 +676,6 @@ int analyse_pieces(PieceSet mask) {
   const uint16_t answered = answered_threat_cell;
   if (answered != 0 && holds_colour(answered, us))
     attacked &= ~uint64_t{piece_bit_at(answered)};
-  // The skewers' context: only the second half reads the mover's sets, which are final by then.
-  // (Filled where a piece stands behind: most analyses have none.)
-  HangingContext ctx{};
   // C's rows of cells and coarse values, by piece number.
   const uint16_t* const own_cells = state.piece_cells + 16 * us;
   const uint16_t* const own_values = state.piece_coarse_values + 16 * us;
@@ -833,8 +830,11 @@ int analyse_pieces(PieceSet mask) {
                           // more valuable, or of equal value and numbered higher
                           behind != 0 && __builtin_ctz(behind) > b &&
                           !(attackers_at(t, them) && attackers_at(t, us));
-      // (The context is filled only where a penalty reads it.)
+      // (The context is made only where a penalty reads it: most analyses have none.)
       if (!king && !skewer) continue;
+      // The skewers' context: only the second half reads the mover's sets, which are final by
+      // then.
+      HangingContext ctx{};
       if constexpr (role == 1) {
         const PieceThreatSummary& M = threat_summary[0];
         ctx = HangingContext{true, static_cast<PieceSet>(M.lost | M.needed_union), 0, M.skewered,
