@@ -611,6 +611,9 @@ template <int k>
   return v;
 }
 
+// The context of the mover's hanging-piece penalties (the first half's).
+constexpr HangingContext kFirstHalfContext{};
+
 // The cell of the piece the mover's analysis treats as moved. (Read where it is compared: kept
 // in a local it only takes a stack slot.)
 uint16_t analysed_move_cell = 0;
@@ -833,14 +836,14 @@ int analyse_pieces(PieceSet mask) {
       // (The context is made only where a penalty reads it: most analyses have none.)
       if (!king && !skewer) continue;
       // The skewers' context: only the second half reads the mover's sets, which are final by
-      // then.
-      HangingContext ctx{};
+      // then. (The first half's is read no further than its flag: a constant one serves.)
+      HangingContext second{};
       if constexpr (role == 1) {
         const PieceThreatSummary& M = threat_summary[0];
-        ctx = HangingContext{true, static_cast<PieceSet>(M.lost | M.needed_union), 0, M.skewered,
-                             partially_pinned_of(them)};
+        second = HangingContext{true, static_cast<PieceSet>(M.lost | M.needed_union), bit_of(sb),
+                                M.skewered, partially_pinned_of(them)};
       }
-      ctx.attacker = bit_of(sb);
+      const HangingContext& ctx = role == 1 ? second : kFirstHalfContext;
       if (!skewer) {
         score += hanging_piece_penalty_as<C, false, check>(cell(), b, a, direct, ctx);
       } else {
