@@ -818,12 +818,18 @@ int analyse_pieces(PieceSet mask) {
     // 6. Skewers: the first piece behind x on each enemy slider's line.
     for (PieceSet s = static_cast<PieceSet>(a & sliders_of(them)); s;) {
       const int sb = pop_lowest(s);
-      const int dir = direction_between(enemy_cells[sb], cell());
-      if (dir < 0) continue;
-      const uint64_t beyond = kSquareTables.rays[dir][square_of_cell(cell())] & board_state().occupancy;
-      if (!beyond) continue;
-      const uint16_t t = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(nearest_square(beyond, dir))));
-      if (!holds_colour(t, us)) continue;
+      // (Walked cell by cell on the board's words: the first piece is mostly near, and a line
+      // that runs off the board ends on a border cell's code.)
+      const int bytes = delta_entry(enemy_cells[sb], cell()).step * 16;
+      if (bytes == 0) continue;
+      unsigned t = cell();
+      uint16_t code;
+      do {
+        t += bytes;
+        code = read_u16(board_base() + t + kCellPiece);
+      } while (code == 0);
+      // A piece of C (the code not empty: its border and colour bits decide).
+      if ((code & (kBorderCode | kPcBlack)) != (us == kBlack ? kPcBlack : 0)) continue;
       const PieceSet behind = piece_bit_at(t);
       // (The king by its set: its bit alone. The number's test on a set that is not empty: a
       // mask of the bits up to b would be worked out on entering the loop, for every piece.)
