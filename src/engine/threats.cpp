@@ -559,11 +559,12 @@ template <class C, bool check, bool lone = false>
     const uint16_t dc = cell_of_bit(us, b);
     // A needed knight that an enemy pawn can attack by a safe pawn move.
     // (One look: with candidates they are appended as the pawns are found.)
-    const int knight_threat = value < kNeededKnightCap ? value : kNeededKnightCap;
-    if ((knights_of(us) & bit_of(b)) &&
-        (candidates ? pawn_threats_on<typename C::Other, true>(dc, knight_threat)
-                    : pawn_threats_on<typename C::Other, false>(dc, knight_threat)))
-      keep_largest(S.pawn_fork, 2, knight_threat);
+    if (knights_of(us) & bit_of(b)) {
+      const int knight_threat = value < kNeededKnightCap ? value : kNeededKnightCap;
+      if (candidates ? pawn_threats_on<typename C::Other, true>(dc, knight_threat)
+                     : pawn_threats_on<typename C::Other, false>(dc, knight_threat))
+        keep_largest(S.pawn_fork, 2, knight_threat);
+    }
     // A needed defender hit by another enemy piece: the overload.
     if (role == 1) return;
     if (const PieceSet hitters = static_cast<PieceSet>(attackers_at(dc, them) & ~a & ~pinned_of(them)))
