@@ -604,6 +604,17 @@ template <class C, bool check, bool lone = false>
 }  // namespace
 
 namespace {
+// The mover's gain by a skewer of its piece worth `value`, defended by `direct`, with `behind`
+// (a piece of C) behind it. (Out of line: worked out in the loop, its cheapest defender would
+// be found for every piece.)
+template <class C>
+[[gnu::noinline]] int skewer_gain(PieceSet behind, PieceSet direct, int value) {
+  int gain = value_of_bit(C::us, __builtin_ctz(behind));
+  if (direct) gain -= value;
+  if (gain <= 0) gain += cheapest_value(C::us, direct);
+  return gain;
+}
+
 // Word k of v replaced by the 16-bit word at p.
 // (pinsrw from memory: the compiler builds the vector with a load, a move and an unpack.)
 template <int k>
@@ -859,9 +870,7 @@ int analyse_pieces(PieceSet mask) {
         score += hanging_piece_penalty_as<C, true, check>(cell(), b, a, direct, ctx);
         // (Only the mover's skewer gain is read.)
         if (role == 1) continue;
-        int gain = value_of_bit(us, __builtin_ctz(behind));
-        if (direct) gain -= value();
-        if (gain <= 0) gain += cheapest_value(us, direct);
+        const int gain = skewer_gain<C>(behind, direct, value());
         if (gain > S.skewer_gain) S.skewer_gain = gain;
       }
     }
