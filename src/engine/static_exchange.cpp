@@ -64,20 +64,18 @@ PieceSet heavy_behind(int colour, int b, uint16_t x, PieceSet exclude) {
 }
 }  // namespace
 
-template <class C>
-[[gnu::noinline]] int static_exchange_detail::exchange_after_first(uint16_t x, int alpha, int bal,
-                                                                   int value, PieceSet d,
-                                                                   PieceSet a) {
+namespace {
+// exchange_after_first's walk of the captures; `xrays`: the enemy has x-rays of x, which join
+// when its direct attackers run out (`enemy_words`: its attackers and x-ray words of x).
+template <class C, bool xrays>
+[[gnu::always_inline]] inline int exchange_walk(uint16_t x, int alpha, int bal, int value,
+                                                PieceSet d, PieceSet a, uint32_t enemy_words) {
   constexpr int us = C::us, them = C::them;
   int beta = value;
-  // (A side's attackers and x-ray words are neighbours: each pair read as one.)
-  static_assert(xray_word(us) == attackers_word(us) + 2 &&
-                xray_word(them) == attackers_word(them) + 2);
-  // (A board cell's words lie far below 0x10000: the offset needs no 16-bit wrap.)
-  const uint32_t enemy_words = read_u32(board_base() + x + attackers_word(them));
   // The enemy's x-rays; those that also hit a pinned defender's cell stay behind it.
-  PieceSet xb = static_cast<PieceSet>(enemy_words >> 16);
-  if (xb) {
+  PieceSet xb = 0;
+  if constexpr (xrays) {
+    xb = static_cast<PieceSet>(enemy_words >> 16);
     for (PieceSet p = static_cast<PieceSet>(d & pinned_of(us)); p;) {
       const int b = pop_lowest(p);
       xb &= static_cast<PieceSet>(~attackers_at(cell_of_bit(us, b), them));
@@ -88,7 +86,7 @@ template <class C>
   // (The defenders walked in 64 bits: their bit numbers need no widening.)
   uint64_t def = d;
   for (;;) {
-    if (!xrays_joined && static_cast<int16_t>(a) <= 0 && xb) {
+    if (xrays && !xrays_joined && static_cast<int16_t>(a) <= 0 && xb) {
       a |= joined_xrays(them, x, xb, direct);
       xb = 0;
       xrays_joined = true;
@@ -112,6 +110,28 @@ template <class C>
     if (bal >= beta) return beta;
     alpha = bal;
   }
+}
+// The walk with the enemy's x-rays. (Out of line: most exchanges have none, and their walk then
+// keeps fewer values.)
+template <class C>
+[[gnu::noinline]] int exchange_walk_with_xrays(uint16_t x, int alpha, int bal, int value,
+                                               PieceSet d, PieceSet a, uint32_t enemy_words) {
+  return exchange_walk<C, true>(x, alpha, bal, value, d, a, enemy_words);
+}
+}  // namespace
+
+template <class C>
+[[gnu::noinline]] int static_exchange_detail::exchange_after_first(uint16_t x, int alpha, int bal,
+                                                                   int value, PieceSet d,
+                                                                   PieceSet a) {
+  constexpr int us = C::us, them = C::them;
+  // (A side's attackers and x-ray words are neighbours: each pair read as one.)
+  static_assert(xray_word(us) == attackers_word(us) + 2 &&
+                xray_word(them) == attackers_word(them) + 2);
+  // (A board cell's words lie far below 0x10000: the offset needs no 16-bit wrap.)
+  const uint32_t enemy_words = read_u32(board_base() + x + attackers_word(them));
+  if (enemy_words >> 16) return exchange_walk_with_xrays<C>(x, alpha, bal, value, d, a, enemy_words);
+  return exchange_walk<C, false>(x, alpha, bal, value, d, a, enemy_words);
 }
 
 // A lone attacker without enemy x-rays behind it ends the exchange with its capture: the rest
