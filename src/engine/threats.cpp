@@ -1141,16 +1141,24 @@ template <class C>
     // The mover's pieces limited to the surviving ones.
     const uint32_t within = us == kWhite ? 0xFFFF0000u | E.surviving_pieces
                                          : 0x0000FFFFu | uint32_t{E.surviving_pieces} << 16;
-    uint64_t v = ((knights | sliders) & within) | uint64_t{queens & within} << 32;
-    v -= (v >> 1) & 0x5555555555555555u;
-    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;  // each byte's count
-    v += v >> 32;
-    v += v >> 8;  // byte 0: White's count, byte 2: Black's
-    const int white = static_cast<int>(v & 0xFF), black = static_cast<int>((v >> 16) & 0xFF);
-    const int nw = us == kWhite ? white : black, nb = us == kWhite ? black : white;
-    if (nw > nb) s += kPieceCount;
-    if (nw < nb) s -= kPieceCount;
+    const uint64_t word = ((knights | sliders) & within) | uint64_t{queens & within} << 32;
+    // (The word changes only where a piece is taken or a pawn promotes: the term is kept with the
+    // word it was counted from. No word holds a king's bit, so none equals the first one kept.)
+    static uint64_t counted_word = ~uint64_t{0};
+    static int count_term = 0;
+    if (word != counted_word) {
+      counted_word = word;
+      uint64_t v = word;
+      v -= (v >> 1) & 0x5555555555555555u;
+      v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+      v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;  // each byte's count
+      v += v >> 32;
+      v += v >> 8;  // byte 0: White's count, byte 2: Black's
+      const int white = static_cast<int>(v & 0xFF), black = static_cast<int>((v >> 16) & 0xFF);
+      const int nw = us == kWhite ? white : black, nb = us == kWhite ? black : white;
+      count_term = nw > nb ? kPieceCount : nw < nb ? -kPieceCount : 0;
+    }
+    s += count_term;
   }
   // 5. Skewers of the mover's needed defenders.
   if (!check()) {
