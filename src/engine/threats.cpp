@@ -1188,10 +1188,18 @@ template <class C>
       }
     }
   }
-  E.lost_set[0] = threat_summary[0].lost;
-  E.even_set[0] = threat_summary[0].even;
-  E.lost_set[1] = threat_summary[1].lost;
-  E.even_set[1] = threat_summary[1].even;
+  // (Each summary's lost and even sets are neighbours, as are the state's two lost sets and its
+  // two even sets: the four words interleaved in one step.)
+  static_assert(offsetof(PieceThreatSummary, even) == offsetof(PieceThreatSummary, lost) + 2 &&
+                offsetof(EvalState, even_set) == offsetof(EvalState, lost_set) + 4);
+  {
+    uint32_t mover_sets, other_sets;
+    std::memcpy(&mover_sets, &threat_summary[0].lost, sizeof mover_sets);
+    std::memcpy(&other_sets, &threat_summary[1].lost, sizeof other_sets);
+    const __m128i sets = _mm_unpacklo_epi16(_mm_cvtsi32_si128(static_cast<int>(mover_sets)),
+                                            _mm_cvtsi32_si128(static_cast<int>(other_sets)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(E.lost_set), sets);
+  }
   return s;
 }
 
