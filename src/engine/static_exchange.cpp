@@ -73,7 +73,8 @@ int exchange_walk_from_reserve(uint16_t x, int alpha, int beta, int bal, PieceSe
 // the enemy's x-rays and direct attackers of x). `xrays`: the enemy has x-rays of x, which join
 // when its direct attackers run out. `resumed`: the walk goes on from the enemy's capture after
 // the defender held in reserve has come in. (Without x-rays the reserve is fetched out of line:
-// the walk itself then calls nothing and keeps no value across a call.)
+// the walk itself then calls nothing and keeps no value across a call. The defenders are walked
+// in 64 bits: their bit numbers need no widening.)
 template <class C, bool xrays, bool resumed = false>
 [[gnu::always_inline]] inline int exchange_walk(uint16_t x, int alpha, int beta, int bal,
                                                 uint64_t def, PieceSet a, PieceSet xb,
@@ -132,7 +133,6 @@ template <class C>
     const int b = pop_lowest(p);
     xb &= static_cast<PieceSet>(~attackers_at(cell_of_bit(us, b), them));
   }
-  // (The defenders walked in 64 bits: their bit numbers need no widening.)
   return exchange_walk<C, true>(x, alpha, value, bal, d, a, xb, static_cast<PieceSet>(enemy_words));
 }
 }  // namespace
