@@ -121,12 +121,13 @@ template <class C>
   if (def == 0) return beta;
   return exchange_walk<C, false, true>(x, alpha, beta, bal, def, a, 0, 0);
 }
-// The walk with the enemy's x-rays (`enemy_words`: its attackers and x-ray words of x). (Out of
-// line: most exchanges have none, and their walk then keeps fewer values.)
+// The walk with the enemy's x-rays. (Out of line: most exchanges have none, and their walk then
+// keeps fewer values. Its words are read again here: six arguments all go in registers.)
 template <class C>
 [[gnu::noinline]] int exchange_walk_with_xrays(uint16_t x, int alpha, int bal, int value,
-                                               PieceSet d, PieceSet a, uint32_t enemy_words) {
+                                               PieceSet d, PieceSet a) {
   constexpr int us = C::us, them = C::them;
+  const uint32_t enemy_words = read_u32(board_base() + x + attackers_word(them));
   // The enemy's x-rays; those that also hit a pinned defender's cell stay behind it.
   PieceSet xb = static_cast<PieceSet>(enemy_words >> 16);
   for (PieceSet p = static_cast<PieceSet>(d & pinned_of(us)); p;) {
@@ -147,7 +148,7 @@ template <class C>
                 xray_word(them) == attackers_word(them) + 2);
   // (A board cell's words lie far below 0x10000: the offset needs no 16-bit wrap.)
   const uint32_t enemy_words = read_u32(board_base() + x + attackers_word(them));
-  if (enemy_words >> 16) return exchange_walk_with_xrays<C>(x, alpha, bal, value, d, a, enemy_words);
+  if (enemy_words >> 16) return exchange_walk_with_xrays<C>(x, alpha, bal, value, d, a);
   return exchange_walk<C, false>(x, alpha, value, bal, d, a, 0, 0);
 }
 
