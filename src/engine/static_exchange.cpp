@@ -64,31 +64,26 @@ PieceSet heavy_behind(int colour, int b, uint16_t x, PieceSet exclude) {
 }
 }  // namespace
 
+namespace {
 template <class C>
-[[gnu::noinline]] int static_exchange_detail::exchange_after_first(uint16_t x, int alpha, int bal,
-                                                                   int value, PieceSet d,
-                                                                   PieceSet a) {
+int exchange_walk_from_reserve(uint16_t x, int alpha, int beta, int bal, PieceSet a,
+                               PieceSet own_xray);
+
+// exchange_after_first's walk of the captures, from the defender's recapture (`xb` and `direct`
+// the enemy's x-rays and direct attackers of x). `xrays`: the enemy has x-rays of x, which join
+// when its direct attackers run out. `resumed`: the walk goes on from the enemy's capture after
+// the defender held in reserve has come in. (Without x-rays the reserve is fetched out of line:
+// the walk itself then calls nothing and keeps no value across a call. The defenders are walked
+// in 64 bits: their bit numbers need no widening.)
+template <class C, bool xrays, bool resumed = false>
+[[gnu::always_inline]] inline int exchange_walk(uint16_t x, int alpha, int beta, int bal,
+                                                uint64_t def, PieceSet a, PieceSet xb,
+                                                PieceSet direct) {
   constexpr int us = C::us, them = C::them;
-  int beta = value;
-  // (A side's attackers and x-ray words are neighbours: each pair read as one.)
-  static_assert(xray_word(us) == attackers_word(us) + 2 &&
-                xray_word(them) == attackers_word(them) + 2);
-  // (A board cell's words lie far below 0x10000: the offset needs no 16-bit wrap.)
-  const uint32_t enemy_words = read_u32(board_base() + x + attackers_word(them));
-  // The enemy's x-rays; those that also hit a pinned defender's cell stay behind it.
-  PieceSet xb = static_cast<PieceSet>(enemy_words >> 16);
-  if (xb) {
-    for (PieceSet p = static_cast<PieceSet>(d & pinned_of(us)); p;) {
-      const int b = pop_lowest(p);
-      xb &= static_cast<PieceSet>(~attackers_at(cell_of_bit(us, b), them));
-    }
-  }
-  const PieceSet direct = static_cast<PieceSet>(enemy_words);
-  bool xrays_joined = false, reserve_tried = false;
-  // (The defenders walked in 64 bits: their bit numbers need no widening.)
-  uint64_t def = d;
+  bool xrays_joined = false, reserve_tried = resumed;
+  if constexpr (resumed) goto enemy_captures;
   for (;;) {
-    if (!xrays_joined && static_cast<int16_t>(a) <= 0 && xb) {
+    if (xrays && !xrays_joined && static_cast<int16_t>(a) <= 0 && xb) {
       a |= joined_xrays(them, x, xb, direct);
       xb = 0;
       xrays_joined = true;
@@ -103,15 +98,58 @@ template <class C>
     if (def == 0) {
       if (!reserve_tried) {
         reserve_tried = true;
-        if (const PieceSet own_xray = xrays_at(x, us)) def = reserve_defender(us, x, own_xray);
+        if (const PieceSet own_xray = xrays_at(x, us)) {
+          if constexpr (!xrays) return exchange_walk_from_reserve<C>(x, alpha, beta, bal, a, own_xray);
+          def = reserve_defender(us, x, own_xray);
+        }
       }
       if (def == 0) return beta;
     }
+  enemy_captures:
     bal -= value_of_bit(them, pop_lowest(a));
     if (bal < alpha) continue;
     if (bal >= beta) return beta;
     alpha = bal;
   }
+}
+// The walk without x-rays once the defenders have run out and C has x-rays of x: the defender
+// held in reserve comes in, if any.
+template <class C>
+[[gnu::noinline]] int exchange_walk_from_reserve(uint16_t x, int alpha, int beta, int bal,
+                                                 PieceSet a, PieceSet own_xray) {
+  const uint64_t def = reserve_defender(C::us, x, own_xray);
+  if (def == 0) return beta;
+  return exchange_walk<C, false, true>(x, alpha, beta, bal, def, a, 0, 0);
+}
+// The walk with the enemy's x-rays. (Out of line: most exchanges have none, and their walk then
+// keeps fewer values. Its words are read again here: six arguments all go in registers.)
+template <class C>
+[[gnu::noinline]] int exchange_walk_with_xrays(uint16_t x, int alpha, int bal, int value,
+                                               PieceSet d, PieceSet a) {
+  constexpr int us = C::us, them = C::them;
+  const uint32_t enemy_words = read_u32(board_base() + x + attackers_word(them));
+  // The enemy's x-rays; those that also hit a pinned defender's cell stay behind it.
+  PieceSet xb = static_cast<PieceSet>(enemy_words >> 16);
+  for (PieceSet p = static_cast<PieceSet>(d & pinned_of(us)); p;) {
+    const int b = pop_lowest(p);
+    xb &= static_cast<PieceSet>(~attackers_at(cell_of_bit(us, b), them));
+  }
+  return exchange_walk<C, true>(x, alpha, value, bal, d, a, xb, static_cast<PieceSet>(enemy_words));
+}
+}  // namespace
+
+template <class C>
+[[gnu::noinline]] int static_exchange_detail::exchange_after_first(uint16_t x, int alpha, int bal,
+                                                                   int value, PieceSet d,
+                                                                   PieceSet a) {
+  constexpr int us = C::us, them = C::them;
+  // (A side's attackers and x-ray words are neighbours: each pair read as one.)
+  static_assert(xray_word(us) == attackers_word(us) + 2 &&
+                xray_word(them) == attackers_word(them) + 2);
+  // (A board cell's words lie far below 0x10000: the offset needs no 16-bit wrap.)
+  const uint32_t enemy_words = read_u32(board_base() + x + attackers_word(them));
+  if (enemy_words >> 16) return exchange_walk_with_xrays<C>(x, alpha, bal, value, d, a);
+  return exchange_walk<C, false>(x, alpha, value, bal, d, a, 0, 0);
 }
 
 // A lone attacker without enemy x-rays behind it ends the exchange with its capture: the rest

@@ -67,9 +67,14 @@ constexpr int kSkewer = by_set(72), kSkewerMany = by_set(184);
 constexpr int kHeldBonus = by_set(384), kUnsavedBonus = by_set(256);
 
 inline PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
-// Whether a set holds at most one piece. (By its lowest bit: s & (s - 1) tested for zero can
-// become a population count, worked out bit by bit on this target.)
-inline bool at_most_one(PieceSet s) { return s == 0 || (s >> __builtin_ctz(s)) == 1; }
+// Whether a set holds at most one piece: s & (s - 1) tested for zero. (The set less one passed
+// through an empty asm: the compiler would make the test a population count, worked out bit by
+// bit on this target.)
+inline bool at_most_one(PieceSet s) {
+  uint32_t less = s - 1u;
+  asm("" : "+r"(less));
+  return (s & less) == 0;
+}
 inline int pop_lowest(PieceSet& s) {
   const int b = __builtin_ctz(s);
   s &= static_cast<PieceSet>(s - 1);
@@ -554,21 +559,29 @@ template <class C, bool check, bool lone = false>
     }
   }
   const bool candidates = role == 0 && !check;
-  // (The side to move's overloads are never read: for it only the needed knights count.)
-  for (uint64_t s = role == 0 ? needed : static_cast<PieceSet>(needed & knights_of(us)); s; s &= s - 1) {
-    const int b = __builtin_ctzll(s);
+  // Each needed defender b.
+  const auto defender = [&](int b) __attribute__((always_inline)) {
     const uint16_t dc = cell_of_bit(us, b);
     // A needed knight that an enemy pawn can attack by a safe pawn move.
     // (One look: with candidates they are appended as the pawns are found.)
-    const int knight_threat = value < kNeededKnightCap ? value : kNeededKnightCap;
-    if ((knights_of(us) & bit_of(b)) &&
-        (candidates ? pawn_threats_on<typename C::Other, true>(dc, knight_threat)
-                    : pawn_threats_on<typename C::Other, false>(dc, knight_threat)))
-      keep_largest(S.pawn_fork, 2, knight_threat);
+    if (knights_of(us) & bit_of(b)) {
+      const int knight_threat = value < kNeededKnightCap ? value : kNeededKnightCap;
+      if (candidates ? pawn_threats_on<typename C::Other, true>(dc, knight_threat)
+                     : pawn_threats_on<typename C::Other, false>(dc, knight_threat))
+        keep_largest(S.pawn_fork, 2, knight_threat);
+    }
     // A needed defender hit by another enemy piece: the overload.
-    if (role == 1) continue;
+    if (role == 1) return;
     if (const PieceSet hitters = static_cast<PieceSet>(attackers_at(dc, them) & ~a & ~pinned_of(them)))
       overloads<C>(hitters, b, dc, value, role);
+  };
+  // (The side to move's overloads are never read: for it only the needed knights count. A lone
+  // defender is the one needed: no loop.)
+  if constexpr (lone) {
+    if (role == 0 || (needed & knights_of(us))) defender(__builtin_ctz(needed));
+  } else {
+    for (uint64_t s = role == 0 ? needed : static_cast<PieceSet>(needed & knights_of(us)); s; s &= s - 1)
+      defender(__builtin_ctzll(s));
   }
   // Two threats of the side to move that need the same defender: a double threat. (The union
   // holds the needed defenders of every entry so far.)
@@ -596,6 +609,17 @@ template <class C, bool check, bool lone = false>
 }  // namespace
 
 namespace {
+// The mover's gain by a skewer of its piece worth `value`, defended by `direct`, with `behind`
+// (a piece of C) behind it. (Out of line: worked out in the loop, its cheapest defender would
+// be found for every piece.)
+template <class C>
+[[gnu::noinline]] int skewer_gain(PieceSet behind, PieceSet direct, int value) {
+  int gain = value_of_bit(C::us, __builtin_ctz(behind));
+  if (direct) gain -= value;
+  if (gain <= 0) gain += cheapest_value(C::us, direct);
+  return gain;
+}
+
 // Word k of v replaced by the 16-bit word at p.
 // (pinsrw from memory: the compiler builds the vector with a load, a move and an unpack.)
 template <int k>
@@ -603,6 +627,9 @@ template <int k>
   asm("pinsrw %2, %1, %0" : "+x"(v) : "m"(*reinterpret_cast<const uint16_t*>(p)), "i"(k));
   return v;
 }
+
+// The context of the mover's hanging-piece penalties (the first half's).
+constexpr HangingContext kFirstHalfContext{};
 
 // The cell of the piece the mover's analysis treats as moved. (Read where it is compared: kept
 // in a local it only takes a stack slot.)
@@ -669,9 +696,6 @@ int analyse_pieces(PieceSet mask) {
   const uint16_t answered = answered_threat_cell;
   if (answered != 0 && holds_colour(answered, us))
     attacked &= ~uint64_t{piece_bit_at(answered)};
-  // The skewers' context: only the second half reads the mover's sets, which are final by then.
-  // (Filled where a piece stands behind: most analyses have none.)
-  HangingContext ctx{};
   // C's rows of cells and coarse values, by piece number.
   const uint16_t* const own_cells = state.piece_cells + 16 * us;
   const uint16_t* const own_values = state.piece_coarse_values + 16 * us;
@@ -811,30 +835,38 @@ int analyse_pieces(PieceSet mask) {
     // 6. Skewers: the first piece behind x on each enemy slider's line.
     for (PieceSet s = static_cast<PieceSet>(a & sliders_of(them)); s;) {
       const int sb = pop_lowest(s);
-      const int dir = direction_between(enemy_cells[sb], cell());
-      if (dir < 0) continue;
-      const uint64_t beyond = kSquareTables.rays[dir][square_of_cell(cell())] & board_state().occupancy;
-      if (!beyond) continue;
-      const uint16_t t = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(nearest_square(beyond, dir))));
-      if (!holds_colour(t, us)) continue;
+      // (Walked cell by cell on the board's words: the first piece is mostly near, and a line
+      // that runs off the board ends on a border cell's code.)
+      const int bytes = delta_entry(enemy_cells[sb], cell()).step * 16;
+      if (bytes == 0) continue;
+      unsigned t = cell();
+      uint16_t code;
+      do {
+        t += bytes;
+        code = read_u16(board_base() + t + kCellPiece);
+      } while (code == 0);
+      // A piece of C (the code not empty: its border and colour bits decide).
+      if ((code & (kBorderCode | kPcBlack)) != (us == kBlack ? kPcBlack : 0)) continue;
       const PieceSet behind = piece_bit_at(t);
-      // (Tested on the set, without its lowest bit's number: the lowest bit is the king's when
-      // the set is the king's bit alone, and above b when the set holds no bit up to b and is
-      // not empty.)
+      // (The king by its set: its bit alone. The number's test on a set that is not empty: a
+      // mask of the bits up to b would be worked out on entering the loop, for every piece.)
       const bool king = behind == kKingBit;
       const bool skewer = !king && !(pawns_of(us) & behind) &&
                           !((queens_of(us) & behind) && (queens_of(them) & bit_of(sb))) &&
                           // more valuable, or of equal value and numbered higher
-                          behind != 0 && !(behind & ((bit_of(b) << 1) - 1)) &&
+                          behind != 0 && __builtin_ctz(behind) > b &&
                           !(attackers_at(t, them) && attackers_at(t, us));
-      // (The context is filled only where a penalty reads it.)
+      // (The context is made only where a penalty reads it: most analyses have none.)
       if (!king && !skewer) continue;
+      // The skewers' context: only the second half reads the mover's sets, which are final by
+      // then. (The first half's is read no further than its flag: a constant one serves.)
+      HangingContext second{};
       if constexpr (role == 1) {
         const PieceThreatSummary& M = threat_summary[0];
-        ctx = HangingContext{true, static_cast<PieceSet>(M.lost | M.needed_union), 0, M.skewered,
-                             partially_pinned_of(them)};
+        second = HangingContext{true, static_cast<PieceSet>(M.lost | M.needed_union), bit_of(sb),
+                                M.skewered, partially_pinned_of(them)};
       }
-      ctx.attacker = bit_of(sb);
+      const HangingContext& ctx = role == 1 ? second : kFirstHalfContext;
       if (!skewer) {
         score += hanging_piece_penalty_as<C, false, check>(cell(), b, a, direct, ctx);
       } else {
@@ -843,9 +875,7 @@ int analyse_pieces(PieceSet mask) {
         score += hanging_piece_penalty_as<C, true, check>(cell(), b, a, direct, ctx);
         // (Only the mover's skewer gain is read.)
         if (role == 1) continue;
-        int gain = value_of_bit(us, __builtin_ctz(behind));
-        if (direct) gain -= value();
-        if (gain <= 0) gain += cheapest_value(us, direct);
+        const int gain = skewer_gain<C>(behind, direct, value());
         if (gain > S.skewer_gain) S.skewer_gain = gain;
       }
     }
@@ -1116,16 +1146,24 @@ template <class C>
     // The mover's pieces limited to the surviving ones.
     const uint32_t within = us == kWhite ? 0xFFFF0000u | E.surviving_pieces
                                          : 0x0000FFFFu | uint32_t{E.surviving_pieces} << 16;
-    uint64_t v = ((knights | sliders) & within) | uint64_t{queens & within} << 32;
-    v -= (v >> 1) & 0x5555555555555555u;
-    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;  // each byte's count
-    v += v >> 32;
-    v += v >> 8;  // byte 0: White's count, byte 2: Black's
-    const int white = static_cast<int>(v & 0xFF), black = static_cast<int>((v >> 16) & 0xFF);
-    const int nw = us == kWhite ? white : black, nb = us == kWhite ? black : white;
-    if (nw > nb) s += kPieceCount;
-    if (nw < nb) s -= kPieceCount;
+    const uint64_t word = ((knights | sliders) & within) | uint64_t{queens & within} << 32;
+    // (The word changes only where a piece is taken or a pawn promotes: the term is kept with the
+    // word it was counted from. No word holds a king's bit, so none equals the first one kept.)
+    static uint64_t counted_word = ~uint64_t{0};
+    static int count_term = 0;
+    if (word != counted_word) {
+      counted_word = word;
+      uint64_t v = word;
+      v -= (v >> 1) & 0x5555555555555555u;
+      v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+      v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;  // each byte's count
+      v += v >> 32;
+      v += v >> 8;  // byte 0: White's count, byte 2: Black's
+      const int white = static_cast<int>(v & 0xFF), black = static_cast<int>((v >> 16) & 0xFF);
+      const int nw = us == kWhite ? white : black, nb = us == kWhite ? black : white;
+      count_term = nw > nb ? kPieceCount : nw < nb ? -kPieceCount : 0;
+    }
+    s += count_term;
   }
   // 5. Skewers of the mover's needed defenders.
   if (!check()) {
@@ -1155,10 +1193,18 @@ template <class C>
       }
     }
   }
-  E.lost_set[0] = threat_summary[0].lost;
-  E.even_set[0] = threat_summary[0].even;
-  E.lost_set[1] = threat_summary[1].lost;
-  E.even_set[1] = threat_summary[1].even;
+  // (Each summary's lost and even sets are neighbours, as are the state's two lost sets and its
+  // two even sets: the four words interleaved in one step.)
+  static_assert(offsetof(PieceThreatSummary, even) == offsetof(PieceThreatSummary, lost) + 2 &&
+                offsetof(EvalState, even_set) == offsetof(EvalState, lost_set) + 4);
+  {
+    uint32_t mover_sets, other_sets;
+    std::memcpy(&mover_sets, &threat_summary[0].lost, sizeof mover_sets);
+    std::memcpy(&other_sets, &threat_summary[1].lost, sizeof other_sets);
+    const __m128i sets = _mm_unpacklo_epi16(_mm_cvtsi32_si128(static_cast<int>(mover_sets)),
+                                            _mm_cvtsi32_si128(static_cast<int>(other_sets)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(E.lost_set), sets);
+  }
   return s;
 }
 
