@@ -90,9 +90,14 @@ class Generator {
     return count_bits(both(cell, C)) >= count_bits(defenders);
   }
 
-  bool threat(unsigned from, unsigned to, int mover_kind, uint16_t bit) const {
-    const RayDescriptor& d = kRayDescriptors[piece_index(mover_kind, C)];
-    if (mover_kind == kKnight || mover_kind == kKing) {
+  // Whether the mover's move to `to` threatens an enemy piece; the mover's kind is known when
+  // compiled, so that its steps, masks and thresholds are constants.
+  template <int MoverKind>
+  bool threat_of(unsigned from, unsigned to, uint16_t bit) const {
+    constexpr int mover_kind = MoverKind;
+    constexpr const RayDescriptor& d = kRayDescriptors[piece_index(MoverKind, C)];
+    if constexpr (mover_kind == kKnight || mover_kind == kKing) {
+#pragma GCC unroll 8
       for (uint32_t i = 0; i < d.count; ++i) {
         const unsigned e = to + cell_step_bytes(d.steps[i]);
         const uint16_t c = code(e);
@@ -108,6 +113,7 @@ class Generator {
     const int line = line_step_cells(from, to);
     // A step along the move's line, either way, is one of the same square.
     const int line_square = line * line;
+#pragma GCC unroll 8
     for (uint32_t i = 0; i < d.count; ++i) {
       if (d.steps[i] * d.steps[i] == line_square) continue;
       const int s = cell_step_bytes(d.steps[i]);
@@ -127,6 +133,16 @@ class Generator {
     }
     return false;
   }
+  bool threat(unsigned from, unsigned to, int mover_kind, uint16_t bit) const {
+    switch (mover_kind) {
+      case kPawn: return threat_of<kPawn>(from, to, bit);
+      case kKnight: return threat_of<kKnight>(from, to, bit);
+      case kBishop: return threat_of<kBishop>(from, to, bit);
+      case kRook: return threat_of<kRook>(from, to, bit);
+      case kQueen: return threat_of<kQueen>(from, to, bit);
+      default: return threat_of<kKing>(from, to, bit);
+    }
+  }
 
   // --- judgements
   void capture_by_piece(unsigned from, unsigned to, uint16_t mover_value) {
@@ -144,7 +160,8 @@ class Generator {
       *good()++ = m;
   }
 
-  void quiet_by_piece(unsigned from, unsigned to, int kind, uint16_t bit, uint16_t mover_value) {
+  template <int Kind>
+  void quiet_by_piece(unsigned from, unsigned to, uint16_t bit, uint16_t mover_value) {
     if constexpr (Captures) return;
     const Move m = move_word(from, 0, to);
     if constexpr (Unordered) {
@@ -166,7 +183,7 @@ class Generator {
         return;
       }
     }
-    if (threat(from, to, kind, bit))
+    if (threat_of<Kind>(from, to, bit))
       *out_++ = m;
     else
       *good()++ = m;
@@ -261,13 +278,14 @@ class Generator {
       const unsigned t = s + step(st);
       const uint16_t c = code(t);
       if (c == 0)
-        quiet_by_piece(s, t, kKnight, bit, value);
+        quiet_by_piece<kKnight>(s, t, bit, value);
       else if (is_enemy(c))
         capture_by_piece(s, t, value);
     }
   }
 
-  void slider_rays(int number, int kind, std::initializer_list<int> steps) {
+  template <int Kind>
+  void slider_rays(int number, std::initializer_list<int> steps) {
     const unsigned s = static_cast<uint16_t>(S_.piece_squares[number]);
     const uint16_t bit = S_.piece_bit[number];
     const uint16_t value = S_.piece_coarse_values[number];
@@ -276,7 +294,7 @@ class Generator {
       unsigned t = s + d;
       uint16_t c;
       while ((c = code(t)) == 0) {
-        quiet_by_piece(s, t, kind, bit, value);
+        quiet_by_piece<Kind>(s, t, bit, value);
         t += d;
       }
       if (is_enemy(c)) capture_by_piece(s, t, value);
@@ -324,18 +342,18 @@ class Generator {
   void forward_moves_of(int number, int kind) {
     switch (kind) {
       case kKnight: knight_jumps(number, {33, 31, 18, 14}); break;
-      case kBishop: slider_rays(number, kBishop, {17, 15}); break;
-      case kRook: slider_rays(number, kRook, {16, 1, -1}); break;
-      case kQueen: slider_rays(number, kQueen, {17, 15, 16, 1, -1}); break;
+      case kBishop: slider_rays<kBishop>(number, {17, 15}); break;
+      case kRook: slider_rays<kRook>(number, {16, 1, -1}); break;
+      case kQueen: slider_rays<kQueen>(number, {17, 15, 16, 1, -1}); break;
       default: break;
     }
   }
   void backward_moves_of(int number, int kind) {
     switch (kind) {
       case kKnight: knight_jumps(number, {-14, -31, -33, -18}); break;
-      case kBishop: slider_rays(number, kBishop, {-15, -17}); break;
-      case kRook: slider_rays(number, kRook, {-16}); break;
-      case kQueen: slider_rays(number, kQueen, {-16, -15, -17}); break;
+      case kBishop: slider_rays<kBishop>(number, {-15, -17}); break;
+      case kRook: slider_rays<kRook>(number, {-16}); break;
+      case kQueen: slider_rays<kQueen>(number, {-16, -15, -17}); break;
       default: break;
     }
   }
