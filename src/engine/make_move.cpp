@@ -243,11 +243,23 @@ inline void flip_squares(uint8_t* B, UndoLogEntry*& log, uint64_t squares, unsig
   // the square's cell.
   const uint32_t entry_base = word | (uint32_t{bit} << 16);
   UndoLogEntry* out = log;
-  for (; squares; squares &= squares - 1) {
-    const unsigned cell = kCellsOfSquares[lowest_square(squares)];
+  const auto flip = [&](UndoLogEntry* at, uint64_t set) {
+    const unsigned cell = kCellsOfSquares[lowest_square(set)];
     const uint32_t entry = entry_base + cell;
-    std::memcpy(out++, &entry, sizeof entry);
+    std::memcpy(at, &entry, sizeof entry);
     write_u16(base + cell, static_cast<uint16_t>(read_u16(base + cell) ^ bit));
+  };
+  // Two squares a round: the log pointer moves once for both.
+  while (squares) {
+    flip(out, squares);
+    squares &= squares - 1;
+    if (!squares) {
+      ++out;
+      break;
+    }
+    flip(out + 1, squares);
+    squares &= squares - 1;
+    out += 2;
   }
   log = out;
 }
