@@ -271,32 +271,24 @@ inline void apply_reach_change(uint8_t* B, UndoLogEntry*& log, int colour, uint1
   flip_squares(B, log, before.xray ^ after.xray, xray_word(colour), bit);
 }
 
-// Per direction: the far corner that stands in for a missing stop, and all ones when the
-// direction ascends (its nearest square is the lowest).
-struct DirectionEnds {
-  uint64_t corner;
-  uint64_t ascends;
-};
-constexpr std::array<DirectionEnds, 8> make_direction_ends() {
-  std::array<DirectionEnds, 8> t{};
-  for (int d = 0; d < 8; ++d)
-    t[d] = direction_ascends(d) ? DirectionEnds{uint64_t{1} << 63, ~uint64_t{0}}
-                                : DirectionEnds{1, 0};
-  return t;
-}
-constexpr std::array<DirectionEnds, 8> kDirectionEnds = make_direction_ends();
-
-// add_slider_direction for a direction known only at run time: the nearest stop is picked by
-// the direction's mask, and the x-ray and self-block by masks, so that nothing branches on
-// the direction or the board.
+// add_slider_direction for a direction known only at run time, of a class (ascending: its
+// nearest square is the lowest) known when compiled: the x-ray and self-block are picked by
+// masks, so that nothing branches on the direction or the board.
+template <bool Ascends>
 inline void add_direction_reach(Reach& r, const RayBoard& rb, int square, int dir, int mobility,
                                 uint16_t xray_mask) {
-  const DirectionEnds ends = kDirectionEnds[dir];
-  const auto nearest = [&ends](uint64_t set) {
-    const uint64_t stops = set | ends.corner;
-    const uint64_t low = lowest_square(stops);
-    const uint64_t high = static_cast<uint64_t>(63 ^ __builtin_clzll(stops));
-    return high ^ ((low ^ high) & ends.ascends);
+  // The nearest square of a set, or the far corner when it is empty.
+  const auto nearest = [](uint64_t set) -> uint64_t {
+    if constexpr (Ascends) {
+#if defined(__x86_64__)
+      // The corner's bit set in place: the compiler would load the constant for an or.
+      asm("bts $63, %0" : "+r"(set) : : "cc");
+#else
+      set |= uint64_t{1} << 63;
+#endif
+      return lowest_square(set);
+    }
+    return static_cast<uint64_t>(63 ^ __builtin_clzll(set | 1));
   };
   const uint64_t ray = kSquareTables.rays[dir][square];
   const uint64_t blockers = ray & rb.stops;
@@ -422,6 +414,13 @@ constexpr std::array<uint16_t, 8> make_line_mask_by_direction() {
 }
 constexpr std::array<uint16_t, 8> kLineMaskByDirection = make_line_mask_by_direction();
 
+// The ascending directions (direction_ascends) as bits.
+constexpr unsigned kAscendingDirections = [] {
+  unsigned bits = 0;
+  for (int d = 0; d < 8; ++d) bits |= direction_ascends(d) ? 1u << d : 0u;
+  return bits;
+}();
+
 // What make knows of its mover when compiled: nothing, a slider or a leaper.
 enum class MoverClass { Any, Slider, Leaper };
 
@@ -496,8 +495,10 @@ class AttackUpkeep {
       write_cover(number);
       log_end_ += noted == 0;
       dirs_noted_[number] = static_cast<uint8_t>(noted | dir_bit);
-      Direction& d = directions_[direction_count_];
-      direction_count_ += (noted & dir_bit) == 0;
+      // The directions' lists by class: ascending (1) or descending (0).
+      const int ascends = (kAscendingDirections >> dir) & 1;
+      Direction& d = directions_[ascends][direction_count_[ascends]];
+      direction_count_[ascends] += (noted & dir_bit) == 0;
       const PieceIndex kind = static_cast<PieceIndex>(state().piece_kind[number]);
       const int square = static_cast<int>(square_of_cell(from));
       d.number = static_cast<uint8_t>(number);
@@ -518,37 +519,15 @@ class AttackUpkeep {
     RayBoard after[2];
     const bool slider_noted =
         Class == MoverClass::Any ? slider_noted_ : Class == MoverClass::Slider;
-    if (direction_count_ != 0 || slider_noted) {
+    if ((direction_count_[0] | direction_count_[1]) != 0 || slider_noted) {
       after[kWhite] = ray_board(board(), state(), kWhite);
       after[kBlack] = ray_board(board(), state(), kBlack);
     }
     SliderCover* const covers = slider_covers();
     UndoLogEntry* log = undo_log_ptr;
     int terms = 0;
-    for (int i = 0; i < direction_count_; ++i) {
-      const Direction& d = directions_[i];
-      // What the direction covered before, read from the cover: a change of another of the
-      // piece's directions leaves this one's squares and term.
-      SliderCover& c = covers[d.number];
-      const uint64_t ray = kSquareTables.rays[d.dir][d.square];
-      const Reach before{c.direct & ray, c.xray & ray, c.terms[d.dir]};
-      Reach r{};
-      add_direction_reach(r, after[d.number >> 4], d.square, d.dir, d.mobility, d.mask);
-      // The cover first: nothing of it is kept across the flips.
-      terms += r.terms - before.terms;
-      c.direct ^= before.direct ^ r.direct;
-      c.xray ^= before.xray ^ r.xray;
-      c.terms[d.dir] = static_cast<int16_t>(r.terms);
-      // The colour's word offsets (attackers_word and xray_word) in a full-width register: the
-      // compiler would otherwise work them out in bytes and widen them again.
-      static_assert(attackers_word(kBlack) == 6 + kCellWhiteAttackers &&
-                    xray_word(kBlack) == 6 + kCellWhiteXray);
-      unsigned colour_words = 6u * static_cast<unsigned>(d.number >> 4);
-      asm("" : "+r"(colour_words));
-      const uint16_t bit = state().piece_bit[d.number];
-      flip_squares(board(), log, before.direct ^ r.direct, colour_words + kCellWhiteAttackers, bit);
-      flip_squares(board(), log, before.xray ^ r.xray, colour_words + kCellWhiteXray, bit);
-    }
+    update_directions<true>(after, covers, log, terms);
+    update_directions<false>(after, covers, log, terms);
     if constexpr (Class != MoverClass::Any) {
       const Whole& w = wholes_[0];
       const PieceIndex kind =
@@ -613,6 +592,37 @@ class AttackUpkeep {
     state().running_sum = static_cast<uint16_t>(state().running_sum + terms);
   }
 
+  // The noted directions of one class worked out again, their covers, attack words and terms
+  // brought in line.
+  template <bool Ascends>
+  [[gnu::always_inline]] void update_directions(const RayBoard* after, SliderCover* covers,
+                                                UndoLogEntry*& log, int& terms) {
+    for (int i = 0; i < direction_count_[Ascends]; ++i) {
+      const Direction& d = directions_[Ascends][i];
+      // What the direction covered before, read from the cover: a change of another of the
+      // piece's directions leaves this one's squares and term.
+      SliderCover& c = covers[d.number];
+      const uint64_t ray = kSquareTables.rays[d.dir][d.square];
+      const Reach before{c.direct & ray, c.xray & ray, c.terms[d.dir]};
+      Reach r{};
+      add_direction_reach<Ascends>(r, after[d.number >> 4], d.square, d.dir, d.mobility, d.mask);
+      // The cover first: nothing of it is kept across the flips.
+      terms += r.terms - before.terms;
+      c.direct ^= before.direct ^ r.direct;
+      c.xray ^= before.xray ^ r.xray;
+      c.terms[d.dir] = static_cast<int16_t>(r.terms);
+      // The colour's word offsets (attackers_word and xray_word) in a full-width register: the
+      // compiler would otherwise work them out in bytes and widen them again.
+      static_assert(attackers_word(kBlack) == 6 + kCellWhiteAttackers &&
+                    xray_word(kBlack) == 6 + kCellWhiteXray);
+      unsigned colour_words = 6u * static_cast<unsigned>(d.number >> 4);
+      asm("" : "+r"(colour_words));
+      const uint16_t bit = state().piece_bit[d.number];
+      flip_squares(board(), log, before.direct ^ r.direct, colour_words + kCellWhiteAttackers, bit);
+      flip_squares(board(), log, before.xray ^ r.xray, colour_words + kCellWhiteXray, bit);
+    }
+  }
+
  private:
   struct Whole {
     int number;
@@ -654,8 +664,9 @@ class AttackUpkeep {
   uint8_t dirs_noted_[32] = {};
   Whole wholes_[3];
   int whole_count_ = 0;
-  Direction directions_[kMaxDirections + 1];  // one spare for the place written but not taken
-  int direction_count_ = 0;
+  // One spare per list for the place written but not taken.
+  Direction directions_[2][kMaxDirections + 1];
+  int direction_count_[2] = {};
 };
 
 // The fifty-move and repetition test of the position just reached.
