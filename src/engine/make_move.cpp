@@ -271,25 +271,29 @@ inline void apply_reach_change(uint8_t* B, UndoLogEntry*& log, int colour, uint1
   flip_squares(B, log, before.xray ^ after.xray, xray_word(colour), bit);
 }
 
+// nearest_or_corner for a direction of a class known when compiled (ascending: its nearest
+// square is the lowest), as a 64-bit index.
+template <bool Ascends>
+inline uint64_t nearest_stop(uint64_t set) {
+  if constexpr (Ascends) {
+#if defined(__x86_64__)
+    // The corner's bit set in place: the compiler would load the constant for an or.
+    asm("bts $63, %0" : "+r"(set) : : "cc");
+#else
+    set |= uint64_t{1} << 63;
+#endif
+    return lowest_square(set);
+  }
+  return static_cast<uint64_t>(63 ^ __builtin_clzll(set | 1));
+}
+
 // add_slider_direction for a direction known only at run time, of a class (ascending: its
 // nearest square is the lowest) known when compiled: the x-ray and self-block are picked by
 // masks, so that nothing branches on the direction or the board.
 template <bool Ascends>
 inline void add_direction_reach(Reach& r, const RayBoard& rb, int square, int dir, int mobility,
                                 uint16_t xray_mask) {
-  // The nearest square of a set, or the far corner when it is empty.
-  const auto nearest = [](uint64_t set) -> uint64_t {
-    if constexpr (Ascends) {
-#if defined(__x86_64__)
-      // The corner's bit set in place: the compiler would load the constant for an or.
-      asm("bts $63, %0" : "+r"(set) : : "cc");
-#else
-      set |= uint64_t{1} << 63;
-#endif
-      return lowest_square(set);
-    }
-    return static_cast<uint64_t>(63 ^ __builtin_clzll(set | 1));
-  };
+  const auto nearest = [](uint64_t set) { return nearest_stop<Ascends>(set); };
   const uint64_t ray = kSquareTables.rays[dir][square];
   const uint64_t blockers = ray & rb.stops;
   const int blocked = blockers != 0;
@@ -352,7 +356,7 @@ template <int Kind, size_t... I>
         const uint64_t ray = kSquareTables.rays[dir][at];
         const uint64_t blockers = ray & stops;
         const int blocked = blockers != 0;
-        const int b = nearest_or_corner(blockers, dir);
+        const uint64_t b = nearest_stop<direction_ascends(dir)>(blockers);
         const uint64_t beyond = kSquareTables.rays[dir][b];
         c.direct |= ray & ~beyond;
         int dir_terms = sd.mobility[I] * (kSquareTables.ray_length[dir][at] -
@@ -361,7 +365,7 @@ template <int Kind, size_t... I>
         const int xray = blocked & static_cast<int>((code & sd.xray_mask[I]) != 0);
         if (xray) {
           const uint64_t past =
-              kSquareTables.rays[dir][nearest_or_corner(beyond & occupancy, dir)];
+              kSquareTables.rays[dir][nearest_stop<direction_ascends(dir)>(beyond & occupancy)];
           c.xray |= beyond & ~past;
         }
         int self_mask = -(blocked & (xray ^ 1) & static_cast<int>((code & kPcBlack) == own_colour));
