@@ -668,8 +668,12 @@ class AttackUpkeep {
   uint8_t dirs_noted_[32] = {};
   Whole wholes_[3];
   int whole_count_ = 0;
-  // One spare per list for the place written but not taken.
-  Direction directions_[2][kMaxDirections + 1];
+  // A list holds the directions of one class, half of them at most, and one spare for the
+  // place written but not taken; its length a power of two, so that a list is reached by a
+  // shift.
+  static constexpr int kDirectionListLength = 64;
+  static_assert(kMaxDirections / 2 + 1 <= kDirectionListLength);
+  Direction directions_[2][kDirectionListLength];
   int direction_count_[2] = {};
 };
 
