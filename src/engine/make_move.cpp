@@ -418,11 +418,11 @@ constexpr std::array<uint16_t, 8> make_line_mask_by_direction() {
 }
 constexpr std::array<uint16_t, 8> kLineMaskByDirection = make_line_mask_by_direction();
 
-// The ascending directions (direction_ascends) as bits.
-constexpr unsigned kAscendingDirections = [] {
-  unsigned bits = 0;
-  for (int d = 0; d < 8; ++d) bits |= direction_ascends(d) ? 1u << d : 0u;
-  return bits;
+// direction_ascends by direction.
+constexpr std::array<uint8_t, 8> kAscendingDirection = [] {
+  std::array<uint8_t, 8> t{};
+  for (int d = 0; d < 8; ++d) t[d] = direction_ascends(d);
+  return t;
 }();
 
 // What make knows of its mover when compiled: nothing, a slider or a leaper.
@@ -500,7 +500,7 @@ class AttackUpkeep {
       log_end_ += noted == 0;
       dirs_noted_[number] = static_cast<uint8_t>(noted | dir_bit);
       // The directions' lists by class: ascending (1) or descending (0).
-      const int ascends = (kAscendingDirections >> dir) & 1;
+      const int ascends = kAscendingDirection[dir];
       Direction& d = directions_[ascends][direction_count_[ascends]];
       direction_count_[ascends] += (noted & dir_bit) == 0;
       const PieceIndex kind = static_cast<PieceIndex>(state().piece_kind[number]);
