@@ -806,6 +806,18 @@ void apply_en_passant_key_bit(Move previous_move) {
 
 namespace {
 
+// is_board_cell of a 16-bit word by its bits: the first cell's bit set, the file's high bit, the
+// low nibble and the bits above the last rank clear.
+constexpr uint32_t kBoardCellWordMask = 0xF88F;
+inline bool is_board_cell_word(unsigned word) { return (word & kBoardCellWordMask) == kFirstCell; }
+static_assert([] {
+  for (unsigned word = 0; word < 0x10000; ++word)
+    if (((word & kBoardCellWordMask) == kFirstCell) !=
+        (word >= kFirstCell && word <= kLastCell && ((word - kFirstCell) & 0x88F) == 0))
+      return false;
+  return true;
+}());
+
 // Whether the board refuses the move (the cases listed in make_move.h but for full stacks); a
 // generated move never is refused here.
 [[gnu::always_inline]] inline bool board_refuses(const uint8_t* B, Move move) {
@@ -815,7 +827,7 @@ namespace {
   if (flags & kMoveMarked) return true;
   // `from` has only the bits of 0x0F70: it is a board cell when it has 0x800.
   static_assert(kFirstCell == 0x800 && kLastCell == 0xF70);
-  if (from == to || !(from & kFirstCell) || !is_board_cell(to)) return true;
+  if (from == to || !(from & kFirstCell) || !is_board_cell_word(to)) return true;
   const uint16_t mover = read_u16(B + from);
   if (mover == 0) return true;
   const int colour = colour_of(mover);
