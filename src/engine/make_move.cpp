@@ -1023,25 +1023,26 @@ template <bool Capture, int Kind>
   return make_accepted_move_of<Capture, kClass, Kind>(move);
 }
 
-// The forms of make_move_of_kind by PieceIndex.
+// The forms of make_move_of_kind by a kind's byte (a PieceIndex; any other value: the black
+// king's, the last kind), so that the byte indexes them as it is.
 template <bool Capture, size_t... K>
 constexpr std::array<MakeResult (*)(Move), sizeof...(K)> make_move_forms(std::index_sequence<K...>) {
-  return {make_move_of_kind<Capture, static_cast<int>(K)>...};
+  return {make_move_of_kind<Capture, static_cast<int>(std::min(K, size_t{11}))>...};
 }
 template <bool Capture>
-constexpr std::array<MakeResult (*)(Move), 12> kMakeMoveForms =
-    make_move_forms<Capture>(std::make_index_sequence<12>{});
+constexpr std::array<MakeResult (*)(Move), 256> kMakeMoveForms =
+    make_move_forms<Capture>(std::make_index_sequence<256>{});
 
-// The form of `kind` (any other value: the black king's, the last kind).
+// The form of the kind byte `kind`.
 template <bool Capture>
-[[gnu::always_inline]] inline MakeResult make_move_by_kind(int kind, Move move) {
-  return kMakeMoveForms<Capture>[std::min(static_cast<unsigned>(kind), 11u)](move);
+[[gnu::always_inline]] inline MakeResult make_move_by_kind(uint8_t kind, Move move) {
+  return kMakeMoveForms<Capture>[kind](move);
 }
 
 // A plain capture or a quiet move is made by a form per mover's kind.
 [[gnu::always_inline]] inline MakeResult make_accepted_move(Move move) {
-  const int kind =
-      board_state().piece_kind[piece_number_of(read_u16(board_base() + (move & 0x0F70)))];
+  const uint8_t kind = static_cast<uint8_t>(
+      board_state().piece_kind[piece_number_of(read_u16(board_base() + (move & 0x0F70)))]);
   if (move & (kMoveCapture | kMoveCastle | kMovePromotion)) {
     if ((move & (kMoveCastle | kMovePromotion | kMoveDoubleStep)) != 0)
       return make_special_move(move);
