@@ -1220,15 +1220,24 @@ template <bool Special, bool PlainCapture = false, int Kind = -1>
     std::memcpy(S.pawn_key, F.pawn_key, sizeof F.pawn_key);
   const UndoLogEntry* const bottom = undo_log + F.log_top;
   const UndoLogEntry* const top = undo_log_ptr;
-  // make_move logs the entries in pairs.
+  // make_move logs the entries in pairs: an odd pair first, then two pairs a round.
+  const auto flip_back = [B](const UndoLogEntry& e) {
+    write_u16(B + e.offset, static_cast<uint16_t>(read_u16(B + e.offset) ^ e.bit));
+  };
+  ptrdiff_t i = bottom - top;
+  if (i & 2) {
+    flip_back(top[i]);
+    flip_back(top[i + 1]);
+    i += 2;
+  }
 #if defined(__clang__)
 #pragma clang loop unroll(disable)
 #endif
-  for (ptrdiff_t i = bottom - top; i != 0; i += 2) {
-    const UndoLogEntry a = top[i];
-    write_u16(B + a.offset, static_cast<uint16_t>(read_u16(B + a.offset) ^ a.bit));
-    const UndoLogEntry b = top[i + 1];
-    write_u16(B + b.offset, static_cast<uint16_t>(read_u16(B + b.offset) ^ b.bit));
+  for (; i != 0; i += 4) {
+    flip_back(top[i]);
+    flip_back(top[i + 1]);
+    flip_back(top[i + 2]);
+    flip_back(top[i + 3]);
   }
   undo_log_ptr = undo_log + F.log_top;
   const CoverLogEntry* const covers = cover_log[undo_frame_ptr - 1];
