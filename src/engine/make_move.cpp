@@ -527,7 +527,6 @@ class AttackUpkeep {
       d.dir = static_cast<uint8_t>(dir);
       d.square = static_cast<uint8_t>(square);
       d.mobility = kMobilityByDirection[kind][dir];
-      d.mask = kLineMaskByDirection[dir];
     }
   }
 
@@ -627,7 +626,8 @@ class AttackUpkeep {
       const uint64_t ray = kSquareTables.rays[d.dir][d.square];
       const Reach before{c.direct & ray, c.xray & ray, c.terms[d.dir]};
       Reach r{};
-      add_direction_reach<Ascends>(r, after[d.number >> 4], d.square, d.dir, d.mobility, d.mask);
+      add_direction_reach<Ascends>(r, after[d.number >> 4], d.square, d.dir, d.mobility,
+                                   kLineMaskByDirection[d.dir]);
       // The cover first: nothing of it is kept across the flips.
       terms += r.terms - before.terms;
       c.direct ^= before.direct ^ r.direct;
@@ -655,7 +655,6 @@ class AttackUpkeep {
     uint8_t dir;
     uint8_t square;
     int16_t mobility;
-    uint16_t mask;
   };
   // At most two sliders per direction reach a cell, and a move changes at most four cells.
   static constexpr int kMaxDirections = 4 * 16;
