@@ -650,7 +650,8 @@ class AttackUpkeep {
     int number;
     Reach before;
   };
-  struct Direction {
+  // Eight bytes: a record is reached by a scaled index, a list of them by a shift.
+  struct alignas(8) Direction {
     uint8_t number;
     uint8_t dir;
     uint8_t square;
