@@ -518,9 +518,10 @@ class AttackUpkeep {
       log_end_ += noted == 0;
       dirs_noted_[number] = static_cast<uint8_t>(noted | dir_bit);
       // The directions' lists by class: ascending (1) or descending (0).
-      const int ascends = kAscendingDirection[dir];
-      Direction& d = directions_[ascends][direction_count_[ascends]];
-      direction_count_[ascends] += (noted & dir_bit) == 0;
+      // The directions' lists by class, ascending (2) or descending (0), and colour.
+      const int list = kAscendingDirection[dir] * 2 + (number >> 4);
+      Direction& d = directions_[list][direction_count_[list]];
+      direction_count_[list] += (noted & dir_bit) == 0;
       const PieceIndex kind = static_cast<PieceIndex>(state().piece_kind[number]);
       const int square = static_cast<int>(board_square(from));
       d.number = static_cast<uint8_t>(number);
@@ -540,15 +541,19 @@ class AttackUpkeep {
     RayBoard after[2];
     const bool slider_noted =
         Class == MoverClass::Any ? slider_noted_ : Class == MoverClass::Slider;
-    if ((direction_count_[0] | direction_count_[1]) != 0 || slider_noted) {
+    if ((direction_count_[0] | direction_count_[1] | direction_count_[2] | direction_count_[3]) !=
+            0 ||
+        slider_noted) {
       after[kWhite] = ray_board(board(), state(), kWhite);
       after[kBlack] = ray_board(board(), state(), kBlack);
     }
     SliderCover* const covers = slider_covers();
     UndoLogEntry* log = undo_log_ptr;
     int terms = 0;
-    update_directions<true>(after, covers, log, terms);
-    update_directions<false>(after, covers, log, terms);
+    update_directions<true, kWhite>(after, covers, log, terms);
+    update_directions<true, kBlack>(after, covers, log, terms);
+    update_directions<false, kWhite>(after, covers, log, terms);
+    update_directions<false, kBlack>(after, covers, log, terms);
     if constexpr (Class != MoverClass::Any) {
       const Whole& w = wholes_[0];
       const PieceIndex kind =
@@ -613,35 +618,30 @@ class AttackUpkeep {
     state().running_sum = static_cast<uint16_t>(state().running_sum + terms);
   }
 
-  // The noted directions of one class worked out again, their covers, attack words and terms
-  // brought in line.
-  template <bool Ascends>
+  // The noted directions of one class and colour worked out again, their covers, attack words
+  // and terms brought in line.
+  template <bool Ascends, int Colour>
   [[gnu::always_inline]] void update_directions(const RayBoard* after, SliderCover* covers,
                                                 UndoLogEntry*& log, int& terms) {
-    for (int i = 0; i < direction_count_[Ascends]; ++i) {
-      const Direction& d = directions_[Ascends][i];
+    constexpr int kList = (Ascends ? 2 : 0) + Colour;
+    for (int i = 0; i < direction_count_[kList]; ++i) {
+      const Direction& d = directions_[kList][i];
       // What the direction covered before, read from the cover: a change of another of the
       // piece's directions leaves this one's squares and term.
       SliderCover& c = covers[d.number];
       const uint64_t ray = kSquareTables.rays[d.dir][d.square];
       const Reach before{c.direct & ray, c.xray & ray, c.terms[d.dir]};
       Reach r{};
-      add_direction_reach<Ascends>(r, after[d.number >> 4], d.square, d.dir, d.mobility,
+      add_direction_reach<Ascends>(r, after[Colour], d.square, d.dir, d.mobility,
                                    kLineMaskByDirection[d.dir]);
       // The cover first: nothing of it is kept across the flips.
       terms += r.terms - before.terms;
       c.direct ^= before.direct ^ r.direct;
       c.xray ^= before.xray ^ r.xray;
       c.terms[d.dir] = static_cast<int16_t>(r.terms);
-      // The colour's word offsets (attackers_word and xray_word) in a full-width register: the
-      // compiler would otherwise work them out in bytes and widen them again.
-      static_assert(attackers_word(kBlack) == 6 + kCellWhiteAttackers &&
-                    xray_word(kBlack) == 6 + kCellWhiteXray);
-      unsigned colour_words = 6u * static_cast<unsigned>(d.number >> 4);
-      asm("" : "+r"(colour_words));
       const uint16_t bit = state().piece_bit[d.number];
-      flip_squares(board(), log, before.direct ^ r.direct, colour_words + kCellWhiteAttackers, bit);
-      flip_squares(board(), log, before.xray ^ r.xray, colour_words + kCellWhiteXray, bit);
+      flip_squares(board(), log, before.direct ^ r.direct, attackers_word(Colour), bit);
+      flip_squares(board(), log, before.xray ^ r.xray, xray_word(Colour), bit);
     }
   }
 
@@ -686,13 +686,13 @@ class AttackUpkeep {
   uint8_t dirs_noted_[32] = {};
   Whole wholes_[3];
   int whole_count_ = 0;
-  // A list holds the directions of one class, half of them at most, and one spare for the
-  // place written but not taken; its length a power of two, so that a list is reached by a
-  // shift.
+  // A list holds the directions of one class and colour, at most half of them (four of the
+  // eight incoming directions of each changed cell), and one spare for the place written but
+  // not taken; its length a power of two, so that a list is reached by a shift.
   static constexpr int kDirectionListLength = 64;
   static_assert(kMaxDirections / 2 + 1 <= kDirectionListLength);
-  Direction directions_[2][kDirectionListLength];
-  int direction_count_[2] = {};
+  Direction directions_[4][kDirectionListLength];
+  int direction_count_[4] = {};
 };
 
 // The fifty-move and repetition test of the position just reached.
