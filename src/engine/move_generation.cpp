@@ -209,7 +209,8 @@ class Generator {
     return result;
   }
 
-  void push(unsigned from, unsigned to, unsigned flags) {
+  // In line in pawn_moves: the call cost more than most pushes' judgement.
+  [[gnu::always_inline]] void push(unsigned from, unsigned to, unsigned flags) {
     if constexpr (Captures) return;
     const Move m = move_word(from, flags, to);
     if constexpr (Unordered) {
