@@ -95,9 +95,10 @@ class Generator {
   }
 
   // Whether the mover's move to `to` threatens an enemy piece; the mover's kind is known when
-  // compiled, so that its steps, masks and thresholds are constants.
+  // compiled, so that its steps, masks and thresholds are constants. In line at each quiet move
+  // judged: the call cost more than the test's own work on most squares.
   template <int MoverKind>
-  bool threat_of(unsigned from, unsigned to, uint16_t bit) const {
+  [[gnu::always_inline]] bool threat_of(unsigned from, unsigned to, uint16_t bit) const {
     constexpr int mover_kind = MoverKind;
     constexpr const RayDescriptor& d = kRayDescriptors[piece_index(MoverKind, C)];
     if constexpr (mover_kind == kKnight || mover_kind == kKing) {
