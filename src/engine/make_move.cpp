@@ -436,10 +436,11 @@ constexpr std::array<uint16_t, 8> make_line_mask_by_direction() {
 }
 constexpr std::array<uint16_t, 8> kLineMaskByDirection = make_line_mask_by_direction();
 
-// direction_ascends by direction.
-constexpr std::array<uint8_t, 8> kAscendingDirection = [] {
+// The first of a direction's two direction lists (one per colour) by its class: 2 when it
+// ascends (direction_ascends), else 0.
+constexpr std::array<uint8_t, 8> kDirectionListOfClass = [] {
   std::array<uint8_t, 8> t{};
-  for (int d = 0; d < 8; ++d) t[d] = direction_ascends(d);
+  for (int d = 0; d < 8; ++d) t[d] = direction_ascends(d) ? 2 : 0;
   return t;
 }();
 
@@ -517,11 +518,10 @@ class AttackUpkeep {
       write_cover(number);
       log_end_ += noted == 0;
       dirs_noted_[number] = static_cast<uint8_t>(noted | dir_bit);
-      // The directions' lists by class: ascending (1) or descending (0).
       // The directions' lists by class, ascending (2) or descending (0), and colour.
-      const int list = kAscendingDirection[dir] * 2 + (number >> 4);
-      Direction& d = directions_[list][direction_count_[list]];
-      direction_count_[list] += (noted & dir_bit) == 0;
+      int& end = direction_ends_[kDirectionListOfClass[dir] + (number >> 4)];
+      Direction& d = directions_[end];
+      end += (noted & dir_bit) == 0;
       const PieceIndex kind = static_cast<PieceIndex>(state().piece_kind[number]);
       const int square = static_cast<int>(board_square(from));
       d.number = static_cast<uint8_t>(number);
@@ -541,8 +541,9 @@ class AttackUpkeep {
     RayBoard after[2];
     const bool slider_noted =
         Class == MoverClass::Any ? slider_noted_ : Class == MoverClass::Slider;
-    if ((direction_count_[0] | direction_count_[1] | direction_count_[2] | direction_count_[3]) !=
-            0 ||
+    if ((direction_ends_[0] | (direction_ends_[1] - kDirectionListLength) |
+         (direction_ends_[2] - 2 * kDirectionListLength) |
+         (direction_ends_[3] - 3 * kDirectionListLength)) != 0 ||
         slider_noted) {
       after[kWhite] = ray_board(board(), state(), kWhite);
       after[kBlack] = ray_board(board(), state(), kBlack);
@@ -624,8 +625,8 @@ class AttackUpkeep {
   [[gnu::always_inline]] void update_directions(const RayBoard* after, SliderCover* covers,
                                                 UndoLogEntry*& log, int& terms) {
     constexpr int kList = (Ascends ? 2 : 0) + Colour;
-    for (int i = 0; i < direction_count_[kList]; ++i) {
-      const Direction& d = directions_[kList][i];
+    for (int i = kList * kDirectionListLength; i < direction_ends_[kList]; ++i) {
+      const Direction& d = directions_[i];
       // What the direction covered before, read from the cover: a change of another of the
       // piece's directions leaves this one's squares and term.
       SliderCover& c = covers[d.number];
@@ -650,7 +651,7 @@ class AttackUpkeep {
     int number;
     Reach before;
   };
-  // Eight bytes: a record is reached by a scaled index, a list of them by a shift.
+  // Eight bytes: a record is reached by a scaled index.
   struct alignas(8) Direction {
     uint8_t number;
     uint8_t dir;
@@ -688,11 +689,12 @@ class AttackUpkeep {
   int whole_count_ = 0;
   // A list holds the directions of one class and colour, at most half of them (four of the
   // eight incoming directions of each changed cell), and one spare for the place written but
-  // not taken; its length a power of two, so that a list is reached by a shift.
+  // not taken. The lists one after the other, each list's end kept as an index of the whole.
   static constexpr int kDirectionListLength = 64;
   static_assert(kMaxDirections / 2 + 1 <= kDirectionListLength);
-  Direction directions_[4][kDirectionListLength];
-  int direction_count_[4] = {};
+  Direction directions_[4 * kDirectionListLength];
+  int direction_ends_[4] = {0, kDirectionListLength, 2 * kDirectionListLength,
+                            3 * kDirectionListLength};
 };
 
 // The fifty-move and repetition test of the position just reached.
