@@ -34,7 +34,7 @@ struct CoverLogEntry {
   uint32_t number;
 };
 constexpr int kCoverLogEntriesPerMove = 32;
-// One spare place per row: a cover may be written one past the logged ones and not taken.
+// One spare place per row, which keeps the rows' stride the one measured best.
 CoverLogEntry cover_log[kUndoFrameCount][kCoverLogEntriesPerMove + 1];
 }  // namespace
 
@@ -512,11 +512,10 @@ class AttackUpkeep {
       const int dir = kDirectionOfDifference[static_cast<size_t>(
           ((static_cast<ptrdiff_t>(cell) - static_cast<ptrdiff_t>(from)) >> 4) + 119)];
       const uint8_t dir_bit = static_cast<uint8_t>(1u << dir);
-      // Written in the next free places whether or not they are taken: a piece's first
-      // direction takes its cover's, a new direction its record's.
+      // A piece's first direction logs its cover; a new direction's record is written in the
+      // next free place whether or not it is taken.
       const uint8_t noted = dirs_noted_[number];
-      write_cover(number);
-      log_end_ += noted == 0;
+      if (noted == 0) log_cover(number);
       dirs_noted_[number] = static_cast<uint8_t>(noted | dir_bit);
       // The directions' lists by class, ascending (2) or descending (0), and colour.
       int& end = direction_ends_[kDirectionListOfClass[dir] + (number >> 4)];
