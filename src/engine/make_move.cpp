@@ -540,10 +540,21 @@ class AttackUpkeep {
     RayBoard after[2];
     const bool slider_noted =
         Class == MoverClass::Any ? slider_noted_ : Class == MoverClass::Slider;
-    if ((direction_ends_[0] | (direction_ends_[1] - kDirectionListLength) |
-         (direction_ends_[2] - 2 * kDirectionListLength) |
-         (direction_ends_[3] - 3 * kDirectionListLength)) != 0 ||
-        slider_noted) {
+    if constexpr (Kind >= 0) {
+      // A form with a kind: each colour's board only for that colour's directions or slider
+      // mover.
+      const bool mover_slider = Class == MoverClass::Slider;
+      if ((direction_ends_[0] | (direction_ends_[2] - 2 * kDirectionListLength)) != 0 ||
+          (mover_slider && Kind / 6 == kWhite))
+        after[kWhite] = ray_board(board(), state(), kWhite);
+      if (((direction_ends_[1] - kDirectionListLength) |
+           (direction_ends_[3] - 3 * kDirectionListLength)) != 0 ||
+          (mover_slider && Kind / 6 == kBlack))
+        after[kBlack] = ray_board(board(), state(), kBlack);
+    } else if ((direction_ends_[0] | (direction_ends_[1] - kDirectionListLength) |
+                (direction_ends_[2] - 2 * kDirectionListLength) |
+                (direction_ends_[3] - 3 * kDirectionListLength)) != 0 ||
+               slider_noted) {
       after[kWhite] = ray_board(board(), state(), kWhite);
       after[kBlack] = ray_board(board(), state(), kBlack);
     }
