@@ -34,7 +34,7 @@ struct CoverLogEntry {
   uint32_t number;
 };
 constexpr int kCoverLogEntriesPerMove = 32;
-// One spare place per row: a cover may be written one past the logged ones and not taken.
+// One spare place per row, which keeps the rows' stride the one measured best.
 CoverLogEntry cover_log[kUndoFrameCount][kCoverLogEntriesPerMove + 1];
 }  // namespace
 
@@ -105,7 +105,25 @@ inline void sub_pst(MoveTerms& T, unsigned cell, PieceIndex kind) {
 constexpr uint64_t key_pair(const uint32_t* term) {
   return uint64_t{term[0]} | (uint64_t{term[1]} << 32);
 }
-inline uint64_t square_bit_of_cell(unsigned cell) { return uint64_t{1} << square_of_cell(cell); }
+// square_of_cell of a board cell (0x800-0xF70) by the cell's row of 16 bytes: the row needs no
+// subtraction first.
+constexpr std::array<uint8_t, 0x100> kSquareOfCellRow = [] {
+  std::array<uint8_t, 0x100> t{};
+  for (unsigned row = kFirstCell >> 4; row <= (kLastCell >> 4); ++row)
+    if (board_index(row << 4) < kSquaresOfCells.size())
+      t[row] = kSquaresOfCells[board_index(row << 4)];
+  return t;
+}();
+static_assert(kFirstCell == 0x800 && kLastCell < 0x1000);
+static_assert([] {
+  for (unsigned cell = kFirstCell; cell <= kLastCell; cell += 0x10)
+    if (((cell - kFirstCell) & 0x88F) == 0 &&
+        kSquareOfCellRow[cell >> 4] != kSquaresOfCells[board_index(cell)])
+      return false;
+  return true;
+}());
+inline unsigned board_square(unsigned cell) { return kSquareOfCellRow[cell >> 4]; }
+inline uint64_t square_bit_of_cell(unsigned cell) { return uint64_t{1} << board_square(cell); }
 
 inline void set_pawn_file_bit(BoardState& S, int colour, unsigned cell) {
   S.pawn_files[colour][cell_file(static_cast<uint16_t>(cell))] |=
@@ -243,11 +261,23 @@ inline void flip_squares(uint8_t* B, UndoLogEntry*& log, uint64_t squares, unsig
   // the square's cell.
   const uint32_t entry_base = word | (uint32_t{bit} << 16);
   UndoLogEntry* out = log;
-  for (; squares; squares &= squares - 1) {
-    const unsigned cell = kCellsOfSquares[lowest_square(squares)];
+  const auto flip = [&](UndoLogEntry* at, uint64_t set) {
+    const unsigned cell = kCellsOfSquares[lowest_square(set)];
     const uint32_t entry = entry_base + cell;
-    std::memcpy(out++, &entry, sizeof entry);
+    std::memcpy(at, &entry, sizeof entry);
     write_u16(base + cell, static_cast<uint16_t>(read_u16(base + cell) ^ bit));
+  };
+  // Two squares a round: the log pointer moves once for both.
+  while (squares) {
+    flip(out, squares);
+    squares &= squares - 1;
+    if (!squares) {
+      ++out;
+      break;
+    }
+    flip(out + 1, squares);
+    squares &= squares - 1;
+    out += 2;
   }
   log = out;
 }
@@ -259,33 +289,29 @@ inline void apply_reach_change(uint8_t* B, UndoLogEntry*& log, int colour, uint1
   flip_squares(B, log, before.xray ^ after.xray, xray_word(colour), bit);
 }
 
-// Per direction: the far corner that stands in for a missing stop, and all ones when the
-// direction ascends (its nearest square is the lowest).
-struct DirectionEnds {
-  uint64_t corner;
-  uint64_t ascends;
-};
-constexpr std::array<DirectionEnds, 8> make_direction_ends() {
-  std::array<DirectionEnds, 8> t{};
-  for (int d = 0; d < 8; ++d)
-    t[d] = direction_ascends(d) ? DirectionEnds{uint64_t{1} << 63, ~uint64_t{0}}
-                                : DirectionEnds{1, 0};
-  return t;
+// nearest_or_corner for a direction of a class known when compiled (ascending: its nearest
+// square is the lowest), as a 64-bit index.
+template <bool Ascends>
+inline uint64_t nearest_stop(uint64_t set) {
+  if constexpr (Ascends) {
+#if defined(__x86_64__)
+    // The corner's bit set in place: the compiler would load the constant for an or.
+    asm("bts $63, %0" : "+r"(set) : : "cc");
+#else
+    set |= uint64_t{1} << 63;
+#endif
+    return lowest_square(set);
+  }
+  return static_cast<uint64_t>(63 ^ __builtin_clzll(set | 1));
 }
-constexpr std::array<DirectionEnds, 8> kDirectionEnds = make_direction_ends();
 
-// add_slider_direction for a direction known only at run time: the nearest stop is picked by
-// the direction's mask, and the x-ray and self-block by masks, so that nothing branches on
-// the direction or the board.
+// add_slider_direction for a direction known only at run time, of a class (ascending: its
+// nearest square is the lowest) known when compiled: the x-ray and self-block are picked by
+// masks, so that nothing branches on the direction or the board.
+template <bool Ascends>
 inline void add_direction_reach(Reach& r, const RayBoard& rb, int square, int dir, int mobility,
                                 uint16_t xray_mask) {
-  const DirectionEnds ends = kDirectionEnds[dir];
-  const auto nearest = [&ends](uint64_t set) {
-    const uint64_t stops = set | ends.corner;
-    const uint64_t low = lowest_square(stops);
-    const uint64_t high = static_cast<uint64_t>(63 ^ __builtin_clzll(stops));
-    return high ^ ((low ^ high) & ends.ascends);
-  };
+  const auto nearest = [](uint64_t set) { return nearest_stop<Ascends>(set); };
   const uint64_t ray = kSquareTables.rays[dir][square];
   const uint64_t blockers = ray & rb.stops;
   const int blocked = blockers != 0;
@@ -348,7 +374,7 @@ template <int Kind, size_t... I>
         const uint64_t ray = kSquareTables.rays[dir][at];
         const uint64_t blockers = ray & stops;
         const int blocked = blockers != 0;
-        const int b = nearest_or_corner(blockers, dir);
+        const uint64_t b = nearest_stop<direction_ascends(dir)>(blockers);
         const uint64_t beyond = kSquareTables.rays[dir][b];
         c.direct |= ray & ~beyond;
         int dir_terms = sd.mobility[I] * (kSquareTables.ray_length[dir][at] -
@@ -357,7 +383,7 @@ template <int Kind, size_t... I>
         const int xray = blocked & static_cast<int>((code & sd.xray_mask[I]) != 0);
         if (xray) {
           const uint64_t past =
-              kSquareTables.rays[dir][nearest_or_corner(beyond & occupancy, dir)];
+              kSquareTables.rays[dir][nearest_stop<direction_ascends(dir)>(beyond & occupancy)];
           c.xray |= beyond & ~past;
         }
         int self_mask = -(blocked & (xray ^ 1) & static_cast<int>((code & kPcBlack) == own_colour));
@@ -410,6 +436,14 @@ constexpr std::array<uint16_t, 8> make_line_mask_by_direction() {
 }
 constexpr std::array<uint16_t, 8> kLineMaskByDirection = make_line_mask_by_direction();
 
+// The first of a direction's two direction lists (one per colour) by its class: 2 when it
+// ascends (direction_ascends), else 0.
+constexpr std::array<uint8_t, 8> kDirectionListOfClass = [] {
+  std::array<uint8_t, 8> t{};
+  for (int d = 0; d < 8; ++d) t[d] = direction_ascends(d) ? 2 : 0;
+  return t;
+}();
+
 // What make knows of its mover when compiled: nothing, a slider or a leaper.
 enum class MoverClass { Any, Slider, Leaper };
 
@@ -444,9 +478,9 @@ class AttackUpkeep {
       slider_noted_ = true;
     } else if constexpr (Class == MoverClass::Leaper) {
       // Only the attacks are read for a leaper mover (it has no x-ray and no terms).
-      w.before.direct = kSquareTables.leaper[kind][square_of_cell(cell)];
+      w.before.direct = kSquareTables.leaper[kind][board_square(cell)];
     } else {
-      w.before = Reach{kSquareTables.leaper[kind][square_of_cell(cell)], 0, 0};
+      w.before = Reach{kSquareTables.leaper[kind][board_square(cell)], 0, 0};
       if (promotes) {
         log_cover(number);
         slider_noted_ = true;
@@ -478,21 +512,21 @@ class AttackUpkeep {
       const int dir = kDirectionOfDifference[static_cast<size_t>(
           ((static_cast<ptrdiff_t>(cell) - static_cast<ptrdiff_t>(from)) >> 4) + 119)];
       const uint8_t dir_bit = static_cast<uint8_t>(1u << dir);
-      // Written in the next free places whether or not they are taken: a piece's first
-      // direction takes its cover's, a new direction its record's.
+      // A piece's first direction logs its cover; a new direction's record is written in the
+      // next free place whether or not it is taken.
       const uint8_t noted = dirs_noted_[number];
-      write_cover(number);
-      log_end_ += noted == 0;
+      if (noted == 0) log_cover(number);
       dirs_noted_[number] = static_cast<uint8_t>(noted | dir_bit);
-      Direction& d = directions_[direction_count_];
-      direction_count_ += (noted & dir_bit) == 0;
+      // The directions' lists by class, ascending (2) or descending (0), and colour.
+      int& end = direction_ends_[kDirectionListOfClass[dir] + (number >> 4)];
+      Direction& d = directions_[end];
+      end += (noted & dir_bit) == 0;
       const PieceIndex kind = static_cast<PieceIndex>(state().piece_kind[number]);
-      const int square = static_cast<int>(square_of_cell(from));
+      const int square = static_cast<int>(board_square(from));
       d.number = static_cast<uint8_t>(number);
       d.dir = static_cast<uint8_t>(dir);
       d.square = static_cast<uint8_t>(square);
       d.mobility = kMobilityByDirection[kind][dir];
-      d.mask = kLineMaskByDirection[dir];
     }
   }
 
@@ -506,37 +540,31 @@ class AttackUpkeep {
     RayBoard after[2];
     const bool slider_noted =
         Class == MoverClass::Any ? slider_noted_ : Class == MoverClass::Slider;
-    if (direction_count_ != 0 || slider_noted) {
+    if constexpr (Kind >= 0) {
+      // A form with a kind: each colour's board only for that colour's directions or slider
+      // mover.
+      const bool mover_slider = Class == MoverClass::Slider;
+      if ((direction_ends_[0] | (direction_ends_[2] - 2 * kDirectionListLength)) != 0 ||
+          (mover_slider && Kind / 6 == kWhite))
+        after[kWhite] = ray_board(board(), state(), kWhite);
+      if (((direction_ends_[1] - kDirectionListLength) |
+           (direction_ends_[3] - 3 * kDirectionListLength)) != 0 ||
+          (mover_slider && Kind / 6 == kBlack))
+        after[kBlack] = ray_board(board(), state(), kBlack);
+    } else if ((direction_ends_[0] | (direction_ends_[1] - kDirectionListLength) |
+                (direction_ends_[2] - 2 * kDirectionListLength) |
+                (direction_ends_[3] - 3 * kDirectionListLength)) != 0 ||
+               slider_noted) {
       after[kWhite] = ray_board(board(), state(), kWhite);
       after[kBlack] = ray_board(board(), state(), kBlack);
     }
     SliderCover* const covers = slider_covers();
     UndoLogEntry* log = undo_log_ptr;
     int terms = 0;
-    for (int i = 0; i < direction_count_; ++i) {
-      const Direction& d = directions_[i];
-      // What the direction covered before, read from the cover: a change of another of the
-      // piece's directions leaves this one's squares and term.
-      SliderCover& c = covers[d.number];
-      const uint64_t ray = kSquareTables.rays[d.dir][d.square];
-      const Reach before{c.direct & ray, c.xray & ray, c.terms[d.dir]};
-      Reach r{};
-      add_direction_reach(r, after[d.number >> 4], d.square, d.dir, d.mobility, d.mask);
-      // The cover first: nothing of it is kept across the flips.
-      terms += r.terms - before.terms;
-      c.direct ^= before.direct ^ r.direct;
-      c.xray ^= before.xray ^ r.xray;
-      c.terms[d.dir] = static_cast<int16_t>(r.terms);
-      // The colour's word offsets (attackers_word and xray_word) in a full-width register: the
-      // compiler would otherwise work them out in bytes and widen them again.
-      static_assert(attackers_word(kBlack) == 6 + kCellWhiteAttackers &&
-                    xray_word(kBlack) == 6 + kCellWhiteXray);
-      unsigned colour_words = 6u * static_cast<unsigned>(d.number >> 4);
-      asm("" : "+r"(colour_words));
-      const uint16_t bit = state().piece_bit[d.number];
-      flip_squares(board(), log, before.direct ^ r.direct, colour_words + kCellWhiteAttackers, bit);
-      flip_squares(board(), log, before.xray ^ r.xray, colour_words + kCellWhiteXray, bit);
-    }
+    update_directions<true, kWhite>(after, covers, log, terms);
+    update_directions<true, kBlack>(after, covers, log, terms);
+    update_directions<false, kWhite>(after, covers, log, terms);
+    update_directions<false, kBlack>(after, covers, log, terms);
     if constexpr (Class != MoverClass::Any) {
       const Whole& w = wholes_[0];
       const PieceIndex kind =
@@ -601,17 +629,44 @@ class AttackUpkeep {
     state().running_sum = static_cast<uint16_t>(state().running_sum + terms);
   }
 
+  // The noted directions of one class and colour worked out again, their covers, attack words
+  // and terms brought in line.
+  template <bool Ascends, int Colour>
+  [[gnu::always_inline]] void update_directions(const RayBoard* after, SliderCover* covers,
+                                                UndoLogEntry*& log, int& terms) {
+    constexpr int kList = (Ascends ? 2 : 0) + Colour;
+    for (int i = kList * kDirectionListLength; i < direction_ends_[kList]; ++i) {
+      const Direction& d = directions_[i];
+      // What the direction covered before, read from the cover: a change of another of the
+      // piece's directions leaves this one's squares and term.
+      SliderCover& c = covers[d.number];
+      const uint64_t ray = kSquareTables.rays[d.dir][d.square];
+      const Reach before{c.direct & ray, c.xray & ray, c.terms[d.dir]};
+      Reach r{};
+      add_direction_reach<Ascends>(r, after[Colour], d.square, d.dir, d.mobility,
+                                   kLineMaskByDirection[d.dir]);
+      // The cover first: nothing of it is kept across the flips.
+      terms += r.terms - before.terms;
+      c.direct ^= before.direct ^ r.direct;
+      c.xray ^= before.xray ^ r.xray;
+      c.terms[d.dir] = static_cast<int16_t>(r.terms);
+      const uint16_t bit = state().piece_bit[d.number];
+      flip_squares(board(), log, before.direct ^ r.direct, attackers_word(Colour), bit);
+      flip_squares(board(), log, before.xray ^ r.xray, xray_word(Colour), bit);
+    }
+  }
+
  private:
   struct Whole {
     int number;
     Reach before;
   };
-  struct Direction {
+  // Eight bytes: a record is reached by a scaled index.
+  struct alignas(8) Direction {
     uint8_t number;
     uint8_t dir;
     uint8_t square;
     int16_t mobility;
-    uint16_t mask;
   };
   // At most two sliders per direction reach a cell, and a move changes at most four cells.
   static constexpr int kMaxDirections = 4 * 16;
@@ -630,7 +685,7 @@ class AttackUpkeep {
     return static_cast<uint16_t>(state().piece_squares[number]);
   }
   int square_of_piece(int number) const {
-    return static_cast<int>(square_of_cell(piece_cell(number)));
+    return static_cast<int>(board_square(piece_cell(number)));
   }
   // The board, at a fixed place: not kept in the object, whose words a loop would read again.
   static uint8_t* board() { return board_base(); }
@@ -642,8 +697,14 @@ class AttackUpkeep {
   uint8_t dirs_noted_[32] = {};
   Whole wholes_[3];
   int whole_count_ = 0;
-  Direction directions_[kMaxDirections + 1];  // one spare for the place written but not taken
-  int direction_count_ = 0;
+  // A list holds the directions of one class and colour, at most half of them (four of the
+  // eight incoming directions of each changed cell), and one spare for the place written but
+  // not taken. The lists one after the other, each list's end kept as an index of the whole.
+  static constexpr int kDirectionListLength = 64;
+  static_assert(kMaxDirections / 2 + 1 <= kDirectionListLength);
+  Direction directions_[4 * kDirectionListLength];
+  int direction_ends_[4] = {0, kDirectionListLength, 2 * kDirectionListLength,
+                            3 * kDirectionListLength};
 };
 
 // The fifty-move and repetition test of the position just reached.
@@ -757,6 +818,18 @@ void apply_en_passant_key_bit(Move previous_move) {
 
 namespace {
 
+// is_board_cell of a 16-bit word by its bits: the first cell's bit set, the file's high bit, the
+// low nibble and the bits above the last rank clear.
+constexpr uint32_t kBoardCellWordMask = 0xF88F;
+inline bool is_board_cell_word(unsigned word) { return (word & kBoardCellWordMask) == kFirstCell; }
+static_assert([] {
+  for (unsigned word = 0; word < 0x10000; ++word)
+    if (((word & kBoardCellWordMask) == kFirstCell) !=
+        (word >= kFirstCell && word <= kLastCell && ((word - kFirstCell) & 0x88F) == 0))
+      return false;
+  return true;
+}());
+
 // Whether the board refuses the move (the cases listed in make_move.h but for full stacks); a
 // generated move never is refused here.
 [[gnu::always_inline]] inline bool board_refuses(const uint8_t* B, Move move) {
@@ -766,7 +839,7 @@ namespace {
   if (flags & kMoveMarked) return true;
   // `from` has only the bits of 0x0F70: it is a board cell when it has 0x800.
   static_assert(kFirstCell == 0x800 && kLastCell == 0xF70);
-  if (from == to || !(from & kFirstCell) || !is_board_cell(to)) return true;
+  if (from == to || !(from & kFirstCell) || !is_board_cell_word(to)) return true;
   const uint16_t mover = read_u16(B + from);
   if (mover == 0) return true;
   const int colour = colour_of(mover);
@@ -919,7 +992,7 @@ MakeResult make_accepted_move_of(Move move) {
                  kind, new_kind, new_code, Kind >= 0 ? mover_pawn : (new_code & kPcPawn) != 0);
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
-  upkeep.finish<Class, kPlainCapture, Kind>(static_cast<int>(square_of_cell(to)));
+  upkeep.finish<Class, kPlainCapture, Kind>(static_cast<int>(board_square(to)));
   F.cover_count = static_cast<uint8_t>(upkeep.logged_covers());
 
   // Key terms of the move itself.
@@ -962,25 +1035,26 @@ template <bool Capture, int Kind>
   return make_accepted_move_of<Capture, kClass, Kind>(move);
 }
 
-// The forms of make_move_of_kind by PieceIndex.
+// The forms of make_move_of_kind by a kind's byte (a PieceIndex; any other value: the black
+// king's, the last kind), so that the byte indexes them as it is.
 template <bool Capture, size_t... K>
 constexpr std::array<MakeResult (*)(Move), sizeof...(K)> make_move_forms(std::index_sequence<K...>) {
-  return {make_move_of_kind<Capture, static_cast<int>(K)>...};
+  return {make_move_of_kind<Capture, static_cast<int>(std::min(K, size_t{11}))>...};
 }
 template <bool Capture>
-constexpr std::array<MakeResult (*)(Move), 12> kMakeMoveForms =
-    make_move_forms<Capture>(std::make_index_sequence<12>{});
+constexpr std::array<MakeResult (*)(Move), 256> kMakeMoveForms =
+    make_move_forms<Capture>(std::make_index_sequence<256>{});
 
-// The form of `kind` (any other value: the black king's, the last kind).
+// The form of the kind byte `kind`.
 template <bool Capture>
-[[gnu::always_inline]] inline MakeResult make_move_by_kind(int kind, Move move) {
-  return kMakeMoveForms<Capture>[std::min(static_cast<unsigned>(kind), 11u)](move);
+[[gnu::always_inline]] inline MakeResult make_move_by_kind(uint8_t kind, Move move) {
+  return kMakeMoveForms<Capture>[kind](move);
 }
 
 // A plain capture or a quiet move is made by a form per mover's kind.
 [[gnu::always_inline]] inline MakeResult make_accepted_move(Move move) {
-  const int kind =
-      board_state().piece_kind[piece_number_of(read_u16(board_base() + (move & 0x0F70)))];
+  const uint8_t kind = static_cast<uint8_t>(
+      board_state().piece_kind[piece_number_of(read_u16(board_base() + (move & 0x0F70)))]);
   if (move & (kMoveCapture | kMoveCastle | kMovePromotion)) {
     if ((move & (kMoveCastle | kMovePromotion | kMoveDoubleStep)) != 0)
       return make_special_move(move);
@@ -1158,15 +1232,24 @@ template <bool Special, bool PlainCapture = false, int Kind = -1>
     std::memcpy(S.pawn_key, F.pawn_key, sizeof F.pawn_key);
   const UndoLogEntry* const bottom = undo_log + F.log_top;
   const UndoLogEntry* const top = undo_log_ptr;
-  // make_move logs the entries in pairs.
+  // make_move logs the entries in pairs: an odd pair first, then two pairs a round.
+  const auto flip_back = [B](const UndoLogEntry& e) {
+    write_u16(B + e.offset, static_cast<uint16_t>(read_u16(B + e.offset) ^ e.bit));
+  };
+  ptrdiff_t i = bottom - top;
+  if (i & 2) {
+    flip_back(top[i]);
+    flip_back(top[i + 1]);
+    i += 2;
+  }
 #if defined(__clang__)
 #pragma clang loop unroll(disable)
 #endif
-  for (ptrdiff_t i = bottom - top; i != 0; i += 2) {
-    const UndoLogEntry a = top[i];
-    write_u16(B + a.offset, static_cast<uint16_t>(read_u16(B + a.offset) ^ a.bit));
-    const UndoLogEntry b = top[i + 1];
-    write_u16(B + b.offset, static_cast<uint16_t>(read_u16(B + b.offset) ^ b.bit));
+  for (; i != 0; i += 4) {
+    flip_back(top[i]);
+    flip_back(top[i + 1]);
+    flip_back(top[i + 2]);
+    flip_back(top[i + 3]);
   }
   undo_log_ptr = undo_log + F.log_top;
   const CoverLogEntry* const covers = cover_log[undo_frame_ptr - 1];

@@ -39,14 +39,18 @@ class Generator {
   static constexpr uint16_t kOwnColour = C == kWhite ? 0 : kPcBlack;
 
   Generator(const PlyRecord* ply, Move* out)
-      : B_(board_base()), S_(board_state()), ply_(ply), out_(out), good_(g_good), bad_(g_bad) {}
+      : ply_(ply), out_(out), good_(g_good), bad_(g_bad) {}
 
   // --- board words
-  uint16_t code(unsigned cell) const { return read_u16(B_ + cell); }
+  // The board and its state at their fixed place: not kept in the object, whose words each call
+  // would read again.
+  static uint8_t* B() { return board_base(); }
+  static BoardState& S() { return board_state(); }
+  uint16_t code(unsigned cell) const { return read_u16(B() + cell); }
   uint16_t att(unsigned cell, int colour) const {
-    return read_u16(B_ + cell + attackers_word(colour));
+    return read_u16(B() + cell + attackers_word(colour));
   }
-  uint16_t xray(unsigned cell, int colour) const { return read_u16(B_ + cell + xray_word(colour)); }
+  uint16_t xray(unsigned cell, int colour) const { return read_u16(B() + cell + xray_word(colour)); }
   uint16_t both(unsigned cell, int colour) const {
     return static_cast<uint16_t>(att(cell, colour) | xray(cell, colour));
   }
@@ -55,7 +59,7 @@ class Generator {
   static bool is_own(uint16_t c) { return is_piece(c) && (c & kPcBlack) == kOwnColour; }
   // Coarse value of the lowest-numbered piece of a set.
   uint16_t cheapest(uint16_t set, int colour) const {
-    return S_.piece_coarse_values[std::countr_zero(set) + 16 * colour];
+    return S().piece_coarse_values[std::countr_zero(set) + 16 * colour];
   }
   static int step(int cells) { return cell_step_bytes(cells * kForward); }
   // The list a judged move goes to: all to the output when unordered.
@@ -72,7 +76,7 @@ class Generator {
   bool counts_as_threat(unsigned cell, int mover_kind) const {
     const uint16_t defenders = both(cell, kThem);
     if (defenders == 0) return true;
-    const uint16_t value = read_u16(B_ + cell + kCellCoarse);
+    const uint16_t value = read_u16(B() + cell + kCellCoarse);
     switch (mover_kind) {
       case kKnight:
       case kBishop:
@@ -90,9 +94,15 @@ class Generator {
     return count_bits(both(cell, C)) >= count_bits(defenders);
   }
 
-  bool threat(unsigned from, unsigned to, int mover_kind, uint16_t bit) const {
-    const RayDescriptor& d = kRayDescriptors[piece_index(mover_kind, C)];
-    if (mover_kind == kKnight || mover_kind == kKing) {
+  // Whether the mover's move to `to` threatens an enemy piece; the mover's kind is known when
+  // compiled, so that its steps, masks and thresholds are constants. In line at each quiet move
+  // judged: the call cost more than the test's own work on most squares.
+  template <int MoverKind>
+  [[gnu::always_inline]] bool threat_of(unsigned from, unsigned to, uint16_t bit) const {
+    constexpr int mover_kind = MoverKind;
+    constexpr const RayDescriptor& d = kRayDescriptors[piece_index(MoverKind, C)];
+    if constexpr (mover_kind == kKnight || mover_kind == kKing) {
+#pragma GCC unroll 8
       for (uint32_t i = 0; i < d.count; ++i) {
         const unsigned e = to + cell_step_bytes(d.steps[i]);
         const uint16_t c = code(e);
@@ -108,13 +118,14 @@ class Generator {
     const int line = line_step_cells(from, to);
     // A step along the move's line, either way, is one of the same square.
     const int line_square = line * line;
+#pragma GCC unroll 8
     for (uint32_t i = 0; i < d.count; ++i) {
       if (d.steps[i] * d.steps[i] == line_square) continue;
       const int s = cell_step_bytes(d.steps[i]);
       const uint16_t mask = d.xray_masks[i];
       // The cell as a full-width offset: a board cell's walk stays on the board's cells.
       for (size_t e = size_t{to} + s;; e += s) {
-        const uint16_t c = read_u16(B_ + e);
+        const uint16_t c = read_u16(B() + e);
         if (c == 0) continue;
         if (c & kBorderCode) break;
         if (is_own(c)) {
@@ -127,6 +138,16 @@ class Generator {
     }
     return false;
   }
+  bool threat(unsigned from, unsigned to, int mover_kind, uint16_t bit) const {
+    switch (mover_kind) {
+      case kPawn: return threat_of<kPawn>(from, to, bit);
+      case kKnight: return threat_of<kKnight>(from, to, bit);
+      case kBishop: return threat_of<kBishop>(from, to, bit);
+      case kRook: return threat_of<kRook>(from, to, bit);
+      case kQueen: return threat_of<kQueen>(from, to, bit);
+      default: return threat_of<kKing>(from, to, bit);
+    }
+  }
 
   // --- judgements
   void capture_by_piece(unsigned from, unsigned to, uint16_t mover_value) {
@@ -135,7 +156,7 @@ class Generator {
       *out_++ = m;
       return;
     }
-    const uint16_t target_value = read_u16(B_ + to + kCellCoarse);
+    const uint16_t target_value = read_u16(B() + to + kCellCoarse);
     const uint16_t defenders = both(to, kThem);
     if (defenders != 0 && target_value < mover_value &&
         (cheapest(defenders, kThem) < mover_value || count_bits(both(to, C)) == 1))
@@ -144,7 +165,8 @@ class Generator {
       *good()++ = m;
   }
 
-  void quiet_by_piece(unsigned from, unsigned to, int kind, uint16_t bit, uint16_t mover_value) {
+  template <int Kind>
+  void quiet_by_piece(unsigned from, unsigned to, uint16_t bit, uint16_t mover_value) {
     if constexpr (Captures) return;
     const Move m = move_word(from, 0, to);
     if constexpr (Unordered) {
@@ -166,7 +188,7 @@ class Generator {
         return;
       }
     }
-    if (threat(from, to, kind, bit))
+    if (threat_of<Kind>(from, to, bit))
       *out_++ = m;
     else
       *good()++ = m;
@@ -175,12 +197,12 @@ class Generator {
   // Rooks and queens of `colour` among `set` that stand on the pawn's file behind it.
   uint16_t straight_behind(unsigned pawn_cell, int colour, uint16_t set) const {
     uint16_t candidates = static_cast<uint16_t>(
-        set & (S_.kind_sets[kSetRooks + colour] | S_.kind_sets[kSetQueens + colour]));
+        set & (S().kind_sets[kSetRooks + colour] | S().kind_sets[kSetQueens + colour]));
     uint16_t result = 0;
     while (candidates) {
       const int b = std::countr_zero(candidates);
       candidates &= static_cast<uint16_t>(candidates - 1);
-      const unsigned cell = static_cast<uint16_t>(S_.piece_squares[b + 16 * colour]);
+      const unsigned cell = static_cast<uint16_t>(S().piece_squares[b + 16 * colour]);
       if (cell_file(static_cast<uint16_t>(cell)) != cell_file(static_cast<uint16_t>(pawn_cell)))
         continue;
       if (C == kWhite ? cell < pawn_cell : cell > pawn_cell) result |= static_cast<uint16_t>(1u << b);
@@ -188,7 +210,8 @@ class Generator {
     return result;
   }
 
-  void push(unsigned from, unsigned to, unsigned flags) {
+  // In line in pawn_moves: the call cost more than most pushes' judgement.
+  [[gnu::always_inline]] void push(unsigned from, unsigned to, unsigned flags) {
     if constexpr (Captures) return;
     const Move m = move_word(from, flags, to);
     if constexpr (Unordered) {
@@ -197,9 +220,9 @@ class Generator {
     }
     const uint16_t enemies = both(to, kThem);
     if (enemies != 0 || straight_behind(from, kThem, att(from, kThem)) != 0) {
-      const int a = count_bits(static_cast<uint16_t>(att(to, C) & S_.kind_sets[kSetPawns + C]));
+      const int a = count_bits(static_cast<uint16_t>(att(to, C) & S().kind_sets[kSetPawns + C]));
       const int b =
-          count_bits(static_cast<uint16_t>(att(to, kThem) & S_.kind_sets[kSetPawns + kThem]));
+          count_bits(static_cast<uint16_t>(att(to, kThem) & S().kind_sets[kSetPawns + kThem]));
       const int l = count_bits(
           static_cast<uint16_t>(both(to, C) | straight_behind(from, C, both(from, C))));
       const int n = count_bits(
@@ -218,7 +241,7 @@ class Generator {
 
   // --- pieces
   void pawn_moves(int number) {
-    const unsigned s = static_cast<uint16_t>(S_.piece_squares[number]);
+    const unsigned s = static_cast<uint16_t>(S().piece_squares[number]);
     const int rank = cell_rank(static_cast<uint16_t>(s));
     const int relative_rank = C == kWhite ? rank : 7 - rank;
     const unsigned one = s + step(16);
@@ -254,29 +277,30 @@ class Generator {
   }
 
   void knight_jumps(int number, std::initializer_list<int> steps) {
-    const unsigned s = static_cast<uint16_t>(S_.piece_squares[number]);
-    const uint16_t bit = S_.piece_bit[number];
-    const uint16_t value = S_.piece_coarse_values[number];
+    const unsigned s = static_cast<uint16_t>(S().piece_squares[number]);
+    const uint16_t bit = S().piece_bit[number];
+    const uint16_t value = S().piece_coarse_values[number];
     for (int st : steps) {
       const unsigned t = s + step(st);
       const uint16_t c = code(t);
       if (c == 0)
-        quiet_by_piece(s, t, kKnight, bit, value);
+        quiet_by_piece<kKnight>(s, t, bit, value);
       else if (is_enemy(c))
         capture_by_piece(s, t, value);
     }
   }
 
-  void slider_rays(int number, int kind, std::initializer_list<int> steps) {
-    const unsigned s = static_cast<uint16_t>(S_.piece_squares[number]);
-    const uint16_t bit = S_.piece_bit[number];
-    const uint16_t value = S_.piece_coarse_values[number];
+  template <int Kind>
+  void slider_rays(int number, std::initializer_list<int> steps) {
+    const unsigned s = static_cast<uint16_t>(S().piece_squares[number]);
+    const uint16_t bit = S().piece_bit[number];
+    const uint16_t value = S().piece_coarse_values[number];
     for (int st : steps) {
       const int d = step(st);
       unsigned t = s + d;
       uint16_t c;
       while ((c = code(t)) == 0) {
-        quiet_by_piece(s, t, kind, bit, value);
+        quiet_by_piece<Kind>(s, t, bit, value);
         t += d;
       }
       if (is_enemy(c)) capture_by_piece(s, t, value);
@@ -284,7 +308,7 @@ class Generator {
   }
 
   void king_steps(std::initializer_list<int> steps) {
-    const unsigned s = static_cast<uint16_t>(S_.piece_squares[15 + 16 * C]);
+    const unsigned s = static_cast<uint16_t>(S().piece_squares[15 + 16 * C]);
     for (int st : steps) {
       const unsigned t = s + step(st);
       const uint16_t c = code(t);
@@ -297,7 +321,7 @@ class Generator {
 
   void castling() {
     if constexpr (Captures) return;
-    const unsigned k = static_cast<uint16_t>(S_.piece_squares[15 + 16 * C]);
+    const unsigned k = static_cast<uint16_t>(S().piece_squares[15 + 16 * C]);
     if ((code(k) & kPcMoved) || att(k, kThem) != 0) return;
     auto unmoved_rook = [this](unsigned cell) {
       const uint16_t c = code(cell);
@@ -324,24 +348,24 @@ class Generator {
   void forward_moves_of(int number, int kind) {
     switch (kind) {
       case kKnight: knight_jumps(number, {33, 31, 18, 14}); break;
-      case kBishop: slider_rays(number, kBishop, {17, 15}); break;
-      case kRook: slider_rays(number, kRook, {16, 1, -1}); break;
-      case kQueen: slider_rays(number, kQueen, {17, 15, 16, 1, -1}); break;
+      case kBishop: slider_rays<kBishop>(number, {17, 15}); break;
+      case kRook: slider_rays<kRook>(number, {16, 1, -1}); break;
+      case kQueen: slider_rays<kQueen>(number, {17, 15, 16, 1, -1}); break;
       default: break;
     }
   }
   void backward_moves_of(int number, int kind) {
     switch (kind) {
       case kKnight: knight_jumps(number, {-14, -31, -33, -18}); break;
-      case kBishop: slider_rays(number, kBishop, {-15, -17}); break;
-      case kRook: slider_rays(number, kRook, {-16}); break;
-      case kQueen: slider_rays(number, kQueen, {-16, -15, -17}); break;
+      case kBishop: slider_rays<kBishop>(number, {-15, -17}); break;
+      case kRook: slider_rays<kRook>(number, {-16}); break;
+      case kQueen: slider_rays<kQueen>(number, {-16, -15, -17}); break;
       default: break;
     }
   }
 
   bool king_endgame_order() const {
-    return (S_.phase_flags & 0x04) && S_.kind_sets[kSetQueens + kThem] == 0;
+    return (S().phase_flags & 0x04) && S().kind_sets[kSetQueens + kThem] == 0;
   }
 
   void append_work_lists() {
@@ -360,8 +384,8 @@ class Generator {
     if (threatened) {
       const int b = std::bit_width(threatened) - 1;
       const int number = b + 16 * C;
-      if (S_.piece_squares[number] >= 0) {
-        const int kind = S_.piece_kind[number] % 6;
+      if (S().piece_squares[number] >= 0) {
+        const int kind = S().piece_kind[number] % 6;
         skip = static_cast<uint16_t>(1u << b);
         if (kind == kPawn) {
           pawn_moves(number);
@@ -376,13 +400,13 @@ class Generator {
       }
     }
     castling();
-    const uint16_t pawns = static_cast<uint16_t>(S_.kind_sets[kSetPawns + C] & ~skip);
+    const uint16_t pawns = static_cast<uint16_t>(S().kind_sets[kSetPawns + C] & ~skip);
     for (int p : {2, 3, 4, 5, 0, 1, 6, 7})
       if (pawns & (1u << p)) pawn_moves(p + 16 * C);
-    const uint16_t knights = static_cast<uint16_t>(S_.kind_sets[kSetKnights + C] & ~skip);
-    const uint16_t bishops = static_cast<uint16_t>(S_.kind_sets[kSetBishops + C] & ~skip);
-    const uint16_t rooks = static_cast<uint16_t>(S_.kind_sets[kSetRooks + C] & ~skip);
-    const uint16_t queens = static_cast<uint16_t>(S_.kind_sets[kSetQueens + C] & ~skip);
+    const uint16_t knights = static_cast<uint16_t>(S().kind_sets[kSetKnights + C] & ~skip);
+    const uint16_t bishops = static_cast<uint16_t>(S().kind_sets[kSetBishops + C] & ~skip);
+    const uint16_t rooks = static_cast<uint16_t>(S().kind_sets[kSetRooks + C] & ~skip);
+    const uint16_t queens = static_cast<uint16_t>(S().kind_sets[kSetQueens + C] & ~skip);
     each_piece(knights, [this](int n) { forward_moves_of(n, kKnight); });
     each_piece(bishops, [this](int n) { forward_moves_of(n, kBishop); });
     each_piece(rooks, [this](int n) { forward_moves_of(n, kRook); });
@@ -404,17 +428,17 @@ class Generator {
   }
 
   void evasions() {
-    const unsigned k = static_cast<uint16_t>(S_.piece_squares[15 + 16 * C]);
+    const unsigned k = static_cast<uint16_t>(S().piece_squares[15 + 16 * C]);
     const uint16_t checkers = att(k, kThem);
     if (count_bits(checkers) == 1) {
       const unsigned checker = static_cast<uint16_t>(
-          S_.piece_squares[std::countr_zero(checkers) + 16 * kThem]);
+          S().piece_squares[std::countr_zero(checkers) + 16 * kThem]);
       const uint16_t checker_code = code(checker);
       const bool last_rank = cell_rank(static_cast<uint16_t>(checker)) == (C == kWhite ? 7 : 0);
       // Captures of the checker, by ascending piece number, the king excluded.
       each_piece(static_cast<uint16_t>(att(checker, C) & 0x7FFF), [&](int n) {
-        const unsigned from = static_cast<uint16_t>(S_.piece_squares[n]);
-        if ((S_.piece_kind[n] % 6) == kPawn && last_rank) {
+        const unsigned from = static_cast<uint16_t>(S().piece_squares[n]);
+        if ((S().piece_kind[n] % 6) == kPawn && last_rank) {
           for (unsigned p = 4; p-- > 0;)
             *good()++ = move_word(from, kMoveCapture | kMovePromotion | p, checker);
         } else {
@@ -424,7 +448,7 @@ class Generator {
       // Interpositions on the line between the king and a checking slider.
       if (!(checker_code & (kPcPawn | kPcKnight))) {
         const int line = cell_step_bytes(line_step_cells(k, checker));
-        const uint16_t own_pawns = S_.kind_sets[kSetPawns + C];
+        const uint16_t own_pawns = S().kind_sets[kSetPawns + C];
         for (unsigned t = k + line; t != checker; t += line) {
           const uint16_t movers = static_cast<uint16_t>(att(t, C) & ~own_pawns & 0x7FFF);
           unsigned pawn_from = 0;
@@ -446,7 +470,7 @@ class Generator {
           Move*& list = able > count_bits(both(t, kThem)) ? good() : bad();
           if constexpr (!Captures)
             each_piece(movers, [&](int n) {
-              *list++ = move_word(static_cast<uint16_t>(S_.piece_squares[n]), 0, t);
+              *list++ = move_word(static_cast<uint16_t>(S().piece_squares[n]), 0, t);
             });
           if (pawn_from) {
             if (relative_rank == 7) {
@@ -468,8 +492,6 @@ class Generator {
   Move* out() const { return out_; }
 
  private:
-  uint8_t* B_;
-  BoardState& S_;
   const PlyRecord* ply_;
   Move* out_;
   Move* good_;
