@@ -351,10 +351,16 @@ template <class C, bool KingTested>
   int centre = centre_control<C>();
   if (board_state().phase_flags & 0x08) centre /= 2;
   centre = centre * w.centre / 256;
-  const int control =
-      (count_bits(E.control_set[0] & ~E.contested_set[0] & ~pawns_of(us)) -
-       count_bits(E.control_set[1] & ~E.contested_set[1] & ~pawns_of(them))) *
-      kControlUnit;
+  // The control term counts only cells of the control sets: with both empty (no term fills
+  // them, and the reset above empties them) it is 0, told by one test of the two words.
+  static_assert(sizeof(E.control_set) == sizeof(uint32_t));
+  uint32_t control_sets;
+  std::memcpy(&control_sets, E.control_set, sizeof control_sets);
+  int control = 0;
+  if (control_sets != 0) [[unlikely]]
+    control = (count_bits(E.control_set[0] & ~E.contested_set[0] & ~pawns_of(us)) -
+               count_bits(E.control_set[1] & ~E.contested_set[1] & ~pawns_of(them))) *
+              kControlUnit;
   // The bishop term runs before the pawn term: the runners read its opposite-bishops flag.
   int bishops = bishop_term<C>();
   if (board_state().phase_flags & 0x04) bishops /= 2;
