@@ -506,12 +506,13 @@ int tactical_aggregate() {
   // The flag words are read by the steps that test them (all_flags): most evaluations need none.
   int t = E.tactics_term + E.threat_term;
 
+  // Its one caller, the driver, resets the state before the terms, and only step 3 below writes
+  // the second pending counter: it is 0 here, which steps 1 and 3 leave out.
   // 1. Pending material, balance and gain since the root.
-  const int d = 64 * (check ? 0 : E.pending_count) - 64 * E.pending_second;
+  const int d = check ? 0 : 64 * E.pending_count;
   t += d;
-  int balance = d + side_view<C>(board_state().running_sum);
+  const int balance = d + side_view<C>(board_state().running_sum);
   const int gain = balance - side_view<C>(root_running_sum);
-  if (E.pending_second != 0 && E.pending_second <= hanging_total) balance += 64 * E.pending_second;
 
   // 2. The lead of the side that is ahead (by the depth word's parity); its simplification
   // bonus is added after steps 3 and 4 (the sum is the same).
@@ -520,16 +521,17 @@ int tactical_aggregate() {
 
   // 3. Material gained or lost since the root.
   if (gain > kGainThreshold) t += kGainBonus;
+  int pending = 0;
   if (gain < -kGainThreshold) {
     t -= kGainBonus;
-    if (E.pending_second * 64 - gain > kGainThreshold) E.pending_second += 2;
+    pending = 2;  // -gain exceeds the threshold
+    E.pending_second = pending;
   }
 
   // 4. Hanging material.
   int h = E.hanging_material;
   if (h != 0) {
     hanging_total += h;
-    const int pending = E.pending_second;
     if (check) {
       if (all_flags() & 0x04) h = h >= pending ? h - pending / 2 : h / 2;
     } else {
