@@ -234,8 +234,9 @@ template <bool Search>
     }
     // In line: one call fewer per evaluation.
     s = white ? evaluate_side_impl<WhiteSide, true>() : evaluate_side_impl<BlackSide, true>();
-    // Read again rather than kept in registers across the call.
+    // Read again rather than kept in registers across the call (the terms leave it as set).
     node = E.node;
+    CHESS_ASSUME(node != nullptr);
   } else {
     s = E.mover == kWhite ? evaluate_side<WhiteSide>() : evaluate_side<BlackSide>();
     if (*move & kMoveMarked) {
