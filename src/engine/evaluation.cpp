@@ -103,6 +103,8 @@ int draw_pressure() {
 }
 
 // The evaluation of a move of C; `KingTested` when the caller has found C's king not attacked.
+// That caller, the search's driver, takes the score unclamped: its clamp of 0x8000 - s to
+// [2, 0xFFFE] gives the same for any s as for s clamped to 16 bits first.
 template <class C, bool KingTested = false>
 [[gnu::always_inline]] inline int evaluate_side_impl();
 
@@ -387,6 +389,7 @@ template <class C, bool KingTested>
                    _mm_max_epi16(_mm_packs_epi32(terms, terms), _mm_set1_epi16(-32767)));
   E.trace[kTraceTactics] = static_cast<int16_t>(clamp16(tactics + knowledge));
   E.trace[kTraceTrapped] = static_cast<int16_t>(clamp16(trapped));
+  if constexpr (KingTested) return total + positional;
   return clamp16(total + positional);
 }
 }  // namespace
