@@ -103,6 +103,8 @@ int draw_pressure() {
 }
 
 // The evaluation of a move of C; `KingTested` when the caller has found C's king not attacked.
+// That caller, the search's driver, takes the score unclamped: its clamp of 0x8000 - s to
+// [2, 0xFFFE] gives the same for any s as for s clamped to 16 bits first.
 template <class C, bool KingTested = false>
 [[gnu::always_inline]] inline int evaluate_side_impl();
 
@@ -234,8 +236,9 @@ template <bool Search>
     }
     // In line: one call fewer per evaluation.
     s = white ? evaluate_side_impl<WhiteSide, true>() : evaluate_side_impl<BlackSide, true>();
-    // Read again rather than kept in registers across the call.
+    // Read again rather than kept in registers across the call (the terms leave it as set).
     node = E.node;
+    CHESS_ASSUME(node != nullptr);
   } else {
     s = E.mover == kWhite ? evaluate_side<WhiteSide>() : evaluate_side<BlackSide>();
     if (*move & kMoveMarked) {
@@ -351,10 +354,16 @@ template <class C, bool KingTested>
   int centre = centre_control<C>();
   if (board_state().phase_flags & 0x08) centre /= 2;
   centre = centre * w.centre / 256;
-  const int control =
-      (count_bits(E.control_set[0] & ~E.contested_set[0] & ~pawns_of(us)) -
-       count_bits(E.control_set[1] & ~E.contested_set[1] & ~pawns_of(them))) *
-      kControlUnit;
+  // The control term counts only cells of the control sets: with both empty (no term fills
+  // them, and the reset above empties them) it is 0, told by one test of the two words.
+  static_assert(sizeof(E.control_set) == sizeof(uint32_t));
+  uint32_t control_sets;
+  std::memcpy(&control_sets, E.control_set, sizeof control_sets);
+  int control = 0;
+  if (control_sets != 0) [[unlikely]]
+    control = (count_bits(E.control_set[0] & ~E.contested_set[0] & ~pawns_of(us)) -
+               count_bits(E.control_set[1] & ~E.contested_set[1] & ~pawns_of(them))) *
+              kControlUnit;
   // The bishop term runs before the pawn term: the runners read its opposite-bishops flag.
   int bishops = bishop_term<C>();
   if (board_state().phase_flags & 0x04) bishops /= 2;
@@ -380,6 +389,7 @@ template <class C, bool KingTested>
                    _mm_max_epi16(_mm_packs_epi32(terms, terms), _mm_set1_epi16(-32767)));
   E.trace[kTraceTactics] = static_cast<int16_t>(clamp16(tactics + knowledge));
   E.trace[kTraceTrapped] = static_cast<int16_t>(clamp16(trapped));
+  if constexpr (KingTested) return total + positional;
   return clamp16(total + positional);
 }
 }  // namespace
@@ -500,12 +510,13 @@ int tactical_aggregate() {
   // The flag words are read by the steps that test them (all_flags): most evaluations need none.
   int t = E.tactics_term + E.threat_term;
 
+  // Its one caller, the driver, resets the state before the terms, and only step 3 below writes
+  // the second pending counter: it is 0 here, which steps 1 and 3 leave out.
   // 1. Pending material, balance and gain since the root.
-  const int d = 64 * (check ? 0 : E.pending_count) - 64 * E.pending_second;
+  const int d = check ? 0 : 64 * E.pending_count;
   t += d;
-  int balance = d + side_view<C>(board_state().running_sum);
+  const int balance = d + side_view<C>(board_state().running_sum);
   const int gain = balance - side_view<C>(root_running_sum);
-  if (E.pending_second != 0 && E.pending_second <= hanging_total) balance += 64 * E.pending_second;
 
   // 2. The lead of the side that is ahead (by the depth word's parity); its simplification
   // bonus is added after steps 3 and 4 (the sum is the same).
@@ -514,16 +525,17 @@ int tactical_aggregate() {
 
   // 3. Material gained or lost since the root.
   if (gain > kGainThreshold) t += kGainBonus;
+  int pending = 0;
   if (gain < -kGainThreshold) {
     t -= kGainBonus;
-    if (E.pending_second * 64 - gain > kGainThreshold) E.pending_second += 2;
+    pending = 2;  // -gain exceeds the threshold
+    E.pending_second = pending;
   }
 
   // 4. Hanging material.
   int h = E.hanging_material;
   if (h != 0) {
     hanging_total += h;
-    const int pending = E.pending_second;
     if (check) {
       if (all_flags() & 0x04) h = h >= pending ? h - pending / 2 : h / 2;
     } else {
