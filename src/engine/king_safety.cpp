@@ -360,10 +360,9 @@ template <class K>
   int v = 0;
   if (__builtin_expect((d & queens_of(them)) != 0, 0)) v -= 133;
   if (__builtin_expect((b & queens_of(them)) != 0, 0)) v -= 43;
-  for (PieceSet s = static_cast<PieceSet>(d & weighed); s; s &= static_cast<PieceSet>(s - 1))
-    v -= kDirect[kinds[__builtin_ctz(s)]];
-  for (PieceSet s = static_cast<PieceSet>(b & weighed); s; s &= static_cast<PieceSet>(s - 1))
-    v -= kBacked[kinds[__builtin_ctz(s)]];
+  // Walked in 64 bits: the bit indexes need no widening.
+  for (uint64_t s = d & weighed; s; s &= s - 1) v -= kDirect[kinds[__builtin_ctzll(s)]];
+  for (uint64_t s = b & weighed; s; s &= s - 1) v -= kBacked[kinds[__builtin_ctzll(s)]];
   if (__builtin_expect(!S.full_scale, 0)) v = asr(v, 2);
   return v;
 }
