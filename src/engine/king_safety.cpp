@@ -225,14 +225,23 @@ static_assert([] {
 
 }  // namespace
 
+namespace {
+// The own measurement's fresh record (the own step's flag cleared), copied whole by wide moves.
+constexpr KingMeasurement kFreshOwnMeasurement{};
+}  // namespace
+
 void reset_king_scratch(bool enemy_flag) {
   KingSafetyScratch& S = king_scratch;
-  // The own step's flag kept as its byte (with the enemy flag): no bool to normalise.
-  uint8_t own_step_ran = 0;
-  if (enemy_flag) std::memcpy(&own_step_ran, &S.own_step_ran, 1);
-  static_cast<KingMeasurement&>(S) = KingMeasurement{};
-  S.enemy_flag = enemy_flag;
-  std::memcpy(&S.own_step_ran, &own_step_ran, 1);
+  if (enemy_flag) {
+    // The own step's flag kept as its byte (with the enemy flag): no bool to normalise.
+    uint8_t own_step_ran;
+    std::memcpy(&own_step_ran, &S.own_step_ran, 1);
+    static_cast<KingMeasurement&>(S) = KingMeasurement{};
+    S.enemy_flag = true;
+    std::memcpy(&S.own_step_ran, &own_step_ran, 1);
+  } else {
+    static_cast<KingMeasurement&>(S) = kFreshOwnMeasurement;
+  }
   S.route_count = 0;  // the knight checks' flight count stays 0 when no knight has a route
 }
 
