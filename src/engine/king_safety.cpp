@@ -976,8 +976,8 @@ PieceSet slider_movers(PieceSet sliders, uint64_t straight_open, uint64_t diagon
   constexpr int us = C::us;
   const uint16_t enemy_king = king_cell(C::them);
   PieceSet movers = 0;
-  for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
+  for (uint64_t s = sliders; s; s &= s - 1) {
+    const int b = __builtin_ctzll(s);
     const uint16_t from = cell_of_piece(us, b);
     if (!from) continue;
     const int k = kind_of_piece(us, b);
@@ -1065,8 +1065,8 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
     }
   }
   // Knights, by the first steps of their two-jump routes.
-  for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
+  for (uint64_t s = pieces & knights_of(us); s; s &= s - 1) {
+    const int b = __builtin_ctzll(s);
     const uint16_t from = cell_of_piece(us, b);
     const DeltaEntry& e = delta_entry(target, from);
     for (int slot = 0; slot < 2; ++slot) {
@@ -1104,8 +1104,8 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
   }
   // The routes themselves, in their order. (The callers that generate pass the pieces that
   // have a route: a slider without one is walked for nothing, but only then.)
-  for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
+  for (uint64_t s = sliders; s; s &= s - 1) {
+    const int b = __builtin_ctzll(s);
     const uint16_t from = cell_of_piece(us, b);
     const int k = kind_of_piece(us, b);
     const uint64_t lines =
@@ -1190,8 +1190,9 @@ template <class C, bool kPastKing>
       return comes_to_attack_past_king<C>(target, pieces);
   }
   const auto scan = [&](PieceSet group, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
-    for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
-      if (slider_comes_to_attack<C, kPastKing>(__builtin_ctz(s), target_square, lines, occupancy, form))
+    // The sets walked in 64 bits here: the bit indexes need no widening.
+    for (uint64_t s = group; s; s &= s - 1)
+      if (slider_comes_to_attack<C, kPastKing>(__builtin_ctzll(s), target_square, lines, occupancy, form))
         return true;
     return false;
   };
@@ -1213,8 +1214,8 @@ template <class C, bool kPastKing>
     }
   }
   // Knights, by the first steps of their two-jump routes.
-  for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t from = cell_of_piece(us, __builtin_ctz(s));
+  for (uint64_t s = pieces & knights_of(us); s; s &= s - 1) {
+    const uint16_t from = cell_of_piece(us, __builtin_ctzll(s));
     const DeltaEntry& e = delta_entry(target, from);
     for (int slot = 0; slot < 2; ++slot) {
       if (!e.knight_route[slot]) continue;
