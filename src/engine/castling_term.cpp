@@ -28,8 +28,10 @@ constexpr int kOpenKingFile = by_set(64);
 bool own_pawn(int colour, uint16_t cell) { return holds_pawn(cell, colour); }
 // (Asked of board cells only: their words never have the border code.)
 bool unmoved_piece(uint16_t cell) {
-  const uint16_t code = cell_piece(cell);
-  return code != 0 && !(code & kPcMoved);
+  // The moved flag lies in the word's high byte: that byte is tested alone, first.
+  static_assert((kPcMoved & 0xFF) == 0);
+  const uint8_t* const word = board_base() + unsigned{cell} + kCellPiece;
+  return !(word[1] & (kPcMoved >> 8)) && read_u16(word) != 0;
 }
 }  // namespace
 

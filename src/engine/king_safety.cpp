@@ -225,14 +225,23 @@ static_assert([] {
 
 }  // namespace
 
+namespace {
+// The own measurement's fresh record (the own step's flag cleared), copied whole by wide moves.
+constexpr KingMeasurement kFreshOwnMeasurement{};
+}  // namespace
+
 void reset_king_scratch(bool enemy_flag) {
   KingSafetyScratch& S = king_scratch;
-  // The own step's flag kept as its byte (with the enemy flag): no bool to normalise.
-  uint8_t own_step_ran = 0;
-  if (enemy_flag) std::memcpy(&own_step_ran, &S.own_step_ran, 1);
-  static_cast<KingMeasurement&>(S) = KingMeasurement{};
-  S.enemy_flag = enemy_flag;
-  std::memcpy(&S.own_step_ran, &own_step_ran, 1);
+  if (enemy_flag) {
+    // The own step's flag kept as its byte (with the enemy flag): no bool to normalise.
+    uint8_t own_step_ran;
+    std::memcpy(&own_step_ran, &S.own_step_ran, 1);
+    static_cast<KingMeasurement&>(S) = KingMeasurement{};
+    S.enemy_flag = true;
+    std::memcpy(&S.own_step_ran, &own_step_ran, 1);
+  } else {
+    static_cast<KingMeasurement&>(S) = kFreshOwnMeasurement;
+  }
   S.route_count = 0;  // the knight checks' flight count stays 0 when no knight has a route
 }
 
@@ -301,9 +310,10 @@ int scale_king_safety(int v, PieceSet enemy_pieces) {
     S.attack_bonus = asr(S.attack_bonus, 1);
   }
   if (!S.full_scale) S.attack_bonus = asr(S.attack_bonus, 2);
-  // Quarters of zeros change nothing.
-  if (!(v | S.danger | S.attack_bonus)) return v;
+  // Five or more enemy pieces leave the values whole; quarters of zeros change nothing.
   const int n = count_bits_of_bytes(enemy_pieces);
+  if (n >= 5) return v;
+  if (!(v | S.danger | S.attack_bonus)) return v;
   for (int i = n; i < 5; ++i) {
     v -= asr(v, 2);
     S.danger -= asr(S.danger, 2);
@@ -359,10 +369,9 @@ template <class K>
   int v = 0;
   if (__builtin_expect((d & queens_of(them)) != 0, 0)) v -= 133;
   if (__builtin_expect((b & queens_of(them)) != 0, 0)) v -= 43;
-  for (PieceSet s = static_cast<PieceSet>(d & weighed); s; s &= static_cast<PieceSet>(s - 1))
-    v -= kDirect[kinds[__builtin_ctz(s)]];
-  for (PieceSet s = static_cast<PieceSet>(b & weighed); s; s &= static_cast<PieceSet>(s - 1))
-    v -= kBacked[kinds[__builtin_ctz(s)]];
+  // Walked in 64 bits: the bit indexes need no widening.
+  for (uint64_t s = d & weighed; s; s &= s - 1) v -= kDirect[kinds[__builtin_ctzll(s)]];
+  for (uint64_t s = b & weighed; s; s &= s - 1) v -= kBacked[kinds[__builtin_ctzll(s)]];
   if (__builtin_expect(!S.full_scale, 0)) v = asr(v, 2);
   return v;
 }
@@ -967,8 +976,8 @@ PieceSet slider_movers(PieceSet sliders, uint64_t straight_open, uint64_t diagon
   constexpr int us = C::us;
   const uint16_t enemy_king = king_cell(C::them);
   PieceSet movers = 0;
-  for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
+  for (uint64_t s = sliders; s; s &= s - 1) {
+    const int b = __builtin_ctzll(s);
     const uint16_t from = cell_of_piece(us, b);
     if (!from) continue;
     const int k = kind_of_piece(us, b);
@@ -1056,8 +1065,8 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
     }
   }
   // Knights, by the first steps of their two-jump routes.
-  for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
+  for (uint64_t s = pieces & knights_of(us); s; s &= s - 1) {
+    const int b = __builtin_ctzll(s);
     const uint16_t from = cell_of_piece(us, b);
     const DeltaEntry& e = delta_entry(target, from);
     for (int slot = 0; slot < 2; ++slot) {
@@ -1095,8 +1104,8 @@ PieceSet gen_moves_to_square(uint16_t target, PieceSet pieces, bool query, bool 
   }
   // The routes themselves, in their order. (The callers that generate pass the pieces that
   // have a route: a slider without one is walked for nothing, but only then.)
-  for (PieceSet s = sliders; s; s &= static_cast<PieceSet>(s - 1)) {
-    const int b = __builtin_ctz(s);
+  for (uint64_t s = sliders; s; s &= s - 1) {
+    const int b = __builtin_ctzll(s);
     const uint16_t from = cell_of_piece(us, b);
     const int k = kind_of_piece(us, b);
     const uint64_t lines =
@@ -1181,8 +1190,9 @@ template <class C, bool kPastKing>
       return comes_to_attack_past_king<C>(target, pieces);
   }
   const auto scan = [&](PieceSet group, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
-    for (PieceSet s = group; s; s &= static_cast<PieceSet>(s - 1))
-      if (slider_comes_to_attack<C, kPastKing>(__builtin_ctz(s), target_square, lines, occupancy, form))
+    // The sets walked in 64 bits here: the bit indexes need no widening.
+    for (uint64_t s = group; s; s &= s - 1)
+      if (slider_comes_to_attack<C, kPastKing>(__builtin_ctzll(s), target_square, lines, occupancy, form))
         return true;
     return false;
   };
@@ -1204,8 +1214,8 @@ template <class C, bool kPastKing>
     }
   }
   // Knights, by the first steps of their two-jump routes.
-  for (PieceSet s = static_cast<PieceSet>(pieces & knights_of(us)); s; s &= static_cast<PieceSet>(s - 1)) {
-    const uint16_t from = cell_of_piece(us, __builtin_ctz(s));
+  for (uint64_t s = pieces & knights_of(us); s; s &= s - 1) {
+    const uint16_t from = cell_of_piece(us, __builtin_ctzll(s));
     const DeltaEntry& e = delta_entry(target, from);
     for (int slot = 0; slot < 2; ++slot) {
       if (!e.knight_route[slot]) continue;
