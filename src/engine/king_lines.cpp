@@ -535,9 +535,10 @@ void follow_beyond(int& sum, uint16_t p, int dir, PieceSet free_line_sliders,
   PieceSet followed = free_line_sliders;
   if (defended) {
     // A defended queen, or a defended rook on a diagonal: the sliders of the line's kind alone
-    // (a rook is followed only by bishops, the diagonal's kind).
-    const int kind = occupant_kind(p);
-    if (kind == kQueen || (kind == kRook && !straight_direction(dir))) {
+    // (a rook is followed only by bishops, the diagonal's kind). The kind told by the piece's
+    // bit in the own kind sets.
+    const PieceSet pb = piece_bit_at(p);
+    if ((pb & queens_of(us)) || (!straight_direction(dir) && (pb & rooks_of(us)))) {
       const PieceSet line_kind = straight_direction(dir) ? rooks_of(them) : bishops_of(them);
       followed = static_cast<PieceSet>(line_kind & ~enemy_pinned);
     } else {
