@@ -1375,15 +1375,21 @@ int lines_of_king(uint16_t k) {
                                           : walk(std::false_type{});
     static_assert(kBorderCode == 0x8000);  // the border's bit is the word's sign
     if (static_cast<int16_t>(code) < 0) continue;
-    const int xi = static_cast<int>(at - board);
-    const uint16_t x = static_cast<uint16_t>(xi);
+    // The piece's cell number, taken from the pointer in the branches that use it (the empty
+    // asm keeps the compiler from making it before them).
+    const auto cell_x = [&] {
+      const uint8_t* p = at;
+      __asm__ volatile("" : "+r"(p));
+      return static_cast<uint16_t>(p - board);
+    };
     // The first piece on the line ends the walk.
     const bool enemy_piece = (code & kPcBlack) == K::Other::colour_bit;
     const PieceSet x_attackers = attackers;
     if (x_attackers) {
       if (enemy_piece) {
         // A slider of the line's kind behind the piece attacks its cell.
-        if ((x_attackers & line_sliders) && !(enemy_pinned & piece_bit_at(x))) {
+        if ((x_attackers & line_sliders) && !(enemy_pinned & read_u16(at + kCellPieceBit))) {
+          const uint16_t x = cell_x();
           uint16_t sc = cell_add(x, step);
           while (on_board(sc) && cell_empty(sc)) sc = cell_add(sc, step);
           if (on_board(sc) && holds_colour(sc, them) && (piece_bit_at(sc) & line_sliders)) {
@@ -1398,22 +1404,22 @@ int lines_of_king(uint16_t k) {
       } else {
         // The own piece on x: the enemy's pinned pieces take it only along their pins.
         PieceSet a = static_cast<PieceSet>(x_attackers & line_sliders);
-        if ((a & enemy_pinned) && !(piece_bit_at(x) & pinners_against(them)))
+        if ((a & enemy_pinned) && !(read_u16(at + kCellPieceBit) & pinners_against(them)))
           a &= static_cast<PieceSet>(~enemy_pinned);
         // (Never on a rising line: x is above the king.)
-        if (rise <= 0 && pawns_on_second && rel_rank_of<K>(x) == 0) {
+        if (rise <= 0 && pawns_on_second && rel_rank_of<K>(cell_x()) == 0) {
           for (int f = -1; f <= 1; f += 2) {
-            const uint16_t c = cell_add(x, K::up + f * 0x10);
+            const uint16_t c = cell_add(cell_x(), K::up + f * 0x10);
             if (on_board(c) && holds_pawn(c, them)) a |= piece_bit_at(c);
           }
         }
-        if (a) sum += check_threats(x, a);
+        if (a) sum += check_threats(cell_x(), a);
       }
     }
     // An own piece other than a pawn (mostly a pawn: told first), not lost.
     if (!kEnemy && (code & (kPcPawn | kPcBlack)) == K::colour_bit && free_line_sliders &&
         !(eval_state.lost_set[0] & read_u16(at + kCellPieceBit)))
-      follow_beyond<K>(sum, x, dir, free_line_sliders, enemy_pinned);
+      follow_beyond<K>(sum, cell_x(), dir, free_line_sliders, enemy_pinned);
   }
   return sum;
 }
