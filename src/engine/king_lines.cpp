@@ -604,11 +604,16 @@ template <class K>
       // (Mostly no enemy slider bears on F: the line is looked at only when one does.)
       const PieceSet sliders_at_from =
           static_cast<PieceSet>(attackers_at(from, them) & sliders_of(them));
-      const int step = line_step_cells(from, y);
-      if (sliders_at_from && step != 0 && clear_line(from, y, 0)) {
-        for (PieceSet s = sliders_at_from; s; s &= static_cast<PieceSet>(s - 1)) {
-          const uint16_t sc = cell_of_piece(them, __builtin_ctz(s));
-          if (line_step_cells(sc, from) == step) counts = false;
+      if (sliders_at_from) {
+        // F's line tables are looked up here, not ahead of the cells' walk (the empty asm).
+        uint16_t f = from;
+        __asm__("" : "+r"(f));
+        const int step = line_step_cells(f, y);
+        if (step != 0 && clear_line(f, y, 0)) {
+          for (PieceSet s = sliders_at_from; s; s &= static_cast<PieceSet>(s - 1)) {
+            const uint16_t sc = cell_of_piece(them, __builtin_ctz(s));
+            if (line_step_cells(sc, f) == step) counts = false;
+          }
         }
       }
     } else if (line_piece && count_bits(guards) == 1 && (attackers_at(x, them) & guards)) {
