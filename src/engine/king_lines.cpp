@@ -1374,12 +1374,14 @@ int lines_of_king(uint16_t k) {
         if (code != 0) return code;
       }
     };
-    // (The walk's form is chosen only when the first cell is empty.)
-    const uint16_t code = first_code != 0 ? first_code
-                          : pawn_checks   ? walk(std::true_type{})
-                                          : walk(std::false_type{});
-    static_assert(kBorderCode == 0x8000);  // the border's bit is the word's sign
-    if (static_cast<int16_t>(code) < 0) continue;
+    // (The walk's form is chosen only when the first cell is empty.) The first cell is a board
+    // cell, whose word is a piece's or 0, never the border's: only a walk reaches the border.
+    uint16_t code = first_code;
+    if (code == 0) {
+      code = pawn_checks ? walk(std::true_type{}) : walk(std::false_type{});
+      static_assert(kBorderCode == 0x8000);  // the border's bit is the word's sign
+      if (static_cast<int16_t>(code) < 0) continue;
+    }
     // The piece's cell number, taken from the pointer in the branches that use it (the empty
     // asm keeps the compiler from making it before them).
     const auto cell_x = [&] {
