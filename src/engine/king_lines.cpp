@@ -531,7 +531,10 @@ void follow_beyond(int& sum, uint16_t p, int dir, PieceSet free_line_sliders,
                    PieceSet enemy_pinned) {
   constexpr int us = K::us, them = K::them;
   const int step = line_step<K>(dir);
-  const bool defended = (attackers_at(p, us) & ~pinned_of(us)) != 0;
+  // The area's address made here, where the piece is followed, not ahead of the caller's tests.
+  const uint8_t* board = board_base();
+  __asm__ volatile("" : "+r"(board));
+  const bool defended = (read_u16(board + p + attackers_word(us)) & ~pinned_of(us)) != 0;
   PieceSet followed = free_line_sliders;
   if (defended) {
     // A defended queen, or a defended rook on a diagonal: the sliders of the line's kind alone
@@ -548,7 +551,6 @@ void follow_beyond(int& sum, uint16_t p, int dir, PieceSet free_line_sliders,
   if (!followed) return;
   // The cell past the board's edge holds the border's word: one word tells the walk's end, an
   // enemy piece (which ends it too) and an own piece (whose cell is the last one taken).
-  const uint8_t* const board = board_base();
   for (int y = p + step;; y += step) {
     const uint16_t code = read_u16(board + y);
     if (code != 0 && (code & (kBorderCode | kPcBlack)) != K::colour_bit) break;
