@@ -1319,7 +1319,8 @@ int lines_of_king(uint16_t k) {
   __asm__("" : "+r"(board));  // a cell's number is the difference of two addresses, not bits of one
   int sum = 0;
   // The neighbours on the board and the king's rank, told by one read for the eight lines.
-  const unsigned on_board_dirs = kNeighboursOnBoard<K>[(k >> 4) & 0xFF];
+  // (k, the king's cell, is a board cell, below 0x1000: its bits 4-11 are k >> 4.)
+  const unsigned on_board_dirs = kNeighboursOnBoard<K>[k >> 4];
   const bool king_on_first_rank = (on_board_dirs & kKingOnFirstRank) != 0;
   // The king's words: each line's first cell is read at a fixed distance from them.
   const uint8_t* const king_words = board + k;
