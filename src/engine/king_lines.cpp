@@ -1344,8 +1344,12 @@ int lines_of_king(uint16_t k) {
     // K's first rank: on the king's own rank along a level line, never on a rising one. The
     // walk is made in two forms, with and without the enemy pawns' checks from that rank.
     const int rise = kLineRankSteps[dir];
-    const bool pawn_checks =
-        pawns_on_second && (rise > 0 ? false : rise == 0 ? king_on_first_rank : true);
+    // (Asked only when the first cell is empty: the empty asm keeps the test there.)
+    const auto pawn_checks = [&] {
+      bool pawns = pawns_on_second;
+      __asm__("" : "+r"(pawns));
+      return pawns && (rise > 0 ? false : rise == 0 ? king_on_first_rank : true);
+    };
     // Every cell next to a board cell holds a piece word, the border's off the board: the
     // walk's end and its first piece are told by one word.
     // One pointer steps along the line, the cell's number taken from it only where used (the
@@ -1381,7 +1385,7 @@ int lines_of_king(uint16_t k) {
     // cell, whose word is a piece's or 0, never the border's: only a walk reaches the border.
     uint16_t code = first_code;
     if (code == 0) {
-      code = pawn_checks ? walk(std::true_type{}) : walk(std::false_type{});
+      code = pawn_checks() ? walk(std::true_type{}) : walk(std::false_type{});
       static_assert(kBorderCode == 0x8000);  // the border's bit is the word's sign
       if (static_cast<int16_t>(code) < 0) continue;
     }
