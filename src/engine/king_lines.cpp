@@ -1311,7 +1311,8 @@ int lines_of_king(uint16_t k) {
   // Only an enemy pawn on K's second rank checks from a cell of K's first rank.
   uint64_t enemy_pawn_files;  // byte f: the enemy pawns of file f, bit r for rank r
   std::memcpy(&enemy_pawn_files, board_state().pawn_files[them], sizeof enemy_pawn_files);
-  bool pawns_on_second = (enemy_pawn_files & (0x0101010101010101ull << K::abs_rank(1))) != 0;
+  // (Kept as the pawns' bits, not as a flag: a word tests against 0 where it is read.)
+  uint64_t pawns_on_second = enemy_pawn_files & (0x0101010101010101ull << K::abs_rank(1));
   __asm__("" : "+r"(pawns_on_second));  // told once, not tested anew at every line
   // The walks read the cells' words through the area's address: cells stay far below the
   // 16-bit offsets' end.
@@ -1346,9 +1347,9 @@ int lines_of_king(uint16_t k) {
     const int rise = kLineRankSteps[dir];
     // (Asked only when the first cell is empty: the empty asm keeps the test there.)
     const auto pawn_checks = [&] {
-      bool pawns = pawns_on_second;
+      uint64_t pawns = pawns_on_second;
       __asm__("" : "+r"(pawns));
-      return pawns && (rise > 0 ? false : rise == 0 ? king_on_first_rank : true);
+      return pawns != 0 && (rise > 0 ? false : rise == 0 ? king_on_first_rank : true);
     };
     // Every cell next to a board cell holds a piece word, the border's off the board: the
     // walk's end and its first piece are told by one word.
@@ -1421,7 +1422,7 @@ int lines_of_king(uint16_t k) {
         if ((a & enemy_pinned) && !(read_u16(at + kCellPieceBit) & pinners_against(them)))
           a &= static_cast<PieceSet>(~enemy_pinned);
         // (Never on a rising line: x is above the king.)
-        if (rise <= 0 && pawns_on_second && rel_rank_of<K>(cell_x()) == 0) {
+        if (rise <= 0 && pawns_on_second != 0 && rel_rank_of<K>(cell_x()) == 0) {
           for (int f = -1; f <= 1; f += 2) {
             const uint16_t c = cell_add(cell_x(), K::up + f * 0x10);
             if (on_board(c) && holds_pawn(c, them)) a |= piece_bit_at(c);
