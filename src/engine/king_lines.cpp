@@ -342,11 +342,12 @@ class AnswerRepeats {
   // (The cells are board cells: their words are read at full width.)
   bool operator()(uint16_t from, uint16_t to) {
     if (!possible_ || piece_word_at(to) != 0) return false;
-    // The occupant's kind read once, for the pawn test and for the key.
+    // The occupant's word read once: its pawn bit tells a pawn (only a pawn's word has it), its
+    // number the kind for the key.
     const uint16_t code = piece_word_at(from);
     if (code == 0 || (code & kBorderCode)) return test(from, to);
+    if (code & kPcPawn) return false;
     const int8_t index = board_state().piece_kind[piece_number_of(code)];
-    if (kind_of_index(index) == kPawn) return false;
     return test_index(static_cast<PieceIndex>(index), from, to);
   }
   // The same for an answer by the king (on `from`, the same for every call).
