@@ -184,9 +184,9 @@ bool single_piece(PieceSet s) { return s != 0 && (s & (s - 1)) == 0; }
 // cell is far below the 16-bit offsets' end): the reads need no wrap of their sums.
 uint16_t piece_word_at(unsigned cell) { return read_u16(board_base() + cell); }
 PieceSet piece_bit_at(unsigned cell) { return read_u16(board_base() + cell + kCellPieceBit); }
-// kind_of_piece without its test for an absent piece: an absent piece's kind word is -1, which
-// kind_of_index leaves as it is.
-int kind_of_piece_word(int colour, int b) { return kind_of_index(bs().piece_kind[b + 16 * colour]); }
+// kind_of_piece of a piece on the board: its kind word is a PieceIndex of its own colour, 6 *
+// colour + kind (the colour mostly known, no range test).
+int kind_of_piece_word(int colour, int b) { return bs().piece_kind[b + 16 * colour] - 6 * colour; }
 static_assert(kind_of_index(-1) == -1);
 int bit_index(PieceSet bit) { return __builtin_ctz(bit); }
 
@@ -342,11 +342,12 @@ class AnswerRepeats {
   // (The cells are board cells: their words are read at full width.)
   bool operator()(uint16_t from, uint16_t to) {
     if (!possible_ || piece_word_at(to) != 0) return false;
-    // The occupant's kind read once, for the pawn test and for the key.
+    // The occupant's word read once: its pawn bit tells a pawn (only a pawn's word has it), its
+    // number the kind for the key.
     const uint16_t code = piece_word_at(from);
     if (code == 0 || (code & kBorderCode)) return test(from, to);
+    if (code & kPcPawn) return false;
     const int8_t index = board_state().piece_kind[piece_number_of(code)];
-    if (kind_of_index(index) == kPawn) return false;
     return test_index(static_cast<PieceIndex>(index), from, to);
   }
   // The same for an answer by the king (on `from`, the same for every call).
@@ -531,13 +532,17 @@ void follow_beyond(int& sum, uint16_t p, int dir, PieceSet free_line_sliders,
                    PieceSet enemy_pinned) {
   constexpr int us = K::us, them = K::them;
   const int step = line_step<K>(dir);
-  const bool defended = (attackers_at(p, us) & ~pinned_of(us)) != 0;
+  // The area's address made here, where the piece is followed, not ahead of the caller's tests.
+  const uint8_t* board = board_base();
+  __asm__ volatile("" : "+r"(board));
+  const bool defended = (read_u16(board + p + attackers_word(us)) & ~pinned_of(us)) != 0;
   PieceSet followed = free_line_sliders;
   if (defended) {
     // A defended queen, or a defended rook on a diagonal: the sliders of the line's kind alone
-    // (a rook is followed only by bishops, the diagonal's kind).
-    const int kind = occupant_kind(p);
-    if (kind == kQueen || (kind == kRook && !straight_direction(dir))) {
+    // (a rook is followed only by bishops, the diagonal's kind). The kind told by the piece's
+    // bit in the own kind sets.
+    const PieceSet pb = piece_bit_at(p);
+    if ((pb & queens_of(us)) || (!straight_direction(dir) && (pb & rooks_of(us)))) {
       const PieceSet line_kind = straight_direction(dir) ? rooks_of(them) : bishops_of(them);
       followed = static_cast<PieceSet>(line_kind & ~enemy_pinned);
     } else {
@@ -547,7 +552,6 @@ void follow_beyond(int& sum, uint16_t p, int dir, PieceSet free_line_sliders,
   if (!followed) return;
   // The cell past the board's edge holds the border's word: one word tells the walk's end, an
   // enemy piece (which ends it too) and an own piece (whose cell is the last one taken).
-  const uint8_t* const board = board_base();
   for (int y = p + step;; y += step) {
     const uint16_t code = read_u16(board + y);
     if (code != 0 && (code & (kBorderCode | kPcBlack)) != K::colour_bit) break;
@@ -603,11 +607,16 @@ template <class K>
       // (Mostly no enemy slider bears on F: the line is looked at only when one does.)
       const PieceSet sliders_at_from =
           static_cast<PieceSet>(attackers_at(from, them) & sliders_of(them));
-      const int step = line_step_cells(from, y);
-      if (sliders_at_from && step != 0 && clear_line(from, y, 0)) {
-        for (PieceSet s = sliders_at_from; s; s &= static_cast<PieceSet>(s - 1)) {
-          const uint16_t sc = cell_of_piece(them, __builtin_ctz(s));
-          if (line_step_cells(sc, from) == step) counts = false;
+      if (sliders_at_from) {
+        // F's line tables are looked up here, not ahead of the cells' walk (the empty asm).
+        uint16_t f = from;
+        __asm__("" : "+r"(f));
+        const int step = line_step_cells(f, y);
+        if (step != 0 && clear_line(f, y, 0)) {
+          for (PieceSet s = sliders_at_from; s; s &= static_cast<PieceSet>(s - 1)) {
+            const uint16_t sc = cell_of_piece(them, __builtin_ctz(s));
+            if (line_step_cells(sc, f) == step) counts = false;
+          }
         }
       }
     } else if (line_piece && count_bits(guards) == 1 && (attackers_at(x, them) & guards)) {
@@ -1303,7 +1312,8 @@ int lines_of_king(uint16_t k) {
   // Only an enemy pawn on K's second rank checks from a cell of K's first rank.
   uint64_t enemy_pawn_files;  // byte f: the enemy pawns of file f, bit r for rank r
   std::memcpy(&enemy_pawn_files, board_state().pawn_files[them], sizeof enemy_pawn_files);
-  bool pawns_on_second = (enemy_pawn_files & (0x0101010101010101ull << K::abs_rank(1))) != 0;
+  // (Kept as the pawns' bits, not as a flag: a word tests against 0 where it is read.)
+  uint64_t pawns_on_second = enemy_pawn_files & (0x0101010101010101ull << K::abs_rank(1));
   __asm__("" : "+r"(pawns_on_second));  // told once, not tested anew at every line
   // The walks read the cells' words through the area's address: cells stay far below the
   // 16-bit offsets' end.
@@ -1311,7 +1321,8 @@ int lines_of_king(uint16_t k) {
   __asm__("" : "+r"(board));  // a cell's number is the difference of two addresses, not bits of one
   int sum = 0;
   // The neighbours on the board and the king's rank, told by one read for the eight lines.
-  const unsigned on_board_dirs = kNeighboursOnBoard<K>[(k >> 4) & 0xFF];
+  // (k, the king's cell, is a board cell, below 0x1000: its bits 4-11 are k >> 4.)
+  const unsigned on_board_dirs = kNeighboursOnBoard<K>[k >> 4];
   const bool king_on_first_rank = (on_board_dirs & kKingOnFirstRank) != 0;
   // The king's words: each line's first cell is read at a fixed distance from them.
   const uint8_t* const king_words = board + k;
@@ -1335,8 +1346,12 @@ int lines_of_king(uint16_t k) {
     // K's first rank: on the king's own rank along a level line, never on a rising one. The
     // walk is made in two forms, with and without the enemy pawns' checks from that rank.
     const int rise = kLineRankSteps[dir];
-    const bool pawn_checks =
-        pawns_on_second && (rise > 0 ? false : rise == 0 ? king_on_first_rank : true);
+    // (Asked only when the first cell is empty: the empty asm keeps the test there.)
+    const auto pawn_checks = [&] {
+      uint64_t pawns = pawns_on_second;
+      __asm__("" : "+r"(pawns));
+      return pawns != 0 && (rise > 0 ? false : rise == 0 ? king_on_first_rank : true);
+    };
     // Every cell next to a board cell holds a piece word, the border's off the board: the
     // walk's end and its first piece are told by one word.
     // One pointer steps along the line, the cell's number taken from it only where used (the
@@ -1368,21 +1383,29 @@ int lines_of_king(uint16_t k) {
         if (code != 0) return code;
       }
     };
-    // (The walk's form is chosen only when the first cell is empty.)
-    const uint16_t code = first_code != 0 ? first_code
-                          : pawn_checks   ? walk(std::true_type{})
-                                          : walk(std::false_type{});
-    static_assert(kBorderCode == 0x8000);  // the border's bit is the word's sign
-    if (static_cast<int16_t>(code) < 0) continue;
-    const int xi = static_cast<int>(at - board);
-    const uint16_t x = static_cast<uint16_t>(xi);
+    // (The walk's form is chosen only when the first cell is empty.) The first cell is a board
+    // cell, whose word is a piece's or 0, never the border's: only a walk reaches the border.
+    uint16_t code = first_code;
+    if (code == 0) {
+      code = pawn_checks() ? walk(std::true_type{}) : walk(std::false_type{});
+      static_assert(kBorderCode == 0x8000);  // the border's bit is the word's sign
+      if (static_cast<int16_t>(code) < 0) continue;
+    }
+    // The piece's cell number, taken from the pointer in the branches that use it (the empty
+    // asm keeps the compiler from making it before them).
+    const auto cell_x = [&] {
+      const uint8_t* p = at;
+      __asm__ volatile("" : "+r"(p));
+      return static_cast<uint16_t>(p - board);
+    };
     // The first piece on the line ends the walk.
     const bool enemy_piece = (code & kPcBlack) == K::Other::colour_bit;
     const PieceSet x_attackers = attackers;
     if (x_attackers) {
       if (enemy_piece) {
         // A slider of the line's kind behind the piece attacks its cell.
-        if ((x_attackers & line_sliders) && !(enemy_pinned & piece_bit_at(x))) {
+        if ((x_attackers & line_sliders) && !(enemy_pinned & read_u16(at + kCellPieceBit))) {
+          const uint16_t x = cell_x();
           uint16_t sc = cell_add(x, step);
           while (on_board(sc) && cell_empty(sc)) sc = cell_add(sc, step);
           if (on_board(sc) && holds_colour(sc, them) && (piece_bit_at(sc) & line_sliders)) {
@@ -1397,22 +1420,22 @@ int lines_of_king(uint16_t k) {
       } else {
         // The own piece on x: the enemy's pinned pieces take it only along their pins.
         PieceSet a = static_cast<PieceSet>(x_attackers & line_sliders);
-        if ((a & enemy_pinned) && !(piece_bit_at(x) & pinners_against(them)))
+        if ((a & enemy_pinned) && !(read_u16(at + kCellPieceBit) & pinners_against(them)))
           a &= static_cast<PieceSet>(~enemy_pinned);
         // (Never on a rising line: x is above the king.)
-        if (rise <= 0 && pawns_on_second && rel_rank_of<K>(x) == 0) {
+        if (rise <= 0 && pawns_on_second != 0 && rel_rank_of<K>(cell_x()) == 0) {
           for (int f = -1; f <= 1; f += 2) {
-            const uint16_t c = cell_add(x, K::up + f * 0x10);
+            const uint16_t c = cell_add(cell_x(), K::up + f * 0x10);
             if (on_board(c) && holds_pawn(c, them)) a |= piece_bit_at(c);
           }
         }
-        if (a) sum += check_threats(x, a);
+        if (a) sum += check_threats(cell_x(), a);
       }
     }
     // An own piece other than a pawn (mostly a pawn: told first), not lost.
     if (!kEnemy && (code & (kPcPawn | kPcBlack)) == K::colour_bit && free_line_sliders &&
         !(eval_state.lost_set[0] & read_u16(at + kCellPieceBit)))
-      follow_beyond<K>(sum, x, dir, free_line_sliders, enemy_pinned);
+      follow_beyond<K>(sum, cell_x(), dir, free_line_sliders, enemy_pinned);
   }
   return sum;
 }
