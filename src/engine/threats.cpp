@@ -440,6 +440,8 @@ template <class C, bool enemy_target = false, bool open = false>
       continue;
     }
     const int from_square = static_cast<int>(square_of_cell(from));
+    // (Unrolled: each direction's ray and its nearest-square test are then constants.)
+#pragma GCC unroll 8
     for (int d = 0; d < 8; ++d) {
       const int dir = kLineSquareDirections[d];
       for (uint64_t ahead = safe & kSquareTables.rays[dir][from_square]; ahead;) {
