@@ -67,14 +67,7 @@ constexpr int kSkewer = by_set(72), kSkewerMany = by_set(184);
 constexpr int kHeldBonus = by_set(384), kUnsavedBonus = by_set(256);
 
 inline PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
-// Whether a set holds at most one piece: s & (s - 1) tested for zero. (The set less one passed
-// through an empty asm: the compiler would make the test a population count, worked out bit by
-// bit on this target.)
-inline bool at_most_one(PieceSet s) {
-  uint32_t less = s - 1u;
-  asm("" : "+r"(less));
-  return (s & less) == 0;
-}
+// (at_most_one: in static_exchange.h.)
 inline int pop_lowest(PieceSet& s) {
   const int b = __builtin_ctz(s);
   s &= static_cast<PieceSet>(s - 1);
