@@ -1251,7 +1251,8 @@ int threat_defence() {
   };
   int s = 0;
   // 1-2. Lost pieces held by a pin or a skewer: `holders` are C's sliders doing it.
-  auto held = [&](PieceSet pieces, PieceSet holders) {
+  // (Inlined at both calls: out of line, its captures were laid out on every call.)
+  auto held = [&](PieceSet pieces, PieceSet holders) __attribute__((always_inline)) {
     for (uint64_t p = pieces; p; p &= p - 1) {
       const int b = __builtin_ctzll(p);
       const uint16_t x = cell_of_bit(them, b);
