@@ -1009,7 +1009,7 @@ template <class C, int flag>
       if (!generate && !may_score) continue;
       MoveListEntry* start = candidate_mark();
       const PieceSet comers = static_cast<PieceSet>(raiders & ~struck_back<C>(x));
-      const PieceSet movers = generate ? attacking_moves<E, false, true>(x, comers, 3)
+      const PieceSet movers = generate ? attacking_moves<E, true, true>(x, comers, 3)
                                        : movers_attacking<E>(x, comers);
       int moves = count_bits(movers);
       if (generate && movers) ++moves;
