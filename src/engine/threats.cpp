@@ -887,8 +887,9 @@ int analyse_pieces(PieceSet mask) {
   }
   // (The largest threat only grows: its flag is set once.)
   if (role == 0 && S.threats[0] > kBigThreat) E.check_word |= 0x01;
-  // 8. An en-passant capture after a double step.
-  if (role == 0 && E.move && *E.move) {
+  // 8. An en-passant capture after a double step. (Without check the analysed cell is the
+  // move's destination: the move is read only where a pawn of C stands there.)
+  if (role == 0 && (check || holds_pawn(moved(), us)) && E.move && *E.move) {
     const uint16_t from = move_from(*E.move), to = move_to(*E.move);
     if (holds_pawn(to, us) && (cell_rank(to) - cell_rank(from) == 2 || cell_rank(from) - cell_rank(to) == 2)) {
       for (int side : {-16, 16}) {
