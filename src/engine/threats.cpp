@@ -1212,15 +1212,16 @@ namespace {
 template <class O>
 [[gnu::always_inline]] inline bool can_save(uint16_t x, PieceSet a, bool common_defence) {
   constexpr int us = O::us, them = O::them;
+  // (The tests only read: the escape, most often found, is looked for first, and the sets the
+  // others need are read after it.)
+  if (!(pinned_of(us) & piece_bit_at(x))) {
+    if (escape_square<O>(x, nullptr, nullptr)) return true;
+  }
   const PieceSet d = static_cast<PieceSet>(attackers_at(x, us) & ~pinned_of(us));
   const int ab = lowest_bit(a);
   const int av = value_of_bit(them, ab);
   const uint16_t ac = cell_of_bit(them, ab);
   const PieceSet helpers = static_cast<PieceSet>(~kKingBit & ~pinned_of(us));
-  // (The tests only read: the escape, most often found, is looked for first.)
-  if (!(pinned_of(us) & piece_bit_at(x))) {
-    if (escape_square<O>(x, nullptr, nullptr)) return true;
-  }
   // (A lone attacker is never more than one above the defenders: counted only when there are more.)
   if ((d == 0 || value_of_bit(us, lowest_bit(d)) <= av) &&
       (!(a & (a - 1)) || count_bits(a) <= count_bits(d) + 1) &&
