@@ -394,14 +394,15 @@ template <class C, bool enemy_target = false, bool open = false>
   // holds that king (one that attacks it) can have something between it and a cell of its
   // cover. (Without a king the cell's word read is no board cell's: any slider it holds is
   // only tested in full.)
-  const PieceSet king_attackers = attackers_at(king_cell(C::them), us);
+  // (Read for a slider with cells on the lines only.)
+  const auto king_attackers = [] { return attackers_at(king_cell(C::them), us); };
   // (Each set walked in 64 bits: its bit numbers need no widening.)
   const auto look = [&](PieceSet set, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
     for (uint64_t s = set; s; s &= s - 1) {
       const int b = __builtin_ctzll(s);
       uint64_t cells = covers[b].direct & lines;
       if (!cells) continue;
-      if (king_attackers & bit_of(b)) [[unlikely]] {
+      if (king_attackers() & bit_of(b)) [[unlikely]] {
         const int from = static_cast<int>(square_of_cell(places[b]));
         for (uint64_t c = cells; c; c &= c - 1)
           if (kBetweenMasks.mask[from][__builtin_ctzll(c)] & occupancy) cells &= ~(c & (0 - c));
