@@ -485,15 +485,16 @@ template <class C>
 [[gnu::always_inline]] PieceSet pawn_attack_in_one(uint16_t y) {
   constexpr int us = C::us, them = C::them;
   if (!on_board(y)) return 0;
-  const PieceSet free_pawns = static_cast<PieceSet>(pawns_of(us) & ~pinned_of(us));
+  // (Read where a pawn of C is found: most cells have none.)
+  const auto free_pawns = [] { return static_cast<PieceSet>(pawns_of(us) & ~pinned_of(us)); };
   if (cell_empty(y)) {
     const uint16_t below = cell_add(y, -C::up);
-    if (on_board(below) && holds_pawn(below, us) && (free_pawns & piece_bit_at(below)) &&
+    if (on_board(below) && holds_pawn(below, us) && (free_pawns() & piece_bit_at(below)) &&
         safe_square<C>(y, SafeForm::Pawn, piece_bit_at(below)))
       return piece_bit_at(below);
     const uint16_t start = cell_add(y, -2 * C::up);
     if (rel_rank_of<C>(y) == 3 && on_board(start) && cell_empty(below) && holds_pawn(start, us) &&
-        (free_pawns & piece_bit_at(start))) {
+        (free_pawns() & piece_bit_at(start))) {
       // No enemy pawn beside the destination may answer the double step en passant.
       const uint16_t left = cell_add(y, -16), right = cell_add(y, 16);
       const bool ep = (on_board(left) && holds_pawn(left, them)) ||
