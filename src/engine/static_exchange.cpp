@@ -2,6 +2,7 @@
 
 #include "engine/ray_tables.h"
 #include "engine/tactical_tests.h"
+#include "system/compiler_hints.h"
 
 namespace {
 using static_exchange_detail::kNoGain;
@@ -168,8 +169,9 @@ template <class C>
   // (Unsigned: the base is positive, its halves and quarters shifts.)
   unsigned h = (pawns_of(us) & b) ? kHangingPawn : (skewer ? kHangingSkewered : kHangingPiece);
   int r = 0;
-  // (Counted once: both the comparison and the raise below read it.)
-  const int members = count_bits(t);
+  // (Counted only for more than one: both the comparison and the raise below read it.)
+  const bool few = at_most_one(t);
+  const int members = few ? 1 : count_bits(t);
   if ((t & pawns_of(us)) && !(s & pawns_of(them))) {
     if (sign >= 0 && file_has_pawn(us, cell_file(x))) {
       // Pair the enemy's attackers (cheapest first, pawns left out) with the defenders after
@@ -188,13 +190,13 @@ template <class C>
       }
     }
     h = h / 2 - (h / 2) / 4;
-  } else if (members <= 1 ? (members == 0 || s != 0) : members <= count_bits(s)) {
+  } else if (few ? (t == 0 || s != 0) : members <= count_bits(s)) {
     // (No more defenders than attackers; up to one defender is compared without counting.)
     r = -static_cast<int>(h / 4);
   }
   if (sign >= 0) h += h / 4;
   r -= static_cast<int>(h);
-  r -= static_cast<int>(h / 4) * (members > 0 ? members : 1);
+  r -= static_cast<int>(h / 4) * members;
   const PieceSet tied = skewer ? context.skewered : context.partially_pinned;
   if (context.second_half && (context.attacker & tied & context.lost_or_needed)) r /= 4;
   return r;
@@ -210,6 +212,8 @@ int hanging_piece_penalty(uint16_t x, int bit, PieceSet s, PieceSet t, int sign,
 template <class C, bool skewer, bool checking>
 [[gnu::noinline]] int hanging_piece_penalty_as(uint16_t x, int bit, PieceSet s, PieceSet t,
                                                const HangingContext& context) {
+  // (The analysis asks only for an attacked piece: its attackers are never empty.)
+  CHESS_ASSUME(s != 0);
   return hanging_penalty<C>(x, bit, s, t, checking ? -1 : 0, skewer, context);
 }
 

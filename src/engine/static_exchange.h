@@ -83,6 +83,16 @@ int hanging_piece_penalty(uint16_t x, int bit, PieceSet attackers, PieceSet defe
                           bool skewer, const HangingContext& context);
 // The same with the skewer choice and whether the mover gives check (a negative sign) as
 // constants, for the threat analysis.
+// (There `attackers` is never empty.)
 template <class C, bool skewer, bool checking>
 int hanging_piece_penalty_as(uint16_t x, int bit, PieceSet attackers, PieceSet defenders,
                              const HangingContext& context);
+
+// Whether a set holds at most one piece: s & (s - 1) tested for zero. (The set less one passed
+// through an empty asm: the compiler would make the test a population count, worked out bit by
+// bit on this target.)
+inline bool at_most_one(PieceSet s) {
+  uint32_t less = s - 1u;
+  asm("" : "+r"(less));
+  return (s & less) == 0;
+}

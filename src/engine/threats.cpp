@@ -67,14 +67,7 @@ constexpr int kSkewer = by_set(72), kSkewerMany = by_set(184);
 constexpr int kHeldBonus = by_set(384), kUnsavedBonus = by_set(256);
 
 inline PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
-// Whether a set holds at most one piece: s & (s - 1) tested for zero. (The set less one passed
-// through an empty asm: the compiler would make the test a population count, worked out bit by
-// bit on this target.)
-inline bool at_most_one(PieceSet s) {
-  uint32_t less = s - 1u;
-  asm("" : "+r"(less));
-  return (s & less) == 0;
-}
+// (at_most_one: in static_exchange.h.)
 inline int pop_lowest(PieceSet& s) {
   const int b = __builtin_ctz(s);
   s &= static_cast<PieceSet>(s - 1);
@@ -401,14 +394,15 @@ template <class C, bool enemy_target = false, bool open = false>
   // holds that king (one that attacks it) can have something between it and a cell of its
   // cover. (Without a king the cell's word read is no board cell's: any slider it holds is
   // only tested in full.)
-  const PieceSet king_attackers = attackers_at(king_cell(C::them), us);
+  // (Read for a slider with cells on the lines only.)
+  const auto king_attackers = [] { return attackers_at(king_cell(C::them), us); };
   // (Each set walked in 64 bits: its bit numbers need no widening.)
   const auto look = [&](PieceSet set, uint64_t lines, SafeForm form) __attribute__((always_inline)) {
     for (uint64_t s = set; s; s &= s - 1) {
       const int b = __builtin_ctzll(s);
       uint64_t cells = covers[b].direct & lines;
       if (!cells) continue;
-      if (king_attackers & bit_of(b)) [[unlikely]] {
+      if (king_attackers() & bit_of(b)) [[unlikely]] {
         const int from = static_cast<int>(square_of_cell(places[b]));
         for (uint64_t c = cells; c; c &= c - 1)
           if (kBetweenMasks.mask[from][__builtin_ctzll(c)] & occupancy) cells &= ~(c & (0 - c));
@@ -440,6 +434,8 @@ template <class C, bool enemy_target = false, bool open = false>
       continue;
     }
     const int from_square = static_cast<int>(square_of_cell(from));
+    // (Unrolled: each direction's ray and its nearest-square test are then constants.)
+#pragma GCC unroll 8
     for (int d = 0; d < 8; ++d) {
       const int dir = kLineSquareDirections[d];
       for (uint64_t ahead = safe & kSquareTables.rays[dir][from_square]; ahead;) {
@@ -489,15 +485,16 @@ template <class C>
 [[gnu::always_inline]] PieceSet pawn_attack_in_one(uint16_t y) {
   constexpr int us = C::us, them = C::them;
   if (!on_board(y)) return 0;
-  const PieceSet free_pawns = static_cast<PieceSet>(pawns_of(us) & ~pinned_of(us));
+  // (Read where a pawn of C is found: most cells have none.)
+  const auto free_pawns = [] { return static_cast<PieceSet>(pawns_of(us) & ~pinned_of(us)); };
   if (cell_empty(y)) {
     const uint16_t below = cell_add(y, -C::up);
-    if (on_board(below) && holds_pawn(below, us) && (free_pawns & piece_bit_at(below)) &&
+    if (on_board(below) && holds_pawn(below, us) && (free_pawns() & piece_bit_at(below)) &&
         safe_square<C>(y, SafeForm::Pawn, piece_bit_at(below)))
       return piece_bit_at(below);
     const uint16_t start = cell_add(y, -2 * C::up);
     if (rel_rank_of<C>(y) == 3 && on_board(start) && cell_empty(below) && holds_pawn(start, us) &&
-        (free_pawns & piece_bit_at(start))) {
+        (free_pawns() & piece_bit_at(start))) {
       // No enemy pawn beside the destination may answer the double step en passant.
       const uint16_t left = cell_add(y, -16), right = cell_add(y, 16);
       const bool ep = (on_board(left) && holds_pawn(left, them)) ||
@@ -892,8 +889,9 @@ int analyse_pieces(PieceSet mask) {
   }
   // (The largest threat only grows: its flag is set once.)
   if (role == 0 && S.threats[0] > kBigThreat) E.check_word |= 0x01;
-  // 8. An en-passant capture after a double step.
-  if (role == 0 && E.move && *E.move) {
+  // 8. An en-passant capture after a double step. (Without check the analysed cell is the
+  // move's destination: the move is read only where a pawn of C stands there.)
+  if (role == 0 && (check || holds_pawn(moved(), us)) && E.move && *E.move) {
     const uint16_t from = move_from(*E.move), to = move_to(*E.move);
     if (holds_pawn(to, us) && (cell_rank(to) - cell_rank(from) == 2 || cell_rank(from) - cell_rank(to) == 2)) {
       for (int side : {-16, 16}) {
@@ -1014,7 +1012,7 @@ template <class C, int flag>
       if (!generate && !may_score) continue;
       MoveListEntry* start = candidate_mark();
       const PieceSet comers = static_cast<PieceSet>(raiders & ~struck_back<C>(x));
-      const PieceSet movers = generate ? attacking_moves<E, false, true>(x, comers, 3)
+      const PieceSet movers = generate ? attacking_moves<E, true, true>(x, comers, 3)
                                        : movers_attacking<E>(x, comers);
       int moves = count_bits(movers);
       if (generate && movers) ++moves;
@@ -1216,15 +1214,16 @@ namespace {
 template <class O>
 [[gnu::always_inline]] inline bool can_save(uint16_t x, PieceSet a, bool common_defence) {
   constexpr int us = O::us, them = O::them;
+  // (The tests only read: the escape, most often found, is looked for first, and the sets the
+  // others need are read after it.)
+  if (!(pinned_of(us) & piece_bit_at(x))) {
+    if (escape_square<O>(x, nullptr, nullptr)) return true;
+  }
   const PieceSet d = static_cast<PieceSet>(attackers_at(x, us) & ~pinned_of(us));
   const int ab = lowest_bit(a);
   const int av = value_of_bit(them, ab);
   const uint16_t ac = cell_of_bit(them, ab);
   const PieceSet helpers = static_cast<PieceSet>(~kKingBit & ~pinned_of(us));
-  // (The tests only read: the escape, most often found, is looked for first.)
-  if (!(pinned_of(us) & piece_bit_at(x))) {
-    if (escape_square<O>(x, nullptr, nullptr)) return true;
-  }
   // (A lone attacker is never more than one above the defenders: counted only when there are more.)
   if ((d == 0 || value_of_bit(us, lowest_bit(d)) <= av) &&
       (!(a & (a - 1)) || count_bits(a) <= count_bits(d) + 1) &&
@@ -1246,8 +1245,9 @@ int threat_defence() {
   const PieceThreatSummary& M = threat_summary[0];
   const PieceThreatSummary& S = threat_summary[1];
   const bool check = check_given();
-  const bool even_depth = E.node == nullptr || (E.node->depth_word & 1) == 0;
-  if (!check && E.king_attack_set[0] != 0 && even_depth) return 0;
+  // (The depth is read only where the king is attacked: most calls go on without it.)
+  const auto even_depth = [&E] { return E.node == nullptr || (E.node->depth_word & 1) == 0; };
+  if (!check && E.king_attack_set[0] != 0 && even_depth()) return 0;
   const PieceSet mover_taken = static_cast<PieceSet>(M.lost | M.even);
   auto raise = [&](int v, int bonus) {
     if (v > E.hanging_material) E.hanging_material = v;
@@ -1256,7 +1256,8 @@ int threat_defence() {
   };
   int s = 0;
   // 1-2. Lost pieces held by a pin or a skewer: `holders` are C's sliders doing it.
-  auto held = [&](PieceSet pieces, PieceSet holders) {
+  // (Inlined at both calls: out of line, its captures were laid out on every call.)
+  auto held = [&](PieceSet pieces, PieceSet holders) __attribute__((always_inline)) {
     for (uint64_t p = pieces; p; p &= p - 1) {
       const int b = __builtin_ctzll(p);
       const uint16_t x = cell_of_bit(them, b);
