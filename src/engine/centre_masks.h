@@ -95,14 +95,17 @@ struct alignas(16) PawnReachMemo {
 };
 constexpr int kPawnReachSlots = 1024;
 inline PawnReachMemo g_pawn_reach_memo[kPawnReachSlots]{};
+// The slot refilled for new files, out of line so that the hit path keeps its registers.
+[[gnu::noinline]] inline void pawn_reach_refill(PawnReachMemo& memo, __m128i files) {
+  _mm_store_si128(reinterpret_cast<__m128i*>(memo.files), files);
+  memo.reach = pawn_reach_of_files(files);
+}
 inline const PawnReach& pawn_reach_both() {
   PawnReachMemo& memo = g_pawn_reach_memo[board_state().pawn_key[0] & (kPawnReachSlots - 1)];
   const __m128i files = pawn_files_both();
   const __m128i kept = _mm_load_si128(reinterpret_cast<const __m128i*>(memo.files));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(files, kept)) != 0xFFFF) [[unlikely]] {
-    _mm_store_si128(reinterpret_cast<__m128i*>(memo.files), files);
-    memo.reach = pawn_reach_of_files(files);
-  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(files, kept)) != 0xFFFF) [[unlikely]]
+    pawn_reach_refill(memo, files);
   return memo.reach;
 }
 
