@@ -272,3 +272,27 @@ template <bool kAll = false, bool kPawns = kAll>
 [[gnu::always_inline]] inline ClassReach class_reach_by_number(int colour, uint64_t pawns, PieceSet keep = 0xFFFF) {
   return class_reach_by_number<kAll, kPawns>(colour, pawns, kept_pawn_captures<true>(colour, 0xFFFF, pawns), keep);
 }
+
+// kLeapersByCell by rows of 32 bytes, so that a cell (a board cell, or an absent piece's 0) is
+// its row's byte offset halved: no shift before the reads.
+struct alignas(32) LeaperRow {
+  uint64_t knight, king;
+  int8_t knight_centre[2];
+};
+static_assert(sizeof(LeaperRow) == 32);
+struct LeaperRows {
+  LeaperRow of[256];
+};
+constexpr LeaperRows make_leaper_rows() {
+  using centre_masks_detail::kLeapersByCell;
+  LeaperRows t{};
+  for (int i = 0; i < 256; ++i)
+    t.of[i] = {kLeapersByCell.knight[i], kLeapersByCell.king[i],
+               {kLeapersByCell.knight_centre[kWhite][i], kLeapersByCell.knight_centre[kBlack][i]}};
+  return t;
+}
+inline constexpr LeaperRows kLeaperRows = make_leaper_rows();
+// The row of a cell: cell / 16 for a board cell (whose low four bits are clear) and for 0.
+inline const LeaperRow& leaper_row(uint16_t cell) {
+  return *reinterpret_cast<const LeaperRow*>(reinterpret_cast<const uint8_t*>(kLeaperRows.of) + 2 * unsigned{cell});
+}

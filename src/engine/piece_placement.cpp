@@ -558,7 +558,7 @@ template <class C, bool kFull>
   const auto knight_terms = [&](int knight) __attribute__((always_inline)) {
     const uint16_t n = cell_of_piece(us, knight);
     // Two quiet cells are two safe moves: then only the forward cells are read.
-    const uint64_t sure = quiet & centre_masks_detail::kLeapersByCell.knight[n >> 4];
+    const uint64_t sure = quiet & leaper_row(n).knight;
     int blocked;  // the penalty of the blocked forward cells
     if (sure & (sure - 1)) {
       __m128i code, attackers;
