@@ -60,6 +60,12 @@ constexpr SquareBitsByCell make_square_bits_by_cell() {
   return t;
 }
 constexpr SquareBitsByCell kSquareBitsByCell = make_square_bits_by_cell();
+// The leaper rows hold the same bits, read at twice the cell with no shift.
+static_assert([] {
+  for (int i = 0; i < 256; ++i)
+    if (kLeaperRows.of[i].square_bit != kSquareBitsByCell.of[i]) return false;
+  return true;
+}());
 
 bool file_is_pawnless(int file) { return (eval_state.pawnless_files >> file) & 1; }
 
@@ -521,7 +527,7 @@ template <class C, bool kFull>
                                             int flag, uint64_t quiet) {
   constexpr int us = C::us, them = C::them;
   const EvalState& E = eval_state;
-  const uint64_t enemy_king = kSquareBitsByCell.of[king_cell(them) >> 4];
+  const uint64_t enemy_king = leaper_row(king_cell(them)).square_bit;
   int r = 0;
 
   // The minor pieces first: the quiet cells and the sets they read end with their walks, and
