@@ -384,14 +384,15 @@ bool rooks_can_connect(uint16_t a, uint16_t b) {
 namespace {
 // trapped_piece of a bishop, rook or queen (bit index b): the cells it moves to are the open
 // cells of its lines, each up to its first piece: the cells it attacks, unless it checks the
-// enemy king (`enemy_king`: the king's square bit), whose cell does not stop its attacks. Two of
-// them among `quiet` (empty, and no enemy piece reaches them) are two safe moves, the others are
-// tested one by one.
+// enemy king, whose cell does not stop its attacks. Two of them among `quiet` (empty, and no
+// enemy piece reaches them) are two safe moves, the others are tested one by one.
 template <class C, int kind>
 [[gnu::always_inline]] inline int trapped_slider_moves(uint16_t cell, uint64_t reach, uint64_t sure);
 
 template <class C, int kind>
-[[gnu::always_inline]] inline int trapped_slider(uint16_t cell, int b, uint64_t quiet, uint64_t enemy_king) {
+[[gnu::always_inline]] inline int trapped_slider(uint16_t cell, int b, uint64_t quiet) {
+  // The enemy king's square bit, read here: no value held across the term's walks.
+  const uint64_t enemy_king = leaper_row(king_cell(C::them)).square_bit;
   // C's row of covers first: its offset then joins the address's constant part.
   uint64_t reach = (slider_covers() + C::number_base)[unsigned(b)].direct;
   if (reach & enemy_king) [[unlikely]] {
@@ -527,7 +528,6 @@ template <class C, bool kFull>
                                             int flag, uint64_t quiet) {
   constexpr int us = C::us, them = C::them;
   const EvalState& E = eval_state;
-  const uint64_t enemy_king = leaper_row(king_cell(them)).square_bit;
   int r = 0;
 
   // The minor pieces first: the quiet cells and the sets they read end with their walks, and
@@ -539,7 +539,7 @@ template <class C, bool kFull>
   const uint8_t minor_files = kFull ? minor_rule_files<C>() : 0;  // no pawnless file: 0
   const auto bishop_terms = [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
-    r += trapped_slider<C, kBishop>(b, bishop, quiet, enemy_king);
+    r += trapped_slider<C, kBishop>(b, bishop, quiet);
     if (minor_files) r += minor_on_pawnless_file<C>(b, minor_files);
     if (!on_seventh_corner(b, rel_cell<C>(0, 6))) return;
     for (int side = 0; side < 2; ++side) {
@@ -587,7 +587,7 @@ template <class C, bool kFull>
   if (kFull && queens && ((board_state().phase_flags & 0x02) || E.pawnless_files != 0)) {
     const int queen = lowest_bit(queens);
     const uint16_t q = cell_of_piece(us, queen);
-    if (board_state().phase_flags & 0x02) r += trapped_slider<C, kQueen>(q, queen, quiet, enemy_king);
+    if (board_state().phase_flags & 0x02) r += trapped_slider<C, kQueen>(q, queen, quiet);
     const int file = cell_file(q);
     if (E.pawnless_files != 0 && file_is_pawnless(file)) {
       const int enemy_rooks = count_bits(rooks_of(them));
@@ -613,7 +613,7 @@ template <class C, bool kFull>
   int rook_count = 0;
   const auto rook_terms = [&](int rook_bit) __attribute__((always_inline)) {
     const uint16_t rook = cell_of_piece(us, rook_bit);
-    if (kFull && (board_state().phase_flags & 0x02)) r += trapped_slider<C, kRook>(rook, rook_bit, quiet, enemy_king);
+    if (kFull && (board_state().phase_flags & 0x02)) r += trapped_slider<C, kRook>(rook, rook_bit, quiet);
     const int file = cell_file(rook);
     if (!file_free_of_own_pawns<C>(rook)) {
       r += rook_file_access<C>(rook, rook_bit, files_walked);
