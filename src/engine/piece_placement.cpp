@@ -536,11 +536,12 @@ template <class C, bool kFull>
   const bool helpers = (queens | knights | bishops) != 0;
 
   // 1. Bishops.
-  const uint8_t minor_files = kFull ? minor_rule_files<C>() : 0;  // no pawnless file: 0
+  // The open-file rule's files read for each minor piece (no pawnless file: 0), not held.
+  const auto minor_files = [] { return kFull ? minor_rule_files<C>() : uint8_t{0}; };
   const auto bishop_terms = [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
     r += trapped_slider<C, kBishop>(b, bishop, quiet);
-    if (minor_files) r += minor_on_pawnless_file<C>(b, minor_files);
+    if (const uint8_t files = minor_files()) r += minor_on_pawnless_file<C>(b, files);
     if (!on_seventh_corner(b, rel_cell<C>(0, 6))) return;
     for (int side = 0; side < 2; ++side) {
       const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;
@@ -576,7 +577,7 @@ template <class C, bool kFull>
       blocked = knight_blocked_forward<C, kKnightForwardLanes<C>>(
           cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers, enemy_pawns);
     }
-    if (minor_files) r += minor_on_pawnless_file<C>(n, minor_files);
+    if (const uint8_t files = minor_files()) r += minor_on_pawnless_file<C>(n, files);
     r -= blocked;
   };
   // A plain loop, not each_of_squares: one copy of the knight's large body costs the term less
