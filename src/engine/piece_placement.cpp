@@ -522,10 +522,11 @@ inline bool placement_full() {
 }
 
 // In line in its callers: the term then saves and restores its registers once for both sides.
-// kFull: placement_full(), chosen once for both sides.
+// kFull: placement_full(), chosen once for both sides. `quiet`: the side's quiet cells, read at
+// each use rather than held across the walks.
 template <class C, bool kFull>
 [[gnu::always_inline]] inline int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights,
-                                            int flag, uint64_t quiet) {
+                                            int flag, const uint64_t* quiet) {
   constexpr int us = C::us, them = C::them;
   const EvalState& E = eval_state;
   int r = 0;
@@ -540,7 +541,7 @@ template <class C, bool kFull>
   const auto minor_files = [] { return kFull ? minor_rule_files<C>() : uint8_t{0}; };
   const auto bishop_terms = [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
-    r += trapped_slider<C, kBishop>(b, bishop, quiet);
+    r += trapped_slider<C, kBishop>(b, bishop, *quiet);
     if (const uint8_t files = minor_files()) r += minor_on_pawnless_file<C>(b, files);
     if (!on_seventh_corner(b, rel_cell<C>(0, 6))) return;
     for (int side = 0; side < 2; ++side) {
@@ -565,7 +566,7 @@ template <class C, bool kFull>
   const auto knight_terms = [&](int knight) __attribute__((always_inline)) {
     const uint16_t n = cell_of_piece(us, knight);
     // Two quiet cells are two safe moves: then only the forward cells are read.
-    const uint64_t sure = quiet & leaper_row(n).knight;
+    const uint64_t sure = *quiet & leaper_row(n).knight;
     int blocked;  // the penalty of the blocked forward cells
     if (sure & (sure - 1)) {
       __m128i code, attackers;
@@ -588,7 +589,7 @@ template <class C, bool kFull>
   if (kFull && queens && ((board_state().phase_flags & 0x02) || E.pawnless_files != 0)) {
     const int queen = lowest_bit(queens);
     const uint16_t q = cell_of_piece(us, queen);
-    if (board_state().phase_flags & 0x02) r += trapped_slider<C, kQueen>(q, queen, quiet);
+    if (board_state().phase_flags & 0x02) r += trapped_slider<C, kQueen>(q, queen, *quiet);
     const int file = cell_file(q);
     if (E.pawnless_files != 0 && file_is_pawnless(file)) {
       const int enemy_rooks = count_bits(rooks_of(them));
@@ -614,7 +615,7 @@ template <class C, bool kFull>
   int rook_count = 0;
   const auto rook_terms = [&](int rook_bit) __attribute__((always_inline)) {
     const uint16_t rook = cell_of_piece(us, rook_bit);
-    if (kFull && (board_state().phase_flags & 0x02)) r += trapped_slider<C, kRook>(rook, rook_bit, quiet);
+    if (kFull && (board_state().phase_flags & 0x02)) r += trapped_slider<C, kRook>(rook, rook_bit, *quiet);
     const int file = cell_file(rook);
     if (!file_free_of_own_pawns<C>(rook)) {
       r += rook_file_access<C>(rook, rook_bit, files_walked);
@@ -726,17 +727,18 @@ template <class C, bool kFull>
   constexpr int us = C::us, them = C::them;
   return placement<C, kFull>(static_cast<PieceSet>(queens_of(us) & m), static_cast<PieceSet>(rooks_of(us) & m),
                              static_cast<PieceSet>(bishops_of(us) & m), static_cast<PieceSet>(knights_of(us) & m),
-                             0, E.quiet_cells[us]) -
+                             0, &E.quiet_cells[us]) -
          placement<typename C::Other, kFull>(queens_of(them), rooks_of(them), bishops_of(them), knights_of(them), 1,
-                                             E.quiet_cells[them]);
+                                             &E.quiet_cells[them]);
 }
 
 }  // namespace
 
 template <class C>
 int trapped_pieces(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights, int flag) {
-  return placement_full() ? placement<C, true>(queens, rooks, bishops, knights, flag, 0)
-                          : placement<C, false>(queens, rooks, bishops, knights, flag, 0);
+  static constexpr uint64_t kNoQuietCells = 0;
+  return placement_full() ? placement<C, true>(queens, rooks, bishops, knights, flag, &kNoQuietCells)
+                          : placement<C, false>(queens, rooks, bishops, knights, flag, &kNoQuietCells);
 }
 
 template <class C>
