@@ -289,7 +289,7 @@ constexpr LeaperRows make_leaper_rows() {
   LeaperRows t{};
   for (int i = 0; i < 256; ++i)
     t.of[i] = {kLeapersByCell.knight[i], kLeapersByCell.king[i],
-               {kLeapersByCell.knight_centre[kWhite][i], kLeapersByCell.knight_centre[kBlack][i]}};
+               {kLeapersByCell.knight_centre[kWhite][i], kLeapersByCell.knight_centre[kBlack][i]}, 0};
   for (int s = 0; s < 64; ++s) t.of[(kFirstCell >> 4) + (s >> 3) * 16 + (s & 7)].square_bit = uint64_t{1} << s;
   return t;
 }
