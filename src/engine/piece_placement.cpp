@@ -510,6 +510,19 @@ constexpr bool seventh_corners_found() {
   return true;
 }
 static_assert(seventh_corners_found());
+// The square bits of C's a7 and h7: a bishop's test by its cell's square bit from the leaper rows.
+template <class C>
+constexpr uint64_t kSeventhCornerSquares = (uint64_t{0x81} << (8 * C::abs_rank(6)));
+template <class C>
+constexpr bool seventh_corner_squares_hold() {
+  for (int s = 0; s < 64; ++s) {
+    const uint16_t b = cell_offset(s & 7, s >> 3);
+    const bool by_bit = (kLeaperRows.of[b >> 4].square_bit & kSeventhCornerSquares<C>) != 0;
+    if (by_bit != on_seventh_corner(b, cell_offset(0, C::abs_rank(6)))) return false;
+  }
+  return true;
+}
+static_assert(seventh_corner_squares_hold<WhiteSide>() && seventh_corner_squares_hold<BlackSide>());
 
 // Whether the heavy pieces' traps are tested (by the game phase), some file is pawnless, or the
 // rooks' file access is walked: when none, the queen's terms, the traps of the queen and rooks,
@@ -543,7 +556,7 @@ template <class C, bool kFull>
     const uint16_t b = cell_of_piece(us, bishop);
     r += trapped_slider<C, kBishop>(b, bishop, *quiet);
     if (const uint8_t files = minor_files()) r += minor_on_pawnless_file<C>(b, files);
-    if (!on_seventh_corner(b, rel_cell<C>(0, 6))) return;
+    if (!(leaper_row(b).square_bit & kSeventhCornerSquares<C>)) return;
     for (int side = 0; side < 2; ++side) {
       const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;
       if (b != rel_cell<C>(corner, 6)) continue;
