@@ -278,6 +278,7 @@ template <bool kAll = false, bool kPawns = kAll>
 struct alignas(32) LeaperRow {
   uint64_t knight, king;
   int8_t knight_centre[2];
+  uint8_t file;         // the cell's file (0 for the cell 0)
   uint64_t square_bit;  // the cell's own square bit (0 for the cell 0)
 };
 static_assert(sizeof(LeaperRow) == 32);
@@ -289,8 +290,12 @@ constexpr LeaperRows make_leaper_rows() {
   LeaperRows t{};
   for (int i = 0; i < 256; ++i)
     t.of[i] = {kLeapersByCell.knight[i], kLeapersByCell.king[i],
-               {kLeapersByCell.knight_centre[kWhite][i], kLeapersByCell.knight_centre[kBlack][i]}, 0};
-  for (int s = 0; s < 64; ++s) t.of[(kFirstCell >> 4) + (s >> 3) * 16 + (s & 7)].square_bit = uint64_t{1} << s;
+               {kLeapersByCell.knight_centre[kWhite][i], kLeapersByCell.knight_centre[kBlack][i]}, 0, 0};
+  for (int s = 0; s < 64; ++s) {
+    LeaperRow& row = t.of[(kFirstCell >> 4) + (s >> 3) * 16 + (s & 7)];
+    row.square_bit = uint64_t{1} << s;
+    row.file = static_cast<uint8_t>(s & 7);
+  }
   return t;
 }
 inline constexpr LeaperRows kLeaperRows = make_leaper_rows();

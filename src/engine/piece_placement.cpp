@@ -273,7 +273,7 @@ int knight_blocked_forward(__m128i code, __m128i attackers, __m128i enemy_pawns)
 // counts as a file free of own pawns.
 template <class S>
 bool file_free_of_own_pawns(uint16_t rook) {
-  const uint8_t pawns = pawn_file_byte(S::us, cell_file(rook));
+  const uint8_t pawns = pawn_file_byte(S::us, leaper_row(rook).file);
   if (pawns == 0) return true;
   const uint8_t second = static_cast<uint8_t>(1u << S::abs_rank(1));
   return pawns == second && rel_rank_of<S>(rook) > 0;
@@ -523,6 +523,14 @@ constexpr bool seventh_corner_squares_hold() {
   return true;
 }
 static_assert(seventh_corner_squares_hold<WhiteSide>() && seventh_corner_squares_hold<BlackSide>());
+// The rows' files, read for the rooks' cells, against cell_file.
+static_assert([] {
+  for (int s = 0; s < 64; ++s) {
+    const uint16_t x = cell_offset(s & 7, s >> 3);
+    if (kLeaperRows.of[x >> 4].file != cell_file(x)) return false;
+  }
+  return true;
+}());
 
 // Whether the heavy pieces' traps are tested (by the game phase), some file is pawnless, or the
 // rooks' file access is walked: when none, the queen's terms, the traps of the queen and rooks,
@@ -629,7 +637,7 @@ template <class C, bool kFull>
   const auto rook_terms = [&](int rook_bit) __attribute__((always_inline)) {
     const uint16_t rook = cell_of_piece(us, rook_bit);
     if (kFull && (board_state().phase_flags & 0x02)) r += trapped_slider<C, kRook>(rook, rook_bit, *quiet);
-    const int file = cell_file(rook);
+    const int file = leaper_row(rook).file;
     if (!file_free_of_own_pawns<C>(rook)) {
       r += rook_file_access<C>(rook, rook_bit, files_walked);
       return;
