@@ -289,7 +289,7 @@ uint8_t minor_rule_files() {
 // The open-file rule of bishops and knights (`files`: minor_rule_files).
 template <class S>
 int minor_on_pawnless_file(uint16_t cell, uint8_t files) {
-  if (!((files >> cell_file(cell)) & 1)) return 0;
+  if (!((files >> leaper_row(cell).file) & 1)) return 0;
   const bool pawn_defended = pawn_attackers_at(cell, S::us) != 0;
   if (rel_rank_of<S>(cell) <= 3) return pawn_defended ? 0 : -kMinorOpenFile;
   return pawn_defended ? kMinorOpenFile : 0;
@@ -523,13 +523,13 @@ constexpr bool seventh_corner_squares_hold() {
   return true;
 }
 static_assert(seventh_corner_squares_hold<WhiteSide>() && seventh_corner_squares_hold<BlackSide>());
-// The rows' files, read for the rooks' cells, against cell_file.
+// The rows' files, read for the pieces' cells, against cell_file (an absent king's cell 0 too).
 static_assert([] {
   for (int s = 0; s < 64; ++s) {
     const uint16_t x = cell_offset(s & 7, s >> 3);
     if (kLeaperRows.of[x >> 4].file != cell_file(x)) return false;
   }
-  return true;
+  return kLeaperRows.of[0].file == cell_file(0);
 }());
 
 // Whether the heavy pieces' traps are tested (by the game phase), some file is pawnless, or the
@@ -668,10 +668,10 @@ template <class C, bool kFull>
       }
     }
     // Half-open or open.
-    if (cell_file(king_cell(them)) == file) r += kKingOnFile;
+    if (leaper_row(king_cell(them)).file == file) r += kKingOnFile;
     const PieceSet enemy_queens = queens_of(them);
     const int enemy_queen = enemy_queens ? __builtin_ctz(enemy_queens) : -1;
-    if (enemy_queens && cell_file(cell_of_piece(them, enemy_queen)) == file) {
+    if (enemy_queens && leaper_row(cell_of_piece(them, enemy_queen)).file == file) {
       r += kQueenOnFile;
       if (enemy_pawns == 0) {
         for (PieceSet e = rooks_of(them); e; e &= static_cast<PieceSet>(e - 1)) {
