@@ -715,8 +715,8 @@ template <class C, bool kFull>
     defend_each_other = covers(w0, w1) && covers(w1, w0);
     if (defend_each_other) {
       r += kRooksDefend;
-      if (cell_file(rook_cells[0]) == cell_file(rook_cells[1])) r += kRooksSameFile;
-    } else if (cell_file(rook_cells[0]) == cell_file(rook_cells[1]) ||
+      if (leaper_row(rook_cells[0]).file == leaper_row(rook_cells[1]).file) r += kRooksSameFile;
+    } else if (leaper_row(rook_cells[0]).file == leaper_row(rook_cells[1]).file ||
                same_rank(rook_cells[0], rook_cells[1]) ||
                !rooks_can_connect<C>(rook_cells[0], rook_cells[1])) {
       r -= kRooksApart;
