@@ -95,14 +95,17 @@ struct alignas(16) PawnReachMemo {
 };
 constexpr int kPawnReachSlots = 1024;
 inline PawnReachMemo g_pawn_reach_memo[kPawnReachSlots]{};
+// The slot refilled for new files, out of line so that the hit path keeps its registers.
+[[gnu::noinline]] inline void pawn_reach_refill(PawnReachMemo& memo, __m128i files) {
+  _mm_store_si128(reinterpret_cast<__m128i*>(memo.files), files);
+  memo.reach = pawn_reach_of_files(files);
+}
 inline const PawnReach& pawn_reach_both() {
   PawnReachMemo& memo = g_pawn_reach_memo[board_state().pawn_key[0] & (kPawnReachSlots - 1)];
   const __m128i files = pawn_files_both();
   const __m128i kept = _mm_load_si128(reinterpret_cast<const __m128i*>(memo.files));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(files, kept)) != 0xFFFF) [[unlikely]] {
-    _mm_store_si128(reinterpret_cast<__m128i*>(memo.files), files);
-    memo.reach = pawn_reach_of_files(files);
-  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(files, kept)) != 0xFFFF) [[unlikely]]
+    pawn_reach_refill(memo, files);
   return memo.reach;
 }
 
@@ -268,4 +271,35 @@ template <bool kAll = false, bool kPawns = kAll>
 template <bool kAll = false, bool kPawns = kAll>
 [[gnu::always_inline]] inline ClassReach class_reach_by_number(int colour, uint64_t pawns, PieceSet keep = 0xFFFF) {
   return class_reach_by_number<kAll, kPawns>(colour, pawns, kept_pawn_captures<true>(colour, 0xFFFF, pawns), keep);
+}
+
+// kLeapersByCell by rows of 32 bytes, so that a cell (a board cell, or an absent piece's 0) is
+// its row's byte offset halved: no shift before the reads.
+struct alignas(32) LeaperRow {
+  uint64_t knight, king;
+  int8_t knight_centre[2];
+  uint8_t file;         // the cell's file (0 for the cell 0)
+  uint64_t square_bit;  // the cell's own square bit (0 for the cell 0)
+};
+static_assert(sizeof(LeaperRow) == 32);
+struct LeaperRows {
+  LeaperRow of[256];
+};
+constexpr LeaperRows make_leaper_rows() {
+  using centre_masks_detail::kLeapersByCell;
+  LeaperRows t{};
+  for (int i = 0; i < 256; ++i)
+    t.of[i] = {kLeapersByCell.knight[i], kLeapersByCell.king[i],
+               {kLeapersByCell.knight_centre[kWhite][i], kLeapersByCell.knight_centre[kBlack][i]}, 0, 0};
+  for (int s = 0; s < 64; ++s) {
+    LeaperRow& row = t.of[(kFirstCell >> 4) + (s >> 3) * 16 + (s & 7)];
+    row.square_bit = uint64_t{1} << s;
+    row.file = static_cast<uint8_t>(s & 7);
+  }
+  return t;
+}
+inline constexpr LeaperRows kLeaperRows = make_leaper_rows();
+// The row of a cell: cell / 16 for a board cell (whose low four bits are clear) and for 0.
+inline const LeaperRow& leaper_row(uint16_t cell) {
+  return *reinterpret_cast<const LeaperRow*>(reinterpret_cast<const uint8_t*>(kLeaperRows.of) + 2 * unsigned{cell});
 }

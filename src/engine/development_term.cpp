@@ -301,29 +301,6 @@ inline uint64_t high_half(__m128i v) { return static_cast<uint64_t>(_mm_cvtsi128
 inline __m128i pair_of(uint64_t own, uint64_t enemy) {
   return _mm_set_epi64x(static_cast<int64_t>(enemy), static_cast<int64_t>(own));
 }
-// kLeapersByCell by rows of 32 bytes, so that a cell (a board cell, or an absent piece's 0) is
-// its row's byte offset halved: no shift before the reads.
-struct alignas(32) LeaperRow {
-  uint64_t knight, king;
-  int8_t knight_centre[2];
-};
-static_assert(sizeof(LeaperRow) == 32);
-struct LeaperRows {
-  LeaperRow of[256];
-};
-constexpr LeaperRows make_leaper_rows() {
-  using centre_masks_detail::kLeapersByCell;
-  LeaperRows t{};
-  for (int i = 0; i < 256; ++i)
-    t.of[i] = {kLeapersByCell.knight[i], kLeapersByCell.king[i],
-               {kLeapersByCell.knight_centre[kWhite][i], kLeapersByCell.knight_centre[kBlack][i]}};
-  return t;
-}
-constexpr LeaperRows kLeaperRows = make_leaper_rows();
-// The row of a cell: cell / 16 for a board cell (whose low four bits are clear) and for 0.
-inline const LeaperRow& leaper_row(uint16_t cell) {
-  return *reinterpret_cast<const LeaperRow*>(reinterpret_cast<const uint8_t*>(kLeaperRows.of) + 2 * unsigned{cell});
-}
 
 // The pairs of class_reach_by_number of both colours (both numbered by value; the mover's pieces
 // of `keep`, every piece when kAll; every piece of the other side), each step made for both

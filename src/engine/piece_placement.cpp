@@ -60,6 +60,12 @@ constexpr SquareBitsByCell make_square_bits_by_cell() {
   return t;
 }
 constexpr SquareBitsByCell kSquareBitsByCell = make_square_bits_by_cell();
+// The leaper rows hold the same bits, read at twice the cell with no shift.
+static_assert([] {
+  for (int i = 0; i < 256; ++i)
+    if (kLeaperRows.of[i].square_bit != kSquareBitsByCell.of[i]) return false;
+  return true;
+}());
 
 bool file_is_pawnless(int file) { return (eval_state.pawnless_files >> file) & 1; }
 
@@ -267,7 +273,7 @@ int knight_blocked_forward(__m128i code, __m128i attackers, __m128i enemy_pawns)
 // counts as a file free of own pawns.
 template <class S>
 bool file_free_of_own_pawns(uint16_t rook) {
-  const uint8_t pawns = pawn_file_byte(S::us, cell_file(rook));
+  const uint8_t pawns = pawn_file_byte(S::us, leaper_row(rook).file);
   if (pawns == 0) return true;
   const uint8_t second = static_cast<uint8_t>(1u << S::abs_rank(1));
   return pawns == second && rel_rank_of<S>(rook) > 0;
@@ -283,7 +289,7 @@ uint8_t minor_rule_files() {
 // The open-file rule of bishops and knights (`files`: minor_rule_files).
 template <class S>
 int minor_on_pawnless_file(uint16_t cell, uint8_t files) {
-  if (!((files >> cell_file(cell)) & 1)) return 0;
+  if (!((files >> leaper_row(cell).file) & 1)) return 0;
   const bool pawn_defended = pawn_attackers_at(cell, S::us) != 0;
   if (rel_rank_of<S>(cell) <= 3) return pawn_defended ? 0 : -kMinorOpenFile;
   return pawn_defended ? kMinorOpenFile : 0;
@@ -378,14 +384,15 @@ bool rooks_can_connect(uint16_t a, uint16_t b) {
 namespace {
 // trapped_piece of a bishop, rook or queen (bit index b): the cells it moves to are the open
 // cells of its lines, each up to its first piece: the cells it attacks, unless it checks the
-// enemy king (`enemy_king`: the king's square bit), whose cell does not stop its attacks. Two of
-// them among `quiet` (empty, and no enemy piece reaches them) are two safe moves, the others are
-// tested one by one.
+// enemy king, whose cell does not stop its attacks. Two of them among `quiet` (empty, and no
+// enemy piece reaches them) are two safe moves, the others are tested one by one.
 template <class C, int kind>
 [[gnu::always_inline]] inline int trapped_slider_moves(uint16_t cell, uint64_t reach, uint64_t sure);
 
 template <class C, int kind>
-[[gnu::always_inline]] inline int trapped_slider(uint16_t cell, int b, uint64_t quiet, uint64_t enemy_king) {
+[[gnu::always_inline]] inline int trapped_slider(uint16_t cell, int b, uint64_t quiet) {
+  // The enemy king's square bit, read here: no value held across the term's walks.
+  const uint64_t enemy_king = leaper_row(king_cell(C::them)).square_bit;
   // C's row of covers first: its offset then joins the address's constant part.
   uint64_t reach = (slider_covers() + C::number_base)[unsigned(b)].direct;
   if (reach & enemy_king) [[unlikely]] {
@@ -503,6 +510,27 @@ constexpr bool seventh_corners_found() {
   return true;
 }
 static_assert(seventh_corners_found());
+// The square bits of C's a7 and h7: a bishop's test by its cell's square bit from the leaper rows.
+template <class C>
+constexpr uint64_t kSeventhCornerSquares = (uint64_t{0x81} << (8 * C::abs_rank(6)));
+template <class C>
+constexpr bool seventh_corner_squares_hold() {
+  for (int s = 0; s < 64; ++s) {
+    const uint16_t b = cell_offset(s & 7, s >> 3);
+    const bool by_bit = (kLeaperRows.of[b >> 4].square_bit & kSeventhCornerSquares<C>) != 0;
+    if (by_bit != on_seventh_corner(b, cell_offset(0, C::abs_rank(6)))) return false;
+  }
+  return true;
+}
+static_assert(seventh_corner_squares_hold<WhiteSide>() && seventh_corner_squares_hold<BlackSide>());
+// The rows' files, read for the pieces' cells, against cell_file (an absent king's cell 0 too).
+static_assert([] {
+  for (int s = 0; s < 64; ++s) {
+    const uint16_t x = cell_offset(s & 7, s >> 3);
+    if (kLeaperRows.of[x >> 4].file != cell_file(x)) return false;
+  }
+  return kLeaperRows.of[0].file == cell_file(0);
+}());
 
 // Whether the heavy pieces' traps are tested (by the game phase), some file is pawnless, or the
 // rooks' file access is walked: when none, the queen's terms, the traps of the queen and rooks,
@@ -515,13 +543,13 @@ inline bool placement_full() {
 }
 
 // In line in its callers: the term then saves and restores its registers once for both sides.
-// kFull: placement_full(), chosen once for both sides.
+// kFull: placement_full(), chosen once for both sides. `quiet`: the side's quiet cells, read at
+// each use rather than held across the walks.
 template <class C, bool kFull>
 [[gnu::always_inline]] inline int placement(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights,
-                                            int flag, uint64_t quiet) {
+                                            int flag, const uint64_t* quiet) {
   constexpr int us = C::us, them = C::them;
   const EvalState& E = eval_state;
-  const uint64_t enemy_king = kSquareBitsByCell.of[king_cell(them) >> 4];
   int r = 0;
 
   // The minor pieces first: the quiet cells and the sets they read end with their walks, and
@@ -530,12 +558,13 @@ template <class C, bool kFull>
   const bool helpers = (queens | knights | bishops) != 0;
 
   // 1. Bishops.
-  const uint8_t minor_files = kFull ? minor_rule_files<C>() : 0;  // no pawnless file: 0
+  // The open-file rule's files read for each minor piece (no pawnless file: 0), not held.
+  const auto minor_files = [] { return kFull ? minor_rule_files<C>() : uint8_t{0}; };
   const auto bishop_terms = [&](int bishop) __attribute__((always_inline)) {
     const uint16_t b = cell_of_piece(us, bishop);
-    r += trapped_slider<C, kBishop>(b, bishop, quiet, enemy_king);
-    if (minor_files) r += minor_on_pawnless_file<C>(b, minor_files);
-    if (!on_seventh_corner(b, rel_cell<C>(0, 6))) return;
+    r += trapped_slider<C, kBishop>(b, bishop, *quiet);
+    if (const uint8_t files = minor_files()) r += minor_on_pawnless_file<C>(b, files);
+    if (!(leaper_row(b).square_bit & kSeventhCornerSquares<C>)) return;
     for (int side = 0; side < 2; ++side) {
       const int corner = side == 0 ? 0 : 7, inner = side == 0 ? 1 : 6;
       if (b != rel_cell<C>(corner, 6)) continue;
@@ -558,7 +587,7 @@ template <class C, bool kFull>
   const auto knight_terms = [&](int knight) __attribute__((always_inline)) {
     const uint16_t n = cell_of_piece(us, knight);
     // Two quiet cells are two safe moves: then only the forward cells are read.
-    const uint64_t sure = quiet & centre_masks_detail::kLeapersByCell.knight[n >> 4];
+    const uint64_t sure = *quiet & leaper_row(n).knight;
     int blocked;  // the penalty of the blocked forward cells
     if (sure & (sure - 1)) {
       __m128i code, attackers;
@@ -570,7 +599,7 @@ template <class C, bool kFull>
       blocked = knight_blocked_forward<C, kKnightForwardLanes<C>>(
           cells.code, them == kWhite ? cells.white_attackers : cells.black_attackers, enemy_pawns);
     }
-    if (minor_files) r += minor_on_pawnless_file<C>(n, minor_files);
+    if (const uint8_t files = minor_files()) r += minor_on_pawnless_file<C>(n, files);
     r -= blocked;
   };
   // A plain loop, not each_of_squares: one copy of the knight's large body costs the term less
@@ -581,7 +610,7 @@ template <class C, bool kFull>
   if (kFull && queens && ((board_state().phase_flags & 0x02) || E.pawnless_files != 0)) {
     const int queen = lowest_bit(queens);
     const uint16_t q = cell_of_piece(us, queen);
-    if (board_state().phase_flags & 0x02) r += trapped_slider<C, kQueen>(q, queen, quiet, enemy_king);
+    if (board_state().phase_flags & 0x02) r += trapped_slider<C, kQueen>(q, queen, *quiet);
     const int file = cell_file(q);
     if (E.pawnless_files != 0 && file_is_pawnless(file)) {
       const int enemy_rooks = count_bits(rooks_of(them));
@@ -607,8 +636,8 @@ template <class C, bool kFull>
   int rook_count = 0;
   const auto rook_terms = [&](int rook_bit) __attribute__((always_inline)) {
     const uint16_t rook = cell_of_piece(us, rook_bit);
-    if (kFull && (board_state().phase_flags & 0x02)) r += trapped_slider<C, kRook>(rook, rook_bit, quiet, enemy_king);
-    const int file = cell_file(rook);
+    if (kFull && (board_state().phase_flags & 0x02)) r += trapped_slider<C, kRook>(rook, rook_bit, *quiet);
+    const int file = leaper_row(rook).file;
     if (!file_free_of_own_pawns<C>(rook)) {
       r += rook_file_access<C>(rook, rook_bit, files_walked);
       return;
@@ -639,10 +668,10 @@ template <class C, bool kFull>
       }
     }
     // Half-open or open.
-    if (cell_file(king_cell(them)) == file) r += kKingOnFile;
+    if (leaper_row(king_cell(them)).file == file) r += kKingOnFile;
     const PieceSet enemy_queens = queens_of(them);
     const int enemy_queen = enemy_queens ? __builtin_ctz(enemy_queens) : -1;
-    if (enemy_queens && cell_file(cell_of_piece(them, enemy_queen)) == file) {
+    if (enemy_queens && leaper_row(cell_of_piece(them, enemy_queen)).file == file) {
       r += kQueenOnFile;
       if (enemy_pawns == 0) {
         for (PieceSet e = rooks_of(them); e; e &= static_cast<PieceSet>(e - 1)) {
@@ -686,8 +715,8 @@ template <class C, bool kFull>
     defend_each_other = covers(w0, w1) && covers(w1, w0);
     if (defend_each_other) {
       r += kRooksDefend;
-      if (cell_file(rook_cells[0]) == cell_file(rook_cells[1])) r += kRooksSameFile;
-    } else if (cell_file(rook_cells[0]) == cell_file(rook_cells[1]) ||
+      if (leaper_row(rook_cells[0]).file == leaper_row(rook_cells[1]).file) r += kRooksSameFile;
+    } else if (leaper_row(rook_cells[0]).file == leaper_row(rook_cells[1]).file ||
                same_rank(rook_cells[0], rook_cells[1]) ||
                !rooks_can_connect<C>(rook_cells[0], rook_cells[1])) {
       r -= kRooksApart;
@@ -719,17 +748,18 @@ template <class C, bool kFull>
   constexpr int us = C::us, them = C::them;
   return placement<C, kFull>(static_cast<PieceSet>(queens_of(us) & m), static_cast<PieceSet>(rooks_of(us) & m),
                              static_cast<PieceSet>(bishops_of(us) & m), static_cast<PieceSet>(knights_of(us) & m),
-                             0, E.quiet_cells[us]) -
+                             0, &E.quiet_cells[us]) -
          placement<typename C::Other, kFull>(queens_of(them), rooks_of(them), bishops_of(them), knights_of(them), 1,
-                                             E.quiet_cells[them]);
+                                             &E.quiet_cells[them]);
 }
 
 }  // namespace
 
 template <class C>
 int trapped_pieces(PieceSet queens, PieceSet rooks, PieceSet bishops, PieceSet knights, int flag) {
-  return placement_full() ? placement<C, true>(queens, rooks, bishops, knights, flag, 0)
-                          : placement<C, false>(queens, rooks, bishops, knights, flag, 0);
+  static constexpr uint64_t kNoQuietCells = 0;
+  return placement_full() ? placement<C, true>(queens, rooks, bishops, knights, flag, &kNoQuietCells)
+                          : placement<C, false>(queens, rooks, bishops, knights, flag, &kNoQuietCells);
 }
 
 template <class C>
