@@ -78,10 +78,12 @@ void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size
   }
   const uint32_t lines = size / kLineBytes;
   uint8_t* marks = tracker.published.marks;
-  auto visit = [&](uint32_t i) {
-    if (!(marks[i] & owed)) return;
+  auto clear_line = [&](uint32_t i) {
     clear(table + size_t{i} * kLineBytes, kLineBytes);
     marks[i] = static_cast<uint8_t>(marks[i] & ~owed);
+  };
+  auto visit = [&](uint32_t i) {
+    if (marks[i] & owed) clear_line(i);
   };
   // Sixty-four marks at a time, then sixteen: most lines owe nothing, and only the owing ones
   // are visited.
@@ -128,11 +130,8 @@ void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size
       _mm_storeu_si128(row + 3, _mm_and_si128(d, keep));
       continue;
     }
-    for (uint64_t rest = owing; rest; rest &= rest - 1) {
-      const uint32_t j = i + static_cast<uint32_t>(std::countr_zero(rest));
-      clear(table + size_t{j} * kLineBytes, kLineBytes);
-      marks[j] = static_cast<uint8_t>(marks[j] & ~owed);
-    }
+    for (uint64_t rest = owing; rest; rest &= rest - 1)
+      clear_line(i + static_cast<uint32_t>(std::countr_zero(rest)));
   }
   auto i = static_cast<uint32_t>(m - marks);
   for (; i + 16 <= lines; i += 16)
