@@ -187,7 +187,6 @@ PieceSet piece_bit_at(unsigned cell) { return read_u16(board_base() + cell + kCe
 // kind_of_piece of a piece on the board: its kind word is a PieceIndex of its own colour, 6 *
 // colour + kind (the colour mostly known, no range test).
 int kind_of_piece_word(int colour, int b) { return bs().piece_kind[b + 16 * colour] - 6 * colour; }
-static_assert(kind_of_index(-1) == -1);
 int bit_index(PieceSet bit) { return __builtin_ctz(bit); }
 
 // A covered checking cell of the mover's own king outside a check series: its flight cells and
@@ -919,14 +918,8 @@ template <class K, bool kEnemy>
 
 // ---------------------------------------------------------------- check-threat value
 namespace {
-// The mate-threat step as the checks' valuation and the other checks (mate_threat_step) ask
-// it. At a covered cell whose cover is not in doubt (not a single own defender attacked by
-// another enemy piece outside an endgame) the step values nothing and writes nothing for the
-// side to move's king; for the mover's own king neither, outside a check series, but the
-// defence count and the discovered attacks. Then only its resets are made, without the call.
-// `wins_ruled_out` as for write_enemy_candidate.
-// The step's resets at such a cell (n: the cover count, `counts`: the flight cells and
-// interpositions counted for it).
+// The mate-threat step's resets at a covered cell whose cover is not in doubt (n: the cover
+// count, `counts`: the flight cells and interpositions counted for it).
 template <class K, bool kEnemy>
 [[gnu::always_inline]] inline int settled_cover_step(uint16_t k, uint16_t x, uint16_t from,
                                                      PieceSet a, int n, int counts) {
@@ -934,13 +927,20 @@ template <class K, bool kEnemy>
   line_cell.attack_value = 0;
   line_cell.strong = false;
   line_cell.defence_count = kEnemy ? 0 : raise_in_endgame<K>(counts + n);
-  // (The deferred counts are pending only from the cover's test to the step that takes them.)
+  // (The deferred counts need no clearing: they are pending only from the cover's test to the
+  // step that takes them.)
   // The own king's measurement reads the zone's attackers as the step leaves them; the side
   // to move's works them out at its end.
   if (!kEnemy) king_zone_attackers<K>();
   S.mate_threat = 0;
   return kEnemy ? 0 : discovered_attacks<K>(k, x, from, a, n);
 }
+// The mate-threat step as the checks' valuation and the other checks (mate_threat_step) ask
+// it. At a covered cell whose cover is not in doubt (not a single own defender attacked by
+// another enemy piece outside an endgame) the step values nothing and writes nothing for the
+// side to move's king; for the mover's own king neither, outside a check series, but the
+// defence count and the discovered attacks. Then only its resets are made, without the call.
+// `wins_ruled_out` as for write_enemy_candidate.
 // (kKindGiven false: `kind` is not given, and A's is read where the step needs it.)
 template <class K, bool kEnemy, bool kKindGiven = true>
 [[gnu::always_inline]] inline int checking_cell_step(uint16_t k, uint16_t x, uint16_t from,

@@ -344,9 +344,7 @@ PieceSet find_king_zone_attackers() {
   }
   const PieceSet keep = static_cast<PieceSet>(~pinned_of(them) & ~kKingBit);
   S.zone_attack_set = static_cast<PieceSet>(words & keep);
-  // The reach word is read only for its sign, the mark that the zone's attackers are worked
-  // out: it is given their set (the x-rays it once added are read nowhere).
-  S.zone_reach_set = S.zone_attack_set;
+  S.zone_found = true;
   return S.zone_attack_set;
 }
 

@@ -23,7 +23,7 @@ struct KingMeasurement {
   int free_cells = 0;
   int attacked_free_cells = 0;
   PieceSet zone_attack_set = 0;
-  int zone_reach_set = -1;  // -1 while not computed, else a PieceSet
+  bool zone_found = false;  // zone_attack_set is worked out
   bool full_scale = false;
   bool half_all = false;
   bool enemy_flag = false;
@@ -66,7 +66,7 @@ PieceSet find_king_zone_attackers();
 template <class K>
 inline PieceSet king_zone_attackers() {
   const KingSafetyScratch& S = king_scratch;
-  return S.zone_reach_set >= 0 ? S.zone_attack_set : find_king_zone_attackers<K>();
+  return S.zone_found ? S.zone_attack_set : find_king_zone_attackers<K>();
 }
 template <class K>
 int zone_attack_value();
