@@ -1044,27 +1044,29 @@ int pawn_exchange_penalty(uint16_t cell, PieceSet held_by, PieceSet attacked_by,
   // Where no slider of a side attacks the other king (as after a move of that other side), the
   // side's covers pass through no king.
   // The kings' words read with the cell a full-width offset (a board cell, or 0 without a king).
+  // `limited`: std::true_type to count up to `limit` only.
+  const auto own_movers = [&](auto limited, int limit) __attribute__((always_inline)) {
+    constexpr bool kLimited = decltype(limited)::value;
+    return (attackers_at(king_cell(them), us) & sliders_of(us))
+               ? count_movers<C, kLimited, true, true>(cell, own_pieces, limit, lines)
+               : count_movers<C, kLimited, false, true>(cell, own_pieces, limit, lines);
+  };
+  const auto enemy_movers = [&](auto limited, int limit) __attribute__((always_inline)) {
+    constexpr bool kLimited = decltype(limited)::value;
+    return (attackers_at(king_cell(us), them) & sliders_of(them))
+               ? count_movers<O, kLimited, true, true>(cell, enemy_pieces, limit, lines)
+               : count_movers<O, kLimited, false, true>(cell, enemy_pieces, limit, lines);
+  };
   int att, def;
   if (attacked - held >= (Flag == 0 ? 2 : 1)) {
-    def = held + ((attackers_at(king_cell(them), us) & sliders_of(us))
-                      ? count_movers<C, false, true, true>(cell, own_pieces, 16, lines)
-                      : count_movers<C, false, false, true>(cell, own_pieces, 16, lines));
+    def = held + own_movers(std::false_type{}, 16);
     // At least one attacker: none to count when they outnumber the defenders already.
     const int need = def - attacked + 1;
-    if (need <= 0)
-      att = attacked;
-    else
-      att = attacked + ((attackers_at(king_cell(us), them) & sliders_of(them))
-                            ? count_movers<O, true, true, true>(cell, enemy_pieces, need, lines)
-                            : count_movers<O, true, false, true>(cell, enemy_pieces, need, lines));
+    att = need > 0 ? attacked + enemy_movers(std::true_type{}, need) : attacked;
   } else {
-    att = attacked + ((attackers_at(king_cell(us), them) & sliders_of(them))
-                          ? count_movers<O, false, true, true>(cell, enemy_pieces, 16, lines)
-                          : count_movers<O, false, false, true>(cell, enemy_pieces, 16, lines));
+    att = attacked + enemy_movers(std::false_type{}, 16);
     if (att == 0) return 0;
-    def = held + ((attackers_at(king_cell(them), us) & sliders_of(us))
-                      ? count_movers<C, true, true, true>(cell, own_pieces, att - held + 1, lines)
-                      : count_movers<C, true, false, true>(cell, own_pieces, att - held + 1, lines));
+    def = held + own_movers(std::true_type{}, att - held + 1);
   }
   constexpr bool enemy_to_move = Flag == 0;
   if (att > def) return enemy_to_move ? 159 : 58;

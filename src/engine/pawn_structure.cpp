@@ -285,7 +285,7 @@ int pawn_structure_for(PawnHashEntry& entry) {
       advance |= q_bit();
     }
   }
-  // The passed set: those passed by position or by a capture (each is entered in both).
+  // The passed set: those passed by position or by a capture on either side, the union of the three.
   sets[kPassed] = static_cast<PieceSet>(sets[kPassedByPosition] | sets[kPassedCaptureRight] |
                                         sets[kPassedCaptureLeft]);
   for (int i = 0; i < 4; ++i) entry.passed_sets[us][i] = sets[i];

@@ -49,24 +49,6 @@ constexpr int kTrappedOtherAttacked = by_set(192, 224);
 constexpr int kKnightSteps[8] = {0x210, 0x120, -0xE0, -0x1F0, -0x210, -0x120, 0xE0, 0x1F0};
 constexpr int kKingSteps[8] = {0x100, 0x110, 0x10, -0xF0, -0x100, -0x110, -0x10, 0xF0};
 
-// The square bit of a cell, by cell / 16 (0x80 + rank * 16 + file for a board cell); entry 0,
-// the cell of an absent piece, is empty.
-struct SquareBitsByCell {
-  uint64_t of[256];
-};
-constexpr SquareBitsByCell make_square_bits_by_cell() {
-  SquareBitsByCell t{};
-  for (int s = 0; s < 64; ++s) t.of[(kFirstCell >> 4) + (s >> 3) * 16 + (s & 7)] = uint64_t{1} << s;
-  return t;
-}
-constexpr SquareBitsByCell kSquareBitsByCell = make_square_bits_by_cell();
-// The leaper rows hold the same bits, read at twice the cell with no shift.
-static_assert([] {
-  for (int i = 0; i < 256; ++i)
-    if (kLeaperRows.of[i].square_bit != kSquareBitsByCell.of[i]) return false;
-  return true;
-}());
-
 bool file_is_pawnless(int file) { return (eval_state.pawnless_files >> file) & 1; }
 
 // holds_colour for a cell of the occupancy (its piece word is not 0): the colour bit alone.
