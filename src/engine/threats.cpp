@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/candidate_moves.h"
+#include "engine/centre_masks.h"
 #include "engine/evaluation.h"
 #include "engine/evaluation_state.h"
 #include "engine/evaluation_terms.h"
@@ -312,21 +313,6 @@ constexpr std::array<int, 8> kLineSquareDirections = [] {
   return dirs;
 }();
 
-// A knight's jump squares by its cell's row in the area (cell >> 4; 0 off the board): read without
-// the cell's square.
-constexpr auto kKnightJumpsByCell = [] {
-  std::array<uint64_t, 0x100> t{};
-  for (int square = 0; square < 64; ++square) t[square_to_cell(square) >> 4] = kSquareTables.knight[square];
-  return t;
-}();
-static_assert([] {
-  for (int square = 0; square < 64; ++square) {
-    const uint16_t cell = square_to_cell(square);
-    if (kKnightJumpsByCell[cell >> 4] != kSquareTables.knight[kSquaresOfCells[board_index(cell)]]) return false;
-  }
-  return true;
-}());
-
 // append_attacking_moves, inlined where the defenders' raiders and the pinned pieces' attackers
 // are looked for (its most frequent callers).
 // (Found as movers_attacking finds them; the routes appended in the move finder's order: pawns,
@@ -359,7 +345,7 @@ template <class C, bool enemy_target = false, bool open = false>
     const int b = __builtin_ctzll(s);
     const uint16_t from = places[b];
     bool comes = false;
-    for (uint64_t cells = kKnightJumpsByCell[from >> 4] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
+    for (uint64_t cells = centre_masks_detail::kLeapersByCell.knight[from >> 4] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
       const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
       if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
       comes = true;
