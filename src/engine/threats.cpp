@@ -735,8 +735,8 @@ int analyse_pieces(PieceSet mask) {
           if (ex < kEvenBand && at_most_one(d)) score += exchange_entry<C, check, true>(cell(), a, d, 0, role);
         } else {
           ex = static_exchange_here<C>(cell(), value(), d, a);
-          const int limit = (check && a == kKingBit) ? 1 : 2;
-          if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == limit)))
+          // (With check and the king as the only attacker, only a lone defender counts here.)
+          if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == 1)))
             score += exchange_entry<C, check>(cell(), a, d, enemy_xray, role);
         }
       }
