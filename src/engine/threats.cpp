@@ -68,7 +68,6 @@ constexpr int kSkewer = by_set(72), kSkewerMany = by_set(184);
 constexpr int kHeldBonus = by_set(384), kUnsavedBonus = by_set(256);
 
 inline PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
-// (at_most_one: in static_exchange.h.)
 inline int pop_lowest(PieceSet& s) {
   const int b = __builtin_ctz(s);
   s &= static_cast<PieceSet>(s - 1);
