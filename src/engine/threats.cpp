@@ -1230,9 +1230,9 @@ int threat_defence() {
   const PieceThreatSummary& M = threat_summary[0];
   const PieceThreatSummary& S = threat_summary[1];
   const bool check = check_given();
-  // (The depth is read only where the king is attacked: most calls go on without it.)
-  const auto even_depth = [&E] { return E.node == nullptr || (E.node->depth_word & 1) == 0; };
-  if (!check && E.king_attack_set[0] != 0 && even_depth()) return 0;
+  // (The depth, read last, only where the king is attacked: most calls go on without it.)
+  if (!check && E.king_attack_set[0] != 0 && (E.node == nullptr || (E.node->depth_word & 1) == 0))
+    return 0;
   const PieceSet mover_taken = static_cast<PieceSet>(M.lost | M.even);
   auto raise = [&](int v, int bonus) {
     if (v > E.hanging_material) E.hanging_material = v;
