@@ -63,9 +63,7 @@ PieceSet heavy_behind(int colour, int b, uint16_t x, PieceSet exclude) {
   }
   return 0;
 }
-}  // namespace
 
-namespace {
 template <class C>
 int exchange_walk_from_reserve(uint16_t x, int alpha, int beta, int bal, PieceSet a,
                                PieceSet own_xray);

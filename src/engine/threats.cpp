@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/candidate_moves.h"
+#include "engine/centre_masks.h"
 #include "engine/evaluation.h"
 #include "engine/evaluation_state.h"
 #include "engine/evaluation_terms.h"
@@ -67,7 +68,6 @@ constexpr int kSkewer = by_set(72), kSkewerMany = by_set(184);
 constexpr int kHeldBonus = by_set(384), kUnsavedBonus = by_set(256);
 
 inline PieceSet bit_of(int b) { return static_cast<PieceSet>(1u << b); }
-// (at_most_one: in static_exchange.h.)
 inline int pop_lowest(PieceSet& s) {
   const int b = __builtin_ctz(s);
   s &= static_cast<PieceSet>(s - 1);
@@ -312,21 +312,6 @@ constexpr std::array<int, 8> kLineSquareDirections = [] {
   return dirs;
 }();
 
-// A knight's jump squares by its cell's row in the area (cell >> 4; 0 off the board): read without
-// the cell's square.
-constexpr auto kKnightJumpsByCell = [] {
-  std::array<uint64_t, 0x100> t{};
-  for (int square = 0; square < 64; ++square) t[square_to_cell(square) >> 4] = kSquareTables.knight[square];
-  return t;
-}();
-static_assert([] {
-  for (int square = 0; square < 64; ++square) {
-    const uint16_t cell = square_to_cell(square);
-    if (kKnightJumpsByCell[cell >> 4] != kSquareTables.knight[kSquaresOfCells[board_index(cell)]]) return false;
-  }
-  return true;
-}());
-
 // append_attacking_moves, inlined where the defenders' raiders and the pinned pieces' attackers
 // are looked for (its most frequent callers).
 // (Found as movers_attacking finds them; the routes appended in the move finder's order: pawns,
@@ -359,7 +344,7 @@ template <class C, bool enemy_target = false, bool open = false>
     const int b = __builtin_ctzll(s);
     const uint16_t from = places[b];
     bool comes = false;
-    for (uint64_t cells = kKnightJumpsByCell[from >> 4] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
+    for (uint64_t cells = centre_masks_detail::kLeapersByCell.knight[from >> 4] & kSquareTables.knight[t]; cells; cells &= cells - 1) {
       const uint16_t to = static_cast<uint16_t>(cell_of_square(static_cast<unsigned>(__builtin_ctzll(cells))));
       if (holds_colour(to, us) || !safe_square<C>(to, SafeForm::Minor)) continue;
       comes = true;
@@ -749,8 +734,8 @@ int analyse_pieces(PieceSet mask) {
           if (ex < kEvenBand && at_most_one(d)) score += exchange_entry<C, check, true>(cell(), a, d, 0, role);
         } else {
           ex = static_exchange_here<C>(cell(), value(), d, a);
-          const int limit = (check && a == kKingBit) ? 1 : 2;
-          if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == limit)))
+          // (With check and the king as the only attacker, only a lone defender counts here.)
+          if ((ex > -kEvenBand && ex < kEvenBand) || (ex <= -kEvenBand && count_bits(d) <= 2 && (!(check && a == kKingBit) || count_bits(d) == 1)))
             score += exchange_entry<C, check>(cell(), a, d, enemy_xray, role);
         }
       }
@@ -1245,9 +1230,9 @@ int threat_defence() {
   const PieceThreatSummary& M = threat_summary[0];
   const PieceThreatSummary& S = threat_summary[1];
   const bool check = check_given();
-  // (The depth is read only where the king is attacked: most calls go on without it.)
-  const auto even_depth = [&E] { return E.node == nullptr || (E.node->depth_word & 1) == 0; };
-  if (!check && E.king_attack_set[0] != 0 && even_depth()) return 0;
+  // (The depth, read last, only where the king is attacked: most calls go on without it.)
+  if (!check && E.king_attack_set[0] != 0 && (E.node == nullptr || (E.node->depth_word & 1) == 0))
+    return 0;
   const PieceSet mover_taken = static_cast<PieceSet>(M.lost | M.even);
   auto raise = [&](int v, int bonus) {
     if (v > E.hanging_material) E.hanging_material = v;
