@@ -650,9 +650,7 @@ class AttackUpkeep {
       c.direct ^= before.direct ^ r.direct;
       c.xray ^= before.xray ^ r.xray;
       c.terms[d.dir] = static_cast<int16_t>(r.terms);
-      const uint16_t bit = state().piece_bit[d.number];
-      flip_squares(board(), log, before.direct ^ r.direct, attackers_word(Colour), bit);
-      flip_squares(board(), log, before.xray ^ r.xray, xray_word(Colour), bit);
+      apply_reach_change(board(), log, Colour, state().piece_bit[d.number], before, r);
     }
   }
 
