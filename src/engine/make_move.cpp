@@ -544,17 +544,11 @@ class AttackUpkeep {
       // A form with a kind: each colour's board only for that colour's directions or slider
       // mover.
       const bool mover_slider = Class == MoverClass::Slider;
-      if ((direction_ends_[0] | (direction_ends_[2] - 2 * kDirectionListLength)) != 0 ||
-          (mover_slider && Kind / 6 == kWhite))
+      if ((listed(0) | listed(2)) != 0 || (mover_slider && Kind / 6 == kWhite))
         after[kWhite] = ray_board(board(), state(), kWhite);
-      if (((direction_ends_[1] - kDirectionListLength) |
-           (direction_ends_[3] - 3 * kDirectionListLength)) != 0 ||
-          (mover_slider && Kind / 6 == kBlack))
+      if ((listed(1) | listed(3)) != 0 || (mover_slider && Kind / 6 == kBlack))
         after[kBlack] = ray_board(board(), state(), kBlack);
-    } else if ((direction_ends_[0] | (direction_ends_[1] - kDirectionListLength) |
-                (direction_ends_[2] - 2 * kDirectionListLength) |
-                (direction_ends_[3] - 3 * kDirectionListLength)) != 0 ||
-               slider_noted) {
+    } else if ((listed(0) | listed(1) | listed(2) | listed(3)) != 0 || slider_noted) {
       after[kWhite] = ray_board(board(), state(), kWhite);
       after[kBlack] = ray_board(board(), state(), kBlack);
     }
@@ -703,6 +697,8 @@ class AttackUpkeep {
   Direction directions_[4 * kDirectionListLength];
   int direction_ends_[4] = {0, kDirectionListLength, 2 * kDirectionListLength,
                             3 * kDirectionListLength};
+  // The number of directions in a list.
+  int listed(int list) const { return direction_ends_[list] - list * kDirectionListLength; }
 };
 
 // The fifty-move and repetition test of the position just reached.
