@@ -311,18 +311,17 @@ inline uint64_t nearest_stop(uint64_t set) {
 template <bool Ascends>
 inline void add_direction_reach(Reach& r, const RayBoard& rb, int square, int dir, int mobility,
                                 uint16_t xray_mask) {
-  const auto nearest = [](uint64_t set) { return nearest_stop<Ascends>(set); };
   const uint64_t ray = kSquareTables.rays[dir][square];
   const uint64_t blockers = ray & rb.stops;
   const int blocked = blockers != 0;
-  const uint64_t b = nearest(blockers);
+  const uint64_t b = nearest_stop<Ascends>(blockers);
   const uint64_t beyond = kSquareTables.rays[dir][b];
   r.direct |= ray & ~beyond;
   r.terms += mobility * (kSquareTables.ray_length[dir][square] - kSquareTables.ray_length[dir][b] -
                          blocked);
   const uint16_t code = read_u16(rb.B + kCellsOfSquares[b]);
   const int xray = blocked & static_cast<int>((code & xray_mask) != 0);
-  const uint64_t past = kSquareTables.rays[dir][nearest(beyond & rb.occupancy)];
+  const uint64_t past = kSquareTables.rays[dir][nearest_stop<Ascends>(beyond & rb.occupancy)];
   uint64_t xray_mask_all = uint64_t{0} - static_cast<uint64_t>(xray);
   // Kept as masks: the compiler would otherwise branch on them, and they vary too much for a
   // jump to foretell.
