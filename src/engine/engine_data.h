@@ -272,12 +272,10 @@ constexpr std::array<uint8_t, 256> byte_bit_counts() {
 }
 inline constexpr std::array<uint8_t, 256> kByteBitCounts = byte_bit_counts();
 }  // namespace engine_data_detail
+// Both table indexes cast to bytes (a set's high byte is one already): the high byte's index
+// then needs no widening move.
 constexpr int count_bits(PieceSet set) {
-  return engine_data_detail::kByteBitCounts[set & 0xFF] + engine_data_detail::kByteBitCounts[set >> 8];
-}
-// count_bits with both table indexes cast to bytes (a set's high byte is one already): the
-// high byte's index then needs no widening move.
-constexpr int count_bits_of_bytes(PieceSet set) {
   return engine_data_detail::kByteBitCounts[static_cast<uint8_t>(set)] +
          engine_data_detail::kByteBitCounts[static_cast<uint8_t>(set >> 8)];
 }
+constexpr int count_bits_of_bytes(PieceSet set) { return count_bits(set); }

@@ -311,18 +311,17 @@ inline uint64_t nearest_stop(uint64_t set) {
 template <bool Ascends>
 inline void add_direction_reach(Reach& r, const RayBoard& rb, int square, int dir, int mobility,
                                 uint16_t xray_mask) {
-  const auto nearest = [](uint64_t set) { return nearest_stop<Ascends>(set); };
   const uint64_t ray = kSquareTables.rays[dir][square];
   const uint64_t blockers = ray & rb.stops;
   const int blocked = blockers != 0;
-  const uint64_t b = nearest(blockers);
+  const uint64_t b = nearest_stop<Ascends>(blockers);
   const uint64_t beyond = kSquareTables.rays[dir][b];
   r.direct |= ray & ~beyond;
   r.terms += mobility * (kSquareTables.ray_length[dir][square] - kSquareTables.ray_length[dir][b] -
                          blocked);
   const uint16_t code = read_u16(rb.B + kCellsOfSquares[b]);
   const int xray = blocked & static_cast<int>((code & xray_mask) != 0);
-  const uint64_t past = kSquareTables.rays[dir][nearest(beyond & rb.occupancy)];
+  const uint64_t past = kSquareTables.rays[dir][nearest_stop<Ascends>(beyond & rb.occupancy)];
   uint64_t xray_mask_all = uint64_t{0} - static_cast<uint64_t>(xray);
   // Kept as masks: the compiler would otherwise branch on them, and they vary too much for a
   // jump to foretell.
@@ -544,17 +543,11 @@ class AttackUpkeep {
       // A form with a kind: each colour's board only for that colour's directions or slider
       // mover.
       const bool mover_slider = Class == MoverClass::Slider;
-      if ((direction_ends_[0] | (direction_ends_[2] - 2 * kDirectionListLength)) != 0 ||
-          (mover_slider && Kind / 6 == kWhite))
+      if ((listed(0) | listed(2)) != 0 || (mover_slider && Kind / 6 == kWhite))
         after[kWhite] = ray_board(board(), state(), kWhite);
-      if (((direction_ends_[1] - kDirectionListLength) |
-           (direction_ends_[3] - 3 * kDirectionListLength)) != 0 ||
-          (mover_slider && Kind / 6 == kBlack))
+      if ((listed(1) | listed(3)) != 0 || (mover_slider && Kind / 6 == kBlack))
         after[kBlack] = ray_board(board(), state(), kBlack);
-    } else if ((direction_ends_[0] | (direction_ends_[1] - kDirectionListLength) |
-                (direction_ends_[2] - 2 * kDirectionListLength) |
-                (direction_ends_[3] - 3 * kDirectionListLength)) != 0 ||
-               slider_noted) {
+    } else if ((listed(0) | listed(1) | listed(2) | listed(3)) != 0 || slider_noted) {
       after[kWhite] = ray_board(board(), state(), kWhite);
       after[kBlack] = ray_board(board(), state(), kBlack);
     }
@@ -650,9 +643,7 @@ class AttackUpkeep {
       c.direct ^= before.direct ^ r.direct;
       c.xray ^= before.xray ^ r.xray;
       c.terms[d.dir] = static_cast<int16_t>(r.terms);
-      const uint16_t bit = state().piece_bit[d.number];
-      flip_squares(board(), log, before.direct ^ r.direct, attackers_word(Colour), bit);
-      flip_squares(board(), log, before.xray ^ r.xray, xray_word(Colour), bit);
+      apply_reach_change(board(), log, Colour, state().piece_bit[d.number], before, r);
     }
   }
 
@@ -705,6 +696,8 @@ class AttackUpkeep {
   Direction directions_[4 * kDirectionListLength];
   int direction_ends_[4] = {0, kDirectionListLength, 2 * kDirectionListLength,
                             3 * kDirectionListLength};
+  // The number of directions in a list.
+  int listed(int list) const { return direction_ends_[list] - list * kDirectionListLength; }
 };
 
 // The fifty-move and repetition test of the position just reached.

@@ -138,9 +138,9 @@ class Generator {
     }
     return false;
   }
+  // threat_of for a mover's kind known only at run time (not a pawn).
   bool threat(unsigned from, unsigned to, int mover_kind, uint16_t bit) const {
     switch (mover_kind) {
-      case kPawn: return threat_of<kPawn>(from, to, bit);
       case kKnight: return threat_of<kKnight>(from, to, bit);
       case kBishop: return threat_of<kBishop>(from, to, bit);
       case kRook: return threat_of<kRook>(from, to, bit);
