@@ -278,4 +278,3 @@ constexpr int count_bits(PieceSet set) {
   return engine_data_detail::kByteBitCounts[static_cast<uint8_t>(set)] +
          engine_data_detail::kByteBitCounts[static_cast<uint8_t>(set >> 8)];
 }
-constexpr int count_bits_of_bytes(PieceSet set) { return count_bits(set); }

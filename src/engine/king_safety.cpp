@@ -311,7 +311,7 @@ int scale_king_safety(int v, PieceSet enemy_pieces) {
   }
   if (!S.full_scale) S.attack_bonus = asr(S.attack_bonus, 2);
   // Five or more enemy pieces leave the values whole; quarters of zeros change nothing.
-  const int n = count_bits_of_bytes(enemy_pieces);
+  const int n = count_bits(enemy_pieces);
   if (n >= 5) return v;
   if (!(v | S.danger | S.attack_bonus)) return v;
   for (int i = n; i < 5; ++i) {
