@@ -86,13 +86,6 @@ inline unsigned pieces_on_lines(int colour, uint16_t cell) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(straight, diagonal)));
 }
 
-// square_of_cell for a board cell: its row of kSquaresOfCells found from the cell over 16, the
-// first cell's row folded into the address.
-inline unsigned board_cell_square(uint16_t cell) {
-  static_assert(kFirstCell % 16 == 0);
-  return kSquaresOfCells.data()[(std::size_t{cell} >> 4) - (std::size_t{kFirstCell} >> 4)];
-}
-
 // One bit set, told by one comparison: the bits up to the lowest set one exceed those below it
 // only for a power of two (for 0 both are all ones).
 constexpr bool single_bit(uint64_t pieces) { return (pieces ^ (pieces - 1)) > pieces - 1; }

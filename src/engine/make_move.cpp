@@ -105,25 +105,7 @@ inline void sub_pst(MoveTerms& T, unsigned cell, PieceIndex kind) {
 constexpr uint64_t key_pair(const uint32_t* term) {
   return uint64_t{term[0]} | (uint64_t{term[1]} << 32);
 }
-// square_of_cell of a board cell (0x800-0xF70) by the cell's row of 16 bytes: the row needs no
-// subtraction first.
-constexpr std::array<uint8_t, 0x100> kSquareOfCellRow = [] {
-  std::array<uint8_t, 0x100> t{};
-  for (unsigned row = kFirstCell >> 4; row <= (kLastCell >> 4); ++row)
-    if (board_index(row << 4) < kSquaresOfCells.size())
-      t[row] = kSquaresOfCells[board_index(row << 4)];
-  return t;
-}();
-static_assert(kFirstCell == 0x800 && kLastCell < 0x1000);
-static_assert([] {
-  for (unsigned cell = kFirstCell; cell <= kLastCell; cell += 0x10)
-    if (((cell - kFirstCell) & 0x88F) == 0 &&
-        kSquareOfCellRow[cell >> 4] != kSquaresOfCells[board_index(cell)])
-      return false;
-  return true;
-}());
-inline unsigned board_square(unsigned cell) { return kSquareOfCellRow[cell >> 4]; }
-inline uint64_t square_bit_of_cell(unsigned cell) { return uint64_t{1} << board_square(cell); }
+inline uint64_t square_bit_of_cell(unsigned cell) { return uint64_t{1} << board_cell_square(cell); }
 
 inline void set_pawn_file_bit(BoardState& S, int colour, unsigned cell) {
   S.pawn_files[colour][cell_file(static_cast<uint16_t>(cell))] |=
@@ -477,9 +459,9 @@ class AttackUpkeep {
       slider_noted_ = true;
     } else if constexpr (Class == MoverClass::Leaper) {
       // Only the attacks are read for a leaper mover (it has no x-ray and no terms).
-      w.before.direct = kSquareTables.leaper[kind][board_square(cell)];
+      w.before.direct = kSquareTables.leaper[kind][board_cell_square(cell)];
     } else {
-      w.before = Reach{kSquareTables.leaper[kind][board_square(cell)], 0, 0};
+      w.before = Reach{kSquareTables.leaper[kind][board_cell_square(cell)], 0, 0};
       if (promotes) {
         log_cover(number);
         slider_noted_ = true;
@@ -521,7 +503,7 @@ class AttackUpkeep {
       Direction& d = directions_[end];
       end += (noted & dir_bit) == 0;
       const PieceIndex kind = static_cast<PieceIndex>(state().piece_kind[number]);
-      const int square = static_cast<int>(board_square(from));
+      const int square = static_cast<int>(board_cell_square(from));
       d.number = static_cast<uint8_t>(number);
       d.dir = static_cast<uint8_t>(dir);
       d.square = static_cast<uint8_t>(square);
@@ -676,7 +658,7 @@ class AttackUpkeep {
     return static_cast<uint16_t>(state().piece_squares[number]);
   }
   int square_of_piece(int number) const {
-    return static_cast<int>(board_square(piece_cell(number)));
+    return static_cast<int>(board_cell_square(piece_cell(number)));
   }
   // The board, at a fixed place: not kept in the object, whose words a loop would read again.
   static uint8_t* board() { return board_base(); }
@@ -985,7 +967,7 @@ MakeResult make_accepted_move_of(Move move) {
                  kind, new_kind, new_code, Kind >= 0 ? mover_pawn : (new_code & kPcPawn) != 0);
   S.occupancy = T.occupancy;
   S.running_sum = T.sum;
-  upkeep.finish<Class, kPlainCapture, Kind>(static_cast<int>(board_square(to)));
+  upkeep.finish<Class, kPlainCapture, Kind>(static_cast<int>(board_cell_square(to)));
   F.cover_count = static_cast<uint8_t>(upkeep.logged_covers());
 
   // Key terms of the move itself.

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/engine_data.h"
@@ -166,6 +167,12 @@ static_assert([] {
 }());
 // The square of a board cell.
 inline unsigned square_of_cell(unsigned cell) { return kSquaresOfCells[board_index(cell)]; }
+// The same by the cell's row of 16 bytes, the first cell's row folded into the address: no
+// subtraction before the read.
+inline unsigned board_cell_square(unsigned cell) {
+  static_assert(kFirstCell % 16 == 0);
+  return kSquaresOfCells.data()[(std::size_t{cell} >> 4) - (std::size_t{kFirstCell} >> 4)];
+}
 
 // What a piece's attacks, or one direction of a slider's, cover.
 // (No member initialisers: the move's work lists of them are left uninitialised; start one
