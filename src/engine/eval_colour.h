@@ -161,6 +161,7 @@ inline PieceSet pawn_attackers(uint16_t cell, int colour) {
 // 16-bit wrap.
 inline PieceSet attackers_at(uint16_t cell, int colour) { return read_u16(board_base() + cell + attackers_word(colour)); }
 inline PieceSet xrays_at(uint16_t cell, int colour) { return read_u16(board_base() + cell + xray_word(colour)); }
+inline PieceSet piece_bit_at(uint16_t cell) { return read_u16(board_base() + cell + kCellPieceBit); }
 inline PieceSet pawn_attackers_at(uint16_t cell, int colour) {
   return static_cast<PieceSet>(attackers_at(cell, colour) & pawns_of(colour));
 }

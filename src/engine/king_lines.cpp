@@ -183,7 +183,6 @@ bool single_piece(PieceSet s) { return s != 0 && (s & (s - 1)) == 0; }
 // A board cell's words read through the area's address, the cell a full-width offset (a board
 // cell is far below the 16-bit offsets' end): the reads need no wrap of their sums.
 uint16_t piece_word_at(unsigned cell) { return read_u16(board_base() + cell); }
-PieceSet piece_bit_at(unsigned cell) { return read_u16(board_base() + cell + kCellPieceBit); }
 // kind_of_piece of a piece on the board: its kind word is a PieceIndex of its own colour, 6 *
 // colour + kind (the colour mostly known, no range test).
 int kind_of_piece_word(int colour, int b) { return bs().piece_kind[b + 16 * colour] - 6 * colour; }

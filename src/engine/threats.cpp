@@ -73,9 +73,8 @@ inline int pop_lowest(PieceSet& s) {
   s &= static_cast<PieceSet>(s - 1);
   return b;
 }
-// A board cell's words, read without a 16-bit wrap of the offset (a board cell's words lie far
-// below 0x10000).
-inline PieceSet piece_bit_at(uint16_t cell) { return read_u16(board_base() + cell + kCellPieceBit); }
+// A board cell's coarse value, read without a 16-bit wrap of the offset (a board cell's words
+// lie far below 0x10000).
 inline int coarse_value_at(uint16_t cell) { return read_u16(board_base() + cell + kCellCoarse); }
 // attackers_and_xrays of a board cell, its two neighbouring words read as one.
 static_assert(xray_word(kWhite) == attackers_word(kWhite) + 2 &&
