@@ -1148,13 +1148,19 @@ template <class K, bool kEnemy, bool kStraight>
 }
 }  // namespace
 
+namespace {
+// cell_check_threats in the form for the line's kind.
+template <class K, bool kEnemy>
+[[gnu::always_inline]] inline int line_check_threats(uint16_t k, uint16_t x, int dir, PieceSet set) {
+  return straight_direction(dir) ? cell_check_threats<K, kEnemy, true>(k, x, dir, set)
+                                 : cell_check_threats<K, kEnemy, false>(k, x, dir, set);
+}
+}  // namespace
+
 template <class K>
 int check_threat_value(uint16_t k, uint16_t x, int dir, PieceSet set) {
-  if (straight_direction(dir))
-    return king_scratch.enemy_flag ? cell_check_threats<K, true, true>(k, x, dir, set)
-                                   : cell_check_threats<K, false, true>(k, x, dir, set);
-  return king_scratch.enemy_flag ? cell_check_threats<K, true, false>(k, x, dir, set)
-                                 : cell_check_threats<K, false, false>(k, x, dir, set);
+  return king_scratch.enemy_flag ? line_check_threats<K, true>(k, x, dir, set)
+                                 : line_check_threats<K, false>(k, x, dir, set);
 }
 
 // ---------------------------------------------------------------- battery valuation
@@ -1357,11 +1363,6 @@ int lines_of_king(uint16_t k) {
     // empty asm keeps the compiler from stepping the number beside it).
     const uint8_t* at = first;
     PieceSet attackers = first_attackers;  // the enemy's attackers of `at`
-    // The checks from cell x by the pieces of `a`, in the form for the line's kind.
-    const auto check_threats = [&](uint16_t x, PieceSet a) {
-      return straight_direction(dir) ? cell_check_threats<K, kEnemy, true>(k, x, dir, a)
-                                     : cell_check_threats<K, kEnemy, false>(k, x, dir, a);
-    };
     // The walk from an empty first cell.
     auto walk = [&](auto with_pawns) -> uint16_t {
       for (;;) {
@@ -1374,7 +1375,7 @@ int lines_of_king(uint16_t k) {
               a |= piece_bit_at(above);
           }
         }
-        if (a) sum += check_threats(x(), a);
+        if (a) sum += line_check_threats<K, kEnemy>(k, x(), dir, a);
         at += step;
         __asm__("" : "+r"(at));
         const uint16_t code = read_u16(at);
@@ -1428,7 +1429,7 @@ int lines_of_king(uint16_t k) {
             if (on_board(c) && holds_pawn(c, them)) a |= piece_bit_at(c);
           }
         }
-        if (a) sum += check_threats(cell_x(), a);
+        if (a) sum += line_check_threats<K, kEnemy>(k, cell_x(), dir, a);
       }
     }
     // An own piece other than a pawn (mostly a pawn: told first), not lost.
