@@ -91,7 +91,6 @@ void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size
   auto load_at = [](const uint8_t* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   };
-  auto load = [marks, load_at](uint32_t at) { return load_at(marks + at); };
   // The marks of sixteen lines that owe nothing, and those that owe.
   auto clear_of = [&pattern](__m128i word) {
     return static_cast<unsigned>(
@@ -135,7 +134,7 @@ void clear_owing_lines(const LineTracker& tracker, uint8_t* table, uint32_t size
   }
   auto i = static_cast<uint32_t>(m - marks);
   for (; i + 16 <= lines; i += 16)
-    for (unsigned owing = owing_of(load(i)); owing; owing &= owing - 1)
+    for (unsigned owing = owing_of(load_at(marks + i)); owing; owing &= owing - 1)
       visit(i + static_cast<uint32_t>(std::countr_zero(owing)));
   for (; i < lines; ++i) visit(i);
 }
